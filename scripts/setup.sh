@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, testing and running Quarvel needs.
+# Idempotent; run as root on a fresh machine.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpolyclipping-dev libcgal-dev libgmp-dev libmpfr-dev
+  nlohmann-json3-dev libexpat1-dev zlib1g-dev
+  libfreetype-dev libfontconfig-dev fonts-urw-base35
+  libpng-dev libjpeg-dev libtiff-dev
+  qt6-base-dev libgl-dev libgl1-mesa-dri xvfb xauth
+  admesh libxml2-utils unzip python3 openscad-testing-data
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

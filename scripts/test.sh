@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quarvel-ccache}"
+build="${QUARVEL_BUILD_DIR:-build}"
+cmake -S . -B "$build" -G Ninja -DQUARVEL_BENCH=ON >/dev/null
+cmake --build "$build"
+cd "$build"
+if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then
+  ctest --output-on-failure -j"$(nproc)"
+else
+  # The application's tests open real windows.
+  xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j"$(nproc)"
+fi
