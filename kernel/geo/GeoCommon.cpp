@@ -1,0 +1,135 @@
+// Status messages, result allocation, input-mesh checks, the free functions and geo_check.
+#include "kernel/geo/GeoInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace TolvaKernel::geo {
+
+const char* statusMessage(int status) {
+    static const char* const messages[] = {
+        "No error",
+        "The mesh has a vertex that is not a number",
+        "The mesh is not closed (it has holes or edges shared by more than two triangles)",
+        "A triangle points at a missing vertex",
+        "Mesh data has the wrong length",
+        "Mesh data has no positions",
+        "Mesh merge data is inconsistent",
+        "Mesh merge data is inconsistent",
+        "Mesh transform data has the wrong length",
+        "Mesh run data has the wrong length",
+        "Mesh face data has the wrong length",
+        "The mesh could not be built",
+        "The result is too large",
+    };
+    if (status < 0 || status > 12) return "The geometry kernel failed";
+    return messages[status];
+}
+
+void writeError(char* err, const char* text) {
+    if (err) std::snprintf(err, 256, "%s", text);
+}
+
+namespace {
+template <class T>
+T* allocate(size_t count) {
+    void* block = std::calloc(std::max<size_t>(count, 1), sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+}
+} // namespace
+
+MeshOutPtr newMeshOut(uint32_t vertCount, uint32_t triCount) {
+    MeshOutPtr mesh(allocate<GeoMeshOut>(1));
+    mesh->xyz = allocate<double>(size_t(vertCount) * 3);
+    mesh->tris = allocate<uint32_t>(size_t(triCount) * 3);
+    mesh->faceIDs = allocate<uint32_t>(triCount);
+    mesh->origin = allocate<uint32_t>(triCount);
+    mesh->vertCount = vertCount;
+    mesh->triCount = triCount;
+    return mesh;
+}
+
+PathsPtr newPaths(uint32_t pointCount, uint32_t pathCount) {
+    PathsPtr paths(allocate<GeoPaths>(1));
+    paths->xy = allocate<double>(size_t(pointCount) * 2);
+    paths->offsets = allocate<uint32_t>(size_t(pathCount) + 1);
+    paths->pathCount = pathCount;
+    return paths;
+}
+
+GeoStatus meshStatus(const GeoMeshIn* mesh) {
+    if (!mesh) return GeoStatus::invalidConstruction;
+    const uint32_t nv = mesh->vertCount, nt = mesh->triCount;
+    if (nv > 0 && !mesh->xyz) return GeoStatus::missingPositionProperties;
+    if (nt > 0 && !mesh->tris) return GeoStatus::propertiesWrongLength;
+    const uint32_t* tris = mesh->tris;
+    for (size_t i = 0; i < size_t(nt) * 3; ++i)
+        if (tris[i] >= nv) return GeoStatus::vertexOutOfBounds;
+    for (size_t i = 0; i < size_t(nv) * 3; ++i)
+        if (!std::isfinite(mesh->xyz[i])) return GeoStatus::nonFiniteVertex;
+
+    // Outgoing edges per vertex (compressed rows): every directed edge must appear once, and
+    // its reverse exactly once, for the mesh to be closed, oriented and manifold by index.
+    std::vector<uint32_t> start(size_t(nv) + 1, 0);
+    for (size_t i = 0; i < size_t(nt) * 3; ++i) ++start[tris[i] + 1];
+    for (size_t v = 0; v < nv; ++v) start[v + 1] += start[v];
+    std::vector<uint32_t> target(size_t(nt) * 3), fill(start.begin(), start.end() - 1);
+    for (size_t t = 0; t < nt; ++t) {
+        const uint32_t* c = tris + 3 * t;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = c[k], b = c[(k + 1) % 3];
+            if (a == b) return GeoStatus::notManifold;
+            target[fill[a]++] = b;
+        }
+    }
+    for (uint32_t a = 0; a < nv; ++a) {
+        for (uint32_t i = start[a]; i < start[a + 1]; ++i) {
+            const uint32_t b = target[i];
+            for (uint32_t j = i + 1; j < start[a + 1]; ++j)
+                if (target[j] == b) return GeoStatus::notManifold;
+            if (std::count(target.begin() + start[b], target.begin() + start[b + 1], a) != 1)
+                return GeoStatus::notManifold;
+        }
+    }
+    return GeoStatus::noError;
+}
+
+void requireValidMesh(const GeoMeshIn* mesh) {
+    const GeoStatus status = meshStatus(mesh);
+    if (status != GeoStatus::noError) throw GeoFailure(status);
+}
+
+} // namespace TolvaKernel::geo
+
+using namespace TolvaKernel::geo;
+
+extern "C" {
+
+void geo_mesh_free(GeoMeshOut* mesh) {
+    if (!mesh) return;
+    std::free(mesh->xyz);
+    std::free(mesh->tris);
+    std::free(mesh->faceIDs);
+    std::free(mesh->origin);
+    std::free(mesh);
+}
+
+void geo_paths_free(GeoPaths* paths) {
+    if (!paths) return;
+    std::free(paths->xy);
+    std::free(paths->offsets);
+    std::free(paths);
+}
+
+void geo_free(uint32_t* triangles) { std::free(triangles); }
+
+int geo_check(const GeoMeshIn* mesh, char* err) {
+    return guarded(err, [&] { requireValidMesh(mesh); });
+}
+
+} // extern "C"

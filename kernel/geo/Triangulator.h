@@ -1,0 +1,25 @@
+#pragma once
+// Polygon triangulation used by geo_triangulate and by the mesh-boolean engine to fill faces.
+#include "kernel/core/Vector.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace TolvaKernel::geo {
+
+/// Triangulates polygons given as loops of indices into `points`: outer loops counter-clockwise,
+/// holes clockwise, in any order (each hole is found inside its outer loop). Loops with fewer
+/// than 3 indices are skipped. Every point of the kept loops is used, so n points in h holes
+/// give n + 2h - 2 triangles per outer loop; triangles come back counter-clockwise as indices
+/// into `points`. Input that is valid up to rounding (touching, nearly collinear, repeated
+/// points) is accepted; loops that truly cross throw std::runtime_error with a sentence.
+std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
+                                                         const std::vector<std::vector<uint32_t>>& loops);
+
+/// The same with an explicit tolerance; a negative epsilon is derived from the point bounds.
+std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
+                                                         const std::vector<std::vector<uint32_t>>& loops,
+                                                         double epsilon);
+
+} // namespace TolvaKernel::geo

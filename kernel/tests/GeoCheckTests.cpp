@@ -1,0 +1,85 @@
+#include "kernel/geo/TolvaGeo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Mesh {
+    std::vector<double> xyz;
+    std::vector<uint32_t> tris;
+    GeoMeshIn view() const {
+        return {xyz.data(), uint32_t(xyz.size() / 3), tris.data(), uint32_t(tris.size() / 3), nullptr};
+    }
+};
+
+Mesh tetrahedron() {
+    return {{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2}};
+}
+
+std::string checkMessage(const Mesh& mesh) {
+    char err[256] = {};
+    const GeoMeshIn in = mesh.view();
+    return geo_check(&in, err) == 0 ? "ok" : err;
+}
+
+TEST(GeoCheck, AcceptsClosedMeshesAndNamesWhatIsWrong) {
+    const std::string notClosed = "The mesh is not closed (it has holes or edges shared by more than two triangles)";
+    Mesh open = tetrahedron();
+    open.tris.resize(9);
+    Mesh flippedTriangle = tetrahedron();
+    std::swap(flippedTriangle.tris[0], flippedTriangle.tris[1]);
+    Mesh repeatedCorner = tetrahedron();
+    repeatedCorner.tris[1] = repeatedCorner.tris[0];
+    Mesh nan = tetrahedron();
+    nan.xyz[4] = std::nan("");
+    Mesh infinite = tetrahedron();
+    infinite.xyz[11] = INFINITY;
+    Mesh outOfRange = tetrahedron();
+    outOfRange.tris[5] = 4;
+    Mesh doubled = tetrahedron();
+    doubled.tris.insert(doubled.tris.end(), doubled.tris.begin(), doubled.tris.end());
+
+    const struct { const char* name; Mesh mesh; std::string message; } cases[] = {
+        {"closed", tetrahedron(), "ok"},
+        {"empty", Mesh{}, "ok"},
+        {"open", open, notClosed},
+        {"one triangle turned", flippedTriangle, notClosed},
+        {"repeated corner", repeatedCorner, notClosed},
+        {"every edge used four times", doubled, notClosed},
+        {"not a number", nan, "The mesh has a vertex that is not a number"},
+        {"infinite", infinite, "The mesh has a vertex that is not a number"},
+        {"index out of range", outOfRange, "A triangle points at a missing vertex"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checkMessage(c.mesh), c.message) << c.name;
+}
+
+TEST(GeoCheck, MissingArraysAreRefusedNotRead) {
+    char err[256] = {};
+    const GeoMeshIn noPoints{nullptr, 4, nullptr, 0, nullptr};
+    EXPECT_EQ(geo_check(&noPoints, err), 1);
+    EXPECT_STREQ(err, "Mesh data has no positions");
+    const double xyz[3] = {};
+    const GeoMeshIn noTriangles{xyz, 1, nullptr, 2, nullptr};
+    EXPECT_EQ(geo_check(&noTriangles, err), 1);
+    EXPECT_STREQ(err, "Mesh data has the wrong length");
+}
+
+TEST(GeoCheck, NullErrorBufferStillReportsFailure) {
+    Mesh open = tetrahedron();
+    open.tris.resize(3);
+    const GeoMeshIn in = open.view();
+    EXPECT_EQ(geo_check(&in, nullptr), 1);
+}
+
+TEST(GeoFree, NullIsAllowed) {
+    geo_mesh_free(nullptr);
+    geo_paths_free(nullptr);
+    geo_free(nullptr);
+}
+
+} // namespace
