@@ -32,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -258,23 +259,34 @@ std::map<std::string, T> fromJSON(const Json& json, std::map<std::string, T>*) {
 template <class E>
 using WordTable = std::span<const std::pair<E, std::string_view>>;
 
+/// The stored word of a case (empty when the table lacks it).
 template <class E>
-Json toWord(E value, WordTable<E> words) {
+std::string_view wordOf(E value, std::type_identity_t<WordTable<E>> words) {
     for (const auto& [item, word] : words)
-        if (item == value) return Json(std::string(word));
-    throw JsonError("A value has no stored word.");
+        if (item == value) return word;
+    return {};
+}
+
+/// The case whose stored word is exactly `text`.
+template <class E>
+std::optional<E> caseOfWord(std::string_view text, std::type_identity_t<WordTable<E>> words) {
+    for (const auto& [item, word] : words)
+        if (word == text) return item;
+    return std::nullopt;
+}
+
+template <class E>
+Json toWord(E value, std::type_identity_t<WordTable<E>> words) {
+    return Json(std::string(wordOf(value, words)));
 }
 
 /// Fails when the word names no case.
 [[noreturn]] void throwUnknownWord(const Json& json);
 
 template <class E>
-E fromWord(const Json& json, WordTable<E> words) {
-    if (json.is_string()) {
-        const auto& text = json.get_ref<const std::string&>();
-        for (const auto& [item, word] : words)
-            if (word == text) return item;
-    }
+E fromWord(const Json& json, std::type_identity_t<WordTable<E>> words) {
+    if (json.is_string())
+        if (auto item = caseOfWord<E>(json.get_ref<const std::string&>(), words)) return *item;
     throwUnknownWord(json);
 }
 

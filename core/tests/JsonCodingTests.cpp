@@ -138,7 +138,7 @@ TEST(JsonCoding, CaseObjectsNeedExactlyOneCaseKey) {
 TEST(JsonCoding, WordsAreExact) {
     enum class Kind { a, b };
     static constexpr std::pair<Kind, std::string_view> words[] = {{Kind::a, "alpha"}, {Kind::b, "beta"}};
-    EXPECT_EQ(toWord<Kind>(Kind::b, words), Json("beta"));
+    EXPECT_EQ(toWord(Kind::b, words), Json("beta"));
     EXPECT_EQ(fromWord<Kind>(Json("alpha"), words), Kind::a);
     EXPECT_EQ(failure([&] { fromWord<Kind>(Json("Alpha"), words); }), "“Alpha” is not a known value.");
 }
