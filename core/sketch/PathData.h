@@ -1,0 +1,22 @@
+#pragma once
+// The number scanner and path-data reader of SVG drawings.
+#include "core/sketch/Path2D.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace TolvaCore::PathData {
+
+/// The path of an SVG "d" attribute; reading stops at the first damage and keeps what came
+/// before. Absent when the text yields no element at all.
+std::optional<Path2D> path(std::string_view text);
+
+/// The numbers at the start of `text` (separated by white space or commas), up to the first
+/// thing that is not a finite number.
+std::vector<double> numbers(std::string_view text);
+
+/// `text` read whole as one finite number (no surrounding space), or absent.
+std::optional<double> number(std::string_view text);
+
+} // namespace TolvaCore::PathData

@@ -1,0 +1,41 @@
+#pragma once
+// The XML side of the SVG reader: elements to shapes with their transforms.
+#include "core/sketch/Path2D.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace TolvaCore::SVG {
+
+/// One shape read from the drawing, with the map from its own coordinates to millimetres
+/// (y still pointing down).
+struct Item {
+    struct Circle {
+        Vec2 center;
+        double radius = 0;
+    };
+    /// Exactly one of the two is set.
+    std::optional<Path2D> path;
+    std::optional<Circle> circle;
+    Affine2D transform;
+};
+
+struct ParseResult {
+    std::vector<Item> items;
+    /// False when the XML parser stopped on damage.
+    bool wellFormed = true;
+    /// The outermost viewport has a zero width or height, so nothing of it would show.
+    bool zeroViewport = false;
+};
+
+ParseResult parse(const std::uint8_t* data, std::size_t size);
+
+/// The "transform" attribute as one map.
+Affine2D transformList(std::string_view text);
+
+/// Millimetres of the outermost element's "width" or "height", or absent.
+std::optional<double> rootLength(std::string_view text);
+
+} // namespace TolvaCore::SVG
