@@ -31,14 +31,14 @@ std::string_view title(StandardPlane plane);
 /// against the bodies of each rebuild.
 struct PlaneRef {
     struct Standard {
-        StandardPlane plane = StandardPlane::xy;
-        double offset = 0;
+        StandardPlane plane;
+        double offset;
         friend bool operator==(const Standard&, const Standard&) = default;
     };
     struct Face {
         UUID body;
-        int face = 0;
-        double offset = 0;
+        int face;
+        double offset;
         friend bool operator==(const Face&, const Face&) = default;
     };
 

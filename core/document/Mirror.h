@@ -1,0 +1,27 @@
+#pragma once
+// Record of the mirror step: bodies mirrored in a plane.
+#include <optional>
+#include <vector>
+
+#include "core/document/PlaneRef.h"
+#include "kernel/core/Vector.h"
+
+namespace TolvaCore {
+
+struct Mirror {
+    std::vector<UUID> bodies;
+    std::optional<PlaneRef> plane;
+    /// Each image is joined to the body it mirrors; otherwise it becomes a new body.
+    bool join = true;
+
+    /// The reflection in the plane through `origin` with `normal` (any non-zero length), as an
+    /// affine matrix. Throws DocumentError when the normal has no length.
+    static std::vector<double> matrix(const TolvaKernel::Vec3& origin, const TolvaKernel::Vec3& normal);
+
+    friend bool operator==(const Mirror&, const Mirror&) = default;
+};
+
+Json toJSON(const Mirror& record);
+Mirror fromJSON(const Json& json, Mirror*);
+
+}  // namespace TolvaCore

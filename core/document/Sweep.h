@@ -1,0 +1,22 @@
+#pragma once
+// Record of the sweep step: closed profiles swept along sketch curves.
+#include <optional>
+#include <vector>
+
+#include "core/document/References.h"
+#include "core/document/ResultMode.h"
+
+namespace TolvaCore {
+
+struct Sweep {
+    std::vector<ProfileRef> profiles;
+    std::optional<CurveRef> path;
+    ResultMode mode = ResultMode::newBody;
+    std::optional<UUID> target;
+    friend bool operator==(const Sweep&, const Sweep&) = default;
+};
+
+Json toJSON(const Sweep& record);
+Sweep fromJSON(const Json& json, Sweep*);
+
+}  // namespace TolvaCore
