@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/document/PlaneRef.h"
-#include "kernel/core/Vector.h"
+#include "kernel/core/Plane.h"
 
 namespace TolvaCore {
 
@@ -14,9 +14,9 @@ struct Mirror {
     /// Each image is joined to the body it mirrors; otherwise it becomes a new body.
     bool join = true;
 
-    /// The reflection in the plane through `origin` with `normal` (any non-zero length), as an
-    /// affine matrix. Throws DocumentError when the normal has no length.
-    static std::vector<double> matrix(const TolvaKernel::Vec3& origin, const TolvaKernel::Vec3& normal);
+    /// The reflection in the plane (its origin and normal; the normal of any non-zero length), as
+    /// an affine matrix. Throws DocumentError when the normal has no length.
+    static std::vector<double> matrix(const TolvaKernel::Plane& plane);
 
     friend bool operator==(const Mirror&, const Mirror&) = default;
 };

@@ -47,7 +47,8 @@ std::vector<Vec2> Rib::outline(const std::vector<Vec2>& path, double thickness) 
     return outline;
 }
 
-std::vector<double> Mirror::matrix(const Vec3& origin, const Vec3& normal) {
+std::vector<double> Mirror::matrix(const TolvaKernel::Plane& plane) {
+    const Vec3 &origin = plane.origin, &normal = plane.normal;
     double length = TolvaKernel::length(normal);
     if (!(length > 0) || !std::isfinite(length)) throw DocumentError("The mirror plane has no direction.");
     Vec3 n = normal / length;

@@ -9,6 +9,7 @@
 
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"
+#include "kernel/core/Plane.h"
 
 namespace TolvaCore {
 
@@ -26,6 +27,8 @@ inline std::optional<StandardPlane> standardPlaneFromRaw(std::string_view text) 
 }
 /// "XY", "XZ", "YZ".
 std::string_view title(StandardPlane plane);
+/// The kernel plane: `Plane::xy()`, `Plane::xz()` or `Plane::yz()`.
+const TolvaKernel::Plane& plane(StandardPlane plane);
 
 /// A standard plane or a flat face of a body, moved along its normal by an offset. Resolved
 /// against the bodies of each rebuild.

@@ -24,6 +24,15 @@ std::string_view title(StandardPlane plane) {
     return {};
 }
 
+const TolvaKernel::Plane& plane(StandardPlane plane) {
+    switch (plane) {
+        case StandardPlane::xz: return TolvaKernel::Plane::xz();
+        case StandardPlane::yz: return TolvaKernel::Plane::yz();
+        case StandardPlane::xy: break;
+    }
+    return TolvaKernel::Plane::xy();
+}
+
 double PlaneRef::offset() const {
     return std::visit([](const auto& payload) { return payload.offset; }, value);
 }

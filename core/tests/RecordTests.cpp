@@ -57,8 +57,8 @@ TEST(Transforms, MoveScaleAndMirrorMapPoints) {
              {"x turn before y", turnXY.matrix(), {0, 1, 0}, {1, 0, 0}},
              {"scale keeps pivot", scale.matrix(), {1, 1, 1}, {1, 1, 1}},
              {"scale", scale.matrix(), {2, 1, 1}, {3, 1, 1}},
-             {"mirror xy", Mirror::matrix({0, 0, 0}, {0, 0, 1}), {1, 2, 3}, {1, 2, -3}},
-             {"mirror offset plane", Mirror::matrix({5, 0, 0}, {2, 0, 0}), {1, 7, 7}, {9, 7, 7}},
+             {"mirror xy", Mirror::matrix(TolvaKernel::Plane::xy()), {1, 2, 3}, {1, 2, -3}},
+             {"mirror offset plane", Mirror::matrix({{5, 0, 0}, {2, 0, 0}, {0, 1, 0}}), {1, 7, 7}, {9, 7, 7}},
              {"rotation about axis", Affine::rotation(90, {0, 0, 2}, {1, 0, 0}), {2, 0, 0}, {1, 1, 0}},
          }) {
         SCOPED_TRACE(c.name);
@@ -68,13 +68,13 @@ TEST(Transforms, MoveScaleAndMirrorMapPoints) {
     auto rows = turnZ.matrix();
     std::vector<double> expected{0, -1, 0, 10, 1, 0, 0, 0, 0, 0, 1, 0};
     for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(rows[i], expected[i], 1e-12);
-    EXPECT_EQ(Mirror::matrix({5, 0, 0}, {2, 0, 0}), (std::vector<double>{-1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(Mirror::matrix({{5, 0, 0}, {2, 0, 0}, {0, 1, 0}}), (std::vector<double>{-1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0}));
     EXPECT_TRUE(scale.isUniform());
     EXPECT_FALSE((Scale{{}, {2, 2, 1}, {}}).isUniform());
 }
 
 TEST(Transforms, DegenerateInputFailsInsteadOfGivingNaN) {
-    EXPECT_EQ(failure([] { Mirror::matrix({0, 0, 0}, {0, 0, 0}); }), "The mirror plane has no direction.");
+    EXPECT_EQ(failure([] { Mirror::matrix({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}); }), "The mirror plane has no direction.");
     EXPECT_EQ(failure([] { Affine::rotation(30, {0, 0, 0}, {0, 0, 0}); }), "The rotation axis has no direction.");
     BodyPattern circular{{}, BodyPattern::Kind::circular};
     circular.count = 4;

@@ -27,6 +27,10 @@ TEST(References, EnumerationWordsAndTitles) {
     EXPECT_EQ(resultModeFromRaw("Join"), std::nullopt);
     EXPECT_EQ(title(StandardPlane::yz), "YZ");
     EXPECT_EQ(standardPlaneFromRaw("XY"), std::nullopt);
+    EXPECT_EQ(plane(StandardPlane::xz).normal, (TolvaKernel::Vec3{0, -1, 0}));
+    EXPECT_EQ(plane(StandardPlane::xz).xDir, (TolvaKernel::Vec3{1, 0, 0}));
+    EXPECT_EQ(plane(StandardPlane::yz).normal, (TolvaKernel::Vec3{1, 0, 0}));
+    EXPECT_EQ(plane(StandardPlane::yz).xDir, (TolvaKernel::Vec3{0, 1, 0}));
 }
 
 TEST(References, PlaneRefJSON) {
