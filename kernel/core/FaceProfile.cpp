@@ -32,7 +32,15 @@ DirectedEdgeFaces directedEdgeFaces(const Body& body) {
     return map;
 }
 
-std::optional<Profile> faceProfile(const Body& body, int f, const DirectedEdgeFaces& edges) {
+std::vector<std::vector<int>> trianglesByFace(const Body& body) {
+    std::vector<std::vector<int>> out(body.faces.size());
+    const std::size_t count = body.triangleCount();
+    for (std::size_t t = 0; t < count; ++t) out[body.triFace[t]].push_back(int(t));
+    return out;
+}
+
+std::optional<Profile> faceProfile(const Body& body, int f, const std::vector<int>& triangles,
+                                   const DirectedEdgeFaces& edges) {
     const Surface& surface = body.faces[f].surface;
     if (!surface.is<Plane>()) return std::nullopt;
     const Plane& stored = surface.get<Plane>();
@@ -45,9 +53,8 @@ std::optional<Profile> faceProfile(const Body& body, int f, const DirectedEdgeFa
         int neighbour;
     };
     std::map<std::uint32_t, std::vector<Next>> successors;
-    const std::size_t count = body.triangleCount();
-    for (std::size_t t = 0; t < count; ++t) {
-        if (body.triFace[t] != std::uint32_t(f)) continue;
+    for (const int tri : triangles) {
+        const auto t = std::size_t(tri);
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t a = body.tris[t * 3 + k], b = body.tris[t * 3 + (k + 1) % 3];
             const auto reverse = edges.find(edgeKey(b, a));
@@ -108,6 +115,12 @@ std::optional<Profile> faceProfile(const Body& body, int f, const DirectedEdgeFa
     return profile;
 }
 
-std::optional<Profile> Body::profile(int face) const { return faceProfile(*this, face, directedEdgeFaces(*this)); }
+std::optional<Profile> Body::profile(int face) const {
+    std::vector<int> triangles;
+    const std::size_t count = triangleCount();
+    for (std::size_t t = 0; t < count; ++t)
+        if (triFace[t] == std::uint32_t(face)) triangles.push_back(int(t));
+    return faceProfile(*this, face, triangles, directedEdgeFaces(*this));
+}
 
 } // namespace TolvaKernel

@@ -12,6 +12,11 @@ namespace TolvaKernel {
 using DirectedEdgeFaces = std::unordered_map<std::uint64_t, std::uint32_t>;
 DirectedEdgeFaces directedEdgeFaces(const Body& body);
 
-std::optional<Profile> faceProfile(const Body& body, int face, const DirectedEdgeFaces& edges);
+/// The profile of plane face `face` whose triangles are `triangles` (ascending).
+std::optional<Profile> faceProfile(const Body& body, int face, const std::vector<int>& triangles,
+                                   const DirectedEdgeFaces& edges);
+
+/// The triangles of every face, ascending within each face.
+std::vector<std::vector<int>> trianglesByFace(const Body& body);
 
 } // namespace TolvaKernel
