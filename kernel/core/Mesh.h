@@ -30,3 +30,13 @@ struct Mesh {
 };
 
 } // namespace TolvaKernel
+
+namespace TolvaKernel {
+class Shape;
+namespace Kernel {
+/// The render mesh of a shape: its own triangles face by face, or, when `fresh` and
+/// `linearDeflection` is finer than the kernel tolerance's chord, its curved faces refined towards
+/// their exact surfaces first. The angular deflection has no effect.
+Mesh mesh(const Shape& shape, double linearDeflection, double angularDeflection, bool fresh);
+} // namespace Kernel
+} // namespace TolvaKernel

@@ -1,7 +1,8 @@
 #include "kernel/core/Shape.h"
 
+#include "kernel/core/EdgeMapInternal.h"
+
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <numeric>
 
@@ -10,43 +11,6 @@ namespace {
 
 constexpr int noFace = std::numeric_limits<int>::max();
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-
-// Open-addressing map from an undirected vertex-pair key to a dense group number; linear in the
-// number of triangle edges, with no per-key allocation.
-class EdgeGroups {
-public:
-    explicit EdgeGroups(std::size_t expected) {
-        const std::size_t size = std::bit_ceil(std::max<std::size_t>(expected * 2, 16));
-        keys_.assign(size, empty);
-        groups_.resize(size);
-        mask_ = size - 1;
-    }
-    std::uint32_t groupOf(std::uint64_t key) {
-        std::size_t slot = hash(key) & mask_;
-        while (keys_[slot] != empty) {
-            if (keys_[slot] == key) return groups_[slot];
-            slot = (slot + 1) & mask_;
-        }
-        keys_[slot] = key;
-        groups_[slot] = count_;
-        return count_++;
-    }
-    std::uint32_t count() const { return count_; }
-
-private:
-    // A vertex pair (a, a) with a = 2^32 − 1 cannot occur: point counts stay below 2^32.
-    static constexpr std::uint64_t empty = ~std::uint64_t(0);
-    static std::size_t hash(std::uint64_t k) {
-        k ^= k >> 33;
-        k *= 0xff51afd7ed558ccdULL;
-        k ^= k >> 33;
-        return std::size_t(k);
-    }
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> groups_;
-    std::size_t mask_ = 0;
-    std::uint32_t count_ = 0;
-};
 
 std::uint32_t findRoot(std::vector<std::uint32_t>& parent, std::uint32_t x) {
     while (parent[x] != x) {
@@ -86,13 +50,8 @@ Topology Topology::make(const Body& body) {
 
     // Every triangle edge with its undirected group; groups listed by counting sort.
     const std::size_t entryCount = triCount * 3;
-    std::vector<std::uint32_t> entryGroup(entryCount);
-    EdgeGroups groups(triCount * 2);
-    for (std::size_t e = 0; e < entryCount; ++e) {
-        const std::uint32_t a = body.tris[e], b = body.tris[e - e % 3 + (e % 3 + 1) % 3];
-        entryGroup[e] = groups.groupOf(std::uint64_t(std::min(a, b)) << 32 | std::max(a, b));
-    }
-    const std::uint32_t groupCount = groups.count();
+    std::uint32_t groupCount = 0;
+    const std::vector<std::uint32_t> entryGroup = edgeGroupsOf(body, groupCount);
     std::vector<std::uint32_t> groupStart(std::size_t(groupCount) + 1, 0);
     for (std::uint32_t g : entryGroup) ++groupStart[g + 1];
     for (std::uint32_t g = 0; g < groupCount; ++g) groupStart[g + 1] += groupStart[g];
