@@ -1,0 +1,460 @@
+// Ear clipping of polygons with holes. Holes are joined to the loop around them by bridge
+// edges (a zero-width cut), then every joined ring is cut into ears. All decisions carry a
+// tolerance so that input valid up to rounding (touching holes, nearly collinear runs,
+// repeated points, zero-width slits) still gives a complete triangulation using every point.
+#include "kernel/geo/Triangulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace TolvaKernel::geo {
+namespace {
+
+struct Node {
+    Vec2 p;
+    uint32_t index = 0; // the caller's point number
+    Node* prev = nullptr;
+    Node* next = nullptr;
+    uint32_t z = 0; // position on a z-order curve, for finding points near an ear
+    Node* prevZ = nullptr;
+    Node* nextZ = nullptr;
+};
+
+/// Twice the signed area of a, b, c: positive when they turn counter-clockwise.
+double orient(Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+double longestSquared(Vec2 a, Vec2 b, Vec2 c) {
+    return std::max({lengthSquared(b - a), lengthSquared(c - b), lengthSquared(a - c)});
+}
+
+/// A triangle whose smallest height is at most eps: removing its middle corner changes nothing
+/// that matters.
+bool flat(Vec2 a, Vec2 b, Vec2 c, double eps) {
+    const double o = orient(a, b, c);
+    return o * o <= eps * eps * longestSquared(a, b, c);
+}
+
+bool convex(const Node* n, double eps) {
+    return orient(n->prev->p, n->p, n->next->p) > 0 && !flat(n->prev->p, n->p, n->next->p, eps);
+}
+
+/// Whether p lies inside the closed triangle a, b, c (either winding; a degenerate triangle
+/// holds only the points of its segment).
+bool inTriangleClosed(Vec2 a, Vec2 b, Vec2 c, Vec2 p) {
+    const double d1 = orient(a, b, p), d2 = orient(b, c, p), d3 = orient(c, a, p);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+
+/// Whether the direction from node a towards q starts inside the polygon (left of the ring).
+bool locallyInside(const Node* a, Vec2 q) {
+    if (orient(a->prev->p, a->p, a->next->p) >= 0)
+        return orient(a->p, a->next->p, q) >= 0 && orient(a->prev->p, a->p, q) >= 0;
+    return orient(a->p, a->next->p, q) >= 0 || orient(a->prev->p, a->p, q) >= 0;
+}
+
+/// Distance of p inside the line a->b (positive on its left), with a tolerance for a zero edge.
+bool insideBy(Vec2 a, Vec2 b, Vec2 p, double eps) {
+    const double o = orient(a, b, p);
+    return o > 0 && o * o > eps * eps * lengthSquared(b - a);
+}
+
+class EarClipper {
+public:
+    EarClipper(const std::vector<Vec2>& points, double eps, size_t nodeCount) : points_(points), eps_(eps) {
+        nodes_.reserve(nodeCount);
+    }
+
+    /// A ring for one loop, in the given order.
+    Node* ring(const std::vector<uint32_t>& loop) {
+        Node* first = nullptr;
+        Node* last = nullptr;
+        for (uint32_t index : loop) {
+            Node* n = add(points_[index], index);
+            if (!first) {
+                first = n;
+            } else {
+                last->next = n;
+                n->prev = last;
+            }
+            last = n;
+        }
+        last->next = first;
+        first->prev = last;
+        return first;
+    }
+
+    /// Joins a hole ring to the ring around it through a bridge from its leftmost point. A hole
+    /// whose leftmost point lies on an edge p->q of the ring is spliced into that edge instead,
+    /// and the edge is closed by the flat triangle p, q, M.
+    void joinHole(Node* leftmost, const std::vector<Node*>& outers, std::vector<std::array<uint32_t, 3>>& out) {
+        const Bridge bridge = findBridge(leftmost, outers);
+        if (!bridge.onEdge) {
+            split(bridge.target, leftmost);
+            return;
+        }
+        Node* p = bridge.target;
+        Node* q = p->next;
+        out.push_back({p->index, q->index, leftmost->index});
+        Node* copy = add(leftmost->p, leftmost->index);
+        Node* last = leftmost->prev;
+        p->next = leftmost;
+        leftmost->prev = p;
+        last->next = copy;
+        copy->prev = last;
+        copy->next = q;
+        q->prev = copy;
+    }
+
+    /// Cuts one ring into triangles appended to `out`.
+    void clip(Node* start, std::vector<std::array<uint32_t, 3>>& out) {
+        size_t size = 0;
+        for (Node* n = start;; n = n->next) {
+            ++size;
+            if (n->next == start) break;
+        }
+        hashed_ = size > 64;
+        if (hashed_) buildZOrder(start);
+
+        Node* ear = start;
+        Node* stop = ear;
+        while (ear->prev != ear->next) {
+            Node* a = ear->prev;
+            Node* c = ear->next;
+            if (flat(a->p, ear->p, c->p, eps_) || (convex(ear, eps_) && !blocked(ear, false))) {
+                cut(ear, out);
+                ear = c->next;
+                stop = ear;
+                continue;
+            }
+            ear = c;
+            if (ear == stop) {
+                // A whole round without an ear: corners touching the ears from within rounding
+                // may be let through; failing that (input that overlaps itself), the largest
+                // corner goes so the ring still ends.
+                ear = relaxedEar(ear);
+                Node* next = ear->next->next;
+                cut(ear, out);
+                ear = next;
+                stop = ear;
+            }
+        }
+    }
+
+private:
+    Node* add(Vec2 p, uint32_t index) {
+        nodes_.push_back(Node{p, index});
+        return &nodes_.back();
+    }
+
+    void cut(Node* ear, std::vector<std::array<uint32_t, 3>>& out) {
+        out.push_back({ear->prev->index, ear->index, ear->next->index});
+        ear->next->prev = ear->prev;
+        ear->prev->next = ear->next;
+        if (ear->prevZ) ear->prevZ->nextZ = ear->nextZ;
+        if (ear->nextZ) ear->nextZ->prevZ = ear->prevZ;
+    }
+
+    Node* relaxedEar(Node* start) {
+        Node* n = start;
+        do {
+            if (convex(n, eps_) && !blocked(n, true)) return n;
+            n = n->next;
+        } while (n != start);
+        Node* best = start;
+        double bestArea = -std::numeric_limits<double>::infinity();
+        do {
+            const double area = orient(n->prev->p, n->p, n->next->p);
+            if (area > bestArea) {
+                bestArea = area;
+                best = n;
+            }
+            n = n->next;
+        } while (n != start);
+        return best;
+    }
+
+    /// Whether a corner that is not convex keeps the ear a, b, c from being cut: when it lies in
+    /// the closed triangle or, relaxed, inside it by more than eps.
+    bool blocks(const Node* p, Vec2 a, Vec2 b, Vec2 c, bool relaxed) const {
+        if (p->p == a || p->p == b || p->p == c) return false;
+        const Vec2 q = p->p;
+        if (relaxed ? !insideBy(a, b, q, eps_) || !insideBy(b, c, q, eps_) || !insideBy(c, a, q, eps_)
+                    : orient(a, b, q) < 0 || orient(b, c, q) < 0 || orient(c, a, q) < 0)
+            return false;
+        return !convex(p, eps_);
+    }
+
+    bool blocked(const Node* ear, bool relaxed) const {
+        const Vec2 a = ear->prev->p, b = ear->p, c = ear->next->p;
+        if (!hashed_) {
+            for (const Node* p = ear->next->next; p != ear->prev; p = p->next)
+                if (blocks(p, a, b, c, relaxed)) return true;
+            return false;
+        }
+        const uint32_t minZ = zOrder({std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})});
+        const uint32_t maxZ = zOrder({std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})});
+        const Node* p = ear->prevZ;
+        const Node* n = ear->nextZ;
+        while (p && p->z >= minZ && n && n->z <= maxZ) {
+            if (p != ear->prev && p != ear->next && blocks(p, a, b, c, relaxed)) return true;
+            p = p->prevZ;
+            if (n != ear->prev && n != ear->next && blocks(n, a, b, c, relaxed)) return true;
+            n = n->nextZ;
+        }
+        for (; p && p->z >= minZ; p = p->prevZ)
+            if (p != ear->prev && p != ear->next && blocks(p, a, b, c, relaxed)) return true;
+        for (; n && n->z <= maxZ; n = n->nextZ)
+            if (n != ear->prev && n != ear->next && blocks(n, a, b, c, relaxed)) return true;
+        return false;
+    }
+
+    uint32_t zOrder(Vec2 p) const {
+        auto spread = [](uint32_t v) {
+            v = (v | (v << 8)) & 0x00FF00FF;
+            v = (v | (v << 4)) & 0x0F0F0F0F;
+            v = (v | (v << 2)) & 0x33333333;
+            v = (v | (v << 1)) & 0x55555555;
+            return v;
+        };
+        const auto cell = [&](double v, double lo) {
+            return uint32_t(std::clamp((v - lo) * zScale_, 0.0, 65535.0));
+        };
+        return spread(cell(p.x, zMin_.x)) | (spread(cell(p.y, zMin_.y)) << 1);
+    }
+
+    void buildZOrder(Node* start) {
+        Vec2 lo = start->p, hi = start->p;
+        Node* n = start;
+        do {
+            lo = {std::min(lo.x, n->p.x), std::min(lo.y, n->p.y)};
+            hi = {std::max(hi.x, n->p.x), std::max(hi.y, n->p.y)};
+            n = n->next;
+        } while (n != start);
+        zMin_ = lo;
+        const double size = std::max(hi.x - lo.x, hi.y - lo.y);
+        zScale_ = size > 0 ? 65535.0 / size : 0.0;
+        std::vector<Node*> order;
+        n = start;
+        do {
+            n->z = zOrder(n->p);
+            order.push_back(n);
+            n = n->next;
+        } while (n != start);
+        std::sort(order.begin(), order.end(), [](const Node* x, const Node* y) { return x->z < y->z; });
+        for (size_t i = 0; i < order.size(); ++i) {
+            order[i]->prevZ = i > 0 ? order[i - 1] : nullptr;
+            order[i]->nextZ = i + 1 < order.size() ? order[i + 1] : nullptr;
+        }
+    }
+
+    struct Bridge {
+        Node* target;
+        bool onEdge; // the hole touches the edge from target to its next node
+    };
+
+    /// The point of the surrounding rings that the hole's leftmost point M can see: cast a ray
+    /// from M towards -x, take the nearest edge it meets, then the corner seen at the smallest
+    /// angle inside the triangle between M, the hit and that edge's left end.
+    Bridge findBridge(Node* hole, const std::vector<Node*>& outers) const {
+        const Vec2 m = hole->p;
+        // Where the hole touches a corner, a probe into the hole's side picks the right copy.
+        Vec2 into = normalize(hole->prev->p - m) + normalize(hole->next->p - m);
+        if (!(lengthSquared(into) > 1e-12)) into = {1, 0};
+        const Vec2 probe = m + into;
+
+        double hitX = -std::numeric_limits<double>::infinity();
+        bool hitDown = false;
+        Node* hitEdge = nullptr;
+        Node* candidate = nullptr;
+        Node* touching = nullptr;
+        for (Node* start : outers) {
+            Node* p = start;
+            do {
+                Node* q = p->next;
+                if (p->p == m && (!touching || (!locallyInside(touching, probe) && locallyInside(p, probe))))
+                    touching = p;
+                if ((p->p.y >= m.y) != (q->p.y >= m.y)) {
+                    const double x = p->p.x + (m.y - p->p.y) * (q->p.x - p->p.x) / (q->p.y - p->p.y);
+                    const bool down = p->p.y > q->p.y;
+                    if (x <= m.x && (x > hitX || (x == hitX && down && !hitDown))) {
+                        hitX = x;
+                        hitDown = down;
+                        hitEdge = p;
+                        candidate = p->p.x < q->p.x ? p : q;
+                    }
+                }
+                p = q;
+            } while (p != start);
+        }
+        if (touching) return {touching, false};
+        if (!candidate || !hitDown) throw std::runtime_error("A hole lies outside the outline around it");
+        if (onSegment(hitEdge->p, hitEdge->next->p, m)) return {hitEdge, true};
+
+        // Corners inside the triangle (m, hit, candidate) would hide the candidate from m.
+        const Vec2 hit{hitX, m.y}, c = candidate->p;
+        Node* best = nullptr;
+        double bestTan = std::numeric_limits<double>::infinity();
+        for (Node* start : outers) {
+            Node* p = start;
+            do {
+                if (p->p.x <= m.x && p->p.x >= c.x && p->p.x != m.x && inTriangleClosed(m, hit, c, p->p) &&
+                    locallyInside(p, m)) {
+                    const double tan = std::abs(m.y - p->p.y) / (m.x - p->p.x);
+                    if (!best || tan < bestTan || (tan == bestTan && p->p.x > best->p.x)) {
+                        best = p;
+                        bestTan = tan;
+                    }
+                }
+                p = p->next;
+            } while (p != start);
+        }
+        return {best ? best : candidate, false};
+    }
+
+    /// Whether p lies within eps of the segment a-b.
+    bool onSegment(Vec2 a, Vec2 b, Vec2 p) const {
+        const Vec2 d = b - a;
+        const double len2 = lengthSquared(d);
+        const double t = len2 > 0 ? std::clamp(dot(p - a, d) / len2, 0.0, 1.0) : 0.0;
+        return lengthSquared(a + d * t - p) <= eps_ * eps_;
+    }
+
+    /// Links a (on the outer ring) to b (on the hole) with a two-way bridge; both get copies.
+    void split(Node* a, Node* b) {
+        Node* a2 = add(a->p, a->index);
+        Node* b2 = add(b->p, b->index);
+        Node* an = a->next;
+        Node* bp = b->prev;
+        a->next = b;
+        b->prev = a;
+        a2->next = an;
+        an->prev = a2;
+        b2->next = a2;
+        a2->prev = b2;
+        bp->next = b2;
+        b2->prev = bp;
+    }
+
+    const std::vector<Vec2>& points_;
+    double eps_;
+    std::vector<Node> nodes_; // reserved up front, so node addresses stay put
+    bool hashed_ = false;
+    Vec2 zMin_;
+    double zScale_ = 0;
+};
+
+/// Throws when two edges of the loops cross each other by more than eps on both sides.
+void requireNoCrossings(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
+                        double eps) {
+    struct Edge {
+        Vec2 a, b;
+        double minX, maxX, minY, maxY;
+    };
+    std::vector<Edge> edges;
+    for (const auto& loop : loops)
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const Vec2 a = points[loop[i]], b = points[loop[(i + 1) % loop.size()]];
+            if (a == b) continue;
+            edges.push_back({a, b, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
+        }
+    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.minX < y.minX; });
+
+    const auto separated = [eps](const Edge& s, Vec2 p, Vec2 q) {
+        const double len2 = lengthSquared(s.b - s.a);
+        const double dp = orient(s.a, s.b, p), dq = orient(s.a, s.b, q);
+        const double limit = eps * eps * len2;
+        return ((dp > 0 && dq < 0) || (dp < 0 && dq > 0)) && dp * dp > limit && dq * dq > limit;
+    };
+    std::vector<const Edge*> active;
+    for (const Edge& e : edges) {
+        size_t kept = 0;
+        for (const Edge* other : active) {
+            if (other->maxX < e.minX) continue;
+            active[kept++] = other;
+            if (other->maxY < e.minY || e.maxY < other->minY) continue;
+            if (separated(e, other->a, other->b) && separated(*other, e.a, e.b))
+                throw std::runtime_error("The outlines cross each other");
+        }
+        active.resize(kept);
+        active.push_back(&e);
+    }
+}
+
+double signedArea(const std::vector<Vec2>& points, const std::vector<uint32_t>& loop) {
+    const Vec2 origin = points[loop[0]];
+    double sum = 0;
+    for (size_t i = 1; i + 1 < loop.size(); ++i)
+        sum += orient(origin, points[loop[i]], points[loop[i + 1]]);
+    return sum / 2;
+}
+
+} // namespace
+
+std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
+                                                         const std::vector<std::vector<uint32_t>>& loops) {
+    return triangulatePolygons(points, loops, -1);
+}
+
+std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
+                                                         const std::vector<std::vector<uint32_t>>& loops,
+                                                         double epsilon) {
+    std::vector<std::vector<uint32_t>> kept;
+    double scale = 0;
+    size_t pointCount = 0;
+    for (const auto& loop : loops) {
+        if (loop.size() < 3) continue;
+        for (uint32_t index : loop) {
+            if (index >= points.size()) throw std::runtime_error("A polygon refers to a missing point");
+            const Vec2 p = points[index];
+            if (!isFinite(p)) throw std::runtime_error("A polygon has a point that is not a number");
+            scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+        }
+        pointCount += loop.size();
+        kept.push_back(loop);
+    }
+    std::vector<std::array<uint32_t, 3>> triangles;
+    if (kept.empty()) return triangles;
+    const double eps = epsilon >= 0 ? epsilon : scale * 1e-12;
+    requireNoCrossings(points, kept, eps);
+
+    std::vector<Node*> outers;
+    std::vector<std::pair<Node*, size_t>> holes; // leftmost node, ring size
+    size_t holeCount = 0;
+    for (const auto& loop : kept) holeCount += signedArea(points, loop) < 0;
+    EarClipper clipper(points, eps, pointCount + 2 * holeCount);
+    for (const auto& loop : kept) {
+        Node* ring = clipper.ring(loop);
+        if (signedArea(points, loop) >= 0) {
+            outers.push_back(ring);
+            continue;
+        }
+        Node* leftmost = ring;
+        for (Node* n = ring->next; n != ring; n = n->next)
+            if (n->p.x < leftmost->p.x || (n->p.x == leftmost->p.x && n->p.y < leftmost->p.y)) leftmost = n;
+        holes.push_back({leftmost, loop.size()});
+    }
+    if (outers.empty()) throw std::runtime_error("A hole lies outside the outline around it");
+    std::sort(holes.begin(), holes.end(), [](const auto& x, const auto& y) {
+        return x.first->p.x < y.first->p.x || (x.first->p.x == y.first->p.x && x.first->p.y < y.first->p.y);
+    });
+    triangles.reserve(pointCount + 2 * holeCount);
+    for (const auto& hole : holes) clipper.joinHole(hole.first, outers, triangles);
+
+    for (Node* ring : outers) clipper.clip(ring, triangles);
+
+    // A triangle turned clearly the wrong way means the loops overlapped without crossing
+    // cleanly (a loop inside another of the same turn, a vertex pushed through an edge).
+    const double tolerance = std::max(eps, scale * 1e-12) * 1e3;
+    for (const auto& t : triangles) {
+        const Vec2 a = points[t[0]], b = points[t[1]], c = points[t[2]];
+        const double o = orient(a, b, c);
+        if (o < 0 && o * o > tolerance * tolerance * longestSquared(a, b, c))
+            throw std::runtime_error("The outlines cross each other");
+    }
+    return triangles;
+}
+
+} // namespace TolvaKernel::geo

@@ -1,0 +1,208 @@
+#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/Triangulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using TolvaKernel::Vec2;
+
+namespace {
+
+using Loops = std::vector<std::vector<Vec2>>;
+
+struct Result {
+    int status = 1;
+    std::string error;
+    std::vector<uint32_t> tris;
+};
+
+Result triangulate(const Loops& loops) {
+    std::vector<double> xy;
+    std::vector<uint32_t> offsets{0};
+    for (const auto& loop : loops) {
+        for (Vec2 p : loop) xy.insert(xy.end(), {p.x, p.y});
+        offsets.push_back(uint32_t(xy.size() / 2));
+    }
+    Result r;
+    uint32_t* tris = nullptr;
+    uint32_t count = 0;
+    char err[256] = {};
+    r.status = geo_triangulate(xy.data(), offsets.data(), uint32_t(loops.size()), &tris, &count, err, -1);
+    r.error = err;
+    if (r.status == 0) {
+        EXPECT_NE(tris, nullptr);
+        r.tris.assign(tris, tris + 3 * size_t(count));
+        geo_free(tris);
+    }
+    return r;
+}
+
+double orient(Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+double loopArea(const std::vector<Vec2>& loop) {
+    double sum = 0;
+    for (size_t i = 0; i < loop.size(); ++i) sum += orient({0, 0}, loop[i], loop[(i + 1) % loop.size()]);
+    return sum / 2;
+}
+
+Loops rect(double x0, double y0, double x1, double y1, bool clockwise = false) {
+    std::vector<Vec2> r{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    if (clockwise) std::reverse(r.begin(), r.end());
+    return {r};
+}
+
+Loops operator+(Loops a, const Loops& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+/// Checks that the triangles tile the loops exactly: the expected count, every triangle turned
+/// counter-clockwise (up to rounding), every loop edge used once in its direction and every
+/// other edge once each way, and the area of the loops.
+void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const std::string& name) {
+    std::vector<Vec2> points;
+    std::map<std::pair<uint32_t, uint32_t>, int> boundary;
+    size_t n = 0, holes = 0, outers = 0;
+    double area = 0, scale = 0;
+    for (const auto& loop : loops) {
+        const uint32_t base = uint32_t(points.size());
+        points.insert(points.end(), loop.begin(), loop.end());
+        if (loop.size() < 3) continue;
+        n += loop.size();
+        const double a = loopArea(loop);
+        (a < 0 ? holes : outers)++;
+        area += a;
+        for (uint32_t i = 0; i < loop.size(); ++i) boundary[{base + i, base + (i + 1) % uint32_t(loop.size())}]++;
+        for (Vec2 p : loop) scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+    }
+    ASSERT_EQ(tris.size(), 3 * (n + 2 * holes - 2 * outers)) << name;
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    double sum = 0;
+    for (size_t t = 0; t < tris.size(); t += 3) {
+        const Vec2 a = points[tris[t]], b = points[tris[t + 1]], c = points[tris[t + 2]];
+        const double o = orient(a, b, c);
+        const double longest = std::sqrt(std::max({
+            (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y),
+            (c.x - b.x) * (c.x - b.x) + (c.y - b.y) * (c.y - b.y),
+            (a.x - c.x) * (a.x - c.x) + (a.y - c.y) * (a.y - c.y)}));
+        EXPECT_GE(o, -1e-9 * scale * longest) << name << " triangle " << t / 3;
+        sum += o / 2;
+        for (int k = 0; k < 3; ++k) edges[{tris[t + k], tris[t + (k + 1) % 3]}]++;
+    }
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1) << name << " edge " << edge.first << "-" << edge.second;
+        if (boundary.count(edge)) continue;
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << name << " open edge " << edge.first << "-" << edge.second;
+    }
+    for (const auto& [edge, count] : boundary) EXPECT_EQ(edges.count(edge), 1u) << name << " missing edge";
+    EXPECT_NEAR(sum, area, 1e-9 * std::max(1.0, std::abs(area))) << name;
+}
+
+TEST(GeoTriangulate, SquareWithHoleInEitherOrder) {
+    const Loops outer = rect(0, 0, 10, 10), hole = rect(3, 3, 7, 7, true);
+    for (const Loops& loops : {outer + hole, hole + outer}) {
+        const Result r = triangulate(loops);
+        ASSERT_EQ(r.status, 0) << r.error;
+        EXPECT_EQ(r.tris.size(), 8u * 3);
+        expectTiling(loops, r.tris, "square with hole");
+    }
+}
+
+TEST(GeoTriangulate, LoopsWithFewerThanThreePointsAreSkipped) {
+    const Result none = triangulate({{{0, 0}, {1, 0}}, {{5, 5}}, {}});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_TRUE(none.tris.empty());
+    // Skipped loops keep their place in the numbering of the others.
+    const Loops mixed = Loops{{{0, 0}, {1, 1}}} + rect(0, 0, 2, 1);
+    const Result r = triangulate(mixed);
+    ASSERT_EQ(r.status, 0);
+    expectTiling(mixed, r.tris, "after a short loop");
+    for (uint32_t index : r.tris) EXPECT_GE(index, 2u);
+}
+
+TEST(GeoTriangulate, AwkwardPolygonCorpus) {
+    const std::filesystem::path dir = std::filesystem::path(QUARVEL_TEST_DATA) / "triangulation";
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path());
+        Loops loops;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (line == "loop") {
+                loops.emplace_back();
+                continue;
+            }
+            std::istringstream xy(line);
+            Vec2 p;
+            xy >> p.x >> p.y;
+            loops.back().push_back(p);
+        }
+        const std::string name = entry.path().filename().string();
+        const Result r = triangulate(loops);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.error;
+        expectTiling(loops, r.tris, name);
+        ++files;
+    }
+    EXPECT_GE(files, 15u);
+}
+
+TEST(GeoTriangulate, CrossingOrMisplacedLoopsFailWithASentence) {
+    const struct { const char* name; Loops loops; const char* message; } cases[] = {
+        {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, "The outlines cross each other"},
+        {"hole through the outline", rect(0, 0, 10, 10) + rect(5, 5, 15, 8, true), "The outlines cross each other"},
+        {"overlapping outlines", rect(0, 0, 10, 10) + rect(5, 5, 15, 15), "The outlines cross each other"},
+        {"hole beside the outline", rect(0, 0, 10, 10) + rect(20, 0, 25, 5, true), "A hole lies outside the outline around it"},
+        {"hole alone", rect(0, 0, 10, 10, true), "A hole lies outside the outline around it"},
+        {"not a number", {{{0, 0}, {NAN, 0}, {1, 1}}}, "A path has a point that is not a number"},
+    };
+    for (const auto& c : cases) {
+        const Result r = triangulate(c.loops);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.error, c.message) << c.name;
+    }
+}
+
+TEST(GeoTriangulate, BadOffsetsAndNullErrorBuffer) {
+    const double xy[] = {0, 0, 1, 0, 1, 1};
+    const uint32_t backwards[] = {3, 0};
+    uint32_t* tris = nullptr;
+    uint32_t count = 7;
+    char err[256] = {};
+    EXPECT_EQ(geo_triangulate(xy, backwards, 1, &tris, &count, err, -1), 1);
+    EXPECT_STREQ(err, "The path offsets run backwards");
+    EXPECT_EQ(tris, nullptr);
+    EXPECT_EQ(count, 7u);
+    const double bowTie[] = {0, 0, 10, 10, 10, 0, 0, 10};
+    const uint32_t offsets[] = {0, 4};
+    EXPECT_EQ(geo_triangulate(bowTie, offsets, 1, &tris, &count, nullptr, -1), 1);
+    EXPECT_EQ(tris, nullptr);
+}
+
+TEST(Triangulator, IndexLoopsIntoSharedPoints) {
+    // The points of a face as the boolean engine holds them: loops pick indices in any order,
+    // and some points belong to no loop.
+    const std::vector<Vec2> points{{9, 9}, {0, 0}, {7, 3}, {10, 0}, {3, 3}, {10, 10}, {7, 7}, {0, 10}, {3, 7}};
+    const std::vector<std::vector<uint32_t>> loops{{4, 8, 6, 2}, {1, 3, 5, 7}};
+    const auto tris = TolvaKernel::geo::triangulatePolygons(points, loops);
+    ASSERT_EQ(tris.size(), 8u);
+    double area = 0;
+    for (const auto& t : tris) {
+        for (uint32_t i : t) EXPECT_NE(i, 0u);
+        const double o = orient(points[t[0]], points[t[1]], points[t[2]]);
+        EXPECT_GT(o, 0);
+        area += o / 2;
+    }
+    EXPECT_DOUBLE_EQ(area, 84);
+    EXPECT_THROW(TolvaKernel::geo::triangulatePolygons(points, {{1, 5, 3, 7}}), std::runtime_error);
+}
+
+} // namespace
