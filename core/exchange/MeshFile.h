@@ -52,10 +52,12 @@ struct WeldedMesh {
 WeldedMesh weld(const std::vector<TolvaKernel::Vec3f>& positions, const std::vector<uint32_t>& indices);
 
 /// The 3MF package of the bodies; `filaments[i]` is body i's filament (extruder) number, 1 when
-/// absent. The slicer configuration parts are written only when some entry is present.
+/// absent. The slicer configuration parts are written only when some entry is present. Throws
+/// `Failure` (unwritable) only for a package beyond the zip format's limits.
 std::vector<uint8_t> threeMF(const std::vector<NamedMesh>& bodies, const std::vector<std::optional<int>>& filaments);
 
-/// One binary STL of all the meshes' welded triangles.
+/// One binary STL of all the meshes' welded triangles. Throws `Failure` (unwritable) only beyond
+/// the format's 4294967295 triangles.
 std::vector<uint8_t> stl(const std::vector<TolvaKernel::Mesh>& meshes);
 
 } // namespace TolvaCore::MeshFile

@@ -275,7 +275,7 @@ TEST(ThreeMFReader, RefusesBuildsThatFanOutTooFar) {
 }
 
 TEST(ThreeMFReader, LoadsNothingFromOutsideThePart) {
-    const auto outside = fs::temp_directory_path() / "quarvel-outside.xml";
+    const auto outside = testsupport::tempPath("outside.xml");
     std::ofstream(outside) << triangleObject("7");
     const std::string model = "<?xml version=\"1.0\"?><!DOCTYPE model [<!ENTITY outside SYSTEM \"file://" +
                               outside.string() + "\">]><model><resources>" + triangleObject("1") +

@@ -1,10 +1,22 @@
 #pragma once
 // Small meshes shared by the mesh-file tests.
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "kernel/core/Mesh.h"
 
 namespace testsupport {
+
+// A temporary file path of this process alone: test programs of several checkouts run at once.
+inline std::filesystem::path tempPath(const std::string& name) {
+    static std::atomic<int> counter{0};
+    return std::filesystem::temp_directory_path() /
+           ("quarvel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name);
+}
 
 // An axis-aligned cube from the origin as a render mesh: four positions per face, two triangles
 // each, wound counter-clockwise seen from outside.

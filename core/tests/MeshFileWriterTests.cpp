@@ -178,7 +178,7 @@ TEST(ThreeMFWriter, ModelAndConfigurationPassXmllint) {
     const auto entries = Zip::read(MeshFile::threeMF(
         {{"A & B <1>", {1, 0.5f, 0}, testsupport::cube(10)}, {"Q\"uote", {0, 1, 0}, Mesh{}}}, {std::nullopt, 2}));
     for (const auto& [name, data] : entries) {
-        const auto path = std::filesystem::temp_directory_path() / "quarvel-xmllint.xml";
+        const auto path = testsupport::tempPath("lint.xml");
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         EXPECT_EQ(std::system(("xmllint --noout '" + path.string() + "'").c_str()), 0) << name;
         std::filesystem::remove(path);
@@ -255,7 +255,7 @@ TEST(StlWriter, WeldsEveryMeshAndReadsBack) {
 
 TEST(StlWriter, AdmeshReadsTheCube) {
     if (std::system("command -v admesh >/dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
-    const auto path = std::filesystem::temp_directory_path() / "quarvel-admesh-cube.stl";
+    const auto path = testsupport::tempPath("cube.stl");
     const auto data = MeshFile::stl(std::vector<Mesh>{testsupport::cube(10)});
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     const auto report = path.string() + ".txt";

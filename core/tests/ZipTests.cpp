@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 
+#include "MeshFileTestSupport.h"
+
 using namespace TolvaCore;
 
 namespace {
@@ -39,7 +41,7 @@ bool hasTool(const char* name) {
 }
 
 std::filesystem::path writeTemp(const std::string& name, const std::vector<uint8_t>& data) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const auto path = testsupport::tempPath(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     return path;
 }
@@ -137,7 +139,7 @@ TEST(Zip, OutsideToolsAcceptTheArchive) {
                                  {"big.txt", bytes(std::string(5000, 'q'))},
                                  {"noise.bin", randomBytes(2000, 4)},
                                  {"empty", {}}});
-    const auto path = writeTemp("quarvel-zip-tools.zip", zip);
+    const auto path = writeTemp("tools.zip", zip);
     if (hasTool("unzip")) {
         EXPECT_EQ(std::system(("unzip -tq '" + path.string() + "' >/dev/null").c_str()), 0);
     }
@@ -149,7 +151,7 @@ TEST(Zip, OutsideToolsAcceptTheArchive) {
             "assert z.read('a.txt') == b'hello'\n"
             "assert z.read('big.txt') == b'q' * 5000\n"
             "assert [i.compress_type for i in z.infolist()] == [0, 8, 0, 0]\n";
-        const auto scriptPath = writeTemp("quarvel-zip-check.py", bytes(script));
+        const auto scriptPath = writeTemp("check.py", bytes(script));
         EXPECT_EQ(std::system(("python3 '" + scriptPath.string() + "' '" + path.string() + "'").c_str()), 0);
         std::filesystem::remove(scriptPath);
     }
