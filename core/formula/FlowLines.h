@@ -1,0 +1,48 @@
+#pragma once
+// The flow-lines step: lines running up a surface of revolution, thickened into a lattice wall.
+#include "core/document/PlaneRef.h"
+#include "core/document/ResultMode.h"
+#include "core/formula/FunctionBody.h"
+#include "core/foundation/Json.h"
+#include "core/foundation/UUID.h"
+#include "core/surface/SurfaceBodyMode.h"
+#include "kernel/core/Vector.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TolvaCore {
+
+/// `count` lines following `path` (degrees by height) over the profile `profile` (radius by
+/// height), optionally crossed by their mirror images, with rims at bottom and top.
+struct FlowLines {
+    std::string name = "Flow Lines";
+    std::string profile;
+    double height = 0;
+    int count = 0;
+    /// Angle added to every line, degrees.
+    double phase = 0;
+    std::string path;
+    bool crossing = true;
+    double lineWidth = 2.4;
+    double thickness = 1.6;
+    ThicknessSide side = ThicknessSide::both;
+    double rimBottom = 3;
+    double rimTop = 3;
+    /// Sampling step of the mesher, mm.
+    double detail = 0.8;
+    std::vector<FunctionBody::Parameter> parameters;
+    PlaneRef plane = PlaneRef::standard(StandardPlane::xy);
+    TolvaKernel::Vec2 position;
+    ResultMode mode = ResultMode::newBody;
+    std::optional<UUID> target;
+
+    friend bool operator==(const FlowLines&, const FlowLines&) = default;
+};
+
+Json toJSON(const FlowLines& record);
+/// "profile", "height", "count" and "path" are required; every other key has a default.
+FlowLines fromJSON(const Json& json, FlowLines*);
+
+} // namespace TolvaCore

@@ -1,0 +1,46 @@
+#pragma once
+// Pins or magnets that join the pieces of a bed split across each cut.
+#include "core/document/Fit.h"
+#include "core/foundation/Json.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace TolvaCore {
+
+/// What joins the pieces across a cut, with the hole size, depth, fit and count per cut face.
+struct SplitConnector {
+    enum class Kind { pin, magnet };
+
+    Kind kind = Kind::pin;
+    /// Diameter of the pin or magnet, mm; the hole is wider by the fit's gap.
+    double diameter = 1.75;
+    /// Hole depth in each of the two pieces, mm.
+    double depth = 6;
+    Fit fit = Fit::slide;
+    /// Connectors per cut face; absent means automatic.
+    std::optional<int> count;
+
+    friend bool operator==(const SplitConnector&, const SplitConnector&) = default;
+
+    /// A filament pin (1.75 × 6, slide) or a 6 × 2 magnet (press), automatic count.
+    static SplitConnector make(Kind kind);
+};
+
+inline constexpr std::pair<SplitConnector::Kind, std::string_view> splitConnectorKindWords[] = {
+    {SplitConnector::Kind::pin, "pin"}, {SplitConnector::Kind::magnet, "magnet"}};
+inline constexpr std::array<SplitConnector::Kind, 2> allSplitConnectorKinds{SplitConnector::Kind::pin,
+                                                                             SplitConnector::Kind::magnet};
+
+/// "Pins" or "Magnets".
+std::string_view title(SplitConnector::Kind kind);
+inline Json toJSON(SplitConnector::Kind kind) { return toWord(kind, splitConnectorKindWords); }
+inline SplitConnector::Kind fromJSON(const Json& json, SplitConnector::Kind*) {
+    return fromWord<SplitConnector::Kind>(json, splitConnectorKindWords);
+}
+Json toJSON(const SplitConnector& connector);
+SplitConnector fromJSON(const Json& json, SplitConnector*);
+
+} // namespace TolvaCore
