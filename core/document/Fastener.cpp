@@ -1,5 +1,7 @@
 #include "core/document/Fastener.h"
 
+#include "core/document/References.h"
+
 #include <cmath>
 
 namespace TolvaCore {
@@ -97,3 +99,9 @@ Fastener fromJSON(const Json& json, Fastener*) {
 }
 
 } // namespace TolvaCore
+
+size_t std::hash<TolvaCore::Fastener>::operator()(const TolvaCore::Fastener& fastener) const noexcept {
+    size_t seed = std::hash<std::string_view>{}(TolvaCore::rawValue(fastener.kind));
+    TolvaCore::hashCombine(seed, std::hash<std::string>{}(fastener.size));
+    return seed;
+}

@@ -73,3 +73,8 @@ Json toJSON(const Fastener& fastener);
 Fastener fromJSON(const Json& json, Fastener*);
 
 } // namespace TolvaCore
+
+template <>
+struct std::hash<TolvaCore::Fastener> {
+    size_t operator()(const TolvaCore::Fastener& fastener) const noexcept;
+};

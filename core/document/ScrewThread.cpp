@@ -1,5 +1,6 @@
 #include "core/document/ScrewThread.h"
 
+#include "core/document/References.h"
 #include "core/foundation/NumberFormat.h"
 
 #include <cmath>
@@ -269,3 +270,11 @@ ScrewThread fromJSON(const Json& json, ScrewThread*) {
 }
 
 } // namespace TolvaCore
+
+size_t std::hash<TolvaCore::ScrewThread::Size>::operator()(const TolvaCore::ScrewThread::Size& size) const noexcept {
+    // Equal sizes hash alike: -0 and 0 are equal diameters.
+    size_t seed = std::hash<double>{}(size.diameter == 0 ? 0.0 : size.diameter);
+    TolvaCore::hashCombine(seed, std::hash<double>{}(size.pitch == 0 ? 0.0 : size.pitch));
+    TolvaCore::hashCombine(seed, size.standard ? static_cast<size_t>(*size.standard) + 1 : 0);
+    return seed;
+}

@@ -117,3 +117,8 @@ double flank(ScrewThread::Form form);
 double flat(ScrewThread::Form form, double pitch, bool inside);
 
 } // namespace TolvaCore
+
+template <>
+struct std::hash<TolvaCore::ScrewThread::Size> {
+    size_t operator()(const TolvaCore::ScrewThread::Size& size) const noexcept;
+};

@@ -4,6 +4,8 @@
 #include "core/document/Fit.h"
 #include "core/document/ScrewThread.h"
 
+#include <unordered_set>
+
 using namespace TolvaCore;
 
 namespace {
@@ -178,4 +180,13 @@ TEST(ScrewThread, StoredForm) {
     EXPECT_EQ(metric.size.standard, Standard::metric);
     EXPECT_NE(failure([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "acme"}, "clearance": 0.2})")); }), "no failure");
     EXPECT_NE(failure([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6}, "clearance": 0.2})")); }).find("size.pitch"), std::string::npos);
+}
+
+TEST(ScrewThread, SizesAndFastenersHashByValue) {
+    std::unordered_set<Size> sizes{Size::make(6, 1, Standard::metric), Size{6, 1, std::nullopt}, Size{-0.0, 1, std::nullopt},
+                                   Size{0, 1, std::nullopt}, Size{6, 1, Standard::metric}};
+    EXPECT_EQ(sizes.size(), 3u);
+    std::unordered_set<Fastener> fasteners{Fastener::make(Fastener::Kind::nut), Fastener::make(Fastener::Kind::nut, "M3"),
+                                           Fastener::make(Fastener::Kind::screw)};
+    EXPECT_EQ(fasteners.size(), 2u);
 }
