@@ -1,0 +1,209 @@
+#include "kernel/modelling/FaceRecognition.h"
+
+#include "kernel/core/Shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace TolvaKernel {
+
+namespace {
+
+uint64_t directedKey(uint32_t from, uint32_t to) { return (uint64_t(from) << 32) | to; }
+
+Vec3 roundedToNano(const Vec3& p) { return {std::round(p.x * 1e9), std::round(p.y * 1e9), std::round(p.z * 1e9)}; }
+
+/// -1, 0 or 1 as a is before, level with or after b in rounded x, y, z order.
+int compareRounded(const Vec3& a, const Vec3& b) {
+    const Vec3 ra = roundedToNano(a), rb = roundedToNano(b);
+    for (int i = 0; i < 3; ++i) {
+        if (ra[i] < rb[i]) return -1;
+        if (ra[i] > rb[i]) return 1;
+    }
+    return 0;
+}
+
+Vec3 unitOrZero(const Vec3& n) {
+    const double l2 = lengthSquared(n);
+    return l2 > 0 ? n / std::sqrt(l2) : Vec3{};
+}
+
+/// The plane of one triangle, anchored at its first corner.
+Surface planeOfTriangle(const Vec3& corner, const Vec3& unitNormal) {
+    const Vec3 n = normalize(unitNormal);
+    return Surface::plane(Plane{corner, n, perpendicularDirection(n)});
+}
+
+} // namespace
+
+std::vector<std::array<int64_t, 3>> halfEdgeIndex(const std::vector<uint32_t>& tris) {
+    const size_t count = tris.size() / 3;
+    std::vector<std::array<int64_t, 3>> table;
+    if (tris.size() < 3) return table;
+    std::unordered_map<uint64_t, int64_t> owner;
+    owner.reserve(count * 3);
+    for (size_t t = 0; t < count; ++t)
+        for (int e = 0; e < 3; ++e) owner[directedKey(tris[3 * t + e], tris[3 * t + (e + 1) % 3])] = int64_t(t);
+    table.resize(count);
+    for (size_t t = 0; t < count; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const auto it = owner.find(directedKey(tris[3 * t + (e + 1) % 3], tris[3 * t + e]));
+            table[t][e] = it == owner.end() ? -1 : it->second;
+        }
+    return table;
+}
+
+std::vector<FaceOrderKey> faceOrderKeys(const std::vector<Vec3>& points, const std::vector<uint32_t>& tris,
+                                        const std::vector<int64_t>& triFace, size_t faceCount) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::vector<FaceOrderKey> keys(faceCount, FaceOrderKey{Vec3{inf, inf, inf}, Vec3{}});
+    std::vector<Vec3> sums(faceCount);
+    std::vector<double> weights(faceCount, 0);
+    const size_t count = tris.size() / 3;
+    for (size_t t = 0; t < count; ++t) {
+        const size_t f = size_t(triFace[t]);
+        const Vec3& p0 = points[tris[3 * t]];
+        const Vec3& p1 = points[tris[3 * t + 1]];
+        const Vec3& p2 = points[tris[3 * t + 2]];
+        for (const Vec3* p : {&p0, &p1, &p2})
+            if (compareRounded(*p, keys[f].corner) < 0) keys[f].corner = *p;
+        const double w = length(cross(p1 - p0, p2 - p0));
+        sums[f] += (p0 + p1 + p2) * w;
+        weights[f] += w;
+    }
+    for (size_t f = 0; f < faceCount; ++f)
+        keys[f].centroid = weights[f] > 0 ? sums[f] / (3 * weights[f]) : keys[f].corner;
+    return keys;
+}
+
+bool precedes(const FaceOrderKey& a, const FaceOrderKey& b) {
+    if (const int c = compareRounded(a.corner, b.corner)) return c < 0;
+    return compareRounded(a.centroid, b.centroid) < 0;
+}
+
+void orderFaces(Body& body) {
+    const size_t faceCount = body.faces.size();
+    std::vector<int64_t> labels(body.triFace.begin(), body.triFace.end());
+    const auto keys = faceOrderKeys(body.points, body.tris, labels, faceCount);
+    std::vector<size_t> order(faceCount);
+    std::iota(order.begin(), order.end(), size_t(0));
+    // Ties fall back to the old index, which the stable sort keeps.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return precedes(keys[a], keys[b]); });
+    std::vector<uint32_t> newIndex(faceCount);
+    std::vector<Face> faces;
+    faces.reserve(faceCount);
+    for (size_t j = 0; j < faceCount; ++j) {
+        newIndex[order[j]] = uint32_t(j);
+        faces.push_back(std::move(body.faces[order[j]]));
+    }
+    body.faces = std::move(faces);
+    for (auto& f : body.triFace) f = newIndex[f];
+}
+
+void recogniseFaces(Body& body, double angle) {
+    if (body.tris.size() < 3) {
+        body.faces.clear();
+        body.triFace.clear();
+        return;
+    }
+    const auto& points = body.points;
+    const auto& tris = body.tris;
+    const size_t count = tris.size() / 3;
+    const auto neighbours = halfEdgeIndex(tris);
+    std::vector<Vec3> normals(count);
+    std::vector<double> areas(count);
+    for (size_t t = 0; t < count; ++t) {
+        const Vec3 n = triangleNormal(t, points, tris);
+        normals[t] = unitOrZero(n);
+        areas[t] = length(n) / 2;
+    }
+    Vec3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::infinity()};
+    Vec3 hi = -lo;
+    for (const Vec3& p : points) {
+        lo = min(lo, p);
+        hi = max(hi, p);
+    }
+    const double diagonal = points.empty() ? 0 : length(hi - lo);
+    const double tol = std::max(diagonal, 1.0) * 1e-6;
+    const double c = std::cos(angle);
+    const auto isZero = [&](size_t t) { return normals[t] == Vec3{}; };
+
+    // Planar regions: grown breadth first, every test against the seed triangle.
+    std::vector<int64_t> region(count, -1);
+    std::vector<std::vector<size_t>> regions;
+    for (size_t seed = 0; seed < count; ++seed) {
+        if (region[seed] >= 0 || isZero(seed)) continue;
+        const int64_t r = int64_t(regions.size());
+        std::vector<size_t> list{seed};
+        region[seed] = r;
+        const Vec3 n = normals[seed];
+        const Vec3 s = points[tris[3 * seed]];
+        for (size_t i = 0; i < list.size(); ++i)
+            for (const int64_t k : neighbours[list[i]]) {
+                if (k < 0 || region[size_t(k)] >= 0 || dot(normals[size_t(k)], n) <= 0.99999999995) continue;
+                bool onPlane = true;
+                for (int v = 0; v < 3 && onPlane; ++v)
+                    onPlane = std::fabs(dot(n, points[tris[3 * size_t(k) + v]] - s)) < tol;
+                if (!onPlane) continue;
+                region[size_t(k)] = r;
+                list.push_back(size_t(k));
+            }
+        regions.push_back(std::move(list));
+    }
+
+    std::vector<int64_t> label(count, -1);
+    std::vector<Face> faces;
+    for (size_t r = 0; r < regions.size(); ++r) {
+        double area = 0, sharp = 0, smooth = 0, borderArea = 0;
+        size_t borderCount = 0;
+        for (const size_t t : regions[r]) {
+            area += areas[t];
+            for (int e = 0; e < 3; ++e) {
+                const int64_t k = neighbours[t][e];
+                if (k >= 0 && region[size_t(k)] == int64_t(r)) continue;
+                const double edge = distance(points[tris[3 * t + e]], points[tris[3 * t + (e + 1) % 3]]);
+                if (k < 0 || dot(normals[size_t(k)], normals[t]) <= c) sharp += edge;
+                else smooth += edge;
+                if (k >= 0) {
+                    ++borderCount;
+                    borderArea += areas[size_t(k)];
+                }
+            }
+        }
+        const double meanBorder = borderCount > 0 ? borderArea / double(borderCount) : 0;
+        const bool flat = smooth < sharp || (borderCount >= 1 && meanBorder > 0 && area > 10 * meanBorder);
+        if (!flat) continue;
+        for (const size_t t : regions[r]) label[t] = int64_t(faces.size());
+        const size_t seed = regions[r].front();
+        faces.push_back(Face{planeOfTriangle(points[tris[3 * seed]], normals[seed]), false, std::nullopt});
+    }
+
+    // Smooth patches: grown against the triangle being expanded, stopped by creases.
+    for (size_t seed = 0; seed < count; ++seed) {
+        if (label[seed] >= 0) continue;
+        const int64_t f = int64_t(faces.size());
+        std::vector<size_t> list{seed};
+        label[seed] = f;
+        for (size_t i = 0; i < list.size(); ++i)
+            for (const int64_t k : neighbours[list[i]]) {
+                if (k < 0 || label[size_t(k)] >= 0 || dot(normals[size_t(k)], normals[list[i]]) <= c) continue;
+                label[size_t(k)] = f;
+                list.push_back(size_t(k));
+            }
+        const bool onePlane = !isZero(seed) && std::all_of(list.begin(), list.end(), [&](size_t t) {
+            return region[t] == region[seed];
+        });
+        faces.push_back(Face{onePlane ? planeOfTriangle(points[tris[3 * seed]], normals[seed]) : Surface::mesh(),
+                             false, std::nullopt});
+    }
+
+    body.faces = std::move(faces);
+    body.triFace.assign(label.begin(), label.end());
+    orderFaces(body);
+    body.refitFaces();
+}
+
+} // namespace TolvaKernel

@@ -1,0 +1,133 @@
+#include "kernel/modelling/Booleans.h"
+#include "kernel/modelling/Primitives.h"
+
+#include "ModellingFixtures.h"
+
+#include <cmath>
+
+using namespace TolvaKernel;
+using TolvaKernel::testing::errorOf;
+
+namespace {
+
+ShapeRef cube(Vec3 corner, double size = 1) {
+    return Kernel::box({size, size, size}, Plane::make(corner, {0, 0, 1}, {1, 0, 0}));
+}
+
+Body appended(const Body& a, const Body& b) {
+    Body result = a;
+    result.append(b);
+    return result;
+}
+
+/// A closed cube with a loose open triangle beside it.
+Body cubeWithLoosePatch() {
+    Body body = cube({0, 0, 0})->body();
+    const uint32_t base = uint32_t(body.points.size());
+    body.points.insert(body.points.end(), {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}});
+    body.tris.insert(body.tris.end(), {base, base + 1, base + 2});
+    body.triFace.push_back(0);
+    return body;
+}
+
+} // namespace
+
+TEST(Booleans, DisjointOperandsAreSettledWithoutTheEngine) {
+    const Body a = cube({0, 0, 0})->body(), b = cube({3, 0, 0})->body();
+    EXPECT_EQ(booleanBodies(a, b, BooleanOp::fuse), appended(a, b));
+    EXPECT_EQ(booleanBodies(a, b, BooleanOp::cut), a);
+    EXPECT_EQ(booleanBodies(a, b, BooleanOp::common), Body{});
+    EXPECT_EQ(booleanBodies(a, Body{}, BooleanOp::fuse), a);
+    EXPECT_EQ(booleanBodies(Body{}, b, BooleanOp::fuse), b);
+    EXPECT_EQ(booleanBodies(a, Body{}, BooleanOp::cut), a);
+    EXPECT_EQ(booleanBodies(a, Body{}, BooleanOp::common), Body{});
+    const auto joined = Kernel::boolean(*cube({0, 0, 0}), *cube({3, 0, 0}), BooleanOp::fuse);
+    EXPECT_EQ(joined->body().faces.size(), 12u);
+    EXPECT_EQ(joined->solidCount(), 2);
+}
+
+TEST(Booleans, OperandsMustBeClosedSolids) {
+    Body path;
+    path.wires.push_back(Wire{{Wire::Edge{{{0, 0, 0}, {1, 0, 0}}, Wire::Kind::line()}}});
+    const Body solid = cube({0, 0, 0})->body();
+    struct Case {
+        Body a, b;
+        const char* message;
+    } cases[] = {
+        {solid, path, "Booleans need solids, not paths"},
+        {path, solid, "Booleans need solids, not paths"},
+        {solid, cubeWithLoosePatch(), "Booleans need closed solids, not open faces"},
+        {cubeWithLoosePatch(), solid, "Booleans need closed solids, not open faces"},
+    };
+    for (const auto& c : cases)
+        for (const BooleanOp op : {BooleanOp::fuse, BooleanOp::cut, BooleanOp::common}) {
+            const KernelError e = errorOf([&] { booleanBodies(c.a, c.b, op); });
+            EXPECT_EQ(e.kind, KernelError::Kind::input);
+            EXPECT_EQ(e.message, c.message);
+        }
+    EXPECT_EQ(errorOf([&] { fuseSolids({solid, cubeWithLoosePatch()}); }).message,
+              "Booleans need closed solids, not open faces");
+    EXPECT_EQ(errorOf([&] { fuseSolids({path, solid}); }).message, "Booleans need solids, not paths");
+    EXPECT_FALSE(isOpenFaceBody(cubeWithLoosePatch()));
+    EXPECT_FALSE(isOpenFaceBody(Body{}));
+}
+
+TEST(Booleans, FuseAllGathersShapesThatKeepApart) {
+    EXPECT_EQ(errorOf([] { Kernel::fuseAll({}); }).message, "Nothing to join.");
+    const auto one = cube({0, 0, 0});
+    EXPECT_EQ(Kernel::fuseAll({one}), one);
+    const auto apart = cube({1 + 1e-5, 0, 0});
+    const auto gathered = Kernel::fuseAll({one, apart});
+    EXPECT_EQ(gathered->body(), appended(one->body(), apart->body()));
+    EXPECT_EQ(Kernel::compound({one, apart})->body(), gathered->body());
+    EXPECT_EQ(Kernel::compound({})->body(), Body{});
+    EXPECT_EQ(fuseSolids({Body{}, one->body(), Body{}}), one->body());
+    EXPECT_EQ(fuseSolids({}), Body{});
+}
+
+TEST(Booleans, BoxesOverlapWithinAMicron) {
+    const Body a = cube({0, 0, 0})->body();
+    EXPECT_TRUE(boxesOverlap({a, cube({1 + 5e-7, 0, 0})->body()}));
+    EXPECT_FALSE(boxesOverlap({a, cube({1 + 2e-6, 0, 0})->body()}));
+    EXPECT_FALSE(boxesOverlap({a, Body{}}));
+    EXPECT_FALSE(boxesOverlap({a}));
+    const Box empty = bounds({});
+    EXPECT_GT(empty.min.x, empty.max.x);
+}
+
+TEST(Booleans, EngineResultFacesComeFromTheirSources) {
+    const Body a = cube({0, 0, 0})->body();
+    const Body b = Kernel::cylinder(1, 1, Plane::xy())->body();
+    // Two triangles from a's face 5, one from b's cylinder, one from an unknown source.
+    double xyz[] = {0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 2, 1, 0, 2};
+    uint32_t tris[] = {0, 1, 2, 1, 3, 2, 0, 4, 1, 1, 4, 5};
+    uint32_t faceIDs[] = {5, 5, 0, 9};
+    uint32_t origin[] = {0, 0, 1, 1};
+    const GeoMeshOut mesh{xyz, 6, tris, 4, faceIDs, origin};
+    Body body = bodyFromGeoMesh(mesh, {&a, &b});
+    ASSERT_EQ(body.faces.size(), 3u);
+    EXPECT_TRUE(body.faces[0].surface.is<Plane>());
+    EXPECT_TRUE(body.faces[1].surface.is<Surface::Cylinder>());
+    EXPECT_TRUE(body.faces[2].surface.is<Surface::Mesh>());
+    for (const Face& face : body.faces) EXPECT_FALSE(face.profile.has_value());
+    EXPECT_EQ(body.triFace, (std::vector<uint32_t>{0, 0, 1, 2}));
+
+    const GeoMeshOut empty{xyz, 6, tris, 0, faceIDs, origin};
+    EXPECT_EQ(bodyFromGeoMesh(empty, {&a, &b}), Body{});
+}
+
+TEST(Booleans, FlatLeftoversAreDroppedUnlessNothingElseRemains) {
+    // A double-sided flat sheet: closed, but of zero volume.
+    Body sheet;
+    sheet.points = {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}};
+    sheet.tris = {0, 1, 2, 0, 2, 1};
+    sheet.triFace = {0, 0};
+    sheet.faces = {Face{Surface::mesh(), false, std::nullopt}};
+    const Body solid = cube({0, 0, 0})->body();
+    const Body both = appended(solid, sheet);
+    const Body cleaned = dropSliverComponents(both);
+    EXPECT_EQ(cleaned.tris.size(), solid.tris.size());
+    EXPECT_EQ(cleaned.faces.size(), both.faces.size());
+    EXPECT_EQ(dropSliverComponents(sheet), sheet);
+    EXPECT_EQ(dropSliverComponents(appended(sheet, sheet)), appended(sheet, sheet));
+}
