@@ -312,7 +312,7 @@ Json caseObject(std::string_view name, Json payload) {
     return object;
 }
 
-std::string caseKey(const Json& json, std::initializer_list<std::string_view> cases) {
+std::string caseKey(const Json& json, std::span<const std::string_view> cases) {
     expectObject(json);
     std::string found;
     size_t count = 0;

@@ -295,6 +295,9 @@ E fromWord(const Json& json, std::type_identity_t<WordTable<E>> words) {
 Json caseObject(std::string_view name, Json payload = Json::object());
 /// The one key of `json` that names a case of `cases`; other keys are ignored. Fails with
 /// "Invalid number of keys found, expected one." when none or several are present.
-std::string caseKey(const Json& json, std::initializer_list<std::string_view> cases);
+std::string caseKey(const Json& json, std::span<const std::string_view> cases);
+inline std::string caseKey(const Json& json, std::initializer_list<std::string_view> cases) {
+    return caseKey(json, std::span<const std::string_view>(cases.begin(), cases.size()));
+}
 
 }  // namespace TolvaCore

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/tests/Failure.h"
+
 #include <cmath>
 
 #include "core/foundation/Json.h"
@@ -28,15 +30,6 @@ Json toJSON(const Sample& s) {
 
 Sample fromJSON(const Json& j, Sample*) {
     return {field<double>(j, "size"), optionalField<UUID>(j, "target"), field<std::vector<Vec3>>(j, "points")};
-}
-
-std::string failure(auto read) {
-    try {
-        read();
-    } catch (const JsonError& error) {
-        return error.what();
-    }
-    return "no failure";
 }
 
 }  // namespace
@@ -120,19 +113,19 @@ TEST(JsonCoding, OptionalFieldsAndRoundTrip) {
 TEST(JsonCoding, FailuresNameTheirPath) {
     Json list = Json::array({toJSON(Sample{1, {}, {{1, 2, 3}}}), toJSON(Sample{2, {}, {{1, 2, 3}}})});
     list[1]["points"].push_back(Json::array({4, 5}));
-    EXPECT_EQ(failure([&] { decode<std::vector<Sample>>(list); }),
+    EXPECT_EQ(failureMessage([&] { decode<std::vector<Sample>>(list); }),
               "Expected an array of 3 numbers. (at [1].points[1])");
     list[0].erase("size");
     Json wrapped = Json{{"items", list}};
-    EXPECT_EQ(failure([&] { field<std::vector<Sample>>(wrapped, "items"); }),
+    EXPECT_EQ(failureMessage([&] { field<std::vector<Sample>>(wrapped, "items"); }),
               "A required key is missing. (at items[0].size)");
-    EXPECT_EQ(failure([&] { field<UUID>(Json{{"id", "nope"}}, "id"); }), "Expected an identifier (UUID). (at id)");
+    EXPECT_EQ(failureMessage([&] { field<UUID>(Json{{"id", "nope"}}, "id"); }), "Expected an identifier (UUID). (at id)");
 }
 
 TEST(JsonCoding, CaseObjectsNeedExactlyOneCaseKey) {
     EXPECT_EQ(caseKey(Json{{"standard", Json::object()}, {"other", 1}}, {"standard", "face"}), "standard");
     for (Json bad : {Json::object(), Json{{"standard", 1}, {"face", 1}}, Json{{"other", 1}}})
-        EXPECT_EQ(failure([&] { caseKey(bad, {"standard", "face"}); }), "Invalid number of keys found, expected one.");
+        EXPECT_EQ(failureMessage([&] { caseKey(bad, {"standard", "face"}); }), "Invalid number of keys found, expected one.");
 }
 
 TEST(JsonCoding, WordsAreExact) {
@@ -140,7 +133,7 @@ TEST(JsonCoding, WordsAreExact) {
     static constexpr std::pair<Kind, std::string_view> words[] = {{Kind::a, "alpha"}, {Kind::b, "beta"}};
     EXPECT_EQ(toWord(Kind::b, words), Json("beta"));
     EXPECT_EQ(fromWord<Kind>(Json("alpha"), words), Kind::a);
-    EXPECT_EQ(failure([&] { fromWord<Kind>(Json("Alpha"), words); }), "“Alpha” is not a known value.");
+    EXPECT_EQ(failureMessage([&] { fromWord<Kind>(Json("Alpha"), words); }), "“Alpha” is not a known value.");
 }
 
 TEST(JsonCoding, Base64IsStrict) {
@@ -162,7 +155,7 @@ TEST(JsonCoding, BadTextIsASentence) {
              {"{\"a\": ", "The file is not valid JSON (error near byte 7)."},
              {std::string(600, '[') + std::string(600, ']'), "The file is nested too deeply to read."},
          })
-        EXPECT_EQ(failure([&] { parseJSON(c.text); }), c.message);
+        EXPECT_EQ(failureMessage([&] { parseJSON(c.text); }), c.message);
     EXPECT_EQ(parseJSON(std::string(500, '[') + std::string(500, ']')).size(), 1u);
-    EXPECT_EQ(failure([&] { dumpJSON(Json("\xFF")); }), "A text to be saved is not valid UTF-8.");
+    EXPECT_EQ(failureMessage([&] { dumpJSON(Json("\xFF")); }), "A text to be saved is not valid UTF-8.");
 }

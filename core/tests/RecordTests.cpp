@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/tests/Failure.h"
+
 #include <cmath>
 
 #include "core/document/Affine.h"
@@ -20,15 +22,6 @@ using TolvaKernel::Vec2;
 using TolvaKernel::Vec3;
 
 namespace {
-
-std::string failure(auto read) {
-    try {
-        read();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 void expectNear(const Vec3& a, const Vec3& b) {
     EXPECT_NEAR(a.x, b.x, 1e-9);
@@ -74,12 +67,12 @@ TEST(Transforms, MoveScaleAndMirrorMapPoints) {
 }
 
 TEST(Transforms, DegenerateInputFailsInsteadOfGivingNaN) {
-    EXPECT_EQ(failure([] { Mirror::matrix({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}); }), "The mirror plane has no direction.");
-    EXPECT_EQ(failure([] { Affine::rotation(30, {0, 0, 0}, {0, 0, 0}); }), "The rotation axis has no direction.");
+    EXPECT_EQ(failureMessage([] { Mirror::matrix({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}); }), "The mirror plane has no direction.");
+    EXPECT_EQ(failureMessage([] { Affine::rotation(30, {0, 0, 0}, {0, 0, 0}); }), "The rotation axis has no direction.");
     BodyPattern circular{{}, BodyPattern::Kind::circular};
     circular.count = 4;
     EXPECT_THROW(circular.motions({0, 0, 0}, {0, 0, 0}), DocumentError);
-    EXPECT_EQ(failure([] { (Scale{{}, {1, 0, 1}, {}}).matrix(); }), "Scale factors must be greater than 0.");
+    EXPECT_EQ(failureMessage([] { (Scale{{}, {1, 0, 1}, {}}).matrix(); }), "Scale factors must be greater than 0.");
     EXPECT_THROW((Move{{}, {0, 0, 0}, {NAN, 0, 0}, {}, false}).matrix(), DocumentError);
 }
 
@@ -160,7 +153,7 @@ TEST(Records, PartIDs) {
     for (int n = 1; n <= 65535; ++n) seen.insert(StepImport::partID(n, g));
     EXPECT_EQ(seen.size(), 65535u);
     EXPECT_FALSE(seen.count(g));
-    EXPECT_EQ(failure([&] { StepImport::partID(65536, g); }), "A step can make at most 65,535 parts.");
+    EXPECT_EQ(failureMessage([&] { StepImport::partID(65536, g); }), "A step can make at most 65,535 parts.");
 }
 
 TEST(Records, MeshImportData) {
@@ -181,7 +174,7 @@ TEST(Records, MeshImportData) {
     EXPECT_EQ(decode<MeshImport>(parseJSON(dumpJSON(toJSON(mesh)))), mesh);
     Json bad = toJSON(mesh);
     bad["triangles"] = "not base64!";
-    EXPECT_EQ(failure([&] { decode<MeshImport>(bad); }), "Expected base64 data. (at triangles)");
+    EXPECT_EQ(failureMessage([&] { decode<MeshImport>(bad); }), "Expected base64 data. (at triangles)");
 }
 
 TEST(Records, ReadingRules) {
@@ -197,8 +190,8 @@ TEST(Records, ReadingRules) {
     EXPECT_EQ(decode<Revolve::Axis>(Json::parse(R"({"sketchX": {}})")), Revolve::Axis::sketchX());
     EXPECT_EQ(decode<Revolve::Axis>(Json::parse(R"({"world": {"_0": 1}})")), Revolve::Axis::world(1));
     for (const char* bad : {R"({"sketchX": {}, "sketchY": {}})", "{}"})
-        EXPECT_EQ(failure([&] { decode<Revolve::Axis>(Json::parse(bad)); }), "Invalid number of keys found, expected one.");
-    EXPECT_EQ(failure([&] { decode<Revolve::Axis>(Json::parse(R"({"edge": {"body": "00000000-0000-0000-0000-000000000000"}})")); }),
+        EXPECT_EQ(failureMessage([&] { decode<Revolve::Axis>(Json::parse(bad)); }), "Invalid number of keys found, expected one.");
+    EXPECT_EQ(failureMessage([&] { decode<Revolve::Axis>(Json::parse(R"({"edge": {"body": "00000000-0000-0000-0000-000000000000"}})")); }),
               "A required key is missing. (at edge.index)");
     EXPECT_NE(Revolve::Axis::line(sketch), Revolve::Axis::sketchLine(sketch, sketch));
     EXPECT_NE(std::hash<Revolve::Axis>{}(Revolve::Axis::world(0)), std::hash<Revolve::Axis>{}(Revolve::Axis::world(1)));
@@ -207,7 +200,7 @@ TEST(Records, ReadingRules) {
     EXPECT_EQ(box, (Primitive::Kind{Primitive::Kind::Box{{40, 20, 10}}}));
     EXPECT_EQ(box.displayName(), "Box");
     EXPECT_EQ((Primitive::Kind{Primitive::Kind::Sphere{1}}).symbolName(), "circle.circle");
-    EXPECT_EQ(failure([&] { decode<Primitive::Kind>(Json::parse(R"({"cylinder": {"radius": 5}})")); }),
+    EXPECT_EQ(failureMessage([&] { decode<Primitive::Kind>(Json::parse(R"({"cylinder": {"radius": 5}})")); }),
               "A required key is missing. (at cylinder.height)");
     Primitive a{box, PlaneRef::standard(StandardPlane::xy), {0, 1}, ResultMode::newBody, {}};
     Primitive b = a;
@@ -221,5 +214,5 @@ TEST(Records, ReadingRules) {
     EXPECT_THROW(decode<Combine>(c), JsonError);
     Json pattern = toJSON(BodyPattern{{sketch}, BodyPattern::Kind::circular});
     pattern.erase("join");
-    EXPECT_EQ(failure([&] { decode<BodyPattern>(pattern); }), "A required key is missing. (at join)");
+    EXPECT_EQ(failureMessage([&] { decode<BodyPattern>(pattern); }), "A required key is missing. (at join)");
 }

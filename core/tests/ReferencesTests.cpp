@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/tests/Failure.h"
+
 #include "core/document/PlaneRef.h"
 #include "core/document/References.h"
 #include "core/document/ResultMode.h"
@@ -7,14 +9,6 @@
 using namespace TolvaCore;
 
 namespace {
-std::string failure(auto read) {
-    try {
-        read();
-    } catch (const JsonError& error) {
-        return error.reason();
-    }
-    return "no failure";
-}
 const UUID body = *UUID::fromString("11111111-2222-4333-8444-555555555555");
 }  // namespace
 
@@ -38,11 +32,11 @@ TEST(References, PlaneRefJSON) {
               PlaneRef::standard(StandardPlane::xy, 0));
     EXPECT_EQ(decode<PlaneRef>(Json::parse(R"({"standard": {"_0": "xz", "offset": 1}, "other": 3})")),
               PlaneRef::standard(StandardPlane::xz, 1));
-    EXPECT_EQ(failure([] { decode<PlaneRef>(Json::parse(R"({"standard": {"_0": "xy"}})")); }),
-              "A required key is missing.");
-    EXPECT_EQ(failure([] { decode<PlaneRef>(Json::parse(R"({"standard": {"_0": "XY", "offset": 0}})")); }),
-              "“XY” is not a known value.");
-    EXPECT_EQ(failure([] { decode<PlaneRef>(Json::parse(R"({"standard": {}, "face": {}})")); }),
+    EXPECT_EQ(failureMessage([] { decode<PlaneRef>(Json::parse(R"({"standard": {"_0": "xy"}})")); }),
+              "A required key is missing. (at standard.offset)");
+    EXPECT_EQ(failureMessage([] { decode<PlaneRef>(Json::parse(R"({"standard": {"_0": "XY", "offset": 0}})")); }),
+              "“XY” is not a known value. (at standard._0)");
+    EXPECT_EQ(failureMessage([] { decode<PlaneRef>(Json::parse(R"({"standard": {}, "face": {}})")); }),
               "Invalid number of keys found, expected one.");
     PlaneRef face = PlaneRef::face(body, 5, -2.5);
     Json j = toJSON(face);
@@ -72,5 +66,5 @@ TEST(References, RecordsRoundTrip) {
     EXPECT_EQ(decode<ProfileRef>(toJSON(profile)), profile);
     Json bad = toJSON(profile);
     bad["point"] = Json::array({1, 2, 3});
-    EXPECT_EQ(failure([&] { decode<ProfileRef>(bad); }), "Expected an array of 2 numbers.");
+    EXPECT_EQ(failureMessage([&] { decode<ProfileRef>(bad); }), "Expected an array of 2 numbers. (at point)");
 }

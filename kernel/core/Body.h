@@ -142,24 +142,6 @@ struct Body {
     /// The profile of a plane face read from its boundary edges; nothing when the face is not a
     /// plane or has no boundary loop. The face index must be valid.
     std::optional<Profile> profile(int face) const;
-
-    // Mesh clean-up for triangles that come from files, other programs or loose builders.
-    /// Merges every point into the first kept point within `tolerance` (no averaging) and drops
-    /// the triangles that collapse.
-    void weldPoints(double tolerance);
-    /// Closes cracks: welds at the model's scale, cancels coincident triangles of opposite
-    /// winding, splits T-junctions on open edges, then separates non-manifold edges. May leave
-    /// the body open; the caller checks.
-    void repairMesh();
-    /// Pairs the sheets round edges shared by four, six... triangles and gives each fan of
-    /// triangles at a vertex its own copy of the point.
-    void separateNonManifold();
-    /// One consistent winding across shared edges, then the whole body turned so its signed
-    /// volume is not negative.
-    void orientTriangles();
-    /// Repairs when needed and insists on a closed, manifold body, then turns each shell
-    /// outwards (a shell inside another faces into its cavity). Throws a `KernelError`.
-    void makeSolid();
 };
 
 /// The point lists of wire edges joined into one polyline (each later list without its first point).

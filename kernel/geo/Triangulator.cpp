@@ -55,7 +55,7 @@ bool locallyInside(const Node* a, Vec2 q) {
     return orient(a->p, a->next->p, q) >= 0 || orient(a->prev->p, a->p, q) >= 0;
 }
 
-/// Distance of p inside the line a->b (positive on its left), with a tolerance for a zero edge.
+/// Whether p lies left of the line a->b by more than eps.
 bool insideBy(Vec2 a, Vec2 b, Vec2 p, double eps) {
     const double o = orient(a, b, p);
     return o > 0 && o * o > eps * eps * lengthSquared(b - a);
@@ -176,13 +176,13 @@ private:
         return best;
     }
 
-    /// Whether a corner that is not convex keeps the ear a, b, c from being cut: when it lies in
-    /// the closed triangle or, relaxed, inside it by more than eps.
+    /// Whether a corner that is not convex keeps the ear a, b, c from being cut: when it lies
+    /// within eps of the triangle or, relaxed, inside it by more than eps.
     bool blocks(const Node* p, Vec2 a, Vec2 b, Vec2 c, bool relaxed) const {
         if (p->p == a || p->p == b || p->p == c) return false;
         const Vec2 q = p->p;
         if (relaxed ? !insideBy(a, b, q, eps_) || !insideBy(b, c, q, eps_) || !insideBy(c, a, q, eps_)
-                    : orient(a, b, q) < 0 || orient(b, c, q) < 0 || orient(c, a, q) < 0)
+                    : insideBy(b, a, q, eps_) || insideBy(c, b, q, eps_) || insideBy(a, c, q, eps_))
             return false;
         return !convex(p, eps_);
     }
@@ -265,10 +265,10 @@ private:
         if (!(lengthSquared(into) > 1e-12)) into = {1, 0};
         const Vec2 probe = m + into;
 
-        double hitX = -std::numeric_limits<double>::infinity();
-        bool hitDown = false;
+        // The nearest edge crossing the ray must run downwards (the ring's inside on its
+        // right, towards m); an upward edge nearer by more than eps means m lies outside.
+        double downX = -std::numeric_limits<double>::infinity(), upX = downX;
         Node* hitEdge = nullptr;
-        Node* candidate = nullptr;
         Node* touching = nullptr;
         for (Node* start : outers) {
             Node* p = start;
@@ -278,19 +278,22 @@ private:
                     touching = p;
                 if ((p->p.y >= m.y) != (q->p.y >= m.y)) {
                     const double x = p->p.x + (m.y - p->p.y) * (q->p.x - p->p.x) / (q->p.y - p->p.y);
-                    const bool down = p->p.y > q->p.y;
-                    if (x <= m.x && (x > hitX || (x == hitX && down && !hitDown))) {
-                        hitX = x;
-                        hitDown = down;
-                        hitEdge = p;
-                        candidate = p->p.x < q->p.x ? p : q;
+                    if (x <= m.x + eps_) {
+                        if (p->p.y < q->p.y) {
+                            upX = std::max(upX, x);
+                        } else if (x > downX) {
+                            downX = x;
+                            hitEdge = p;
+                        }
                     }
                 }
                 p = q;
             } while (p != start);
         }
         if (touching) return {touching, false};
-        if (!candidate || !hitDown) throw std::runtime_error("A hole lies outside the outline around it");
+        if (!hitEdge || upX > downX + eps_) throw std::runtime_error("A hole lies outside the outline around it");
+        const double hitX = std::min(downX, m.x);
+        Node* candidate = hitEdge->p.x < hitEdge->next->p.x ? hitEdge : hitEdge->next;
         if (onSegment(hitEdge->p, hitEdge->next->p, m)) return {hitEdge, true};
 
         // Corners inside the triangle (m, hit, candidate) would hide the candidate from m.

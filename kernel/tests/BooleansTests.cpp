@@ -1,4 +1,5 @@
 #include "kernel/modelling/Booleans.h"
+#include "kernel/modelling/PlanarFace.h"
 #include "kernel/modelling/Primitives.h"
 
 #include "ModellingFixtures.h"
@@ -7,6 +8,7 @@
 
 using namespace TolvaKernel;
 using TolvaKernel::testing::errorOf;
+using TolvaKernel::testing::rectangle;
 
 namespace {
 
@@ -80,6 +82,12 @@ TEST(Booleans, FuseAllGathersShapesThatKeepApart) {
     const auto gathered = Kernel::fuseAll({one, apart});
     EXPECT_EQ(gathered->body(), appended(one->body(), apart->body()));
     EXPECT_EQ(Kernel::compound({one, apart})->body(), gathered->body());
+    // Only the joining road checks for closed solids: a sheet 1e-5 away is gathered, 1e-7 away refused.
+    const auto sheet = [](double gap) {
+        return Kernel::face(Plane::make({1 + gap, 0, 0}, {1, 0, 0}, {0, 1, 0}), {rectangle({0, 0}, {1, 1})});
+    };
+    EXPECT_EQ(Kernel::fuseAll({one, sheet(1e-5)})->body().faces.size(), 7u);
+    EXPECT_EQ(errorOf([&] { Kernel::fuseAll({one, sheet(1e-7)}); }).message, "Booleans need closed solids, not open faces");
     EXPECT_EQ(Kernel::compound({})->body(), Body{});
     EXPECT_EQ(fuseSolids({Body{}, one->body(), Body{}}), one->body());
     EXPECT_EQ(fuseSolids({}), Body{});

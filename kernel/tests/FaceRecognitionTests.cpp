@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
+#include <random>
 
 using namespace TolvaKernel;
 using TolvaKernel::testing::expectNear;
@@ -24,11 +26,11 @@ Body bareBox() {
     return body;
 }
 
-/// Triangles in reverse order, each keeping its winding.
-Body reversedTriangles(Body body) {
-    const size_t count = body.tris.size() / 3;
+/// The body's triangles in the given order (`order[i]` is the old number of new triangle i),
+/// each keeping its winding.
+Body reorderedTriangles(Body body, const std::vector<size_t>& order) {
     std::vector<uint32_t> tris;
-    for (size_t t = count; t-- > 0;) tris.insert(tris.end(), body.tris.begin() + 3 * t, body.tris.begin() + 3 * t + 3);
+    for (const size_t t : order) tris.insert(tris.end(), body.tris.begin() + 3 * t, body.tris.begin() + 3 * t + 3);
     body.tris = tris;
     return body;
 }
@@ -86,16 +88,24 @@ TEST(FaceRecognition, BoxGivesSixPlaneFacesInCanonicalOrder) {
 }
 
 TEST(FaceRecognition, TriangleOrderDoesNotChangeTheFaces) {
+    std::mt19937 random(7);
     for (const Body& source : {bareBox(), facetedCylinder(40, 5, 20)}) {
-        Body forward = source, backward = reversedTriangles(source);
+        const size_t count = source.tris.size() / 3;
+        std::vector<size_t> reversed(count), shuffled(count);
+        std::iota(shuffled.begin(), shuffled.end(), size_t(0));
+        std::reverse_copy(shuffled.begin(), shuffled.end(), reversed.begin());
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        Body forward = source;
         recogniseFaces(forward, creaseAngle);
-        recogniseFaces(backward, creaseAngle);
-        ASSERT_EQ(forward.faces.size(), backward.faces.size());
-        const size_t count = forward.tris.size() / 3;
-        for (size_t t = 0; t < count; ++t) EXPECT_EQ(forward.triFace[t], backward.triFace[count - 1 - t]);
-        for (size_t f = 0; f < forward.faces.size(); ++f) {
-            EXPECT_EQ(forward.faces[f].surface.is<Plane>(), backward.faces[f].surface.is<Plane>());
-            if (forward.faces[f].surface.is<Plane>()) expectNear(planeNormal(forward.faces[f]), planeNormal(backward.faces[f]));
+        for (const auto& order : {reversed, shuffled}) {
+            Body other = reorderedTriangles(source, order);
+            recogniseFaces(other, creaseAngle);
+            ASSERT_EQ(forward.faces.size(), other.faces.size());
+            for (size_t t = 0; t < count; ++t) EXPECT_EQ(other.triFace[t], forward.triFace[order[t]]);
+            for (size_t f = 0; f < forward.faces.size(); ++f) {
+                ASSERT_EQ(forward.faces[f].surface.is<Plane>(), other.faces[f].surface.is<Plane>());
+                if (forward.faces[f].surface.is<Plane>()) expectNear(planeNormal(forward.faces[f]), planeNormal(other.faces[f]));
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,42 @@ TEST(GeoTriangulate, AwkwardPolygonCorpus) {
         ++files;
     }
     EXPECT_GE(files, 15u);
+}
+
+/// Random unions of grid cells, turned by a random angle and shaken by noise below the
+/// tolerance: outlines full of collinear runs, holes touching each other and the outline, and
+/// points nearly on edges.
+TEST(GeoTriangulate, RandomGridUnionsTileExactly) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> cell(0, 14), size(1, 3);
+    std::uniform_real_distribution<double> angle(0, 2 * M_PI), noise(-3e-11, 3e-11);
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<double> xy;
+        std::vector<uint32_t> offsets{0};
+        for (int k = 0; k < 30; ++k) {
+            const double x = cell(random), y = cell(random), w = size(random), h = size(random);
+            xy.insert(xy.end(), {x, y, x + w, y, x + w, y + h, x, y + h});
+            offsets.push_back(uint32_t(xy.size() / 2));
+        }
+        GeoPaths* united = nullptr;
+        ASSERT_EQ(geo_union(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), 1, &united, nullptr), 0);
+        const double a = round % 3 == 0 ? 0 : angle(random), c = std::cos(a), s = std::sin(a);
+        const bool shaken = round % 2 == 1;
+        Loops loops;
+        for (uint32_t i = 0; i < united->pathCount; ++i) {
+            loops.emplace_back();
+            for (uint32_t k = united->offsets[i]; k < united->offsets[i + 1]; ++k) {
+                const double px = united->xy[2 * k], py = united->xy[2 * k + 1];
+                const Vec2 shake = shaken ? Vec2{noise(random), noise(random)} : Vec2{};
+                loops.back().push_back(Vec2{c * px - s * py + 100, s * px + c * py - 50} + shake);
+            }
+        }
+        geo_paths_free(united);
+        const Result r = triangulate(loops);
+        ASSERT_EQ(r.status, 0) << "round " << round << ": " << r.error;
+        expectTiling(loops, r.tris, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
 }
 
 TEST(GeoTriangulate, CrossingOrMisplacedLoopsFailWithASentence) {

@@ -1,0 +1,171 @@
+#include "core/document/ProjectFile.h"
+
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "core/document/DocumentError.h"
+
+namespace TolvaCore::ProjectFile {
+
+namespace fs = std::filesystem;
+
+Failure::Failure(Kind kind, int version, const std::string& description)
+    : std::runtime_error(description), kind_(kind), version_(version) {}
+
+Failure Failure::newerFormat(int version) {
+    return {Kind::newerFormat, version,
+            "This project was saved by a newer version of Quarvel (format " + std::to_string(version) + ")."};
+}
+
+Failure Failure::missingProject() { return {Kind::missingProject, 0, "This project package has no project.json."}; }
+
+std::string encode(const Project& project) { return dumpJSON(toJSON(project)); }
+
+Project decode(std::string_view text) {
+    Json json = parseJSON(text);
+    int version = field<int>(json, "formatVersion");
+    if (version > Project::currentFormatVersion) throw Failure::newerFormat(version);
+    try {
+        return TolvaCore::decode<Project>(json);
+    } catch (const JsonError&) {
+        throw;
+    } catch (const Json::exception&) {
+        // Readers of other libraries may use nlohmann's throwing accessors.
+        throw JsonError("The project file holds a value of the wrong kind.");
+    }
+}
+
+namespace {
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+}  // namespace
+
+Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>>& thumbnail) {
+    Package package;
+    package.files[std::string(projectEntry)] = bytesOf(encode(project));
+    if (thumbnail) package.files[std::string(thumbnailEntry)] = *thumbnail;
+    if (!project.attachments.empty()) {
+        auto& folder = package.folders[std::string(attachmentsEntry)];
+        for (const auto& [name, bytes] : project.attachments) {
+            if (!Project::isValidAttachmentName(name))
+                throw DocumentError("The attachment “" + name + "” cannot be saved: its name is not a plain file name.");
+            folder[name] = bytes;
+        }
+    }
+    return package;
+}
+
+Project project(const Package& package) {
+    auto entry = package.files.find(std::string(projectEntry));
+    if (entry == package.files.end()) throw Failure::missingProject();
+    const auto& bytes = entry->second;
+    Project result = decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto folder = package.folders.find(std::string(attachmentsEntry));
+    if (folder != package.folders.end())
+        for (const auto& [name, data] : folder->second)
+            if (Project::isValidAttachmentName(name)) result.attachments[name] = data;
+    return result;
+}
+
+namespace {
+
+bool isPlainFile(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::regular;
+}
+
+bool isPlainDirectory(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::directory;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) throw DocumentError("The project could not be saved: writing “" + path.filename().string() + "” failed.");
+}
+
+// A name beside `path` that nothing uses yet.
+fs::path sibling(const fs::path& path, const std::string& purpose) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    for (;;) {
+        fs::path candidate = path;
+        candidate += "." + purpose + "-" + std::to_string(random() % 1000000000);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
+    }
+}
+
+}  // namespace
+
+Package readPackage(const fs::path& path) {
+    if (!isPlainDirectory(path)) throw Failure::missingProject();
+    Package package;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path, error)) {
+        std::string name = entry.path().filename().string();
+        if (isPlainFile(entry.path())) {
+            // Only the project file is read; the thumbnail and other entries are never used.
+            if (name == projectEntry)
+                if (auto bytes = readFile(entry.path())) package.files[name] = std::move(*bytes);
+        } else if (name == attachmentsEntry && isPlainDirectory(entry.path())) {
+            auto& folder = package.folders[name];
+            for (const auto& file : fs::directory_iterator(entry.path(), error)) {
+                std::string fileName = file.path().filename().string();
+                if (Project::isValidAttachmentName(fileName) && isPlainFile(file.path()))
+                    if (auto bytes = readFile(file.path())) folder[fileName] = std::move(*bytes);
+            }
+        }
+    }
+    return package;
+}
+
+void writePackage(const Package& package, const fs::path& path) {
+    fs::path fresh = sibling(path, "saving");
+    try {
+        fs::create_directory(fresh);
+        for (const auto& [name, bytes] : package.files) writeFile(fresh / name, bytes);
+        for (const auto& [folder, files] : package.folders) {
+            fs::create_directory(fresh / folder);
+            for (const auto& [name, bytes] : files) writeFile(fresh / folder / name, bytes);
+        }
+        // Swap: the old package is moved aside first and removed only once the new one is in place.
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(path, error))) {
+            fs::path old = sibling(path, "old");
+            fs::rename(path, old);
+            try {
+                fs::rename(fresh, path);
+            } catch (...) {
+                fs::rename(old, path);
+                throw;
+            }
+            fs::remove_all(old, error);
+        } else {
+            fs::rename(fresh, path);
+        }
+    } catch (const DocumentError&) {
+        std::error_code error;
+        fs::remove_all(fresh, error);
+        throw;
+    } catch (const fs::filesystem_error& failure) {
+        std::error_code error;
+        fs::remove_all(fresh, error);
+        throw DocumentError("The project could not be saved: " + failure.code().message() + ".");
+    }
+}
+
+Project open(const fs::path& path) { return project(readPackage(path)); }
+
+void save(const Project& project, const fs::path& path) { writePackage(wrapper(project), path); }
+
+}  // namespace TolvaCore::ProjectFile

@@ -1,0 +1,67 @@
+#pragma once
+// The project package: a directory holding "project.json", an optional "thumbnail.png" and a
+// "maps" folder of attachments. Turns a Project into JSON and a package and back.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/document/Project.h"
+
+namespace TolvaCore::ProjectFile {
+
+inline constexpr std::string_view projectEntry = "project.json";
+inline constexpr std::string_view thumbnailEntry = "thumbnail.png";
+inline constexpr std::string_view attachmentsEntry = "maps";
+
+/// A failure of opening a package, with its description as `what()`.
+class Failure : public std::runtime_error {
+public:
+    enum class Kind { newerFormat, missingProject };
+    static Failure newerFormat(int version);
+    static Failure missingProject();
+    Kind kind() const { return kind_; }
+    /// The file's version, for `newerFormat`.
+    int version() const { return version_; }
+
+private:
+    Failure(Kind kind, int version, const std::string& description);
+    Kind kind_;
+    int version_;
+};
+
+/// A package in memory: files at the top and folders of files.
+struct Package {
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::map<std::string, std::map<std::string, std::vector<uint8_t>>> folders;
+    friend bool operator==(const Package&, const Package&) = default;
+};
+
+/// Pretty-printed JSON with sorted keys; the version is written as the project holds it.
+std::string encode(const Project& project);
+/// Reads the version first (newer than this program: `Failure::newerFormat`), then the whole
+/// project; a malformed file throws JsonError. Attachments are empty.
+Project decode(std::string_view json);
+
+/// The package of a project. Throws DocumentError for an attachment name that is not a plain
+/// file name, JsonError when a text cannot be written.
+Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>>& thumbnail = std::nullopt);
+/// The project of a package, with its attachments (entries that are no plain file names skipped).
+Project project(const Package& package);
+
+/// Reads a package directory. Symbolic links are not followed: a linked entry counts as absent.
+/// Throws `Failure::missingProject` when the path is no directory.
+Package readPackage(const std::filesystem::path& path);
+/// Writes the package beside `path`, then swaps it in, so that a failed save leaves the old
+/// package whole. Throws DocumentError with a sentence on failure.
+void writePackage(const Package& package, const std::filesystem::path& path);
+
+/// `project(readPackage(path))` and `writePackage(wrapper(project), path)`.
+Project open(const std::filesystem::path& path);
+void save(const Project& project, const std::filesystem::path& path);
+
+}  // namespace TolvaCore::ProjectFile

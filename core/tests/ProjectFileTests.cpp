@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "core/tests/Failure.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/document/DocumentError.h"
+#include "core/document/ProjectFile.h"
+
+using namespace TolvaCore;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A fresh directory under the system's temporary folder, removed with the fixture.
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("quarvel-test-" + UUID::random().string());
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const char* minimal = R"({"formatVersion": 1, "features": [], "bodies": []})";
+
+}  // namespace
+
+TEST(SampleProject, BuiltSavedAndReadBackEqual) {
+    Project sample = Project::sample();
+    std::vector<std::string> names;
+    for (const Feature& f : sample.activeFeatures()) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Base sketch", "Plate", "Screw holes", "Cut holes", "Boss", "Bore sketch",
+                                               "Bore"}));
+    ASSERT_EQ(sample.bodies.size(), 1u);
+    const auto& [bodyId, info] = *sample.bodies.begin();
+    EXPECT_EQ(bodyId, sample.features[1].id);
+    EXPECT_EQ(info, (BodyInfo{"Bracket", {0.36f, 0.56f, 0.86f}, false, std::nullopt}));
+    const Sketch& holes = sample.features[2].operation.get<Sketch>();
+    EXPECT_EQ(holes.plane, PlaneRef::face(bodyId, 5, 0));
+    EXPECT_EQ(holes.entities.size(), 4u);
+    EXPECT_EQ(sample.features[4].operation.get<Primitive>().plane, PlaneRef::standard(StandardPlane::xy, 6));
+
+    TempDir dir;
+    ProjectFile::save(sample, dir.path / "Bracket.quarvel");
+    EXPECT_EQ(ProjectFile::open(dir.path / "Bracket.quarvel"), sample);
+    EXPECT_NE(Project::sample(), sample);  // new ids on every call
+}
+
+TEST(ProjectFile, VersionAndMissingProject) {
+    std::string newer = R"({"formatVersion": 2, "features": [], "bodies": []})";
+    EXPECT_EQ(failureMessage([&] { ProjectFile::decode(newer); }),
+              "This project was saved by a newer version of Quarvel (format 2).");
+    // The version is checked before anything else is read.
+    EXPECT_EQ(failureMessage([] { ProjectFile::decode(R"({"formatVersion": 7})"); }),
+              "This project was saved by a newer version of Quarvel (format 7).");
+    Project old = ProjectFile::decode(R"({"formatVersion": 0, "features": [], "bodies": []})");
+    EXPECT_EQ(old.formatVersion, 0);
+    EXPECT_NE(ProjectFile::encode(old).find("\"formatVersion\": 0"), std::string::npos);
+    EXPECT_EQ(failureMessage([] { ProjectFile::decode(R"({"features": [], "bodies": []})"); }),
+              "A required key is missing. (at formatVersion)");
+
+    EXPECT_EQ(failureMessage([] { ProjectFile::project({}); }), "This project package has no project.json.");
+    TempDir dir;
+    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "absent"); }), "This project package has no project.json.");
+    fs::create_directories(dir.path / "empty.quarvel" / "project.json");  // a folder, not a file
+    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "empty.quarvel"); }), "This project package has no project.json.");
+}
+
+TEST(ProjectFile, OptionalPartsAndAttachments) {
+    Project p = ProjectFile::decode(minimal);
+    EXPECT_EQ(p, Project{});
+    std::string text = ProjectFile::encode(p);
+    for (const char* key : {"rollback", "sketchVisibility", "smartObjects", "fit", "libraryInstances"})
+        EXPECT_EQ(text.find(key), std::string::npos) << key;
+
+    p.smartObjects = std::vector<SmartObject>{};
+    p.sketchVisibility = std::map<UUID, bool>{{UUID::random(), true}, {UUID::random(), false}};
+    p.fit = FitSettings{0.05};
+    p.attachments["terrain.png"] = {1, 2, 3};
+    p.attachments["empty.csv"] = {};
+    ProjectFile::Package package = ProjectFile::wrapper(p, std::vector<uint8_t>{9});
+    EXPECT_TRUE(package.files.count("thumbnail.png"));
+    EXPECT_EQ(package.folders.at("maps").size(), 2u);
+    Json json = parseJSON(std::string(package.files.at("project.json").begin(), package.files.at("project.json").end()));
+    EXPECT_EQ(json["smartObjects"], Json::array());
+    EXPECT_EQ(json["sketchVisibility"].size(), 4u);
+    EXPECT_EQ(ProjectFile::project(package), p);
+
+    TempDir dir;
+    fs::path path = dir.path / "p.quarvel";
+    ProjectFile::writePackage(package, path);
+    fs::create_directories(path / "maps" / "nested");
+    writeText(path / "maps" / "nested" / "inner.png", "x");
+    EXPECT_EQ(ProjectFile::open(path), p);
+}
+
+TEST(ProjectFile, AttachmentNamesAreRefusedOnReadAndWrite) {
+    Project p = ProjectFile::decode(minimal);
+    p.attachments["../escape.png"] = {1};
+    EXPECT_THROW(ProjectFile::wrapper(p), DocumentError);
+
+    ProjectFile::Package package;
+    package.files["project.json"] = bytes(minimal);
+    package.folders["maps"] = {{"ok.png", {1}}, {"../up.png", {2}}, {".hidden", {3}}, {"a/b.png", {4}}};
+    EXPECT_EQ(ProjectFile::project(package).attachments, (std::map<std::string, std::vector<uint8_t>>{{"ok.png", {1}}}));
+}
+
+TEST(ProjectFile, SymbolicLinksAreNotFollowed) {
+    TempDir dir;
+    fs::path outside = dir.path / "outside";
+    fs::create_directories(outside);
+    writeText(outside / "secret.txt", "secret");
+    writeText(outside / "project.json", minimal);
+
+    fs::path linkedProject = dir.path / "linked.quarvel";
+    fs::create_directories(linkedProject);
+    fs::create_symlink(outside / "project.json", linkedProject / "project.json");
+    EXPECT_EQ(failureMessage([&] { ProjectFile::open(linkedProject); }), "This project package has no project.json.");
+
+    fs::path package = dir.path / "p.quarvel";
+    fs::create_directories(package / "maps");
+    writeText(package / "project.json", minimal);
+    fs::create_symlink(outside / "secret.txt", package / "maps" / "secret.txt");
+    writeText(package / "maps" / "map.png", "png");
+    EXPECT_EQ(ProjectFile::open(package).attachments, (std::map<std::string, std::vector<uint8_t>>{{"map.png", bytes("png")}}));
+
+    fs::path linkedMaps = dir.path / "q.quarvel";
+    fs::create_directories(linkedMaps);
+    writeText(linkedMaps / "project.json", minimal);
+    fs::create_directory_symlink(outside, linkedMaps / "maps");
+    EXPECT_TRUE(ProjectFile::open(linkedMaps).attachments.empty());
+}
+
+TEST(ProjectFile, FailedSaveKeepsTheOldPackage) {
+    TempDir dir;
+    fs::path path = dir.path / "p.quarvel";
+    Project first = Project::sample();
+    ProjectFile::save(first, path);
+
+    Project bad = first;
+    bad.attachments["../escape"] = {1};
+    EXPECT_THROW(ProjectFile::save(bad, path), DocumentError);
+    EXPECT_EQ(ProjectFile::open(path), first);
+
+    // A package whose folder cannot be written: a file stands where a folder must go.
+    ProjectFile::Package broken = ProjectFile::wrapper(first);
+    broken.folders["project.json"] = {{"x", {1}}};
+    EXPECT_THROW(ProjectFile::writePackage(broken, path), DocumentError);
+    EXPECT_EQ(ProjectFile::open(path), first);
+    // Nothing is left beside the package.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+
+    Project second = Project::sample();
+    ProjectFile::save(second, path);
+    EXPECT_EQ(ProjectFile::open(path), second);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(ProjectFile, RollbackMarkerOutOfRangeReadsAsNone) {
+    Project sample = Project::sample();
+    for (int marker : {-1, 7, 100}) {
+        Json json = toJSON(sample);
+        json["rollback"] = marker;
+        EXPECT_EQ(ProjectFile::decode(dumpJSON(json)).rollback, std::nullopt) << marker;
+    }
+    Json json = toJSON(sample);
+    json["rollback"] = 3;
+    EXPECT_EQ(ProjectFile::decode(dumpJSON(json)).rollback, 3);
+}
+
+TEST(ProjectFile, MalformedFilesFailWithASentence) {
+    struct Case {
+        std::string text, message;
+    };
+    Project sample = Project::sample();
+    Json noDistance = toJSON(sample);
+    noDistance["features"][1]["operation"]["extrude"]["_0"].erase("distance");
+    Json oddBodies = toJSON(sample);
+    oddBodies["bodies"].erase(1);
+    Json twoCases = toJSON(sample);
+    twoCases["features"][0]["operation"]["hole"] = Json::object();
+    for (const Case& c : std::vector<Case>{
+             {dumpJSON(noDistance), "A required key is missing. (at features[1].operation.extrude._0.distance)"},
+             {dumpJSON(oddBodies), "A map must hold a value for every key. (at bodies)"},
+             {dumpJSON(twoCases), "Invalid number of keys found, expected one. (at features[0].operation)"},
+             {"{\"formatVersion\": 1, \"features\": [], \"bodies\": [], \"x\": \"\xFF\"}", "The file is not valid UTF-8 text."},
+             {"[1, 2]", "Expected an object."},
+             {"", "The file is not valid JSON (error near byte 1)."},
+         })
+        EXPECT_EQ(failureMessage([&] { ProjectFile::decode(c.text); }), c.message);
+}
