@@ -61,10 +61,73 @@ bool insideBy(Vec2 a, Vec2 b, Vec2 p, double eps) {
     return o > 0 && o * o > eps * eps * lengthSquared(b - a);
 }
 
+/// A uniform grid over a box whose cells list the segments passing through them, so that
+/// searches along a ray or in a small box look at nearby edges only.
+template <class Id>
+class SegmentGrid {
+public:
+    SegmentGrid(Vec2 lo, Vec2 hi, size_t segments) : lo_(lo) {
+        const double w = hi.x - lo.x, h = hi.y - lo.y;
+        const double n = double(std::max<size_t>(segments, 1));
+        const double cell = w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+        nx_ = cell > 0 ? int(std::clamp(std::ceil(w / cell), 1.0, 4096.0)) : 1;
+        ny_ = cell > 0 ? int(std::clamp(std::ceil(h / cell), 1.0, 4096.0)) : 1;
+        cw_ = w > 0 ? w / nx_ : 1;
+        ch_ = h > 0 ? h / ny_ : 1;
+        cells_.resize(size_t(nx_) * ny_);
+    }
+
+    /// Lists `id` in every cell the segment a-b passes through (with a thin margin).
+    void insert(Id id, Vec2 a, Vec2 b) {
+        const double mx = cw_ * 1e-6, my = ch_ * 1e-6;
+        const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+        for (int i = column(minX - mx), last = column(maxX + mx); i <= last; ++i) {
+            const double x0 = std::max(minX, lo_.x + i * cw_ - mx), x1 = std::min(maxX, lo_.x + (i + 1) * cw_ + mx);
+            double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+            if (b.x != a.x) {
+                const double slope = (b.y - a.y) / (b.x - a.x);
+                const double ya = a.y + (x0 - a.x) * slope, yb = a.y + (x1 - a.x) * slope;
+                y0 = std::max(y0, std::min(ya, yb));
+                y1 = std::min(y1, std::max(ya, yb));
+            }
+            for (int j = row(y0 - my), top = row(y1 + my); j <= top; ++j) cells_[size_t(j) * nx_ + i].push_back(id);
+        }
+    }
+
+    /// Visits the ids of the cells in the box lo-hi.
+    template <class Visit>
+    void visitBox(Vec2 lo, Vec2 hi, Visit&& visit) const {
+        for (int j = row(lo.y), top = row(hi.y); j <= top; ++j)
+            for (int i = column(lo.x), last = column(hi.x); i <= last; ++i)
+                for (Id id : cells_[size_t(j) * nx_ + i]) visit(id);
+    }
+
+    const std::vector<std::vector<Id>>& cells() const { return cells_; }
+
+private:
+    int column(double x) const { return int(std::clamp(std::floor((x - lo_.x) / cw_), 0.0, double(nx_ - 1))); }
+    int row(double y) const { return int(std::clamp(std::floor((y - lo_.y) / ch_), 0.0, double(ny_ - 1))); }
+
+    Vec2 lo_;
+    int nx_ = 1, ny_ = 1;
+    double cw_ = 1, ch_ = 1;
+    std::vector<std::vector<Id>> cells_;
+};
+
 class EarClipper {
 public:
-    EarClipper(const std::vector<Vec2>& points, double eps, size_t nodeCount) : points_(points), eps_(eps) {
+    EarClipper(const std::vector<Vec2>& points, double eps, size_t nodeCount, Vec2 lo, Vec2 hi)
+        : points_(points), eps_(eps), edges_(lo, hi, nodeCount) {
         nodes_.reserve(nodeCount);
+    }
+
+    /// Lists the edges of a ring (from each node to the next) in the edge grid.
+    void index(Node* start) {
+        Node* n = start;
+        do {
+            indexEdge(n);
+            n = n->next;
+        } while (n != start);
     }
 
     /// A ring for one loop, in the given order.
@@ -89,8 +152,9 @@ public:
     /// Joins a hole ring to the ring around it through a bridge from its leftmost point. A hole
     /// whose leftmost point lies on an edge p->q of the ring is spliced into that edge instead,
     /// and the edge is closed by the flat triangle p, q, M.
-    void joinHole(Node* leftmost, const std::vector<Node*>& outers, std::vector<std::array<uint32_t, 3>>& out) {
-        const Bridge bridge = findBridge(leftmost, outers);
+    void joinHole(Node* leftmost, std::vector<std::array<uint32_t, 3>>& out) {
+        const Bridge bridge = findBridge(leftmost);
+        index(leftmost);
         if (!bridge.onEdge) {
             split(bridge.target, leftmost);
             return;
@@ -106,6 +170,7 @@ public:
         copy->prev = last;
         copy->next = q;
         q->prev = copy;
+        indexEdge(copy);
     }
 
     /// Cuts one ring into triangles appended to `out`.
@@ -189,25 +254,30 @@ private:
 
     bool blocked(const Node* ear, bool relaxed) const {
         const Vec2 a = ear->prev->p, b = ear->p, c = ear->next->p;
+        const Vec2 lo{std::min({a.x, b.x, c.x}) - eps_, std::min({a.y, b.y, c.y}) - eps_};
+        const Vec2 hi{std::max({a.x, b.x, c.x}) + eps_, std::max({a.y, b.y, c.y}) + eps_};
+        const auto hits = [&](const Node* p) {
+            return p != ear->prev && p != ear->next && p->p.x >= lo.x && p->p.x <= hi.x && p->p.y >= lo.y &&
+                   p->p.y <= hi.y && blocks(p, a, b, c, relaxed);
+        };
         if (!hashed_) {
             for (const Node* p = ear->next->next; p != ear->prev; p = p->next)
-                if (blocks(p, a, b, c, relaxed)) return true;
+                if (hits(p)) return true;
             return false;
         }
-        const uint32_t minZ = zOrder({std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})});
-        const uint32_t maxZ = zOrder({std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})});
+        const uint32_t minZ = zOrder(lo), maxZ = zOrder(hi);
         const Node* p = ear->prevZ;
         const Node* n = ear->nextZ;
         while (p && p->z >= minZ && n && n->z <= maxZ) {
-            if (p != ear->prev && p != ear->next && blocks(p, a, b, c, relaxed)) return true;
+            if (hits(p)) return true;
             p = p->prevZ;
-            if (n != ear->prev && n != ear->next && blocks(n, a, b, c, relaxed)) return true;
+            if (hits(n)) return true;
             n = n->nextZ;
         }
         for (; p && p->z >= minZ; p = p->prevZ)
-            if (p != ear->prev && p != ear->next && blocks(p, a, b, c, relaxed)) return true;
+            if (hits(p)) return true;
         for (; n && n->z <= maxZ; n = n->nextZ)
-            if (n != ear->prev && n != ear->next && blocks(n, a, b, c, relaxed)) return true;
+            if (hits(n)) return true;
         return false;
     }
 
@@ -258,7 +328,7 @@ private:
     /// The point of the surrounding rings that the hole's leftmost point M can see: cast a ray
     /// from M towards -x, take the nearest edge it meets, then the corner seen at the smallest
     /// angle inside the triangle between M, the hit and that edge's left end.
-    Bridge findBridge(Node* hole, const std::vector<Node*>& outers) const {
+    Bridge findBridge(Node* hole) const {
         const Vec2 m = hole->p;
         // Where the hole touches a corner, a probe into the hole's side picks the right copy.
         Vec2 into = normalize(hole->prev->p - m) + normalize(hole->next->p - m);
@@ -270,26 +340,22 @@ private:
         double downX = -std::numeric_limits<double>::infinity(), upX = downX;
         Node* hitEdge = nullptr;
         Node* touching = nullptr;
-        for (Node* start : outers) {
-            Node* p = start;
-            do {
-                Node* q = p->next;
-                if (p->p == m && (!touching || (!locallyInside(touching, probe) && locallyInside(p, probe))))
-                    touching = p;
-                if ((p->p.y >= m.y) != (q->p.y >= m.y)) {
-                    const double x = p->p.x + (m.y - p->p.y) * (q->p.x - p->p.x) / (q->p.y - p->p.y);
-                    if (x <= m.x + eps_) {
-                        if (p->p.y < q->p.y) {
-                            upX = std::max(upX, x);
-                        } else if (x > downX) {
-                            downX = x;
-                            hitEdge = p;
-                        }
+        edges_.visitBox({-std::numeric_limits<double>::infinity(), m.y}, {m.x + eps_, m.y}, [&](Node* p) {
+            Node* q = p->next;
+            if (p->p == m && (!touching || (!locallyInside(touching, probe) && locallyInside(p, probe))))
+                touching = p;
+            if ((p->p.y >= m.y) != (q->p.y >= m.y)) {
+                const double x = p->p.x + (m.y - p->p.y) * (q->p.x - p->p.x) / (q->p.y - p->p.y);
+                if (x <= m.x + eps_) {
+                    if (p->p.y < q->p.y) {
+                        upX = std::max(upX, x);
+                    } else if (x > downX || (x == downX && p < hitEdge)) {
+                        downX = x;
+                        hitEdge = p;
                     }
                 }
-                p = q;
-            } while (p != start);
-        }
+            }
+        });
         if (touching) return {touching, false};
         if (!hitEdge || upX > downX + eps_) throw std::runtime_error("A hole lies outside the outline around it");
         const double hitX = std::min(downX, m.x);
@@ -300,20 +366,17 @@ private:
         const Vec2 hit{hitX, m.y}, c = candidate->p;
         Node* best = nullptr;
         double bestTan = std::numeric_limits<double>::infinity();
-        for (Node* start : outers) {
-            Node* p = start;
-            do {
-                if (p->p.x <= m.x && p->p.x >= c.x && p->p.x != m.x && inTriangleClosed(m, hit, c, p->p) &&
-                    locallyInside(p, m)) {
-                    const double tan = std::abs(m.y - p->p.y) / (m.x - p->p.x);
-                    if (!best || tan < bestTan || (tan == bestTan && p->p.x > best->p.x)) {
-                        best = p;
-                        bestTan = tan;
-                    }
+        const Vec2 boxLo{std::min(c.x, hit.x), std::min(c.y, m.y)}, boxHi{m.x, std::max(c.y, m.y)};
+        edges_.visitBox(boxLo, boxHi, [&](Node* p) {
+            if (p->p.x <= m.x && p->p.x >= c.x && p->p.x != m.x && inTriangleClosed(m, hit, c, p->p) &&
+                locallyInside(p, m)) {
+                const double tan = std::abs(m.y - p->p.y) / (m.x - p->p.x);
+                if (!best || tan < bestTan || (tan == bestTan && (p->p.x > best->p.x || (p->p.x == best->p.x && p < best)))) {
+                    best = p;
+                    bestTan = tan;
                 }
-                p = p->next;
-            } while (p != start);
-        }
+            }
+        });
         return {best ? best : candidate, false};
     }
 
@@ -339,11 +402,17 @@ private:
         a2->prev = b2;
         bp->next = b2;
         b2->prev = bp;
+        indexEdge(a);
+        indexEdge(a2);
+        indexEdge(b2);
     }
+
+    void indexEdge(Node* n) { edges_.insert(n, n->p, n->next->p); }
 
     const std::vector<Vec2>& points_;
     double eps_;
     std::vector<Node> nodes_; // reserved up front, so node addresses stay put
+    SegmentGrid<Node*> edges_; // edges of the outer rings and of the holes joined to them
     bool hashed_ = false;
     Vec2 zMin_;
     double zScale_ = 0;
@@ -351,39 +420,32 @@ private:
 
 /// Throws when two edges of the loops cross each other by more than eps on both sides.
 void requireNoCrossings(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
-                        double eps) {
+                        double eps, Vec2 lo, Vec2 hi) {
     struct Edge {
         Vec2 a, b;
-        double minX, maxX, minY, maxY;
     };
     std::vector<Edge> edges;
     for (const auto& loop : loops)
         for (size_t i = 0; i < loop.size(); ++i) {
             const Vec2 a = points[loop[i]], b = points[loop[(i + 1) % loop.size()]];
             if (a == b) continue;
-            edges.push_back({a, b, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
+            edges.push_back({a, b});
         }
-    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.minX < y.minX; });
-
     const auto separated = [eps](const Edge& s, Vec2 p, Vec2 q) {
         const double len2 = lengthSquared(s.b - s.a);
         const double dp = orient(s.a, s.b, p), dq = orient(s.a, s.b, q);
         const double limit = eps * eps * len2;
         return ((dp > 0 && dq < 0) || (dp < 0 && dq > 0)) && dp * dp > limit && dq * dq > limit;
     };
-    std::vector<const Edge*> active;
-    for (const Edge& e : edges) {
-        size_t kept = 0;
-        for (const Edge* other : active) {
-            if (other->maxX < e.minX) continue;
-            active[kept++] = other;
-            if (other->maxY < e.minY || e.maxY < other->minY) continue;
-            if (separated(e, other->a, other->b) && separated(*other, e.a, e.b))
-                throw std::runtime_error("The outlines cross each other");
-        }
-        active.resize(kept);
-        active.push_back(&e);
-    }
+    SegmentGrid<uint32_t> grid(lo, hi, edges.size());
+    for (uint32_t i = 0; i < edges.size(); ++i) grid.insert(i, edges[i].a, edges[i].b);
+    for (const auto& cell : grid.cells())
+        for (size_t i = 0; i < cell.size(); ++i)
+            for (size_t j = i + 1; j < cell.size(); ++j) {
+                const Edge& e = edges[cell[i]];
+                const Edge& f = edges[cell[j]];
+                if (separated(e, f.a, f.b) && separated(f, e.a, e.b)) throw std::runtime_error("The outlines cross each other");
+            }
 }
 
 double signedArea(const std::vector<Vec2>& points, const std::vector<uint32_t>& loop) {
@@ -407,6 +469,7 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
     std::vector<std::vector<uint32_t>> kept;
     double scale = 0;
     size_t pointCount = 0;
+    Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}, hi = -lo;
     for (const auto& loop : loops) {
         if (loop.size() < 3) continue;
         for (uint32_t index : loop) {
@@ -414,6 +477,8 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
             const Vec2 p = points[index];
             if (!isFinite(p)) throw std::runtime_error("A polygon has a point that is not a number");
             scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
         }
         pointCount += loop.size();
         kept.push_back(loop);
@@ -421,17 +486,18 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
     std::vector<std::array<uint32_t, 3>> triangles;
     if (kept.empty()) return triangles;
     const double eps = epsilon >= 0 ? epsilon : scale * 1e-12;
-    requireNoCrossings(points, kept, eps);
+    requireNoCrossings(points, kept, eps, lo, hi);
 
     std::vector<Node*> outers;
     std::vector<std::pair<Node*, size_t>> holes; // leftmost node, ring size
     size_t holeCount = 0;
     for (const auto& loop : kept) holeCount += signedArea(points, loop) < 0;
-    EarClipper clipper(points, eps, pointCount + 2 * holeCount);
+    EarClipper clipper(points, eps, pointCount + 2 * holeCount, lo, hi);
     for (const auto& loop : kept) {
         Node* ring = clipper.ring(loop);
         if (signedArea(points, loop) >= 0) {
             outers.push_back(ring);
+            clipper.index(ring);
             continue;
         }
         Node* leftmost = ring;
@@ -444,7 +510,7 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
         return x.first->p.x < y.first->p.x || (x.first->p.x == y.first->p.x && x.first->p.y < y.first->p.y);
     });
     triangles.reserve(pointCount + 2 * holeCount);
-    for (const auto& hole : holes) clipper.joinHole(hole.first, outers, triangles);
+    for (const auto& hole : holes) clipper.joinHole(hole.first, triangles);
 
     for (Node* ring : outers) clipper.clip(ring, triangles);
 
