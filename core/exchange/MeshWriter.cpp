@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "core/exchange/MeshFile.h"
 #include "core/exchange/Zip.h"
@@ -13,43 +12,54 @@ namespace {
 
 using TolvaKernel::Vec3f;
 
-// Rounded coordinates of a position, in units of 0.00001 mm. Kept as doubles (whole numbers) so
-// that no float, however large or odd, is converted out of an integer's range.
-struct WeldKey {
-    std::array<double, 3> q;
-    bool operator==(const WeldKey&) const = default;
-};
-struct WeldKeyHash {
-    size_t operator()(const WeldKey& k) const {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (double v : k.q) h = (h ^ std::bit_cast<uint64_t>(v)) * 0x100000001B3ull + (h >> 29);
-        return size_t(h);
-    }
-};
+// The rounded coordinates of a position, in units of 0.00001 mm, as the bits of whole-numbered
+// doubles: no float, however large or odd, is converted out of an integer's range, and equal
+// bits are one key.
+using WeldKey = std::array<uint64_t, 3>;
 
 WeldKey weldKey(const Vec3f& p) {
     // + 0.0 folds -0 into 0, so both land in one vertex.
-    const auto q = [](float v) { return std::round(double(v) * 100000.0) + 0.0; };
-    return {{q(p.x), q(p.y), q(p.z)}};
+    const auto q = [](float v) { return std::bit_cast<uint64_t>(std::round(double(v) * 100000.0) + 0.0); };
+    return {q(p.x), q(p.y), q(p.z)};
 }
 
-// The shortest text that reads back as the same float, in plain decimals for the magnitudes a
-// print has, with ".0" on whole numbers.
-void appendNumber(std::string& out, float v) {
-    char buffer[64];
-    const float magnitude = std::fabs(v);
-    const bool plain = magnitude == 0 || (magnitude >= 1e-5f && magnitude < 1e15f);
-    const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
-                              : std::to_chars(buffer, buffer + sizeof buffer, v);
-    const std::string_view text(buffer, size_t(result.ptr - buffer));
-    out += text;
-    if (std::isfinite(v) && text.find_first_of(".e") == std::string_view::npos) out += ".0";
+size_t weldHash(const WeldKey& k) {
+    uint64_t h = 0;
+    for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 32));
 }
 
-void appendNumber(std::string& out, uint32_t v) {
-    char buffer[16];
-    out.append(buffer, size_t(std::to_chars(buffer, buffer + sizeof buffer, v).ptr - buffer));
-}
+// One element's text built in a stack buffer, so that each vertex or triangle is one append.
+class ElementText {
+public:
+    ElementText& operator<<(std::string_view text) {
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+        return *this;
+    }
+    ElementText& operator<<(uint32_t v) {
+        end_ = std::to_chars(end_, std::end(buffer_), v).ptr;
+        return *this;
+    }
+    // The shortest text that reads back as the same float, in plain decimals for the magnitudes a
+    // print has, with ".0" on whole numbers.
+    ElementText& operator<<(float v) {
+        const float magnitude = std::fabs(v);
+        const bool plain = magnitude == 0 || (magnitude >= 1e-5f && magnitude < 1e15f);
+        char* start = end_;
+        end_ = (plain ? std::to_chars(end_, std::end(buffer_), v, std::chars_format::fixed)
+                      : std::to_chars(end_, std::end(buffer_), v))
+                   .ptr;
+        if (std::isfinite(v) && std::string_view(start, size_t(end_ - start)).find_first_of(".e") == std::string_view::npos)
+            *this << ".0";
+        return *this;
+    }
+    void appendTo(std::string& out) const { out.append(buffer_, size_t(end_ - buffer_)); }
+
+private:
+    char buffer_[256]; // an element's fixed text and three numbers of at most 20 characters each
+    char* end_ = buffer_;
+};
 
 std::string colorText(const Vec3f& c) {
     // Components are clamped into 0...1 (NaN counts as 0) so that the text stays two hex digits each.
@@ -76,7 +86,11 @@ std::string escaped(const std::string& name) {
     return out;
 }
 
-std::vector<uint8_t> utf8Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> utf8Bytes(std::string_view text) {
+    std::vector<uint8_t> bytes(text.size());
+    if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
+    return bytes;
+}
 
 const char* const contentTypes =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -100,13 +114,22 @@ void appendLE(std::vector<uint8_t>& out, uint32_t v) {
 
 WeldedMesh weld(const std::vector<Vec3f>& positions, const std::vector<uint32_t>& indices) {
     WeldedMesh welded;
-    std::unordered_map<WeldKey, uint32_t, WeldKeyHash> index;
-    index.reserve(positions.size());
+    // Open addressing over a table at most half full: one probe run per position, no allocation
+    // per vertex. A slot holds a welded vertex number + 1, 0 when empty.
+    const size_t capacity = std::bit_ceil(std::max<size_t>(16, positions.size() * 2));
+    std::vector<uint32_t> slots(capacity, 0);
+    std::vector<WeldKey> keys;
     std::vector<uint32_t> weldedIndex(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
-        const auto [it, added] = index.try_emplace(weldKey(positions[i]), uint32_t(welded.vertices.size()));
-        if (added) welded.vertices.push_back(positions[i]);
-        weldedIndex[i] = it->second;
+        const WeldKey key = weldKey(positions[i]);
+        size_t slot = weldHash(key) & (capacity - 1);
+        while (slots[slot] != 0 && keys[slots[slot] - 1] != key) slot = (slot + 1) & (capacity - 1);
+        if (slots[slot] == 0) {
+            keys.push_back(key);
+            welded.vertices.push_back(positions[i]);
+            slots[slot] = uint32_t(keys.size());
+        }
+        weldedIndex[i] = slots[slot] - 1;
     }
     for (size_t t = 0; t + 3 <= indices.size(); t += 3) {
         // A corner outside the positions breaks the mesh's own rule; such a triangle is left out
@@ -120,7 +143,18 @@ WeldedMesh weld(const std::vector<Vec3f>& positions, const std::vector<uint32_t>
 }
 
 std::vector<uint8_t> threeMF(const std::vector<NamedMesh>& bodies, const std::vector<std::optional<int>>& filaments) {
-    std::string settings, slicer, bases, objects, items;
+    // The model is written in file order into one string: first every body's base, then every
+    // body's object (welded one body at a time), so the large text is never copied.
+    std::string model = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<model unit=\"millimeter\" xml:lang=\"en-US\" "
+                        "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
+                        "<metadata name=\"Application\">Quarvel</metadata>\n"
+                        "<resources><basematerials id=\"1\">";
+    for (const NamedMesh& body : bodies)
+        model += "<base name=\"" + escaped(body.name) + "\" displaycolor=\"" + colorText(body.color) + "\"/>";
+    model += "</basematerials>";
+
+    std::string settings, slicer, items;
     for (size_t i = 0; i < bodies.size(); ++i) {
         const NamedMesh& body = bodies[i];
         const WeldedMesh welded = weld(body.mesh.positions, body.mesh.indices);
@@ -135,45 +169,19 @@ std::vector<uint8_t> threeMF(const std::vector<NamedMesh>& bodies, const std::ve
                   name + "\"/><metadata type=\"object\" key=\"extruder\" value=\"" + filament +
                   "\"/><volume firstid=\"0\" lastid=\"" + last + "\"><metadata type=\"volume\" key=\"extruder\" value=\"" +
                   filament + "\"/></volume></object>\n";
-        bases += "<base name=\"" + name + "\" displaycolor=\"" + colorText(body.color) + "\"/>";
 
-        objects += "<object id=\"" + id + "\" name=\"" + name + "\" type=\"model\" pid=\"1\" pindex=\"" +
-                   std::to_string(i) + "\"><mesh><vertices>";
-        objects.reserve(objects.size() + welded.vertices.size() * 48 + welded.triangles.size() * 40);
-        for (const Vec3f& v : welded.vertices) {
-            objects += "<vertex x=\"";
-            appendNumber(objects, v.x);
-            objects += "\" y=\"";
-            appendNumber(objects, v.y);
-            objects += "\" z=\"";
-            appendNumber(objects, v.z);
-            objects += "\"/>";
-        }
-        objects += "</vertices><triangles>";
-        for (const auto& t : welded.triangles) {
-            objects += "<triangle v1=\"";
-            appendNumber(objects, t[0]);
-            objects += "\" v2=\"";
-            appendNumber(objects, t[1]);
-            objects += "\" v3=\"";
-            appendNumber(objects, t[2]);
-            objects += "\"/>";
-        }
-        objects += "</triangles></mesh></object>";
+        model += "<object id=\"" + id + "\" name=\"" + name + "\" type=\"model\" pid=\"1\" pindex=\"" +
+                 std::to_string(i) + "\"><mesh><vertices>";
+        model.reserve(model.size() + welded.vertices.size() * 48 + welded.triangles.size() * 40);
+        for (const Vec3f& v : welded.vertices)
+            (ElementText() << "<vertex x=\"" << v.x << "\" y=\"" << v.y << "\" z=\"" << v.z << "\"/>").appendTo(model);
+        model += "</vertices><triangles>";
+        for (const auto& t : welded.triangles)
+            (ElementText() << "<triangle v1=\"" << t[0] << "\" v2=\"" << t[1] << "\" v3=\"" << t[2] << "\"/>").appendTo(model);
+        model += "</triangles></mesh></object>";
         items += "<item objectid=\"" + id + "\"/>";
     }
-
-    std::string model = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<model unit=\"millimeter\" xml:lang=\"en-US\" "
-                        "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
-                        "<metadata name=\"Application\">Quarvel</metadata>\n"
-                        "<resources><basematerials id=\"1\">";
-    model += bases;
-    model += "</basematerials>";
-    model += objects;
-    model += "</resources>\n<build>";
-    model += items;
-    model += "</build>\n</model>";
+    model += "</resources>\n<build>" + items + "</build>\n</model>";
 
     std::vector<Zip::Entry> entries{{"[Content_Types].xml", utf8Bytes(contentTypes)},
                                     {"_rels/.rels", utf8Bytes(relationships)},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <string_view>
 
 #include "core/exchange/Utf8Internal.h"
@@ -88,18 +89,18 @@ std::optional<std::vector<uint8_t>> deflate(std::span<const uint8_t> data) {
     z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
-    // Room for one byte less than the data: a stream that does not fit does not pay.
-    std::vector<uint8_t> out(data.size() - 1);
+    // Room for one byte less than the data: a stream that does not fit does not pay. The buffer
+    // is left uninitialised; only what the compressor writes is kept.
+    const std::unique_ptr<uint8_t[]> out(new uint8_t[data.size() - 1]);
     zs.next_in = const_cast<Bytef*>(data.data());
     zs.avail_in = uInt(data.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
+    zs.next_out = out.get();
+    zs.avail_out = uInt(data.size() - 1);
     const int status = ::deflate(&zs, Z_FINISH);
-    const size_t written = out.size() - zs.avail_out;
+    const size_t written = data.size() - 1 - zs.avail_out;
     deflateEnd(&zs);
     if (status != Z_STREAM_END || written == 0) return std::nullopt;
-    out.resize(written);
-    return out;
+    return std::vector<uint8_t>(out.get(), out.get() + written);
 }
 
 std::vector<uint8_t> write(const std::vector<Entry>& entries) {

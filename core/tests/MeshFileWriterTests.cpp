@@ -192,7 +192,7 @@ TEST(Weld, RoundsToTheHundredThousandthOfAMillimetre) {
     EXPECT_EQ(vertexCount(1.0f, 1.000004f), 1u);
     EXPECT_EQ(vertexCount(1.0f, 1.00001f), 2u);
     EXPECT_EQ(vertexCount(0.0f, -0.0f), 1u);
-    EXPECT_EQ(vertexCount(NAN, NAN), 2u); // never equal, never undefined
+    EXPECT_EQ(vertexCount(NAN, NAN), 1u); // the same bits, one key; no undefined conversion
     EXPECT_EQ(vertexCount(3e38f, 3e38f), 1u);
 
     // The first position of a key is kept as it stands; later ones take its index.
