@@ -1,3 +1,4 @@
+#include "kernel/core/Body.h"
 #include "kernel/core/GridSurface.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,11 @@ TEST(GridSurface, TransformedIsANewGrid) {
     EXPECT_NE(t, g);
     EXPECT_EQ(t->point(1, 1), (Vec3{1, 1, 7}));
     EXPECT_EQ(t->nu(), 3);
+}
+
+TEST(GridSurface, AsAFaceSurface) {
+    const Surface s = Surface::grid(flat(4, 4));
+    EXPECT_EQ(*s.normal({1.5, 1.5, 3}), (Vec3{0, 0, 1}));
+    const Vec3 p = *s.closestPoint({1.5, 2.25, 3});
+    EXPECT_NEAR(distance(p, Vec3{1.5, 2.25, 0}), 0, 1e-9);
 }

@@ -275,3 +275,23 @@ TEST(Shape, ConcurrentQueriesShareOneTopology) {
         }
     }
 }
+
+TEST(Shape, ProfileOfAFaceWithAHole) {
+    Body ring;
+    ring.points = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}};
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const std::uint32_t n = (k + 1) % 4;
+        ring.tris.insert(ring.tris.end(), {k, n, 4 + n, k, 4 + n, 4 + k});
+        ring.triFace.insert(ring.triFace.end(), {0, 0});
+    }
+    ring.faces.push_back({Surface::plane(Plane::xy()), false, std::nullopt});
+    const auto profile = ring.profile(0);
+    ASSERT_TRUE(profile);
+    ASSERT_EQ(profile->loops.size(), 2u);
+    EXPECT_DOUBLE_EQ(signedArea(profile->loops[0].points), 9);
+    EXPECT_DOUBLE_EQ(signedArea(profile->loops[1].points), -1);
+    // Open borders: one curve per loop, tagged free.
+    for (const EdgeInfo& e : profile->loops[0].info) EXPECT_EQ(e, (EdgeInfo{0, CurveTag::free()}));
+    for (const EdgeInfo& e : profile->loops[1].info) EXPECT_EQ(e, (EdgeInfo{1, CurveTag::free()}));
+    EXPECT_NEAR(Shape(ring).faces()[0]->area(), 8, 1e-12);
+}
