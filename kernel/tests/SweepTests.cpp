@@ -195,9 +195,10 @@ TEST(Sweeps, HollowPipes) {
     EXPECT_EQ(countSurfaces(*tube, 1), 2);
     EXPECT_EQ(countSurfaces(*tube, 0), 2);
     EXPECT_EQ(tube->faceCount(), 4);
-    for (int f = 0; f < tube->faceCount(); ++f) {
-        if (tube->body().faces[f].surface.is<Plane>()) EXPECT_EQ(tube->body().profile(f)->loops.size(), 2u);
-    }
+    for (int f = 0; f < tube->faceCount(); ++f)
+        if (tube->body().faces[f].surface.is<Plane>()) {
+            EXPECT_EQ(tube->body().profile(f)->loops.size(), 2u);
+        }
     expectCleanSolid(*tube);
     EXPECT_NEAR(tube->volume(), pi * 3 * 10, 0.01 * pi * 3 * 10); // faceted circles
 
