@@ -9,12 +9,17 @@
 
 namespace TolvaCore {
 
+struct SketchProfiles;
+
 /// A plane and the entities drawn on it, in drawing order.
 struct Sketch {
     PlaneRef plane = PlaneRef::standard(StandardPlane::xy);
     std::vector<SketchEntity> entities;
 
     friend bool operator==(const Sketch&, const Sketch&) = default;
+
+    /// The closed loops among the entities, curve ends merged within `tolerance` (mm).
+    SketchProfiles profiles(double tolerance) const;
 
     /// Four lines around the rectangle with opposite corners a and b.
     static std::vector<SketchEntity> rectangle(TolvaKernel::Vec2 a, TolvaKernel::Vec2 b);
