@@ -1,0 +1,71 @@
+#pragma once
+// Axis-aligned boxes and a bounding-volume hierarchy over them, for the broad phase of the
+// mesh booleans.
+#include "kernel/core/Vector.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace TolvaKernel::geo {
+
+struct Box {
+    Vec3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::infinity()};
+    Vec3 hi{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity()};
+    void add(const Vec3& p) { lo = min(lo, p); hi = max(hi, p); }
+    void add(const Box& b) { lo = min(lo, b.lo); hi = max(hi, b.hi); }
+    bool overlaps(const Box& b) const {
+        return lo.x <= b.hi.x && b.lo.x <= hi.x && lo.y <= b.hi.y && b.lo.y <= hi.y && lo.z <= b.hi.z &&
+               b.lo.z <= hi.z;
+    }
+    bool empty() const { return !(lo.x <= hi.x); }
+    /// Grows the box by a tiny relative margin so that boxes touching up to rounding overlap.
+    Box padded() const {
+        Box b = *this;
+        const double m = 1e-12 * (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
+                                                std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
+                                                          std::fmax(std::fabs(lo.z), std::fabs(hi.z)))));
+        b.lo -= Vec3{m, m, m};
+        b.hi += Vec3{m, m, m};
+        return b;
+    }
+};
+
+/// A static hierarchy over a list of boxes; queries report the indices of overlapping boxes.
+class Bvh {
+public:
+    explicit Bvh(const std::vector<Box>& boxes);
+
+    template <class F> void query(const Box& box, F&& visit) const {
+        if (nodes_.empty()) return;
+        uint32_t stack[64];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& n = nodes_[stack[--top]];
+            if (!n.box.overlaps(box)) continue;
+            if (n.count > 0) {
+                for (uint32_t i = n.first; i < n.first + n.count; ++i)
+                    if (boxes_[items_[i]].overlaps(box)) visit(items_[i]);
+            } else {
+                stack[top++] = n.first;
+                stack[top++] = n.first + 1;
+            }
+        }
+    }
+
+private:
+    struct Node {
+        Box box;
+        uint32_t first = 0; // first item (leaf) or left child (inner node)
+        uint32_t count = 0; // items in a leaf, 0 for an inner node
+    };
+    void build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<Vec3>& centres);
+    const std::vector<Box>& boxes_;
+    std::vector<uint32_t> items_;
+    std::vector<Node> nodes_;
+};
+
+} // namespace TolvaKernel::geo

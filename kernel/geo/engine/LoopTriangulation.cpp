@@ -1,0 +1,182 @@
+#include "kernel/geo/engine/LoopTriangulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+namespace TolvaKernel::geo {
+namespace {
+
+double orient(Vec2 a, Vec2 b, Vec2 c) { return cross(b - a, c - a); }
+
+double signedArea(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop) {
+    double s = 0;
+    for (size_t i = 0; i < loop.size(); ++i) s += cross(pts[loop[i]], pts[loop[(i + 1) % loop.size()]]);
+    return s / 2;
+}
+
+bool inside(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop, Vec2 p) {
+    bool in = false;
+    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+        const Vec2 a = pts[loop[i]], b = pts[loop[j]];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// Whether the open segments ab and cd cross at a point inside both.
+bool properlyCross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    const double o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+    return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
+// Whether direction d leaves vertex b of the counter-clockwise chain a, b, c into the inside.
+bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    if (orient(a, b, c) >= 0) return orient(b, c, d) > 0 && orient(a, b, d) > 0;
+    return !(orient(b, c, d) <= 0 && orient(a, b, d) <= 0);
+}
+
+// Splices `hole` into `poly` through a bridge from the hole's rightmost point to a visible
+// vertex of the polygon (the nearest visible one; the nearest of all when none is visible).
+void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std::vector<uint32_t>& hole,
+            const std::vector<std::vector<uint32_t>>& others) {
+    size_t m = 0;
+    for (size_t i = 1; i < hole.size(); ++i) {
+        const Vec2 p = pts[hole[i]], q = pts[hole[m]];
+        if (p.x > q.x || (p.x == q.x && p.y > q.y)) m = i;
+    }
+    const Vec2 M = pts[hole[m]];
+    auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
+        for (size_t i = 0; i < loop.size(); ++i)
+            if (properlyCross(a, b, pts[loop[i]], pts[loop[(i + 1) % loop.size()]])) return true;
+        return false;
+    };
+    size_t best = 0, nearest = 0;
+    double bestD = std::numeric_limits<double>::infinity(), nearestD = bestD;
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 P = pts[poly[i]];
+        const double d = lengthSquared(P - M);
+        if (d < nearestD) nearestD = d, nearest = i;
+        if (d >= bestD) continue;
+        if (!inCone(pts[poly[(i + n - 1) % n]], P, pts[poly[(i + 1) % n]], M)) continue;
+        if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
+        bool free = true;
+        for (const auto& o : others) free = free && !blocked(P, M, o);
+        if (free) bestD = d, best = i;
+    }
+    const size_t at = std::isfinite(bestD) ? best : nearest;
+    std::vector<uint32_t> out;
+    out.reserve(n + hole.size() + 2);
+    out.insert(out.end(), poly.begin(), poly.begin() + at + 1);
+    for (size_t k = 0; k <= hole.size(); ++k) out.push_back(hole[(m + k) % hole.size()]);
+    out.insert(out.end(), poly.begin() + at, poly.end());
+    poly.swap(out);
+}
+
+// Quality of a triangle: its area over the sum of its squared sides (0 for a sliver).
+double quality(Vec2 a, Vec2 b, Vec2 c) {
+    const double s = lengthSquared(b - a) + lengthSquared(c - b) + lengthSquared(a - c);
+    return s > 0 ? orient(a, b, c) / s : 0;
+}
+
+uint64_t undirected(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
+
+// Ear clipping that never fails. `edges` holds the face's edges so far: a diagonal that
+// repeats one would put an edge into four triangles, so such ears are taken only as a last resort.
+void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vector<std::array<uint32_t, 3>>& out,
+             std::unordered_set<uint64_t>& edges) {
+    size_t start = 0;
+    while (poly.size() > 3) {
+        const size_t n = poly.size();
+        const bool pickBest = n <= 64;
+        size_t choice = n, fallback = n;
+        double bestQ = -std::numeric_limits<double>::infinity(), fallbackQ = bestQ;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (start + k) % n;
+            const uint32_t ia = poly[(i + n - 1) % n], ib = poly[i], ic = poly[(i + 1) % n];
+            if (ia == ic) continue;
+            const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
+            const double q = quality(a, b, c);
+            if (edges.count(undirected(ia, ic))) continue;
+            if (std::fabs(q) <= 1e-10) { // a flat ear (spike, straight point): clipping it changes no area
+                choice = i;
+                break;
+            }
+            if (q > fallbackQ) fallbackQ = q, fallback = i;
+            if (q <= 0 || (pickBest && q <= bestQ)) continue;
+            bool empty = true;
+            for (size_t j = 0; j < n && empty; ++j) {
+                const Vec2 p = pts[poly[j]];
+                if (p == a || p == b || p == c) continue;
+                empty = !(orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0);
+            }
+            if (!empty) continue;
+            bestQ = q, choice = i;
+            if (!pickBest) break;
+        }
+        if (choice == n) choice = fallback;
+        if (choice == n) choice = 0; // every ear repeats an index: any clip keeps the topology
+        const size_t i = choice;
+        out.push_back({poly[(i + n - 1) % n], poly[i], poly[(i + 1) % n]});
+        edges.insert(undirected(poly[(i + n - 1) % n], poly[(i + 1) % n]));
+        poly.erase(poly.begin() + i);
+        start = i;
+    }
+    if (poly.size() == 3 && poly[0] != poly[1] && poly[1] != poly[2] && poly[0] != poly[2])
+        out.push_back({poly[0], poly[1], poly[2]});
+}
+
+} // namespace
+
+std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& points,
+                                                      const std::vector<std::vector<uint32_t>>& loops) {
+    std::vector<std::array<uint32_t, 3>> out;
+    std::unordered_set<uint64_t> edges;
+    std::vector<const std::vector<uint32_t>*> outer, holes;
+    std::vector<double> outerArea;
+    for (const auto& loop : loops) {
+        if (loop.size() < 3) continue;
+        double perimeter = 0;
+        for (size_t i = 0; i < loop.size(); ++i) {
+            edges.insert(undirected(loop[i], loop[(i + 1) % loop.size()]));
+            perimeter += distance(points[loop[i]], points[loop[(i + 1) % loop.size()]]);
+        }
+        // A flat loop (a sliver between coincident faces) is a region of its own, not a hole.
+        const double a = signedArea(points, loop);
+        if (a > 0 || std::fabs(a) <= 1e-12 * perimeter * perimeter) outer.push_back(&loop), outerArea.push_back(a);
+        else holes.push_back(&loop);
+    }
+    std::vector<std::vector<const std::vector<uint32_t>*>> holesOf(outer.size());
+    for (const auto* h : holes) {
+        size_t best = outer.size();
+        for (size_t o = 0; o < outer.size(); ++o)
+            if (inside(points, *outer[o], points[(*h)[0]]) && (best == outer.size() || outerArea[o] < outerArea[best]))
+                best = o;
+        if (best == outer.size()) { // in no outer loop (rounding): it stands alone
+            outer.push_back(h), outerArea.push_back(0), holesOf.emplace_back();
+            continue;
+        }
+        holesOf[best].push_back(h);
+    }
+    for (size_t o = 0; o < outer.size(); ++o) {
+        auto& hs = holesOf[o];
+        auto maxX = [&](const std::vector<uint32_t>* l) {
+            double m = -std::numeric_limits<double>::infinity();
+            for (uint32_t v : *l) m = std::max(m, points[v].x);
+            return m;
+        };
+        std::sort(hs.begin(), hs.end(), [&](auto* a, auto* b) { return maxX(a) > maxX(b); });
+        std::vector<uint32_t> poly = *outer[o];
+        for (size_t k = 0; k < hs.size(); ++k) {
+            std::vector<std::vector<uint32_t>> rest;
+            for (size_t r = k + 1; r < hs.size(); ++r) rest.push_back(*hs[r]);
+            bridge(points, poly, *hs[k], rest);
+        }
+        earClip(points, std::move(poly), out, edges);
+    }
+    return out;
+}
+
+} // namespace TolvaKernel::geo

@@ -1,0 +1,20 @@
+#pragma once
+// Triangulation of the loops that make up one face of a boolean result. The loops come from the
+// engine's topology, which is always consistent, while their rounded positions may be slightly
+// invalid (nearly touching, nearly collinear, even crossing by a rounding error). So this never
+// fails: it prefers good ears and visible bridges, and falls back to the least bad choice.
+#include "kernel/core/Vector.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace TolvaKernel::geo {
+
+/// Triangles (as indices into `points`) covering the region bounded by `loops`: counter-clockwise
+/// loops are outer boundaries, clockwise ones holes in the smallest outer loop around them.
+/// Every loop edge is an edge of exactly one triangle; no triangle repeats an index.
+std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& points,
+                                                      const std::vector<std::vector<uint32_t>>& loops);
+
+} // namespace TolvaKernel::geo

@@ -1,0 +1,758 @@
+#include "kernel/geo/engine/MeshBoolean.h"
+
+#include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/LoopTriangulation.h"
+#include "kernel/geo/engine/Predicates.h"
+
+#include <algorithm>
+#include <limits>
+#include <atomic>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace TolvaKernel::geo {
+
+void TaggedMesh::append(const TaggedMesh& other) {
+    const uint32_t base = uint32_t(points.size());
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    for (const auto& t : other.tris) tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+    origin.insert(origin.end(), other.origin.begin(), other.origin.end());
+    faceIDs.insert(faceIDs.end(), other.faceIDs.begin(), other.faceIDs.end());
+}
+
+TaggedMesh TaggedMesh::make(std::vector<Vec3> points, std::vector<std::array<uint32_t, 3>> tris,
+                            const std::vector<uint32_t>& faceIDs, uint32_t origin) {
+    TaggedMesh m;
+    m.points = std::move(points);
+    m.tris = std::move(tris);
+    m.origin.assign(m.tris.size(), origin);
+    m.faceIDs = faceIDs.empty() ? std::vector<uint32_t>(m.tris.size(), 0) : faceIDs;
+    return m;
+}
+
+double meshVolume(const TaggedMesh& mesh) {
+    double v = 0;
+    for (const auto& t : mesh.tris)
+        v += dot(mesh.points[t[0]], cross(mesh.points[t[1]], mesh.points[t[2]]));
+    return v / 6;
+}
+
+namespace {
+
+uint64_t edgeKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
+
+// One operand prepared for the boolean: its undirected edges and the normals that set the
+// direction of its symbolic perturbation.
+struct Operand {
+    const TaggedMesh& m;
+    std::vector<std::array<uint32_t, 3>> triEdge;  // edge of side i (tri[i] -> tri[i + 1])
+    std::vector<std::array<uint32_t, 2>> edgeVert; // (u, v) with u < v
+    std::vector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
+    std::vector<Vec3> vertNormal, triNormal;       // triNormal unnormalised (twice the area)
+    std::vector<Box> triBox;
+
+    explicit Operand(const TaggedMesh& mesh) : m(mesh) {
+        const size_t nt = m.tris.size();
+        std::vector<std::pair<uint64_t, uint32_t>> sides(3 * nt);
+        for (uint32_t t = 0; t < nt; ++t)
+            for (int i = 0; i < 3; ++i) sides[3 * t + i] = {edgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), 3 * t + i};
+        std::sort(sides.begin(), sides.end());
+        triEdge.resize(nt);
+        for (size_t k = 0; k + 1 < sides.size(); k += 2) {
+            const uint32_t e = uint32_t(edgeVert.size());
+            const uint64_t key = sides[k].first;
+            edgeVert.push_back({uint32_t(key >> 32), uint32_t(key)});
+            std::array<uint32_t, 2> tt{};
+            for (int j = 0; j < 2; ++j) {
+                const uint32_t s = sides[k + j].second, t = s / 3, i = s % 3;
+                triEdge[t][i] = e;
+                const bool forward = m.tris[t][i] < m.tris[t][(i + 1) % 3];
+                tt[forward ? 0 : 1] = t;
+            }
+            edgeTri.push_back(tt);
+        }
+        triNormal.resize(nt);
+        triBox.resize(nt);
+        vertNormal.assign(m.points.size(), Vec3{});
+        for (uint32_t t = 0; t < nt; ++t) {
+            const auto& tr = m.tris[t];
+            const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
+            triNormal[t] = cross(b - a, c - a);
+            triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
+            const double len = length(triNormal[t]);
+            if (!(len > 0)) continue;
+            const Vec3 n = triNormal[t] / len;
+            for (int i = 0; i < 3; ++i) { // angle-weighted pseudo-normal
+                const Vec3 e1 = m.points[tr[(i + 1) % 3]] - m.points[tr[i]];
+                const Vec3 e2 = m.points[tr[(i + 2) % 3]] - m.points[tr[i]];
+                const double l1 = length(e1), l2 = length(e2);
+                if (l1 > 0 && l2 > 0) vertNormal[tr[i]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
+            }
+        }
+    }
+    // Whether triangle t runs along edge e in its canonical direction (low index to high).
+    bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
+};
+
+// The primitive decisions. P is moved by an infinitesimal: first along `expand` times its vertex
+// normals (points on an edge or face move by the interpolated direction), then, where that motion
+// leaves a tie, along a fixed generic direction. A tie of an exact predicate is settled by the sign
+// of its first-order change under that motion, so the decisions below are those of one perturbed
+// configuration, and each is evaluated once per pair of elements.
+struct Decisions {
+    const Operand& P;
+    const Operand& Q;
+    double expand;
+
+    static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
+
+    const Vec3& p(uint32_t i) const { return P.m.points[i]; }
+    const Vec3& q(uint32_t i) const { return Q.m.points[i]; }
+    Vec3 dir(uint32_t pv) const { return P.vertNormal[pv] * expand; }
+    Vec3 dirOnEdge(uint32_t u, uint32_t v, double s) const { return dir(u) * (1 - s) + dir(v) * s; }
+    static int sgn(double x) { return (x > 0) - (x < 0); }
+    // Sign of a linear form of the motion: the normal motion decides unless it is neutral.
+    template <class F> static int firstOrder(const Vec3& d, F&& form) {
+        const int s = sgn(form(d));
+        return s != 0 ? s : sgn(form(drift));
+    }
+
+    // P vertex a lies at smaller x than Q vertex b.
+    bool xLess(uint32_t a, uint32_t b) const {
+        const double pa = p(a).x, qb = q(b).x;
+        return pa == qb ? firstOrder(dir(a), [](const Vec3& d) { return d.x; }) < 0 : pa < qb;
+    }
+    // Signed crossing of P vertex pv's +y ray with Q edge a -> b, in the xy projection.
+    int rayPQ(uint32_t pv, uint32_t a, uint32_t b) const {
+        const int sx = int(xLess(pv, b)) - int(xLess(pv, a));
+        if (sx == 0) return 0;
+        const Vec3 &A = q(a), &B = q(b);
+        int o = orient2d(A, B, p(pv), 0, 1);
+        if (o == 0) o = firstOrder(dir(pv), [&](const Vec3& d) { return (B.x - A.x) * d.y - (B.y - A.y) * d.x; });
+        return o * (B.x > A.x ? 1 : -1) < 0 ? sx : 0;
+    }
+    // Signed x-crossing of P edge u -> v past Q vertex qv.
+    int spanQP(uint32_t qv, uint32_t u, uint32_t v) const { return int(xLess(u, qv)) - int(xLess(v, qv)); }
+    // P edge u -> v lies below Q vertex qv in y at qv's x (only asked when spanQP is not 0).
+    bool edgeBelowQ(uint32_t qv, uint32_t u, uint32_t v) const {
+        if (u > v) std::swap(u, v);
+        const Vec3 &a = p(u), &b = p(v), &c = q(qv);
+        if (a.x == b.x) { // spanned only through the motion: nearly vertical in projection
+            if (c.y != a.y || c.y != b.y) {
+                if (c.y > a.y && c.y > b.y) return true;
+                if (c.y < a.y && c.y < b.y) return false;
+            }
+            const double s = a.y == b.y ? 0.5 : std::clamp((c.y - a.y) / (b.y - a.y), 0.0, 1.0);
+            return firstOrder(dirOnEdge(u, v, s), [](const Vec3& d) { return d.y; }) < 0;
+        }
+        int o = orient2d(a, b, c, 0, 1);
+        if (o == 0) {
+            const double s = std::clamp((c.x - a.x) / (b.x - a.x), 0.0, 1.0);
+            o = -firstOrder(dirOnEdge(u, v, s), [&](const Vec3& d) { return (b.x - a.x) * d.y - (b.y - a.y) * d.x; });
+        }
+        return o * (b.x > a.x ? 1 : -1) > 0;
+    }
+    int belowTermQP(uint32_t qv, uint32_t u, uint32_t v) const { // S: edge below the vertex
+        const int s = spanQP(qv, u, v);
+        return s != 0 && edgeBelowQ(qv, u, v) ? s : 0;
+    }
+    int rayQP(uint32_t qv, uint32_t u, uint32_t v) const { // Q vertex's +y ray crosses P edge
+        const int s = spanQP(qv, u, v);
+        return s != 0 && !edgeBelowQ(qv, u, v) ? s : 0;
+    }
+    // Signed crossing of P edge u -> v with Q edge a -> b in the xy projection, and whether the
+    // P edge passes below the Q edge there.
+    int crossing11(uint32_t u, uint32_t v, uint32_t a, uint32_t b, bool& pBelow) const {
+        // Evaluated on the edges' canonical directions so that each pair is decided only once.
+        if (u > v) return -crossing11(v, u, a, b, pBelow);
+        if (a > b) return -crossing11(u, v, b, a, pBelow);
+        const int c = rayPQ(v, a, b) - rayPQ(u, a, b) - belowTermQP(a, u, v) + belowTermQP(b, u, v);
+        if (c == 0) return 0;
+        const Vec3 &U = p(u), &V = p(v), &A = q(a), &B = q(b);
+        static const Vec3 zero{0, 0, 0}, up{0, 0, 1};
+        const Vec3 e = V - U, f = B - A;
+        const int crossSign = det3(U, V, A, B, zero, up);
+        int h = 0; // sign of (P edge z - Q edge z) at the crossing
+        double s = 0.5;
+        if (crossSign != 0) {
+            const double den = e.x * f.y - e.y * f.x;
+            if (den != 0) s = std::clamp(((A.x - U.x) * f.y - (A.y - U.y) * f.x) / den, 0.0, 1.0);
+            h = det3(U, V, A, B, A, U) * crossSign;
+            if (h == 0) {
+                const Vec3 n = cross(e, f);
+                h = firstOrder(dirOnEdge(u, v, s), [&](const Vec3& d) { return dot(d, n); }) * crossSign;
+            }
+        } else { // parallel in projection: compare heights at the middle of the overlap
+            const Vec3 mid = (U + V + A + B) * 0.25;
+            const double se = lengthSquared(e) > 0 ? std::clamp(dot(mid - U, e) / lengthSquared(e), 0.0, 1.0) : 0;
+            const double sf = lengthSquared(f) > 0 ? std::clamp(dot(mid - A, f) / lengthSquared(f), 0.0, 1.0) : 0;
+            h = sgn((U.z + e.z * se) - (A.z + f.z * sf));
+            if (h == 0) h = firstOrder(dirOnEdge(u, v, se), [](const Vec3& d) { return d.z; });
+        }
+        pBelow = h < 0;
+        return c;
+    }
+    // P vertex pv against Q triangle t: +-1 when pv lies below t inside its xy shadow.
+    int vertexTriPQ(uint32_t pv, uint32_t t) const {
+        const auto& tr = Q.m.tris[t];
+        const int in = -(rayPQ(pv, tr[0], tr[1]) + rayPQ(pv, tr[1], tr[2]) + rayPQ(pv, tr[2], tr[0]));
+        if (in == 0) return 0;
+        const Vec3 &a = q(tr[0]), &b = q(tr[1]), &c = q(tr[2]);
+        int h = det3(a, b, a, c, a, p(pv));
+        if (h == 0) h = firstOrder(dir(pv), [&](const Vec3& d) { return dot(d, Q.triNormal[t]); });
+        return h * orient2d(a, b, c, 0, 1) < 0 ? in : 0;
+    }
+    // Q vertex qv against P triangle t: +-1 when qv lies below t inside its xy shadow.
+    int vertexTriQP(uint32_t qv, uint32_t t) const {
+        const auto& tr = P.m.tris[t];
+        const int in = -(rayQP(qv, tr[0], tr[1]) + rayQP(qv, tr[1], tr[2]) + rayQP(qv, tr[2], tr[0]));
+        if (in == 0) return 0;
+        const Vec3 &a = p(tr[0]), &b = p(tr[1]), &c = p(tr[2]);
+        int h = det3(a, b, a, c, a, q(qv));
+        if (h == 0) { // the face moves by its corners' motion, interpolated at the vertex
+            const Vec3& x = q(qv);
+            const double den = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            double l1 = 1.0 / 3, l2 = 1.0 / 3;
+            if (den != 0) {
+                l1 = std::clamp(((x.x - a.x) * (c.y - a.y) - (x.y - a.y) * (c.x - a.x)) / den, 0.0, 1.0);
+                l2 = std::clamp(((b.x - a.x) * (x.y - a.y) - (b.y - a.y) * (x.x - a.x)) / den, 0.0, 1.0 - l1);
+            }
+            const Vec3 d = dir(tr[0]) * (1 - l1 - l2) + dir(tr[1]) * l1 + dir(tr[2]) * l2;
+            h = -firstOrder(d, [&](const Vec3& m) { return dot(m, P.triNormal[t]); });
+        }
+        return h * orient2d(a, b, c, 0, 1) < 0 ? in : 0;
+    }
+    // Signed crossing of P edge e (canonical direction) through Q triangle t: +1 entering Q.
+    int edgeTriPQ(uint32_t e, uint32_t t) const {
+        const uint32_t u = P.edgeVert[e][0], v = P.edgeVert[e][1];
+        const auto& tr = Q.m.tris[t];
+        int x = vertexTriPQ(v, t) - vertexTriPQ(u, t);
+        for (int i = 0; i < 3; ++i) {
+            bool below = false;
+            const int c = crossing11(u, v, tr[i], tr[(i + 1) % 3], below);
+            if (below) x += c;
+        }
+        return x;
+    }
+    // Signed crossing of Q edge f (canonical direction) through P triangle t: +1 entering P.
+    int edgeTriQP(uint32_t f, uint32_t t) const {
+        const uint32_t a = Q.edgeVert[f][0], b = Q.edgeVert[f][1];
+        const auto& tr = P.m.tris[t];
+        int x = vertexTriQP(b, t) - vertexTriQP(a, t);
+        for (int i = 0; i < 3; ++i) {
+            bool pBelow = false;
+            const int c = crossing11(tr[i], tr[(i + 1) % 3], a, b, pBelow);
+            if (c != 0 && !pBelow) x -= c;
+        }
+        return x;
+    }
+};
+
+// Where segment u-v meets the plane of triangle (a, b, c) with unnormalised normal n.
+double planeParameter(const Vec3& u, const Vec3& v, const Vec3& a, const Vec3& n) {
+    const double du = dot(n, u - a), dv = dot(n, v - a);
+    if (du == dv) return 0.5;
+    return std::clamp(du / (du - dv), 0.0, 1.0);
+}
+
+struct Crossing {
+    uint32_t edge, tri;
+    int x;
+    double t; // parameter along the edge's canonical direction
+    Vec3 pos;
+    uint32_t vert = 0; // index in the result
+    int wBefore = 0;   // the other operand's winding just before the crossing, canonically
+};
+
+// Winding numbers of one operand's vertices with respect to the other: one ray cast per
+// connected component, then carried along edges by the crossings on them.
+template <class RayCast>
+std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, RayCast&& cast) {
+    const size_t nv = o.m.points.size();
+    std::vector<uint32_t> start(nv + 1, 0), adj;
+    for (const auto& ev : o.edgeVert) ++start[ev[0] + 1], ++start[ev[1] + 1];
+    for (size_t i = 0; i < nv; ++i) start[i + 1] += start[i];
+    adj.resize(start[nv]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t e = 0; e < o.edgeVert.size(); ++e) adj[fill[o.edgeVert[e][0]]++] = e, adj[fill[o.edgeVert[e][1]]++] = e;
+    const int unset = std::numeric_limits<int>::min();
+    std::vector<int> w(nv, unset);
+    std::vector<uint32_t> stack;
+    for (uint32_t s = 0; s < nv; ++s) {
+        if (w[s] != unset || start[s] == start[s + 1]) continue;
+        w[s] = cast(s);
+        stack.push_back(s);
+        while (!stack.empty()) {
+            const uint32_t a = stack.back();
+            stack.pop_back();
+            for (uint32_t k = start[a]; k < start[a + 1]; ++k) {
+                const uint32_t e = adj[k];
+                const bool fromLow = o.edgeVert[e][0] == a;
+                const uint32_t b = fromLow ? o.edgeVert[e][1] : o.edgeVert[e][0];
+                if (w[b] != unset) continue;
+                w[b] = w[a] + (fromLow ? edgeDelta[e] : -edgeDelta[e]);
+                stack.push_back(b);
+            }
+        }
+    }
+    for (auto& x : w)
+        if (x == unset) x = 0;
+    return w;
+}
+
+bool inside(int w) { return w >= 1; }
+
+// Orders the crossings of one edge along it. Crossings at one spot may come in any order, so
+// they are ordered to keep the winding number within the range it spans (0 and 1 for valid
+// operands) rather than step out and back.
+void orderAlongEdge(std::vector<Crossing>& c, size_t begin, size_t end, int w0) {
+    std::sort(c.begin() + begin, c.begin() + end, [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
+    int wEnd = w0;
+    for (size_t i = begin; i < end; ++i) wEnd += c[i].x;
+    const int lo = std::min({0, w0, wEnd}), hi = std::max({1, w0, wEnd});
+    int w = w0;
+    for (size_t i = begin; i < end; ++i) {
+        if (w + c[i].x < lo || w + c[i].x > hi) {
+            for (size_t j = i + 1; j < end && c[j].t - c[i].t <= 1e-9; ++j)
+                if (w + c[j].x >= lo && w + c[j].x <= hi) {
+                    std::swap(c[i], c[j]);
+                    break;
+                }
+        }
+        w += c[i].x;
+    }
+}
+
+struct FacePoint {
+    uint32_t face, other; // this operand's face, the other operand's face
+    uint32_t crossing;
+    bool ownEdge; // the crossing is of this face's own edge (else of an edge of `other`)
+};
+
+class Engine {
+public:
+    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind)
+        : P(a), Q(b), kind(kind), D{P, Q, kind == BooleanKind::add ? 1.0 : -1.0} {}
+
+    TaggedMesh run() {
+        findCrossings();
+        const std::vector<int> wP = windings(P, edgeSum(c12, P.edgeVert.size()), [&](uint32_t v) {
+            int w = 0;
+            const Vec3& x = P.m.points[v];
+            for (uint32_t t = 0; t < Q.m.tris.size(); ++t) {
+                const Box& bx = Q.triBox[t];
+                if (x.x < bx.lo.x || x.x > bx.hi.x || x.y > bx.hi.y || x.z > bx.hi.z) continue;
+                w += D.vertexTriPQ(v, t);
+            }
+            return w;
+        });
+        const std::vector<int> wQ = windings(Q, edgeSum(c21, Q.edgeVert.size()), [&](uint32_t v) {
+            int w = 0;
+            const Vec3& x = Q.m.points[v];
+            for (uint32_t t = 0; t < P.m.tris.size(); ++t) {
+                const Box& bx = P.triBox[t];
+                if (x.x < bx.lo.x || x.x > bx.hi.x || x.y > bx.hi.y || x.z > bx.hi.z) continue;
+                w += D.vertexTriQP(v, t);
+            }
+            return w;
+        });
+        const bool keepInsideP = kind == BooleanKind::intersect;
+        const bool keepInsideQ = kind != BooleanKind::add;
+        const bool flipQ = kind == BooleanKind::subtract;
+        std::vector<uint32_t> mapP(P.m.points.size(), UINT32_MAX), mapQ(Q.m.points.size(), UINT32_MAX);
+        for (auto& c : c12) c.vert = addPoint(c.pos);
+        for (auto& c : c21) c.vert = addPoint(c.pos);
+        auto starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
+        emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, false);
+        emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, flipQ);
+        return std::move(out);
+    }
+
+private:
+    Operand P, Q;
+    BooleanKind kind;
+    Decisions D;
+    std::vector<Crossing> c12, c21; // P edges through Q triangles, Q edges through P triangles
+    TaggedMesh out;
+
+    uint32_t addPoint(const Vec3& x) {
+        out.points.push_back(x);
+        return uint32_t(out.points.size() - 1);
+    }
+
+    static std::vector<int> edgeSum(const std::vector<Crossing>& c, size_t edges) {
+        std::vector<int> s(edges, 0);
+        for (const auto& x : c) s[x.edge] += x.x;
+        return s;
+    }
+
+    void findCrossings() {
+        std::vector<Box> qBoxes(Q.triBox.size());
+        for (size_t i = 0; i < qBoxes.size(); ++i) qBoxes[i] = Q.triBox[i].padded();
+        const Bvh bvh(qBoxes);
+        std::vector<std::pair<uint32_t, uint32_t>> pairs12, pairs21; // (edge, tri)
+        for (uint32_t u = 0; u < P.m.tris.size(); ++u) {
+            bvh.query(P.triBox[u].padded(), [&](uint32_t t) {
+                for (int i = 0; i < 3; ++i) {
+                    pairs12.push_back({P.triEdge[u][i], t});
+                    pairs21.push_back({Q.triEdge[t][i], u});
+                }
+            });
+        }
+        auto unique = [](auto& v) {
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+        };
+        unique(pairs12);
+        unique(pairs21);
+        for (const auto& [e, t] : pairs12) {
+            const int x = D.edgeTriPQ(e, t);
+            if (x == 0) continue;
+            if (x < -1 || x > 1) throw std::runtime_error("The geometry kernel failed");
+            const Vec3 &u = P.m.points[P.edgeVert[e][0]], &v = P.m.points[P.edgeVert[e][1]];
+            const double s = planeParameter(u, v, Q.m.points[Q.m.tris[t][0]], Q.triNormal[t]);
+            c12.push_back({e, t, x, s, u + (v - u) * s});
+        }
+        for (const auto& [f, t] : pairs21) {
+            const int x = D.edgeTriQP(f, t);
+            if (x == 0) continue;
+            if (x < -1 || x > 1) throw std::runtime_error("The geometry kernel failed");
+            const Vec3 &a = Q.m.points[Q.edgeVert[f][0]], &b = Q.m.points[Q.edgeVert[f][1]];
+            const double s = planeParameter(a, b, P.m.points[P.m.tris[t][0]], P.triNormal[t]);
+            c21.push_back({f, t, x, s, a + (b - a) * s});
+        }
+    }
+
+    // Orders each edge's crossings along it; returns the first crossing of every edge (CSR).
+    static std::vector<uint32_t> splitEdges(const Operand& o, std::vector<Crossing>& c, const std::vector<int>& w) {
+        std::stable_sort(c.begin(), c.end(), [](const Crossing& a, const Crossing& b) { return a.edge < b.edge; });
+        std::vector<uint32_t> start(o.edgeVert.size() + 1, 0);
+        for (const auto& x : c) ++start[x.edge + 1];
+        for (size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
+        for (uint32_t e = 0; e < o.edgeVert.size(); ++e) {
+            if (start[e + 1] - start[e] > 1) orderAlongEdge(c, start[e], start[e + 1], w[o.edgeVert[e][0]]);
+            int wn = w[o.edgeVert[e][0]];
+            for (uint32_t k = start[e]; k < start[e + 1]; ++k) c[k].wBefore = wn, wn += c[k].x;
+        }
+        return start;
+    }
+
+    uint32_t mapped(std::vector<uint32_t>& map, const Operand& o, uint32_t v) {
+        if (map[v] == UINT32_MAX) map[v] = addPoint(o.m.points[v]);
+        return map[v];
+    }
+
+    void emitTriangle(const Operand& o, uint32_t face, std::array<uint32_t, 3> t, bool flip) {
+        if (flip) std::swap(t[1], t[2]);
+        out.tris.push_back(t);
+        out.origin.push_back(o.m.origin[face]);
+        out.faceIDs.push_back(o.m.faceIDs[face]);
+    }
+
+    // Emits the kept part of every face of operand o (P when isP).
+    void emitFaces(const Operand& o, bool isP, const std::vector<int>& w, std::vector<uint32_t>& map,
+                   const std::vector<Crossing>& own, const std::vector<uint32_t>& ownStart, bool keepInside,
+                   bool flip) {
+        const std::vector<Crossing>& other = isP ? c21 : c12;
+        const Operand& O = isP ? Q : P;
+        // Points of every (face, other face) pair: crossings of the face's edges with the other
+        // face, and of the other face's edges with this face.
+        std::vector<FacePoint> fp;
+        fp.reserve(2 * (own.size() + other.size()));
+        for (uint32_t i = 0; i < own.size(); ++i)
+            for (uint32_t f : o.edgeTri[own[i].edge]) fp.push_back({f, own[i].tri, i, true});
+        for (uint32_t i = 0; i < other.size(); ++i)
+            for (uint32_t f : O.edgeTri[other[i].edge]) fp.push_back({other[i].tri, f, i, false});
+        std::sort(fp.begin(), fp.end(), [](const FacePoint& a, const FacePoint& b) {
+            return a.face != b.face ? a.face < b.face : a.other < b.other;
+        });
+        auto keep = [&](int wn) { return inside(wn) == keepInside; };
+        size_t k = 0;
+        FaceParts parts;
+        for (uint32_t f = 0; f < o.m.tris.size(); ++f) {
+            const auto& tr = o.m.tris[f];
+            if (k == fp.size() || fp[k].face != f) {
+                if (keep(w[tr[0]]))
+                    emitTriangle(o, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])}, flip);
+                continue;
+            }
+            parts.clear();
+            // The face's own edges, split where they cross the other operand.
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t e = o.triEdge[f][i];
+                const bool fwd = o.forward(e, f);
+                int wn = w[tr[i]];
+                uint32_t from = mapped(map, o, tr[i]);
+                const uint32_t b0 = ownStart[e], b1 = ownStart[e + 1];
+                for (uint32_t j = 0; j < b1 - b0; ++j) {
+                    const Crossing& c = own[fwd ? b0 + j : b1 - 1 - j];
+                    parts.sides.push_back({from, c.vert, wn});
+                    wn += fwd ? c.x : -c.x;
+                    from = c.vert;
+                }
+                parts.sides.push_back({from, mapped(map, o, tr[(i + 1) % 3]), wn});
+            }
+            // Cuts along the intersections with each face of the other operand.
+            for (; k < fp.size() && fp[k].face == f;) {
+                size_t k1 = k;
+                while (k1 < fp.size() && fp[k1].face == f && fp[k1].other == fp[k].other) ++k1;
+                addCuts(o, isP, fp, k, k1, parts.cuts);
+                k = k1;
+            }
+            const auto [i, j] = projectionAxes(o.triNormal[f]);
+            resolveCuts(parts, i, j);
+            std::vector<std::pair<uint32_t, uint32_t>> edges;
+            for (const Side& sd : parts.sides)
+                if (keep(sd.w)) edges.push_back({sd.a, sd.b});
+            for (const Cut& c : parts.cuts) {
+                const bool lo = keep(c.wlo), hi = keep(c.wlo + 1);
+                if (lo && !hi) edges.push_back({c.a, c.b});
+                else if (hi && !lo) edges.push_back({c.b, c.a});
+            }
+            triangulateFace(o, f, edges, flip);
+        }
+    }
+
+    // Piece of a face's own edge, in the face's direction, with the other operand's winding.
+    struct Side { uint32_t a, b; int w; };
+    // Piece of the intersection with a face of the other operand, run with the side of lower
+    // winding (in front of that face) on its left; wlo is that winding once known.
+    struct Cut { uint32_t a, b; int wlo; bool known; };
+    struct FaceParts {
+        std::vector<Side> sides;
+        std::vector<Cut> cuts;
+        void clear() { sides.clear(), cuts.clear(); }
+    };
+
+    static std::pair<int, int> projectionAxes(const Vec3& n) {
+        const int ax = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
+                       : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
+                                                                                           : 2;
+        int i = (ax + 1) % 3, j = (ax + 2) % 3;
+        if (n[ax] < 0) std::swap(i, j);
+        return {i, j};
+    }
+
+    void addCuts(const Operand& o, bool isP, const std::vector<FacePoint>& fp, size_t k0, size_t k1,
+                 std::vector<Cut>& cuts) {
+        const Operand& O = isP ? Q : P;
+        const uint32_t f = fp[k0].face, g = fp[k0].other;
+        struct Role { uint32_t vert; bool start; Vec3 pos; int wlo; bool known; };
+        std::vector<Role> pts;
+        for (size_t k = k0; k < k1; ++k) {
+            const Crossing& c = fp[k].ownEdge ? (isP ? c12 : c21)[fp[k].crossing] : (isP ? c21 : c12)[fp[k].crossing];
+            // Sign of the crossing along the edge as the face that holds the edge runs it.
+            const uint32_t holder = fp[k].ownEdge ? f : g;
+            const Operand& ho = fp[k].ownEdge ? o : O;
+            const int s = ho.forward(c.edge, holder) ? c.x : -c.x;
+            // Own edge entering the other operand starts the cut; an edge of the other face
+            // entering this operand ends it.
+            const bool start = fp[k].ownEdge ? s > 0 : s < 0;
+            pts.push_back({c.vert, start, c.pos, std::min(c.wBefore, c.wBefore + c.x), fp[k].ownEdge});
+        }
+        auto add = [&](const Role& s, const Role& e) {
+            cuts.push_back({s.vert, e.vert, s.known ? s.wlo : e.wlo, s.known || e.known});
+        };
+        if (pts.size() == 2 && pts[0].start != pts[1].start) {
+            pts[0].start ? add(pts[0], pts[1]) : add(pts[1], pts[0]);
+            return;
+        }
+        // Several pieces on one line: order them along the line and match starts to ends.
+        Vec3 d = isP ? cross(Q.triNormal[g], o.triNormal[f]) : cross(P.triNormal[g], o.triNormal[f]);
+        std::sort(pts.begin(), pts.end(), [&](const Role& a, const Role& b) { return dot(a.pos, d) < dot(b.pos, d); });
+        std::vector<size_t> open, ends;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            if (pts[i].start) open.push_back(i);
+            else if (!open.empty()) add(pts[open.back()], pts[i]), open.pop_back();
+            else ends.push_back(i);
+        }
+        for (size_t i = 0; i < std::min(open.size(), ends.size()); ++i) add(pts[open[i]], pts[ends[i]]);
+    }
+
+    // Gives every cut the winding on its lower side. Cuts meeting inside the face share it; a
+    // chain that reaches the face's edges takes it from there; a chain closed inside the face
+    // takes it from the nearest known piece beside it.
+    void resolveCuts(FaceParts& parts, int ax, int ay) {
+        auto& cuts = parts.cuts;
+        const size_t n = cuts.size();
+        std::unordered_map<uint32_t, uint32_t> rootOf; // vertex -> a cut through it
+        std::vector<uint32_t> parent(n);
+        std::iota(parent.begin(), parent.end(), 0u);
+        auto root = [&](uint32_t i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        for (uint32_t c = 0; c < n; ++c)
+            for (uint32_t v : {cuts[c].a, cuts[c].b}) {
+                auto [it, fresh] = rootOf.try_emplace(v, c);
+                if (!fresh) parent[root(c)] = root(it->second);
+            }
+        std::vector<int> value(n, 0);
+        std::vector<bool> known(n, false);
+        for (uint32_t c = 0; c < n; ++c)
+            if (cuts[c].known && !known[root(c)]) known[root(c)] = true, value[root(c)] = cuts[c].wlo;
+        auto at = [&](uint32_t v) { return Vec2{out.points[v][ax], out.points[v][ay]}; };
+        for (bool progress = true; progress;) {
+            progress = false;
+            for (uint32_t c = 0; c < n; ++c) {
+                if (known[root(c)]) continue;
+                for (int side : {1, -1}) { // left (lower winding), then right
+                    const Vec2 a = at(cuts[c].a), b = at(cuts[c].b), m = (a + b) * 0.5;
+                    const Vec2 dir = Vec2{-(b - a).y, (b - a).x} * double(side);
+                    double best = std::numeric_limits<double>::infinity();
+                    int found = 0;
+                    bool ok = false;
+                    auto consider = [&](Vec2 p, Vec2 q, bool resolved, int leftW, int rightW) {
+                        const Vec2 e = q - p;
+                        const double den = cross(dir, e);
+                        if (den == 0) return;
+                        const double s = cross(p - m, e) / den, t = cross(p - m, dir) / den;
+                        if (!(s > 0) || t < 0 || t > 1 || s >= best) return;
+                        best = s;
+                        ok = resolved;
+                        found = cross(e, dir) > 0 ? rightW : leftW; // arriving from p->q's left or right
+                    };
+                    for (const Side& sd : parts.sides) consider(at(sd.a), at(sd.b), true, sd.w, sd.w);
+                    for (uint32_t x = 0; x < n; ++x) {
+                        if (x == c) continue;
+                        const bool r = known[root(x)];
+                        const int wl = r ? value[root(x)] : 0;
+                        consider(at(cuts[x].a), at(cuts[x].b), r, wl, wl + 1);
+                    }
+                    if (!ok) continue;
+                    known[root(c)] = true, value[root(c)] = side > 0 ? found : found - 1;
+                    progress = true;
+                    break;
+                }
+            }
+        }
+        for (uint32_t c = 0; c < n; ++c) cuts[c].wlo = value[root(c)];
+    }
+
+    void triangulateFace(const Operand& o, uint32_t f, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                         bool flip) {
+        // Loops: every vertex has one edge in and one out within a face.
+        std::unordered_map<uint32_t, std::vector<uint32_t>> next;
+        for (uint32_t i = 0; i < edges.size(); ++i) next[edges[i].first].push_back(i);
+        std::vector<bool> used(edges.size(), false);
+        std::vector<std::vector<uint32_t>> loops;
+        std::vector<uint32_t> local; // loop vertex -> result vertex
+        std::unordered_map<uint32_t, uint32_t> localOf;
+        for (uint32_t s = 0; s < edges.size(); ++s) {
+            if (used[s]) continue;
+            std::vector<uint32_t> loop;
+            uint32_t e = s;
+            while (!used[e]) {
+                used[e] = true;
+                const uint32_t v = edges[e].first;
+                auto [it, fresh] = localOf.try_emplace(v, uint32_t(local.size()));
+                if (fresh) local.push_back(v);
+                loop.push_back(it->second);
+                auto& cand = next[edges[e].second];
+                uint32_t nx = UINT32_MAX;
+                for (uint32_t c : cand)
+                    if (!used[c]) { nx = c; break; }
+                if (nx == UINT32_MAX) break;
+                e = nx;
+            }
+            if (loop.size() >= 3) loops.push_back(std::move(loop));
+        }
+        if (loops.empty()) return;
+        const auto [i, j] = projectionAxes(o.triNormal[f]);
+        std::vector<Vec2> pts(local.size());
+        for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.points[local[k]][i], out.points[local[k]][j]};
+        for (const auto& t : triangulateLoops(pts, loops))
+            emitTriangle(o, f, {local[t[0]], local[t[1]], local[t[2]]}, flip);
+    }
+};
+
+} // namespace
+
+TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
+    TaggedMesh r = Engine(a, b, kind).run();
+    cleanMesh(r);
+    return r;
+}
+
+} // namespace TolvaKernel::geo
+
+namespace TolvaKernel::geo {
+namespace {
+
+Box boxOf(const TaggedMesh& m) {
+    Box b;
+    for (const auto& p : m.points) b.add(p);
+    return b;
+}
+
+// Unions one group of meshes as a balanced tree, the pairs of each level side by side.
+TaggedMesh unionTree(std::vector<TaggedMesh> level) {
+    while (level.size() > 1) {
+        std::vector<TaggedMesh> next((level.size() + 1) / 2);
+        std::atomic<size_t> task{0};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        auto work = [&] {
+            for (size_t i; (i = task++) < next.size();) {
+                try {
+                    next[i] = 2 * i + 1 < level.size()
+                                  ? booleanMeshes(level[2 * i], level[2 * i + 1], BooleanKind::add)
+                                  : std::move(level[2 * i]);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> hold(failureLock);
+                    failure = std::current_exception();
+                }
+            }
+        };
+        const size_t threads = std::min<size_t>(next.size(), std::max(1u, std::thread::hardware_concurrency()));
+        std::vector<std::thread> pool;
+        for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
+        if (failure) std::rethrow_exception(failure);
+        level = std::move(next);
+    }
+    return level.empty() ? TaggedMesh{} : std::move(level[0]);
+}
+
+} // namespace
+
+TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes) {
+    const size_t n = meshes.size();
+    std::vector<Box> boxes(n);
+    for (size_t i = 0; i < n; ++i)
+        if (!meshes[i].tris.empty()) boxes[i] = boxOf(meshes[i]);
+    // Groups of meshes whose boxes touch, found by a sweep along x and a union-find.
+    std::vector<size_t> parent(n), order(n);
+    std::iota(parent.begin(), parent.end(), size_t(0));
+    std::iota(order.begin(), order.end(), size_t(0));
+    auto root = [&](size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].lo.x < boxes[b].lo.x; });
+    std::vector<size_t> active;
+    for (size_t i : order) {
+        if (boxes[i].empty()) continue;
+        std::erase_if(active, [&](size_t j) { return boxes[j].hi.x < boxes[i].lo.x; });
+        for (size_t j : active)
+            if (boxes[i].overlaps(boxes[j])) parent[root(i)] = root(j);
+        active.push_back(i);
+    }
+    std::vector<std::vector<size_t>> groups(n);
+    for (size_t i : order) groups[root(i)].push_back(i);
+    TaggedMesh result;
+    for (auto& g : groups) {
+        if (g.empty()) continue;
+        std::vector<TaggedMesh> members;
+        for (size_t i : g) members.push_back(std::move(meshes[i]));
+        result.append(unionTree(std::move(members)));
+    }
+    return result;
+}
+
+} // namespace TolvaKernel::geo

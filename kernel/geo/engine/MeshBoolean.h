@@ -1,0 +1,50 @@
+#pragma once
+// The mesh-boolean engine behind geo_boolean, geo_union_all and geo_minkowski.
+//
+// Every topological decision (which side of an edge or face a vertex lies on, whether an edge
+// pierces a triangle) comes from exact orientation predicates; where an exact answer is a tie
+// (shared faces, touching edges and corners) the first operand counts as moved by an
+// infinitesimal along its vertex normals: outwards for a union, inwards otherwise, so that
+// coincident faces merge in a union and vanish in a difference or intersection. Higher decisions
+// are sums of those primitive ones, so they can never contradict each other, and winding numbers
+// follow from the same crossings. Only the new vertex positions are rounded.
+#include "kernel/core/Vector.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace TolvaKernel::geo {
+
+/// A triangle mesh whose triangles carry their source: the operand index and its face number.
+struct TaggedMesh {
+    std::vector<Vec3> points;
+    std::vector<std::array<uint32_t, 3>> tris;
+    std::vector<uint32_t> origin;
+    std::vector<uint32_t> faceIDs;
+
+    void append(const TaggedMesh& other);
+    /// Tags every triangle with operand `origin`; faceIDs default to 0 when `faceIDs` is empty.
+    static TaggedMesh make(std::vector<Vec3> points, std::vector<std::array<uint32_t, 3>> tris,
+                           const std::vector<uint32_t>& faceIDs, uint32_t origin);
+};
+
+enum class BooleanKind { add, subtract, intersect };
+
+/// The boolean of two closed, consistently oriented, index-manifold meshes (checked by the
+/// caller). The result is closed, oriented and index-manifold; each triangle
+/// keeps the tags of the triangle it lies on.
+TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind);
+
+/// The union of many meshes: operands whose boxes do not touch are gathered without a boolean,
+/// the others merged by a balanced tree of unions.
+TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes);
+
+/// Merges coincident points and removes degenerate triangles (zero-length edges, needles and
+/// caps) by edge collapses and flips that keep the mesh closed and index-manifold.
+void cleanMesh(TaggedMesh& mesh);
+
+/// The signed volume enclosed by a closed mesh.
+double meshVolume(const TaggedMesh& mesh);
+
+} // namespace TolvaKernel::geo

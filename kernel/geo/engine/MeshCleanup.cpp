@@ -1,0 +1,192 @@
+// Clean-up of boolean results: coincident points merged by edge collapses, caps (a vertex lying
+// on the opposite edge) removed by edge flips, unused points dropped. Every step keeps the mesh
+// closed and index-manifold, and moves no vertex by more than the rounding tolerance.
+#include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/MeshBoolean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace TolvaKernel::geo {
+namespace {
+
+uint64_t directed(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
+
+struct Adjacency {
+    std::vector<uint32_t> start, tris;
+    Adjacency(const TaggedMesh& m, const std::vector<bool>& dead) {
+        start.assign(m.points.size() + 1, 0);
+        for (size_t t = 0; t < m.tris.size(); ++t)
+            if (!dead[t])
+                for (uint32_t v : m.tris[t]) ++start[v + 1];
+        for (size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
+        tris.resize(start.back());
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            if (!dead[t])
+                for (uint32_t v : m.tris[t]) tris[fill[v]++] = t;
+    }
+};
+
+void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
+    size_t k = 0;
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        if (dead[t]) continue;
+        m.tris[k] = m.tris[t], m.origin[k] = m.origin[t], m.faceIDs[k] = m.faceIDs[t];
+        ++k;
+    }
+    m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
+}
+
+// Collapses edges not longer than tol whose ends share exactly the two opposite vertices (the
+// link condition, which keeps the surface manifold).
+bool collapseShortEdges(TaggedMesh& m, double tol) {
+    std::vector<bool> dead(m.tris.size(), false);
+    const Adjacency adj(m, dead);
+    std::vector<bool> locked(m.points.size(), false);
+    std::unordered_map<uint64_t, uint32_t> triOf;
+    bool changed = false;
+    const double tol2 = tol * tol;
+    auto neighbours = [&](uint32_t v, std::vector<uint32_t>& out) {
+        out.clear();
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
+            for (uint32_t w : m.tris[adj.tris[k]])
+                if (w != v) out.push_back(w);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    };
+    auto tagCount = [&](uint32_t v) {
+        std::vector<uint64_t> tags;
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
+            tags.push_back(directed(m.origin[adj.tris[k]], m.faceIDs[adj.tris[k]]));
+        std::sort(tags.begin(), tags.end());
+        return std::unique(tags.begin(), tags.end()) - tags.begin();
+    };
+    std::vector<uint32_t> na, nb, common;
+    for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        if (dead[t]) continue;
+        for (int i = 0; i < 3; ++i) {
+            uint32_t a = m.tris[t][i], b = m.tris[t][(i + 1) % 3];
+            if (locked[a] || locked[b] || lengthSquared(m.points[a] - m.points[b]) > tol2) continue;
+            neighbours(a, na), neighbours(b, nb);
+            common.clear();
+            std::set_intersection(na.begin(), na.end(), nb.begin(), nb.end(), std::back_inserter(common));
+            const uint32_t c = m.tris[t][(i + 2) % 3];
+            uint32_t other = UINT32_MAX, d = UINT32_MAX;
+            for (uint32_t k = adj.start[b]; k < adj.start[b + 1]; ++k) {
+                const auto& u = m.tris[adj.tris[k]];
+                for (int j = 0; j < 3; ++j)
+                    if (u[j] == b && u[(j + 1) % 3] == a) other = adj.tris[k], d = u[(j + 2) % 3];
+            }
+            if (other == UINT32_MAX || c == d || common.size() != 2 || !(common[0] == std::min(c, d) && common[1] == std::max(c, d)))
+                continue;
+            if (tagCount(b) > tagCount(a)) std::swap(a, b); // keep the position of the corner
+            dead[t] = dead[other] = true;
+            for (uint32_t k = adj.start[b]; k < adj.start[b + 1]; ++k)
+                for (uint32_t& w : m.tris[adj.tris[k]])
+                    if (w == b) w = a;
+            for (uint32_t w : na) locked[w] = true;
+            for (uint32_t w : nb) locked[w] = true;
+            locked[a] = locked[b] = true;
+            changed = true;
+            break;
+        }
+    }
+    if (changed) removeDead(m, dead);
+    return changed;
+}
+
+// Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
+// longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
+bool flipCaps(TaggedMesh& m, double tol) {
+    std::unordered_map<uint64_t, uint32_t> triOf;
+    triOf.reserve(3 * m.tris.size());
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (int i = 0; i < 3; ++i) triOf[directed(m.tris[t][i], m.tris[t][(i + 1) % 3])] = t;
+    std::vector<bool> touched(m.tris.size(), false);
+    bool changed = false;
+    for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        if (touched[t]) continue;
+        const auto tr = m.tris[t];
+        int longest = 0;
+        double best = -1;
+        for (int i = 0; i < 3; ++i) {
+            const double l = lengthSquared(m.points[tr[(i + 1) % 3]] - m.points[tr[i]]);
+            if (l > best) best = l, longest = i;
+        }
+        const uint32_t a = tr[longest], b = tr[(longest + 1) % 3], c = tr[(longest + 2) % 3];
+        const Vec3 ab = m.points[b] - m.points[a];
+        if (!(best > 0) || length(cross(ab, m.points[c] - m.points[a])) > tol * std::sqrt(best)) continue;
+        const auto it = triOf.find(directed(b, a));
+        if (it == triOf.end() || touched[it->second]) continue;
+        const uint32_t o = it->second;
+        uint32_t d = UINT32_MAX;
+        for (int j = 0; j < 3; ++j)
+            if (m.tris[o][j] == b && m.tris[o][(j + 1) % 3] == a) d = m.tris[o][(j + 2) % 3];
+        if (d == UINT32_MAX || d == c || triOf.count(directed(c, d)) || triOf.count(directed(d, c))) continue;
+        m.tris[t] = {c, a, d};
+        m.tris[o] = {d, b, c};
+        m.origin[t] = m.origin[o], m.faceIDs[t] = m.faceIDs[o]; // the cap had no area of its own
+        touched[t] = touched[o] = true;
+        triOf.erase(directed(a, b)), triOf.erase(directed(b, a));
+        triOf[directed(c, a)] = t, triOf[directed(a, d)] = t, triOf[directed(d, c)] = t;
+        triOf[directed(d, b)] = o, triOf[directed(b, c)] = o, triOf[directed(c, d)] = o;
+        changed = true;
+    }
+    return changed;
+}
+
+// Drops pairs of triangles on the same three points (flat leftovers of collapses).
+void removePillows(TaggedMesh& m) {
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;
+    auto key = [&](std::array<uint32_t, 3> t) {
+        std::sort(t.begin(), t.end());
+        return (uint64_t(t[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(t[1]) << 21) ^ t[2];
+    };
+    for (uint32_t t = 0; t < m.tris.size(); ++t) byKey[key(m.tris[t])].push_back(t);
+    std::vector<bool> dead(m.tris.size(), false);
+    bool any = false;
+    for (auto& [k, ts] : byKey) {
+        if (ts.size() < 2) continue;
+        for (size_t i = 0; i < ts.size(); ++i)
+            for (size_t j = i + 1; j < ts.size(); ++j) {
+                if (dead[ts[i]] || dead[ts[j]]) continue;
+                auto s = m.tris[ts[i]], r = m.tris[ts[j]];
+                std::sort(s.begin(), s.end()), std::sort(r.begin(), r.end());
+                if (s == r) dead[ts[i]] = dead[ts[j]] = any = true;
+            }
+    }
+    if (any) removeDead(m, dead);
+}
+
+void removeUnusedPoints(TaggedMesh& m) {
+    std::vector<uint32_t> map(m.points.size(), UINT32_MAX);
+    std::vector<Vec3> pts;
+    for (auto& t : m.tris)
+        for (uint32_t& v : t) {
+            if (map[v] == UINT32_MAX) map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]);
+            v = map[v];
+        }
+    m.points.swap(pts);
+}
+
+} // namespace
+
+void cleanMesh(TaggedMesh& mesh) {
+    Box box;
+    for (const auto& p : mesh.points) box.add(p);
+    if (!box.empty()) {
+        const double tol = 1e-10 * std::max(length(box.hi - box.lo), 1e-300);
+        for (int pass = 0; pass < 32; ++pass) {
+            bool changed = collapseShortEdges(mesh, tol);
+            if (changed) removePillows(mesh);
+            changed = flipCaps(mesh, tol) || changed;
+            if (!changed) break;
+        }
+    }
+    removeUnusedPoints(mesh);
+}
+
+} // namespace TolvaKernel::geo

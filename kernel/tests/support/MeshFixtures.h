@@ -1,0 +1,103 @@
+#pragma once
+// Closed test meshes (boxes, cylinders, spheres) and checks of boolean results, shared by the
+// kernel tests, the oracle tests, the benchmarks and the fuzz target.
+#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/engine/MeshBoolean.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace TolvaKernel::geo::fixtures {
+
+inline TaggedMesh box(Vec3 lo, Vec3 hi, uint32_t origin = 0) {
+    TaggedMesh m;
+    for (int i = 0; i < 8; ++i) m.points.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+    m.tris = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+              {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    m.origin.assign(12, origin);
+    for (uint32_t f = 0; f < 12; ++f) m.faceIDs.push_back(f / 2);
+    return m;
+}
+
+/// A prism of `n` sides around the z axis through `base`, from base.z to base.z + height.
+inline TaggedMesh cylinder(Vec3 base, double radius, double height, int n, uint32_t origin = 0) {
+    TaggedMesh m;
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * std::numbers::pi * i / n;
+            m.points.push_back(base + Vec3{radius * std::cos(a), radius * std::sin(a), k * height});
+        }
+    m.points.push_back(base);
+    m.points.push_back(base + Vec3{0, 0, height});
+    const uint32_t c0 = 2 * n, c1 = 2 * n + 1, un = uint32_t(n);
+    for (uint32_t i = 0; i < un; ++i) {
+        const uint32_t j = (i + 1) % un;
+        m.tris.push_back({c0, j, i});
+        m.faceIDs.push_back(0);
+        m.tris.push_back({c1, un + i, un + j});
+        m.faceIDs.push_back(1);
+        m.tris.push_back({i, j, un + j});
+        m.tris.push_back({i, un + j, un + i});
+        m.faceIDs.push_back(2), m.faceIDs.push_back(2);
+    }
+    m.origin.assign(m.tris.size(), origin);
+    return m;
+}
+
+/// A latitude-longitude sphere with `slices` around and `stacks` from pole to pole.
+inline TaggedMesh sphere(Vec3 centre, double radius, int slices, int stacks, uint32_t origin = 0) {
+    TaggedMesh m;
+    m.points.push_back(centre + Vec3{0, 0, -radius});
+    for (int s = 1; s < stacks; ++s) {
+        const double phi = std::numbers::pi * s / stacks - std::numbers::pi / 2;
+        for (int i = 0; i < slices; ++i) {
+            const double a = 2 * std::numbers::pi * i / slices;
+            m.points.push_back(centre + Vec3{radius * std::cos(phi) * std::cos(a), radius * std::cos(phi) * std::sin(a),
+                                             radius * std::sin(phi)});
+        }
+    }
+    m.points.push_back(centre + Vec3{0, 0, radius});
+    const uint32_t top = uint32_t(m.points.size() - 1), ns = uint32_t(slices);
+    auto ring = [&](int s, uint32_t i) { return 1 + uint32_t(s - 1) * ns + i % ns; };
+    for (uint32_t i = 0; i < ns; ++i) {
+        m.tris.push_back({0, ring(1, i + 1), ring(1, i)});
+        m.tris.push_back({top, ring(stacks - 1, i), ring(stacks - 1, i + 1)});
+        for (int s = 1; s + 1 < stacks; ++s) {
+            m.tris.push_back({ring(s, i), ring(s, i + 1), ring(s + 1, i + 1)});
+            m.tris.push_back({ring(s, i), ring(s + 1, i + 1), ring(s + 1, i)});
+        }
+    }
+    m.origin.assign(m.tris.size(), origin);
+    m.faceIDs.assign(m.tris.size(), 0);
+    return m;
+}
+
+inline TaggedMesh transformed(TaggedMesh m, const Mat3& linear, Vec3 offset) {
+    for (auto& p : m.points) p = linear * p + offset;
+    return m;
+}
+
+inline Mat3 rotation(Vec3 axis, double angle) {
+    const Vec3 k = normalize(axis);
+    const double c = std::cos(angle), s = std::sin(angle);
+    auto col = [&](Vec3 e) { return e * c + cross(k, e) * s + k * (dot(k, e) * (1 - c)); };
+    return {{col({1, 0, 0}), col({0, 1, 0}), col({0, 0, 1})}};
+}
+
+inline GeoMeshIn view(const TaggedMesh& m) {
+    static_assert(sizeof(Vec3) == 3 * sizeof(double));
+    return {reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
+            reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), m.faceIDs.data()};
+}
+
+/// Empty when the mesh is closed, oriented and index-manifold, else the reason.
+inline std::string problem(const TaggedMesh& m) {
+    const GeoMeshIn in = view(m);
+    char err[256] = {};
+    if (geo_check(&in, err) != 0) return err;
+    if (m.origin.size() != m.tris.size() || m.faceIDs.size() != m.tris.size()) return "tags missing";
+    return {};
+}
+
+} // namespace TolvaKernel::geo::fixtures
