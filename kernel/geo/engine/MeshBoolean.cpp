@@ -340,26 +340,23 @@ public:
 
     TaggedMesh run() {
         findCrossings();
-        const std::vector<int> wP = windings(P, edgeSum(c12, P.edgeVert.size()), [&](uint32_t v) {
-            int w = 0;
-            const Vec3& x = P.m.points[v];
-            for (uint32_t t = 0; t < Q.m.tris.size(); ++t) {
-                const Box& bx = Q.triBox[t];
-                if (x.x < bx.lo.x || x.x > bx.hi.x || x.y > bx.hi.y || x.z > bx.hi.z) continue;
-                w += D.vertexTriPQ(v, t);
-            }
-            return w;
-        });
-        const std::vector<int> wQ = windings(Q, edgeSum(c21, Q.edgeVert.size()), [&](uint32_t v) {
-            int w = 0;
-            const Vec3& x = Q.m.points[v];
-            for (uint32_t t = 0; t < P.m.tris.size(); ++t) {
-                const Box& bx = P.triBox[t];
-                if (x.x < bx.lo.x || x.x > bx.hi.x || x.y > bx.hi.y || x.z > bx.hi.z) continue;
-                w += D.vertexTriQP(v, t);
-            }
-            return w;
-        });
+        // A vertex's winding number: the signed count of the other operand's triangles above it.
+        auto rayCast = [](const Operand& self, const Operand& other, auto&& vertexTri) {
+            return [&self, &other, vertexTri](uint32_t v) {
+                int w = 0;
+                const Vec3& x = self.m.points[v];
+                for (uint32_t t = 0; t < other.m.tris.size(); ++t) {
+                    const Box& bx = other.triBox[t];
+                    if (x.x < bx.lo.x || x.x > bx.hi.x || x.y > bx.hi.y || x.z > bx.hi.z) continue;
+                    w += vertexTri(v, t);
+                }
+                return w;
+            };
+        };
+        const std::vector<int> wP = windings(P, edgeSum(c12, P.edgeVert.size()),
+                                             rayCast(P, Q, [&](uint32_t v, uint32_t t) { return D.vertexTriPQ(v, t); }));
+        const std::vector<int> wQ = windings(Q, edgeSum(c21, Q.edgeVert.size()),
+                                             rayCast(Q, P, [&](uint32_t v, uint32_t t) { return D.vertexTriQP(v, t); }));
         const bool keepInsideP = kind == BooleanKind::intersect;
         const bool keepInsideQ = kind != BooleanKind::add;
         const bool flipQ = kind == BooleanKind::subtract;
