@@ -400,28 +400,21 @@ private:
                 }
             });
         }
-        auto unique = [](auto& v) {
-            std::sort(v.begin(), v.end());
-            v.erase(std::unique(v.begin(), v.end()), v.end());
+        // Crossings of `edges` (of operand `from`) with triangles of operand `to`.
+        auto cross = [](auto& pairs, const Operand& from, const Operand& to, auto&& decide, std::vector<Crossing>& out) {
+            std::sort(pairs.begin(), pairs.end());
+            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+            for (const auto& [e, t] : pairs) {
+                const int x = decide(e, t);
+                if (x == 0) continue;
+                if (x < -1 || x > 1) throw std::runtime_error("The geometry kernel failed");
+                const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
+                const double s = planeParameter(u, v, to.m.points[to.m.tris[t][0]], to.triNormal[t]);
+                out.push_back({e, t, x, s, u + (v - u) * s});
+            }
         };
-        unique(pairs12);
-        unique(pairs21);
-        for (const auto& [e, t] : pairs12) {
-            const int x = D.edgeTriPQ(e, t);
-            if (x == 0) continue;
-            if (x < -1 || x > 1) throw std::runtime_error("The geometry kernel failed");
-            const Vec3 &u = P.m.points[P.edgeVert[e][0]], &v = P.m.points[P.edgeVert[e][1]];
-            const double s = planeParameter(u, v, Q.m.points[Q.m.tris[t][0]], Q.triNormal[t]);
-            c12.push_back({e, t, x, s, u + (v - u) * s});
-        }
-        for (const auto& [f, t] : pairs21) {
-            const int x = D.edgeTriQP(f, t);
-            if (x == 0) continue;
-            if (x < -1 || x > 1) throw std::runtime_error("The geometry kernel failed");
-            const Vec3 &a = Q.m.points[Q.edgeVert[f][0]], &b = Q.m.points[Q.edgeVert[f][1]];
-            const double s = planeParameter(a, b, P.m.points[P.m.tris[t][0]], P.triNormal[t]);
-            c21.push_back({f, t, x, s, a + (b - a) * s});
-        }
+        cross(pairs12, P, Q, [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+        cross(pairs21, Q, P, [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
     }
 
     // Orders each edge's crossings along it; returns the first crossing of every edge (CSR).
