@@ -1,7 +1,9 @@
 #include "core/document/Fastener.h"
 
+#include "core/document/Hole.h"
 #include "core/document/References.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TolvaCore {
@@ -55,6 +57,66 @@ Fastener Fastener::make(Kind kind, std::optional<std::string> size) {
 }
 
 std::string Fastener::title() const { return std::string(TolvaCore::title(kind)) + " " + size; }
+
+void Fastener::apply(Hole& hole) const {
+    const auto hundredths = [](double value) { return std::round(value * 100) / 100; };
+    const auto found = metric().find(size);
+    const Metric& m = found != metric().end() ? found->second : metric().at("M3");
+    hole.fastener = *this;
+    switch (kind) {
+    case Kind::screw:
+        hole.kind = Hole::Kind::simple;
+        hole.diameter = m.d;
+        hole.fit = Fit::slide;
+        hole.throughAll = true;
+        break;
+    case Kind::socketHead:
+        hole.kind = Hole::Kind::counterbore;
+        hole.diameter = m.d;
+        hole.counterDiameter = m.head;
+        hole.counterDepth = hundredths(m.headHeight + 0.2);
+        hole.fit = Fit::slide;
+        hole.throughAll = true;
+        break;
+    case Kind::selfTapping:
+        hole.kind = Hole::Kind::simple;
+        hole.diameter = m.pilot;
+        if (hole.depth <= 3 * m.d) hole.depth = 3 * m.d;
+        hole.fit = Fit::exact;
+        hole.throughAll = false;
+        break;
+    case Kind::nut:
+        hole.kind = Hole::Kind::nutTrap;
+        hole.diameter = m.d;
+        hole.counterDiameter = m.flats;
+        hole.counterDepth = hundredths(m.nutHeight + 0.3);
+        hole.fit = Fit::tight;
+        hole.throughAll = true;
+        break;
+    case Kind::insert: {
+        const auto& rows = inserts();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const Insert& r) { return r.name == size; });
+        hole.kind = Hole::Kind::simple;
+        hole.diameter = row != rows.end() ? row->hole : 4;
+        hole.depth = row != rows.end() ? hundredths(row->length + 1) : 6.7;
+        hole.tipAngle = 180;
+        hole.fit = Fit::exact;
+        hole.throughAll = false;
+        break;
+    }
+    case Kind::magnet: {
+        const auto& rows = magnets();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const Magnet& r) { return r.name == size; });
+        hole.kind = Hole::Kind::simple;
+        hole.diameter = row != rows.end() ? row->d : 6;
+        hole.depth = row != rows.end() ? hundredths(row->t + 0.1) : 2.1;
+        hole.tipAngle = 180;
+        hole.fit = Fit::press;
+        hole.throughAll = false;
+        break;
+    }
+    }
+}
 
 const std::map<std::string, Fastener::Metric, std::less<>>& Fastener::metric() {
     static const std::map<std::string, Metric, std::less<>> table{

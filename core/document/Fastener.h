@@ -13,6 +13,8 @@
 
 namespace TolvaCore {
 
+struct Hole;
+
 /// A screw, nut, heat-set insert or magnet and its size name ("M3", "M3 × 5.7", "6 × 2").
 struct Fastener {
     enum class Kind { screw, socketHead, selfTapping, insert, nut, magnet };
@@ -39,6 +41,8 @@ struct Fastener {
     static Fastener make(Kind kind, std::optional<std::string> size = std::nullopt);
     /// The kind's title, a space and the size.
     std::string title() const;
+    /// Sizes the hole for this fastener: its kind, bore, counterbore or depth, and fit.
+    void apply(Hole& hole) const;
 
     static const std::map<std::string, Metric, std::less<>>& metric();
     static const std::vector<Insert>& inserts();

@@ -2,6 +2,7 @@
 
 #include "core/document/Fastener.h"
 #include "core/document/Fit.h"
+#include "core/document/Hole.h"
 #include "core/document/ScrewThread.h"
 
 #include <unordered_set>
@@ -92,6 +93,75 @@ TEST(Fastener, TablesAndStoredForm) {
     EXPECT_EQ(decode<Fastener>(parseJSON(dumpJSON(json))), insert);
     EXPECT_NE(failure([] { decode<Fastener>(parseJSON(R"({"kind": "nut"})")); }).find("size"), std::string::npos);
     EXPECT_NE(failure([] { decode<Fastener>(parseJSON(R"({"kind": "Nut", "size": "M3"})")); }), "no failure");
+}
+
+TEST(Fastener, SizesHoles) {
+    struct Case {
+        const char* name;
+        Fastener fastener;
+        Hole::Kind kind;
+        double diameter, counterDiameter, counterDepth, depth;
+        bool throughAll;
+        Fit fit;
+    };
+    using K = Fastener::Kind;
+    // Every case starts from a default hole: 5 across, 10 deep, counterbore 9 by 3.
+    for (const Case& c : std::vector<Case>{
+             {"socket head M3", Fastener::make(K::socketHead, "M3"), Hole::Kind::counterbore, 3, 5.5, 3.2, 10, true, Fit::slide},
+             {"captive nut M3", Fastener::make(K::nut, "M3"), Hole::Kind::nutTrap, 3, 5.5, 2.7, 10, true, Fit::tight},
+             {"screw M8", Fastener::make(K::screw, "M8"), Hole::Kind::simple, 8, 9, 3, 10, true, Fit::slide},
+             {"screw of unknown size", Fastener::make(K::screw, "M7"), Hole::Kind::simple, 3, 9, 3, 10, true, Fit::slide},
+             {"self-tapping M3 deepens", Fastener::make(K::selfTapping, "M3"), Hole::Kind::simple, 2.5, 9, 3, 10, false, Fit::exact},
+             {"insert M4", Fastener::make(K::insert, "M4 × 8.1"), Hole::Kind::simple, 5.6, 9, 3, 9.1, false, Fit::exact},
+             {"insert of unknown size", Fastener::make(K::insert, "M4 x 8.1"), Hole::Kind::simple, 4, 9, 3, 6.7, false, Fit::exact},
+             {"magnet 10 × 3", Fastener::make(K::magnet, "10 × 3"), Hole::Kind::simple, 10, 9, 3, 3.1, false, Fit::press},
+             {"magnet of unknown size", Fastener::make(K::magnet, "7 × 7"), Hole::Kind::simple, 6, 9, 3, 2.1, false, Fit::press},
+         }) {
+        Hole hole = Hole::make(std::nullopt, {});
+        c.fastener.apply(hole);
+        EXPECT_EQ(hole.kind, c.kind) << c.name;
+        EXPECT_EQ(hole.diameter, c.diameter) << c.name;
+        EXPECT_EQ(hole.counterDiameter, c.counterDiameter) << c.name;
+        EXPECT_EQ(hole.counterDepth, c.counterDepth) << c.name;
+        EXPECT_EQ(hole.depth, c.depth) << c.name;
+        EXPECT_EQ(hole.throughAll, c.throughAll) << c.name;
+        EXPECT_EQ(hole.fit, c.fit) << c.name;
+        EXPECT_EQ(hole.fastener, c.fastener) << c.name;
+    }
+    Hole deep = Hole::make(std::nullopt, {});
+    deep.depth = 12;
+    Fastener::make(Fastener::Kind::selfTapping, "M3").apply(deep);
+    EXPECT_EQ(deep.depth, 12);
+    Hole shallow = Hole::make(std::nullopt, {});
+    shallow.depth = 5;
+    Fastener::make(Fastener::Kind::selfTapping, "M3").apply(shallow);
+    EXPECT_EQ(shallow.depth, 9);
+    Hole insert = Hole::make(std::nullopt, {});
+    Fastener::make(Fastener::Kind::insert).apply(insert);
+    EXPECT_EQ(insert.tipAngle, 180);
+}
+
+TEST(Fastener, DepthTablesForEveryRow) {
+    const std::vector<double> counterbores{2.2, 2.7, 3.2, 4.2, 5.2, 6.2, 8.2}, nutTraps{1.9, 2.3, 2.7, 3.5, 5.0, 5.5, 7.1};
+    const std::vector<std::string> metric{"M2", "M2.5", "M3", "M4", "M5", "M6", "M8"};
+    for (size_t i = 0; i < metric.size(); ++i) {
+        Hole socket = Hole::make(std::nullopt, {}), nut = socket;
+        Fastener::make(Fastener::Kind::socketHead, metric[i]).apply(socket);
+        Fastener::make(Fastener::Kind::nut, metric[i]).apply(nut);
+        EXPECT_EQ(socket.counterDepth, counterbores[i]) << metric[i];
+        EXPECT_EQ(nut.counterDepth, nutTraps[i]) << metric[i];
+    }
+    const std::vector<double> insertDepths{4.0, 5.0, 4.0, 5.0, 6.7, 9.1, 10.5, 13.7};
+    for (size_t i = 0; i < insertDepths.size(); ++i) {
+        Hole hole = Hole::make(std::nullopt, {});
+        Fastener::make(Fastener::Kind::insert, std::string(Fastener::inserts()[i].name)).apply(hole);
+        EXPECT_EQ(hole.depth, insertDepths[i]) << Fastener::inserts()[i].name;
+    }
+    for (const auto& magnet : Fastener::magnets()) {
+        Hole hole = Hole::make(std::nullopt, {});
+        Fastener::make(Fastener::Kind::magnet, std::string(magnet.name)).apply(hole);
+        EXPECT_EQ(hole.depth, magnet.t == 2 ? 2.1 : 3.1) << magnet.name;
+    }
 }
 
 TEST(ScrewThread, NamesOfSizes) {

@@ -238,7 +238,7 @@ TEST(StoredRecords, MissingRequiredKeysFailWithTheirPath) {
              {"map terraces", [&] { decode<MapImport>(without(map, "terraces")); }, "terraces"},
              {"map longitudeCorrection", [&] { decode<MapImport>(without(map, "longitudeCorrection")); }, "longitudeCorrection"},
              {"map contour levels", [&] { decode<MapImport>(without(map, "contourLevels")); }, "contourLevels"},
-             {"noise octaves", [&] { decode<MapImport>(inner(map, "addNoise", "amount")); }, "addNoise.amount"},
+             {"noise mix amount", [&] { decode<MapImport>(inner(map, "addNoise", "amount")); }, "addNoise.amount"},
              {"grey inverted", [&] {
                   Json json = map;
                   json["values"] = parseJSON(R"({"grey": {}})");
