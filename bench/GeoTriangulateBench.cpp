@@ -16,12 +16,7 @@ void addCircle(std::vector<double>& xy, std::vector<uint32_t>& offsets, double c
     offsets.push_back(uint32_t(xy.size() / 2));
 }
 
-void triangulateHoledDisc(benchmark::State& state) {
-    std::vector<double> xy;
-    std::vector<uint32_t> offsets{0};
-    addCircle(xy, offsets, 0, 0, 100, 90000, false);
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j) addCircle(xy, offsets, -45 + 10 * i, -45 + 10 * j, 3, 100, true);
+void run(benchmark::State& state, const std::vector<double>& xy, const std::vector<uint32_t>& offsets) {
     for (auto _ : state) {
         uint32_t* tris = nullptr;
         uint32_t count = 0;
@@ -31,6 +26,15 @@ void triangulateHoledDisc(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
     }
     state.counters["points"] = double(xy.size() / 2);
+}
+
+void triangulateHoledDisc(benchmark::State& state) {
+    std::vector<double> xy;
+    std::vector<uint32_t> offsets{0};
+    addCircle(xy, offsets, 0, 0, 100, 90000, false);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) addCircle(xy, offsets, -45 + 10 * i, -45 + 10 * j, 3, 100, true);
+    run(state, xy, offsets);
 }
 BENCHMARK(triangulateHoledDisc)->Unit(benchmark::kMillisecond);
 
@@ -40,16 +44,15 @@ void triangulatePerforatedPlate(benchmark::State& state) {
     std::vector<uint32_t> offsets{0, 4};
     for (int i = 0; i < 100; ++i)
         for (int j = 0; j < 100; ++j) addCircle(xy, offsets, 5 + 10 * i, 5 + 10 * j, 3, 16, true);
-    for (auto _ : state) {
-        uint32_t* tris = nullptr;
-        uint32_t count = 0;
-        if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), &tris, &count, nullptr, -1) != 0)
-            state.SkipWithError("triangulation failed");
-        geo_free(tris);
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["points"] = double(xy.size() / 2);
+    run(state, xy, offsets);
 }
 BENCHMARK(triangulatePerforatedPlate)->Unit(benchmark::kMillisecond);
+
+// The many small faces of a boolean result: a square with one square hole.
+void triangulateSmallHoledSquare(benchmark::State& state) {
+    const std::vector<double> xy{0, 0, 1, 0, 1, 1, 0, 1, 0.3, 0.3, 0.3, 0.6, 0.6, 0.6, 0.6, 0.3};
+    run(state, xy, {0, 4, 8});
+}
+BENCHMARK(triangulateSmallHoledSquare)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -68,7 +68,8 @@ class SegmentGrid {
 public:
     SegmentGrid(Vec2 lo, Vec2 hi, size_t segments) : lo_(lo) {
         const double w = hi.x - lo.x, h = hi.y - lo.y;
-        const double n = double(std::max<size_t>(segments, 1));
+        // About one cell per segment; small inputs are searched whole, in one cell.
+        const double n = segments < 64 ? 1.0 : double(segments);
         const double cell = w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
         nx_ = cell > 0 ? int(std::clamp(std::ceil(w / cell), 1.0, 4096.0)) : 1;
         ny_ = cell > 0 ? int(std::clamp(std::ceil(h / cell), 1.0, 4096.0)) : 1;
@@ -136,16 +137,13 @@ public:
         Node* last = nullptr;
         for (uint32_t index : loop) {
             Node* n = add(points_[index], index);
-            if (!first) {
+            if (!first)
                 first = n;
-            } else {
-                last->next = n;
-                n->prev = last;
-            }
+            else
+                link(last, n);
             last = n;
         }
-        last->next = first;
-        first->prev = last;
+        link(last, first);
         return first;
     }
 
@@ -163,13 +161,9 @@ public:
         Node* q = p->next;
         out.push_back({p->index, q->index, leftmost->index});
         Node* copy = add(leftmost->p, leftmost->index);
-        Node* last = leftmost->prev;
-        p->next = leftmost;
-        leftmost->prev = p;
-        last->next = copy;
-        copy->prev = last;
-        copy->next = q;
-        q->prev = copy;
+        link(leftmost->prev, copy);
+        link(p, leftmost);
+        link(copy, q);
         indexEdge(copy);
     }
 
@@ -392,22 +386,21 @@ private:
     void split(Node* a, Node* b) {
         Node* a2 = add(a->p, a->index);
         Node* b2 = add(b->p, b->index);
-        Node* an = a->next;
-        Node* bp = b->prev;
-        a->next = b;
-        b->prev = a;
-        a2->next = an;
-        an->prev = a2;
-        b2->next = a2;
-        a2->prev = b2;
-        bp->next = b2;
-        b2->prev = bp;
+        link(a2, a->next);
+        link(b->prev, b2);
+        link(a, b);
+        link(b2, a2);
         indexEdge(a);
         indexEdge(a2);
         indexEdge(b2);
     }
 
     void indexEdge(Node* n) { edges_.insert(n, n->p, n->next->p); }
+
+    static void link(Node* a, Node* b) {
+        a->next = b;
+        b->prev = a;
+    }
 
     const std::vector<Vec2>& points_;
     double eps_;
