@@ -70,13 +70,13 @@ UUID Project::append(FeatureOperation operation, std::optional<std::string> name
 UUID Project::insert(Feature feature) {
     UUID id = feature.id;
     auto marker = markerIndex(rollback);
-    if (!marker || *marker >= features.size()) {
-        features.push_back(std::move(feature));
-    } else {
-        features.insert(features.begin() + std::ptrdiff_t(*marker), std::move(feature));
+    size_t at = features.size();
+    if (marker && *marker < features.size()) {
+        at = *marker;
         rollback = int(*marker + 1);
     }
-    const FeatureOperation& operation = (*this)[id]->operation;
+    features.insert(features.begin() + std::ptrdiff_t(at), std::move(feature));
+    const FeatureOperation& operation = features[at].operation;
     if (operation.createsBody() && !bodies.count(id)) bodies[id] = defaultBodyInfo(operation);
     return id;
 }
