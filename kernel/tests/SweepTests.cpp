@@ -1,9 +1,12 @@
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
+#include "kernel/geo/GeoMeshes.h"
+#include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/Coils.h"
 #include "kernel/modelling/Loft.h"
 #include "kernel/modelling/Offsets.h"
 #include "kernel/modelling/PlanarFace.h"
+#include "kernel/modelling/Primitives.h"
 #include "kernel/modelling/Sweeps.h"
 
 #include <gtest/gtest.h>
@@ -296,4 +299,42 @@ TEST(Lofts, FrustumsAndRefusals) {
               failure([&] { profiles(*Kernel::wire(Plane::xy(), {Segment::line({0, 0}, {1, 0})})); }));
     EXPECT_EQ(resampleLoop({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {0, 0.125, 0.5}),
               (std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {2, 2, 0}}));
+}
+
+TEST(SweptSolids, PassTheEngineCheckAndCanBeCut) {
+    const Plane start = Plane::make({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    const ShapeRef circle = profileShape(start, {{Segment::circle({0, 0}, 1)}});
+    const ShapeRef bottom = profileShape(Plane::xy(), {rectangle(-2, -2, 2, 2)});
+    const ShapeRef middle = profileShape(Plane::xy().offset(2.5), {{Segment::circle({0, 0}, 2)}});
+    const ShapeRef top = profileShape(Plane::xy().offset(5), {rectangle(-1, -1, 1, 1)});
+    const ShapeRef arc = Kernel::wire(Plane::xz(), {Segment::arc({10, 0}, {0, 0}, {10, 10}, false)});
+    const struct {
+        const char* name;
+        ShapeRef solid;
+    } solids[] = {
+        {"sweep", Kernel::sweep(*circle, *arc)},
+        {"pipe", Kernel::pipe(*arc, 2, 1)},
+        {"ring", Kernel::sweep(*profileShape(Plane::make({10, 0, 0}, {0, 1, 0}, {1, 0, 0}), {{Segment::circle({0, 0}, 1)}}),
+                               *Kernel::wire(Plane::xy(), {Segment::circle({0, 0}, 10)}))},
+        {"coil", Kernel::coil(10, 5, 3, 1, Plane::xy())},
+        {"thread", Kernel::threadGroove(Plane::xy(), 3, 1, 5, 0.6, pi / 6, 0.125)},
+        {"ruled loft", Kernel::loft({bottom, middle, top}, true)},
+        {"smooth loft", Kernel::loft({bottom, middle, top}, false)},
+    };
+    for (const auto& [name, solid] : solids) {
+        char message[256] = {};
+        const int status = withGeoMeshes({&solid->body()}, [&](const std::vector<GeoMeshIn>& m) { return geo_check(&m[0], message); });
+        EXPECT_EQ(status, 0) << name << ": " << message;
+        const Shape::Bounds b = solid->bounds();
+        const Vec3 size = b.max - b.min;
+        // A box over the upper half of the solid's bounds.
+        const ShapeRef cutter = Kernel::box({size.x + 2, size.y + 2, size.z / 2 + 1},
+                                            Plane::make(b.min + Vec3{-1, -1, size.z / 2}, {0, 0, 1}, {1, 0, 0}));
+        const ShapeRef cut = Kernel::boolean(*solid, *cutter, BooleanOp::cut);
+        EXPECT_TRUE(cut->isValid()) << name;
+        EXPECT_GT(cut->volume(), 0) << name;
+        EXPECT_LT(cut->volume(), solid->volume()) << name;
+        const ShapeRef kept = Kernel::boolean(*solid, *cutter, BooleanOp::common);
+        EXPECT_NEAR(cut->volume() + kept->volume(), solid->volume(), 1e-6 * solid->volume()) << name;
+    }
 }
