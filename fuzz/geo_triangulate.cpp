@@ -14,13 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 1;
     std::vector<double> xy;
     std::vector<uint32_t> offsets{0};
-    size_t expected = 0;
+    // Every kept point makes one triangle, every hole two more, every outline two fewer. The
+    // coordinates are quarters of small integers, so the areas deciding holes are exact.
+    long expected = 0;
     for (int l = 0; l < loops && at < size; ++l) {
         const size_t n = data[at++] % 24;
         for (size_t k = 0; k < n && at + 1 < size; ++k, at += 2) xy.insert(xy.end(), {double(int8_t(data[at])) / 4, double(int8_t(data[at + 1])) / 4});
         offsets.push_back(uint32_t(xy.size() / 2));
-        const size_t count = offsets.back() - offsets[offsets.size() - 2];
-        if (count >= 3) expected += count;
+        const uint32_t first = offsets[offsets.size() - 2], last = offsets.back();
+        if (last - first < 3) continue;
+        double area = 0;
+        for (uint32_t k = first; k < last; ++k) {
+            const uint32_t next = k + 1 < last ? k + 1 : first;
+            area += xy[2 * k] * xy[2 * next + 1] - xy[2 * next] * xy[2 * k + 1];
+        }
+        expected += long(last - first) + (area < 0 ? 2 : -2);
     }
     uint32_t* tris = nullptr;
     uint32_t count = 0;
@@ -29,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (tris != nullptr || err[0] == 0) std::abort();
         return 0;
     }
-    // Every hole adds two triangles and every outline takes two away, so the count stays
-    // within the points plus twice the loops.
-    if (count > expected + 2 * offsets.size()) std::abort();
+    if (long(count) != expected) std::abort();
     for (size_t i = 0; i < size_t(count) * 3; ++i)
         if (tris[i] >= xy.size() / 2) std::abort();
     geo_free(tris);

@@ -247,6 +247,9 @@ private:
     }
 
     bool blocked(const Node* ear, bool relaxed) const {
+        // Where the ring touches itself, corners at the ear's own points hide nothing, but the
+        // new edge must still leave both ends into the polygon.
+        if (!locallyInside(ear->prev, ear->next->p) || !locallyInside(ear->next, ear->prev->p)) return true;
         const Vec2 a = ear->prev->p, b = ear->p, c = ear->next->p;
         const Vec2 lo{std::min({a.x, b.x, c.x}) - eps_, std::min({a.y, b.y, c.y}) - eps_};
         const Vec2 hi{std::max({a.x, b.x, c.x}) + eps_, std::max({a.y, b.y, c.y}) + eps_};
@@ -506,6 +509,10 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
     for (const auto& hole : holes) clipper.joinHole(hole.first, triangles);
 
     for (Node* ring : outers) clipper.clip(ring, triangles);
+
+    // Loops that share a point number (a hole touching its outline at a shared corner) leave
+    // triangles that use one number twice; they cover nothing and would break a mesh.
+    std::erase_if(triangles, [](const auto& t) { return t[0] == t[1] || t[1] == t[2] || t[2] == t[0]; });
 
     // A triangle turned clearly the wrong way means the loops overlapped without crossing
     // cleanly (a loop inside another of the same turn, a vertex pushed through an edge).

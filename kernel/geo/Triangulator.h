@@ -11,8 +11,8 @@ namespace TolvaKernel::geo {
 /// Triangulates polygons given as loops of indices into `points`: outer loops counter-clockwise,
 /// holes clockwise, in any order (each hole is found inside its outer loop). Loops with fewer
 /// than 3 indices are skipped. Every point of the kept loops is used, so n points in h holes
-/// give n + 2h - 2 triangles per outer loop; triangles come back counter-clockwise as indices
-/// into `points`. Input that is valid up to rounding (touching, nearly collinear, repeated
+/// give n + 2h - 2 triangles per outer loop, less those that would use one index twice where
+/// loops share indices; triangles come back counter-clockwise as indices into `points`. Input that is valid up to rounding (touching, nearly collinear, repeated
 /// points) is accepted; loops that truly cross throw std::runtime_error with a sentence.
 std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
                                                          const std::vector<std::vector<uint32_t>>& loops);

@@ -156,6 +156,33 @@ TEST(GeoTriangulate, AwkwardPolygonCorpus) {
     EXPECT_GE(files, 15u);
 }
 
+/// The loops as the boolean engine gives them, one index per distinct point, so that loops
+/// touching at a corner share its index: every triangle uses three different indices, turns
+/// counter-clockwise and the areas add up.
+void expectSharedPointsTile(const Loops& loops, const std::string& name) {
+    std::vector<Vec2> points;
+    std::map<std::pair<double, double>, uint32_t> numbers;
+    std::vector<std::vector<uint32_t>> indexLoops;
+    double area = 0;
+    for (const auto& loop : loops) {
+        indexLoops.emplace_back();
+        for (Vec2 p : loop) {
+            const auto [at, added] = numbers.try_emplace({p.x, p.y}, uint32_t(points.size()));
+            if (added) points.push_back(p);
+            indexLoops.back().push_back(at->second);
+        }
+        area += loopArea(loop);
+    }
+    double sum = 0;
+    for (const auto& t : TolvaKernel::geo::triangulatePolygons(points, indexLoops)) {
+        EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[2] != t[0]) << name;
+        const double o = orient(points[t[0]], points[t[1]], points[t[2]]);
+        EXPECT_GE(o, -1e-9) << name;
+        sum += o / 2;
+    }
+    EXPECT_NEAR(sum, area, 1e-9 * std::max(1.0, area)) << name;
+}
+
 /// Random unions of grid cells, turned by a random angle and shaken by noise below the
 /// tolerance: outlines full of collinear runs, holes touching each other and the outline, and
 /// points nearly on edges.
@@ -188,6 +215,7 @@ TEST(GeoTriangulate, RandomGridUnionsTileExactly) {
         const Result r = triangulate(loops);
         ASSERT_EQ(r.status, 0) << "round " << round << ": " << r.error;
         expectTiling(loops, r.tris, "round " + std::to_string(round));
+        if (!shaken) expectSharedPointsTile(loops, "round " + std::to_string(round));
         if (HasFailure()) return;
     }
 }
@@ -240,6 +268,26 @@ TEST(Triangulator, IndexLoopsIntoSharedPoints) {
     }
     EXPECT_DOUBLE_EQ(area, 84);
     EXPECT_THROW(TolvaKernel::geo::triangulatePolygons(points, {{1, 5, 3, 7}}), std::runtime_error);
+}
+
+TEST(Triangulator, LoopsSharingAnIndexGiveNoTriangleUsingItTwice) {
+    // A hole touching its outline at a shared corner, and an outline pinched at one point.
+    const std::vector<Vec2> points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}, {5, 8}, {8, 8}, {8, 5}, {20, 0}, {20, 10}};
+    const struct { const char* name; std::vector<std::vector<uint32_t>> loops; double area; } cases[] = {
+        {"touching hole", {{0, 1, 2, 3}, {2, 7, 4, 5}}, 85},
+        {"pinched outline", {{0, 1, 8, 9, 1, 2, 3}}, 150},
+    };
+    for (const auto& c : cases) {
+        const auto tris = TolvaKernel::geo::triangulatePolygons(points, c.loops);
+        double area = 0;
+        for (const auto& t : tris) {
+            EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[2] != t[0]) << c.name;
+            const double o = orient(points[t[0]], points[t[1]], points[t[2]]);
+            EXPECT_GE(o, 0) << c.name;
+            area += o / 2;
+        }
+        EXPECT_DOUBLE_EQ(area, c.area) << c.name;
+    }
 }
 
 } // namespace
