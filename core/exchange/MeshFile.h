@@ -13,11 +13,6 @@
 
 namespace TolvaCore::MeshFile {
 
-/// The most triangles an import gives, and the most object placements a 3MF build may make
-/// through its components: beyond them a file is refused rather than exhausting memory or time.
-constexpr size_t maxImportTriangles = 10'000'000;
-constexpr size_t maxPlacements = 1'000'000;
-
 // Import. A triangle list holds nine floats per triangle: x, y, z of its three corners in
 // millimetres, corners in file order. Readers pass over what they cannot use and throw `Failure`
 // when the file as a whole cannot be used.
@@ -27,7 +22,9 @@ constexpr size_t maxPlacements = 1'000'000;
 std::vector<float> triangles(std::span<const uint8_t> data, const std::string& fileExtension);
 /// A binary STL (recognised by its length alone) or a text STL.
 std::vector<float> stl(std::span<const uint8_t> data);
-/// The build of a 3MF package: items, components and transforms, scaled to millimetres.
+/// The build of a 3MF package: items, components and transforms, scaled to millimetres. Refuses
+/// triangles whose corners are not among their object's vertices, and builds that would place
+/// objects more than 1000000 times or make more than 10000000 triangles.
 std::vector<float> threeMF(std::span<const uint8_t> data);
 
 // Export.

@@ -21,6 +21,10 @@ namespace {
 using TolvaKernel::Mat3;
 using TolvaKernel::Vec3;
 
+// Components can fan out at every level, so a small 3MF file could ask for unbounded work.
+constexpr size_t maxPlacements = 1'000'000;
+constexpr size_t maxImportTriangles = 10'000'000;
+
 [[noreturn]] void unreadable(const std::string& message) { throw Failure::unreadable(message); }
 
 // Imported coordinates go on into solids; a NaN or infinity there breaks every later step.
@@ -204,7 +208,7 @@ struct ModelParser {
         const auto name = localName(element);
         const auto get = [&](std::string_view key) { return attribute(attributes, key); };
         if (name == "model") {
-            unit = unitScale(get("unit") ? get("unit") : "millimeter");
+            unit = unitScale(get("unit")); // none means millimetres
         } else if (name == "object") {
             const char* id = get("id");
             current = id ? &(objects[id] = ModelObject{}) : nullptr;
@@ -277,7 +281,6 @@ struct Flattener {
             flatten(child, list ? composed(transform, matrix) : transform, depth + 1);
     }
 
-    // Components can fan out at every level, so a small file could ask for unbounded work.
     void count(const ModelObject& object) {
         if (++placements > maxPlacements)
             unreadable("This 3MF file places its objects more than 1000000 times, too many to import.");
