@@ -1,4 +1,5 @@
 #include "kernel/modelling/Booleans.h"
+#include "kernel/modelling/ExtrudeRevolve.h"
 #include "kernel/modelling/PlanarFace.h"
 #include "kernel/modelling/Primitives.h"
 
@@ -138,4 +139,52 @@ TEST(Booleans, FlatLeftoversAreDroppedUnlessNothingElseRemains) {
     EXPECT_EQ(cleaned.faces.size(), both.faces.size());
     EXPECT_EQ(dropSliverComponents(sheet), sheet);
     EXPECT_EQ(dropSliverComponents(appended(sheet, sheet)), appended(sheet, sheet));
+}
+
+TEST(Booleans, CubesSharingAFaceFuseIntoOneBlock) {
+    const auto joined = Kernel::boolean(*cube({0, 0, 0}), *cube({1, 0, 0}), BooleanOp::fuse);
+    EXPECT_EQ(joined->body().faces.size(), 6u);
+    for (const Face& face : joined->body().faces) EXPECT_TRUE(face.surface.is<Plane>());
+    EXPECT_NEAR(joined->volume(), 2, 1e-9);
+    EXPECT_TRUE(joined->isValid());
+    EXPECT_EQ(joined->solidCount(), 1);
+}
+
+TEST(Booleans, CylinderCutThroughABoxLeavesAFlippedWall) {
+    const auto block = Kernel::box({20, 20, 20}, Plane::xy());
+    const auto tool = Kernel::cylinder(5, 30, Plane::make({10, 10, -5}, {0, 0, 1}, {1, 0, 0}));
+    const auto cut = Kernel::boolean(*block, *tool, BooleanOp::cut);
+    const Body& body = cut->body();
+    ASSERT_EQ(body.faces.size(), 7u);
+    int cylinders = 0;
+    for (const Face& face : body.faces) {
+        EXPECT_FALSE(face.profile.has_value());
+        if (!face.surface.is<Surface::Cylinder>()) continue;
+        ++cylinders;
+        EXPECT_TRUE(face.flipped);
+        EXPECT_EQ(face.surface.get<Surface::Cylinder>().radius, 5);
+    }
+    EXPECT_EQ(cylinders, 1);
+    EXPECT_NEAR(cut->volume(), 8000 - 20 * tool->volume() / 30, 1e-6);
+    EXPECT_TRUE(cut->isValid());
+
+    const auto kept = Kernel::boolean(*block, *tool, BooleanOp::common);
+    EXPECT_NEAR(kept->volume() + cut->volume(), 8000, 1e-6);
+    EXPECT_EQ(kept->body().faces.size(), 3u);
+}
+
+TEST(Booleans, FuseAllJoinsShapesWithinAMicron) {
+    const auto fused = Kernel::fuseAll({cube({0, 0, 0}), cube({1 + 1e-7, 0, 0}), cube({1.5, 0.5, 0.5})});
+    EXPECT_EQ(fused->solidCount(), 2);
+    EXPECT_TRUE(fused->isValid());
+    EXPECT_NEAR(fused->volume(), 3 - 0.125, 1e-6);
+}
+
+TEST(Booleans, OverlappingRegionsExtrudeIntoOneSolid) {
+    const auto a = Kernel::face(Plane::xy(), {rectangle({0, 0}, {10, 10})});
+    const auto b = Kernel::face(Plane::xy(), {rectangle({5, 5}, {15, 15})});
+    const auto solid = Kernel::extrude(*Kernel::compound({a, b}), {0, 0, 1}, 2, false);
+    EXPECT_EQ(solid->solidCount(), 1);
+    EXPECT_NEAR(solid->volume(), 2 * (200 - 25), 1e-9);
+    EXPECT_EQ(solid->body().faces.size(), 10u);
 }
