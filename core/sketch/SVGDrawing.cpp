@@ -69,7 +69,8 @@ SVGDrawing SVGDrawing::fromData(const std::vector<std::uint8_t>& data) {
     if (!parsed.wellFormed && parsed.items.empty()) throw Failure(Failure::Kind::unreadable);
     if (parsed.zeroViewport) throw Failure(Failure::Kind::empty);
     SVGDrawing drawing;
-    drawing.complete = parsed.wellFormed;
+    if (!parsed.wellFormed)
+        drawing.warning = "This SVG file is damaged; only the shapes before the damage were imported.";
     const Affine2D flip = Affine2D::scale(1, -1);
     for (const SVG::Item& item : parsed.items) {
         const Affine2D t = item.transform.then(flip);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,9 @@ struct SVGDrawing {
 
     std::vector<SketchEntity> entities;
     std::optional<std::pair<TolvaKernel::Vec2, TolvaKernel::Vec2>> bounds;
-    /// False when the file broke off after some shapes: the shapes before the damage are kept,
-    /// and the caller should tell the user that the drawing may be incomplete.
-    bool complete = true;
+    /// Set when the file broke off after some shapes: the shapes before the damage are kept and
+    /// this sentence tells the user that the rest is missing.
+    std::optional<std::string> warning;
 
     /// Reads the file's bytes; throws `Failure`.
     static SVGDrawing fromData(const std::vector<std::uint8_t>& data);

@@ -3,6 +3,10 @@
 #include "core/sketch/Sketch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 namespace TolvaCore {
 
@@ -14,6 +18,67 @@ namespace {
 struct OpenCurve {
     std::vector<Segment> segments;
     size_t startVertex = 0, endVertex = 0;
+};
+
+// Curve ends join the oldest vertex within the tolerance; vertices never move. A grid of cells
+// as wide as the tolerance narrows the search to the cells around a point (two on each side, so
+// that rounding in the cell numbers can never hide a vertex), and the lowest
+// vertex number among those within reach is exactly what a scan in creation order would find.
+// Where the grid cannot stand (no positive finite tolerance, coordinates too far out for a
+// cell number) the scan itself is used.
+class VertexIndex {
+public:
+    explicit VertexIndex(double tolerance) : tolerance_(tolerance), gridded_(tolerance > 0 && std::isfinite(tolerance)) {}
+
+    /// The vertex for `p`, made when none lies within reach; new vertices are numbered on.
+    size_t find(Vec2 p) {
+        const auto key = cellOf(p);
+        if (!key || !gridded_) {
+            for (size_t v = 0; v < vertices_.size(); ++v)
+                if (distance(vertices_[v], p) <= tolerance_) return v;
+            return add(p, key);
+        }
+        size_t best = vertices_.size();
+        for (std::int64_t dx = -2; dx <= 2; ++dx)
+            for (std::int64_t dy = -2; dy <= 2; ++dy) {
+                auto it = cells_.find({key->first + dx, key->second + dy});
+                if (it == cells_.end()) continue;
+                for (size_t v : it->second)
+                    if (v < best && distance(vertices_[v], p) <= tolerance_) best = v;
+            }
+        // Vertices off the grid are few (only far-out points); they are always checked.
+        for (size_t v : offGrid_)
+            if (v < best && distance(vertices_[v], p) <= tolerance_) best = v;
+        return best < vertices_.size() ? best : add(p, key);
+    }
+
+private:
+    using Cell = std::pair<std::int64_t, std::int64_t>;
+    struct CellHash {
+        size_t operator()(const Cell& c) const noexcept {
+            return std::hash<std::int64_t>()(c.first) * 1000003u ^ std::hash<std::int64_t>()(c.second);
+        }
+    };
+
+    std::optional<Cell> cellOf(Vec2 p) const {
+        if (!gridded_) return std::nullopt;
+        const double x = std::floor(p.x / tolerance_), y = std::floor(p.y / tolerance_);
+        if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15)) return std::nullopt;
+        return Cell{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)};
+    }
+
+    size_t add(Vec2 p, const std::optional<Cell>& key) {
+        vertices_.push_back(p);
+        if (key) cells_[*key].push_back(vertices_.size() - 1);
+        else offGrid_.push_back(vertices_.size() - 1);
+        return vertices_.size() - 1;
+    }
+
+    double tolerance_;
+    bool gridded_;
+    std::vector<Vec2> vertices_;
+    std::vector<size_t> offGrid_;
+    std::unordered_map<Cell, std::vector<size_t>, CellHash> cells_;
 };
 
 } // namespace
@@ -34,16 +99,12 @@ SketchProfiles Sketch::profiles(double tolerance) const {
         }
     }
 
-    // Curve ends join the oldest vertex within the tolerance; vertices never move. The scan in
-    // creation order is what makes "oldest" hold.
-    std::vector<Vec2> vertices;
+    VertexIndex index(tolerance);
     std::vector<std::vector<size_t>> incidence;
     auto vertexOf = [&](Vec2 p) {
-        for (size_t v = 0; v < vertices.size(); ++v)
-            if (distance(vertices[v], p) <= tolerance) return v;
-        vertices.push_back(p);
-        incidence.emplace_back();
-        return vertices.size() - 1;
+        const size_t v = index.find(p);
+        if (v == incidence.size()) incidence.emplace_back();
+        return v;
     };
     for (size_t i = 0; i < curves.size(); ++i) {
         curves[i].startVertex = vertexOf(curveEnds[i].first);

@@ -16,6 +16,6 @@ std::shared_ptr<const std::vector<SketchText::Glyph>> glyphs(const std::string& 
 std::size_t layoutCount();
 
 /// The most entries kept; the oldest entry goes first when a new one would exceed it.
-constexpr std::size_t capacity = 1024;
+constexpr std::size_t capacity = 256;
 
 } // namespace TolvaCore::GlyphCache

@@ -51,7 +51,7 @@ TEST(SVGDrawing, ViewBoxMapsUserUnitsToMillimetresWithYUp) {
     EXPECT_EQ(d.bounds->first, (Vec2{10, -20}));
     EXPECT_EQ(d.bounds->second, (Vec2{30, -10}));
     EXPECT_EQ(d.size(), (Vec2{20, 10}));
-    EXPECT_TRUE(d.complete);
+    EXPECT_FALSE(d.warning);
 
     // The smaller ratio wins.
     const SVGDrawing wide = read(svg(R"~(<line x1="0" y1="0" x2="10" y2="0"/>)~",
@@ -135,7 +135,7 @@ TEST(SVGDrawing, Failures) {
 TEST(SVGDrawing, BrokenOffDrawingKeepsWhatCameBefore) {
     const SVGDrawing d = read(R"~(<svg><path d="M0 0 L10 0"/><path d="M0 0 L0 10"/><g><path d=)~");
     EXPECT_EQ(d.entities.size(), 2u);
-    EXPECT_FALSE(d.complete);
+    EXPECT_EQ(d.warning, "This SVG file is damaged; only the shapes before the damage were imported.");
 }
 
 TEST(SVGDrawing, Placing) {

@@ -101,3 +101,20 @@ TEST(SketchProfiles, OwnLoopsComeFirstAndDegenerateEntitiesCountForNothing) {
                        .profiles(1e-6);
     EXPECT_EQ(countsOf(q), (Counts{1, 0, 0}));
 }
+
+TEST(SketchProfiles, AnEndJoinsTheOldestVertexInReach) {
+    // The third line's start lies within the tolerance of two vertices; it must join the older
+    // one, which then has three ends. Far from the origin and at exact matches too.
+    for (Vec2 at : {Vec2{0, 0}, Vec2{1e8, -3e7}, Vec2{2e9, 0}}) {
+        auto l = [&](Vec2 a, Vec2 b) { return line(at + a, at + b); };
+        const Sketch s = sketchOf({
+            l({0, 0}, {10, 0}),
+            l({1.5e-6, 0}, {0, 10}),
+            l({0.75e-6, 0}, {5, 5}),
+            l({0, 0}, {-5, -5}),
+        });
+        EXPECT_EQ(s.profiles(1e-6).branchPoints, 1) << at.x;
+        EXPECT_EQ(s.profiles(2e-6).branchPoints, 1) << at.x;
+        EXPECT_EQ(s.profiles(0).branchPoints, 0) << at.x;
+    }
+}

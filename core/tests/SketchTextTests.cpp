@@ -1,10 +1,12 @@
 // Text outlines placed in a sketch, and the glyph cache behind them.
+#include "core/sketch/Outline.h"
 #include "core/sketch/SketchText.h"
 #include "core/sketch/SketchTextInternal.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace TolvaCore;
 using TolvaKernel::Segment;
@@ -110,4 +112,39 @@ TEST(SketchText, CacheStaysBounded) {
     EXPECT_EQ(GlyphCache::layoutCount(), before + GlyphCache::capacity + 10);
     (void)SketchText::glyphs("0", "Helvetica");
     EXPECT_EQ(GlyphCache::layoutCount(), before + GlyphCache::capacity + 11);
+}
+
+TEST(Outline, SubpathsBecomeClosedLoops) {
+    Path2D p;
+    p.moveTo({0, 0});  // an empty subpath gives nothing
+    p.moveTo({0, 0});
+    p.lineTo({10, 0});
+    p.lineTo({10, 1e-10});  // too short to be a line
+    p.quadTo({10, 10}, {0, 10});
+    p.moveTo({20, 0});  // left open: a closing line is added
+    p.cubicTo({21, 1}, {22, 1}, {23, 0});
+    const auto loops = Outline::loops(p);
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[0], (std::vector{Segment::line({0, 0}, {10, 0}),
+                                     Segment::bezier({10, 1e-10}, Vec2{10, 1e-10} + (Vec2{0, 10 - 1e-10} * (2.0 / 3)),
+                                                     Vec2{0, 10} + Vec2{10, 0} * (2.0 / 3), {0, 10}),
+                                     Segment::line({0, 10}, {0, 0})}));
+    EXPECT_EQ(loops[1], (std::vector{Segment::bezier({20, 0}, {21, 1}, {22, 1}, {23, 0}), Segment::line({23, 0}, {20, 0})}));
+}
+
+TEST(SketchText, SeveralThreadsAtOnce) {
+    // Drawing and regeneration outline text at the same time; every caller gets the same loops.
+    const SketchText reference = text("Threads 0");
+    const auto expected = reference.contours();
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                if (text("Threads 0").contours() != expected) ++mismatches[t];
+                (void)text("Threads " + std::to_string(t * 100 + i)).width();
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
