@@ -188,3 +188,30 @@ TEST(Booleans, OverlappingRegionsExtrudeIntoOneSolid) {
     EXPECT_NEAR(solid->volume(), 2 * (200 - 25), 1e-9);
     EXPECT_EQ(solid->body().faces.size(), 10u);
 }
+
+TEST(Booleans, MinkowskiSumGrowsByTheSecondBody) {
+    const Body grown = minkowskiBodies(cube({0, 0, 0}, 2)->body(), cube({-0.5, -0.5, -0.5})->body(), true);
+    const auto shape = Shape::make(grown);
+    EXPECT_NEAR(shape->volume(), 27, 1e-9);
+    EXPECT_TRUE(shape->isValid());
+    const Body shrunk = minkowskiBodies(cube({0, 0, 0}, 2)->body(), cube({-0.5, -0.5, -0.5})->body(), false);
+    EXPECT_NEAR(Shape::make(shrunk)->volume(), 1, 1e-9);
+}
+
+TEST(Booleans, EngineFailuresNameTheOperation) {
+    Body broken = cube({0.5, 0, 0})->body();
+    broken.points[7].z = std::nan("");
+    const Body solid = cube({0, 0, 0})->body();
+    const std::string text = "The mesh has a vertex that is not a number";
+    struct Case {
+        BooleanOp op;
+        std::string message;
+    } cases[] = {{BooleanOp::fuse, "Join failed: " + text}, {BooleanOp::cut, "Cut failed: " + text},
+                 {BooleanOp::common, "Intersect failed: " + text}};
+    for (const auto& c : cases) {
+        const KernelError e = errorOf([&] { booleanBodies(solid, broken, c.op); });
+        EXPECT_EQ(e.kind, KernelError::Kind::kernel);
+        EXPECT_EQ(e.message, c.message);
+    }
+    EXPECT_EQ(errorOf([&] { fuseSolids({solid, broken}); }).message, "Join failed: " + text);
+}
