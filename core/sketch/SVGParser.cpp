@@ -70,7 +70,6 @@ std::optional<Affine2D> function(std::string_view name, const std::vector<double
 class Parser {
 public:
     ParseResult result;
-    XML_Parser xml = nullptr;
 
     void start(std::string_view rawName, const char** attributes) {
         std::map<std::string_view, const char*> attrs;
@@ -164,12 +163,6 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attribut
 }
 void XMLCALL onEnd(void* user, const XML_Char* name) { static_cast<Parser*>(user)->end(name); }
 
-// Entity declarations in an outside file are refused outright: no expansion tricks, no loading.
-void XMLCALL onEntityDecl(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-                          const XML_Char*, const XML_Char*) {
-    XML_StopParser(static_cast<Parser*>(user)->xml, XML_FALSE);
-}
-
 } // namespace
 
 Affine2D transformList(std::string_view text) {
@@ -214,9 +207,10 @@ ParseResult parse(const std::uint8_t* data, std::size_t size) {
     XML_Parser xml = XML_ParserCreate(nullptr);
     XML_SetUserData(xml, &parser);
     XML_SetElementHandler(xml, onStart, onEnd);
+    // No external DTD or entity is ever loaded: parameter entities are off and, without an
+    // external-entity handler, expat does not fetch anything. Expansion of internal entities
+    // (common in files from drawing programs) is bounded by expat's own amplification limits.
     XML_SetParamEntityParsing(xml, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetEntityDeclHandler(xml, onEntityDecl);
-    parser.xml = xml;
     bool ok = true;
     // Feed in bounded chunks: expat takes an int length.
     constexpr std::size_t chunk = 1 << 20;

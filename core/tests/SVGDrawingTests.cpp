@@ -126,7 +126,22 @@ TEST(SVGDrawing, Failures) {
     EXPECT_EQ(failureOf(svg(R"~(<rect width="20" height="10"/>)~", R"~(viewBox="0 0 0 50")~")), empty);
     // Coordinates that overflow on the way through the transforms are left out, never imported.
     EXPECT_EQ(failureOf(svg(R"~(<g transform="scale(1e300)"><rect width="1e300" height="1e300"/></g>)~")), empty);
-    // External entities are never loaded.
+    // External entities are never loaded; internal ones, as drawing programs write them, are read.
+    const SVGDrawing internal = read(R"~(<?xml version="1.0"?><!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" )~"
+                                     R"~("http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [<!ENTITY ns_svg "http://www.w3.org/2000/svg">)~"
+                                     R"~(<!ENTITY shape "M0 0 L10 0">]><svg xmlns="&ns_svg;"><path d="&shape;"/></svg>)~");
+    EXPECT_EQ(internal.entities.size(), 1u);
+    const SVGDrawing external = read(R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/hostname">]>)~"
+                                     R"~(<svg><path d="M0 0 L1 1"/><text>&x;</text></svg>)~");
+    EXPECT_EQ(external.entities.size(), 1u);
+    EXPECT_FALSE(external.warning);
+    const std::string laughs = R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaaaaaaaaaaaa">)~"
+                               R"~(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">)~"
+                               R"~(<!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;"><!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;">)~"
+                               R"~(<!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;"><!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;">)~"
+                               R"~(<!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;"><!ENTITY i "&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;">]>)~"
+                               R"~(<svg><path d="&i;"/></svg>)~";
+    EXPECT_EQ(failureOf(laughs), unreadable);
     EXPECT_EQ(failureOf(R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
                         R"(<svg><path d="&x;"/></svg>)~"),
               unreadable);
