@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace TolvaKernel::geo {
@@ -17,9 +18,8 @@ struct Node {
     uint32_t index = 0; // the caller's point number
     Node* prev = nullptr;
     Node* next = nullptr;
-    uint32_t z = 0; // position on a z-order curve, for finding points near an ear
-    Node* prevZ = nullptr;
-    Node* nextZ = nullptr;
+    bool removed = false; // cut off with an ear
+    bool listed = false;  // in the grid of corners that may block ears
 };
 
 /// Twice the signed area of a, b, c: positive when they turn counter-clockwise.
@@ -174,8 +174,7 @@ public:
             ++size;
             if (n->next == start) break;
         }
-        hashed_ = size > 64;
-        if (hashed_) buildZOrder(start);
+        listCorners(start, size);
 
         Node* ear = start;
         Node* stop = ear;
@@ -212,8 +211,10 @@ private:
         out.push_back({ear->prev->index, ear->index, ear->next->index});
         ear->next->prev = ear->prev;
         ear->prev->next = ear->next;
-        if (ear->prevZ) ear->prevZ->nextZ = ear->nextZ;
-        if (ear->nextZ) ear->nextZ->prevZ = ear->prevZ;
+        ear->removed = true;
+        // Cutting an ear rarely turns a neighbour's corner inwards (only a flat ear can).
+        for (Node* n : {ear->prev, ear->next})
+            if (corners_ && !n->listed && !convex(n, eps_)) list(n);
     }
 
     Node* relaxedEar(Node* start) {
@@ -257,64 +258,37 @@ private:
             return p != ear->prev && p != ear->next && p->p.x >= lo.x && p->p.x <= hi.x && p->p.y >= lo.y &&
                    p->p.y <= hi.y && blocks(p, a, b, c, relaxed);
         };
-        if (!hashed_) {
+        if (!corners_) {
             for (const Node* p = ear->next->next; p != ear->prev; p = p->next)
                 if (hits(p)) return true;
             return false;
         }
-        const uint32_t minZ = zOrder(lo), maxZ = zOrder(hi);
-        const Node* p = ear->prevZ;
-        const Node* n = ear->nextZ;
-        while (p && p->z >= minZ && n && n->z <= maxZ) {
-            if (hits(p)) return true;
-            p = p->prevZ;
-            if (hits(n)) return true;
-            n = n->nextZ;
-        }
-        for (; p && p->z >= minZ; p = p->prevZ)
-            if (hits(p)) return true;
-        for (; n && n->z <= maxZ; n = n->nextZ)
-            if (hits(n)) return true;
-        return false;
+        bool found = false;
+        corners_->visitBox(lo, hi, [&](Node* p) { found = found || (!p->removed && hits(p)); });
+        return found;
     }
 
-    uint32_t zOrder(Vec2 p) const {
-        auto spread = [](uint32_t v) {
-            v = (v | (v << 8)) & 0x00FF00FF;
-            v = (v | (v << 4)) & 0x0F0F0F0F;
-            v = (v | (v << 2)) & 0x33333333;
-            v = (v | (v << 1)) & 0x55555555;
-            return v;
-        };
-        const auto cell = [&](double v, double lo) {
-            return uint32_t(std::clamp((v - lo) * zScale_, 0.0, 65535.0));
-        };
-        return spread(cell(p.x, zMin_.x)) | (spread(cell(p.y, zMin_.y)) << 1);
-    }
-
-    void buildZOrder(Node* start) {
+    /// Large rings keep their corners that are not convex in a grid, the only ones that can
+    /// block an ear; corners only turn convex as ears go, apart from the rare case in cut().
+    void listCorners(Node* start, size_t size) {
+        corners_.reset();
+        if (size <= 64) return;
+        std::vector<Node*> listed;
         Vec2 lo = start->p, hi = start->p;
         Node* n = start;
         do {
             lo = {std::min(lo.x, n->p.x), std::min(lo.y, n->p.y)};
             hi = {std::max(hi.x, n->p.x), std::max(hi.y, n->p.y)};
+            if (!convex(n, eps_)) listed.push_back(n);
             n = n->next;
         } while (n != start);
-        zMin_ = lo;
-        const double size = std::max(hi.x - lo.x, hi.y - lo.y);
-        zScale_ = size > 0 ? 65535.0 / size : 0.0;
-        std::vector<Node*> order;
-        n = start;
-        do {
-            n->z = zOrder(n->p);
-            order.push_back(n);
-            n = n->next;
-        } while (n != start);
-        std::sort(order.begin(), order.end(), [](const Node* x, const Node* y) { return x->z < y->z; });
-        for (size_t i = 0; i < order.size(); ++i) {
-            order[i]->prevZ = i > 0 ? order[i - 1] : nullptr;
-            order[i]->nextZ = i + 1 < order.size() ? order[i + 1] : nullptr;
-        }
+        corners_.emplace(lo, hi, listed.size());
+        for (Node* corner : listed) list(corner);
+    }
+
+    void list(Node* n) {
+        n->listed = true;
+        corners_->insert(n, n->p, n->p);
     }
 
     struct Bridge {
@@ -409,9 +383,7 @@ private:
     double eps_;
     std::vector<Node> nodes_; // reserved up front, so node addresses stay put
     SegmentGrid<Node*> edges_; // edges of the outer rings and of the holes joined to them
-    bool hashed_ = false;
-    Vec2 zMin_;
-    double zScale_ = 0;
+    std::optional<SegmentGrid<Node*>> corners_; // of the ring being cut, when it is large
 };
 
 /// Throws when two edges of the loops cross each other by more than eps on both sides.

@@ -1,3 +1,4 @@
+#include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/TolvaGeo.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,26 @@ TEST(GeoCheck, NullErrorBufferStillReportsFailure) {
     open.tris.resize(3);
     const GeoMeshIn in = open.view();
     EXPECT_EQ(geo_check(&in, nullptr), 1);
+}
+
+TEST(GeoStatus, MessagesOfTheStatusTable) {
+    using TolvaKernel::geo::statusMessage;
+    EXPECT_STREQ(statusMessage(6), "Mesh merge data is inconsistent");
+    EXPECT_STREQ(statusMessage(7), "Mesh merge data is inconsistent");
+    EXPECT_STREQ(statusMessage(12), "The result is too large");
+    EXPECT_STREQ(statusMessage(13), "The geometry kernel failed");
+    EXPECT_STREQ(statusMessage(-1), "The geometry kernel failed");
+}
+
+TEST(GeoStatus, LongTextsAreCutTo255CharactersAndOtherThrowsGetASentence) {
+    char err[256];
+    std::memset(err, 'x', sizeof err);
+    const std::string text(300, 'a');
+    EXPECT_EQ(TolvaKernel::geo::guarded(err, [&] { throw std::runtime_error(text); }), 1);
+    EXPECT_EQ(std::string(err), text.substr(0, 255));
+    EXPECT_EQ(TolvaKernel::geo::guarded(err, [] { throw 42; }), 1);
+    EXPECT_STREQ(err, "The geometry kernel failed");
+    EXPECT_EQ(TolvaKernel::geo::guarded(nullptr, [] { throw 42; }), 1);
 }
 
 TEST(GeoFree, NullIsAllowed) {
