@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <tuple>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -93,6 +94,25 @@ struct Operand {
                 if (l1 > 0 && l2 > 0) vertNormal[tr[i]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
             }
         }
+        // Vertices at one place (where the surface touches itself) move together, so that the
+        // perturbation never pushes one sheet through the other.
+        std::vector<uint32_t> order(m.points.size());
+        std::iota(order.begin(), order.end(), 0u);
+        auto key = [&](uint32_t i) { return std::tie(m.points[i].x, m.points[i].y, m.points[i].z); };
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        for (size_t i = 0; i < order.size();) {
+            size_t j = i + 1;
+            while (j < order.size() && m.points[order[j]] == m.points[order[i]]) ++j;
+            if (j - i > 1) {
+                Vec3 sum;
+                for (size_t k = i; k < j; ++k) {
+                    const double l = length(vertNormal[order[k]]);
+                    if (l > 0) sum += vertNormal[order[k]] / l;
+                }
+                for (size_t k = i; k < j; ++k) vertNormal[order[k]] = sum;
+            }
+            i = j;
+        }
     }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
     bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
@@ -141,12 +161,13 @@ struct Decisions {
     bool edgeBelowQ(uint32_t qv, uint32_t u, uint32_t v) const {
         if (u > v) std::swap(u, v);
         const Vec3 &a = p(u), &b = p(v), &c = q(qv);
-        if (a.x == b.x) { // spanned only through the motion: nearly vertical in projection
-            if (c.y != a.y || c.y != b.y) {
-                if (c.y > a.y && c.y > b.y) return true;
-                if (c.y < a.y && c.y < b.y) return false;
-            }
-            const double s = a.y == b.y ? 0.5 : std::clamp((c.y - a.y) / (b.y - a.y), 0.0, 1.0);
+        if (a.x == b.x) {
+            // Spanned only through the motion: the moved edge passes x = c.x where the x motions
+            // of its ends balance, a finite way along it.
+            const double du = dir(u).x, dv = dir(v).x;
+            const double s = du == dv ? 0.5 : std::clamp(du / (du - dv), 0.0, 1.0);
+            const double y = a.y + s * (b.y - a.y);
+            if (y != c.y) return y < c.y;
             return firstOrder(dirOnEdge(u, v, s), [](const Vec3& d) { return d.y; }) < 0;
         }
         int o = orient2d(a, b, c, 0, 1);
@@ -186,12 +207,13 @@ struct Decisions {
                 const Vec3 n = cross(e, f);
                 h = firstOrder(dirOnEdge(u, v, s), [&](const Vec3& d) { return dot(d, n); }) * crossSign;
             }
-        } else { // parallel in projection: compare heights at the middle of the overlap
+        } else {
+            // Parallel in projection: the moved edges cross somewhere over their overlap.
             const Vec3 mid = (U + V + A + B) * 0.25;
-            const double se = lengthSquared(e) > 0 ? std::clamp(dot(mid - U, e) / lengthSquared(e), 0.0, 1.0) : 0;
+            s = lengthSquared(e) > 0 ? std::clamp(dot(mid - U, e) / lengthSquared(e), 0.0, 1.0) : 0;
             const double sf = lengthSquared(f) > 0 ? std::clamp(dot(mid - A, f) / lengthSquared(f), 0.0, 1.0) : 0;
-            h = sgn((U.z + e.z * se) - (A.z + f.z * sf));
-            if (h == 0) h = firstOrder(dirOnEdge(u, v, se), [](const Vec3& d) { return d.z; });
+            h = sgn((U.z + e.z * s) - (A.z + f.z * sf));
+            if (h == 0) h = firstOrder(dirOnEdge(u, v, s), [](const Vec3& d) { return d.z; });
         }
         pBelow = h < 0;
         return c;
@@ -215,16 +237,32 @@ struct Decisions {
         int h = det3(a, b, a, c, a, q(qv));
         if (h == 0) { // the face moves by its corners' motion, interpolated at the vertex
             const Vec3& x = q(qv);
-            const double den = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            const Vec3& n = P.triNormal[t];
+            const double nn = lengthSquared(n);
             double l1 = 1.0 / 3, l2 = 1.0 / 3;
-            if (den != 0) {
-                l1 = std::clamp(((x.x - a.x) * (c.y - a.y) - (x.y - a.y) * (c.x - a.x)) / den, 0.0, 1.0);
-                l2 = std::clamp(((b.x - a.x) * (x.y - a.y) - (b.y - a.y) * (x.x - a.x)) / den, 0.0, 1.0 - l1);
+            if (nn > 0) {
+                l1 = std::clamp(dot(cross(x - a, c - a), n) / nn, 0.0, 1.0);
+                l2 = std::clamp(dot(cross(b - a, x - a), n) / nn, 0.0, 1.0 - l1);
             }
             const Vec3 d = dir(tr[0]) * (1 - l1 - l2) + dir(tr[1]) * l1 + dir(tr[2]) * l2;
-            h = -firstOrder(d, [&](const Vec3& m) { return dot(m, P.triNormal[t]); });
+            h = -firstOrder(d, [&](const Vec3& m) { return dot(m, n); });
+            if (orient2d(a, b, c, 0, 1) == 0 && orient2d(a, b, c, 1, 2) == 0 && orient2d(a, b, c, 2, 0) == 0) {
+                // A triangle on a line only gets a plane from the motion: its first-order normal.
+                const Vec3 da = dir(tr[0]), n1 = cross(dir(tr[1]) - da, c - a) + cross(b - a, dir(tr[2]) - da);
+                h = sgn(dot(n1, x - a));
+            }
         }
-        return h * orient2d(a, b, c, 0, 1) < 0 ? in : 0;
+        return h * orientP(t) < 0 ? in : 0;
+    }
+    // Orientation of P triangle t in the xy projection; a vertical one tilts with the motion.
+    int orientP(uint32_t t) const {
+        const auto& tr = P.m.tris[t];
+        const Vec3 &a = p(tr[0]), &b = p(tr[1]), &c = p(tr[2]);
+        const int o = orient2d(a, b, c, 0, 1);
+        if (o != 0) return o;
+        const Vec3 da = dir(tr[0]), db = dir(tr[1]) - da, dc = dir(tr[2]) - da, e = b - a, f = c - a;
+        const int first = sgn(db.x * f.y - db.y * f.x + e.x * dc.y - e.y * dc.x);
+        return first != 0 ? first : sgn(db.x * dc.y - db.y * dc.x);
     }
     // Signed crossing of P edge e (canonical direction) through Q triangle t: +1 entering Q.
     int edgeTriPQ(uint32_t e, uint32_t t) const {
@@ -252,11 +290,56 @@ struct Decisions {
     }
 };
 
-// Where segment u-v meets the plane of triangle (a, b, c) with unnormalised normal n.
-double planeParameter(const Vec3& u, const Vec3& v, const Vec3& a, const Vec3& n) {
-    const double du = dot(n, u - a), dv = dot(n, v - a);
-    if (du == dv) return 0.5;
-    return std::clamp(du / (du - dv), 0.0, 1.0);
+// Where an edge meets a triangle, as a parameter along the edge: where it passes the triangle's
+// plane, kept within the triangle. An edge lying in the plane passes it where the perturbation
+// carries its ends to either side, in proportion to their first-order offsets.
+double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t t) {
+    const Operand &from = edgeOfP ? D.P : D.Q, &to = edgeOfP ? D.Q : D.P;
+    const uint32_t iu = from.edgeVert[e][0], iv = from.edgeVert[e][1];
+    const Vec3 &u = from.m.points[iu], &v = from.m.points[iv];
+    const auto& tr = to.m.tris[t];
+    const Vec3 &a = to.m.points[tr[0]], &b = to.m.points[tr[1]], &c = to.m.points[tr[2]];
+    const Vec3& n = to.triNormal[t];
+    const double longest = std::max({lengthSquared(b - a), lengthSquared(c - b), lengthSquared(a - c)});
+    if (!(lengthSquared(n) > 1e-24 * longest * longest)) {
+        // A flat triangle is a segment: the crossing is where the edge comes closest to it.
+        const Vec3 p0 = lengthSquared(b - a) == longest ? a : lengthSquared(c - b) == longest ? b : c;
+        const Vec3 p1 = p0 == a ? b : p0 == b ? c : a;
+        const Vec3 d1 = v - u, d2 = p1 - p0, r = u - p0;
+        const double aa = dot(d1, d1), ee = dot(d2, d2), ff = dot(d2, r), cc = dot(d1, r), bb = dot(d1, d2);
+        const double den = aa * ee - bb * bb;
+        double s = den > 0 ? std::clamp((bb * ff - cc * ee) / den, 0.0, 1.0) : 0.5;
+        const double tt = ee > 0 ? std::clamp((bb * s + ff) / ee, 0.0, 1.0) : 0;
+        if (aa > 0) s = std::clamp(dot(p0 + d2 * tt - u, d1) / aa, 0.0, 1.0);
+        return s;
+    }
+    double du = dot(n, u - a), dv = dot(n, v - a);
+    if (du == 0 && dv == 0) {
+        if (edgeOfP) {
+            du = dot(n, D.dir(iu)), dv = dot(n, D.dir(iv));
+        } else { // the triangle moves by its corners' motion interpolated at each end
+            auto motion = [&](const Vec3& x) {
+                const double nn = lengthSquared(n);
+                if (!(nn > 0)) return 0.0;
+                const double lb = std::clamp(dot(cross(x - a, c - a), n) / nn, 0.0, 1.0);
+                const double lc = std::clamp(dot(cross(b - a, x - a), n) / nn, 0.0, 1.0 - lb);
+                return dot(n, D.dir(tr[0]) * (1 - lb - lc) + D.dir(tr[1]) * lb + D.dir(tr[2]) * lc);
+            };
+            du = -motion(u), dv = -motion(v);
+        }
+    }
+    double s = du == dv ? 0.5 : std::clamp(du / (du - dv), 0.0, 1.0);
+    // The part of the edge over the triangle: inside all three of its sides.
+    double lo = 0, hi = 1;
+    const Vec3 corner[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 side = cross(n, corner[(i + 1) % 3] - corner[i]); // points into the triangle
+        const double g0 = dot(side, u - corner[i]), g1 = dot(side, v - corner[i]);
+        if (g0 < 0 && g1 < 0) return s; // rounding put the edge beside the triangle
+        if (g0 < 0) lo = std::max(lo, g0 / (g0 - g1));
+        else if (g1 < 0) hi = std::min(hi, g0 / (g0 - g1));
+    }
+    return lo <= hi ? std::clamp(s, lo, hi) : s;
 }
 
 struct Crossing {
@@ -401,7 +484,7 @@ private:
             });
         }
         // Crossings of `edges` (of operand `from`) with triangles of operand `to`.
-        auto cross = [](auto& pairs, const Operand& from, const Operand& to, auto&& decide, std::vector<Crossing>& out) {
+        auto cross = [this](auto& pairs, const Operand& from, auto&& decide, std::vector<Crossing>& out) {
             std::sort(pairs.begin(), pairs.end());
             pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
             for (const auto& [e, t] : pairs) {
@@ -409,12 +492,12 @@ private:
                 if (x == 0) continue;
                 if (x < -1 || x > 1) throw std::runtime_error("The geometry kernel failed");
                 const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
-                const double s = planeParameter(u, v, to.m.points[to.m.tris[t][0]], to.triNormal[t]);
+                const double s = crossingParameter(D, &from == &P, e, t);
                 out.push_back({e, t, x, s, u + (v - u) * s});
             }
         };
-        cross(pairs12, P, Q, [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
-        cross(pairs21, Q, P, [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+        cross(pairs12, P, [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+        cross(pairs21, Q, [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
     }
 
     // Orders each edge's crossings along it; returns the first crossing of every edge (CSR).

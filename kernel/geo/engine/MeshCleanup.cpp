@@ -98,6 +98,93 @@ bool collapseShortEdges(TaggedMesh& m, double tol) {
     return changed;
 }
 
+// Removes vertices that shape nothing: inside a flat region of one face, or on a straight
+// stretch of a crease or a face border. Each is collapsed into a neighbour along which the
+// surface does not change, when no triangle around it turns over or degenerates.
+bool collapseFlatVertices(TaggedMesh& m, double tol) {
+    std::vector<bool> dead(m.tris.size(), false);
+    const Adjacency adj(m, dead);
+    std::vector<bool> locked(m.points.size(), false);
+    bool changed = false;
+    auto normal = [&](const std::array<uint32_t, 3>& t) {
+        return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
+    };
+    auto parallel = [](const Vec3& a, const Vec3& b, double eps) {
+        return length(cross(a, b)) <= eps * length(a) * length(b) && dot(a, b) > 0;
+    };
+    std::vector<uint32_t> ring, ringW, crease;
+    for (uint32_t v = 0; v < m.points.size(); ++v) {
+        if (locked[v] || adj.start[v] == adj.start[v + 1]) continue;
+        // The one-ring: for each triangle around v, the edge leaving v and the edge arriving.
+        crease.clear();
+        bool usable = true;
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && usable; ++k) {
+            const uint32_t t = adj.tris[k];
+            const auto& tr = m.tris[t];
+            const int i = tr[0] == v ? 0 : tr[1] == v ? 1 : 2;
+            const uint32_t w = tr[(i + 1) % 3];
+            // The triangle on the other side of edge v -> w runs w -> v.
+            uint32_t o = UINT32_MAX;
+            for (uint32_t j = adj.start[v]; j < adj.start[v + 1]; ++j) {
+                const auto& u = m.tris[adj.tris[j]];
+                for (int c = 0; c < 3; ++c)
+                    if (u[c] == w && u[(c + 1) % 3] == v) o = adj.tris[j];
+            }
+            if (o == UINT32_MAX) usable = false;
+            else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] || !parallel(normal(tr), normal(m.tris[o]), 1e-9))
+                crease.push_back(w);
+        }
+        if (!usable || (crease.size() != 0 && crease.size() != 2)) continue;
+        ring.clear();
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
+            for (uint32_t w : m.tris[adj.tris[k]])
+                if (w != v) ring.push_back(w);
+        std::sort(ring.begin(), ring.end());
+        ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+        if (crease.size() == 2) {
+            const Vec3 a = m.points[crease[0]] - m.points[v], b = m.points[crease[1]] - m.points[v];
+            if (length(cross(a, b)) > 1e-9 * length(a) * length(b) || dot(a, b) >= 0) continue;
+            ringW = crease;
+        } else ringW = ring;
+        for (uint32_t w : ringW) {
+            if (locked[w]) continue;
+            // Link condition: v and w share exactly the two vertices opposite their edge.
+            std::vector<uint32_t> common;
+            for (uint32_t k = adj.start[w]; k < adj.start[w + 1]; ++k)
+                for (uint32_t x : m.tris[adj.tris[k]])
+                    if (x != w && x != v && std::binary_search(ring.begin(), ring.end(), x)) common.push_back(x);
+            std::sort(common.begin(), common.end());
+            common.erase(std::unique(common.begin(), common.end()), common.end());
+            if (common.size() != 2) continue;
+            bool ok = true;
+            for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && ok; ++k) {
+                auto tr = m.tris[adj.tris[k]];
+                if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
+                const Vec3 before = normal(tr);
+                for (auto& x : tr)
+                    if (x == v) x = w;
+                const Vec3 after = normal(tr);
+                ok = dot(before, after) > 0 && length(after) > tol * tol && parallel(before, after, 1e-9);
+            }
+            if (!ok) continue;
+            for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
+                const uint32_t t = adj.tris[k];
+                auto& tr = m.tris[t];
+                if (tr[0] == w || tr[1] == w || tr[2] == w) dead[t] = true;
+                else
+                    for (auto& x : tr)
+                        if (x == v) x = w;
+            }
+            locked[v] = locked[w] = true;
+            for (uint32_t x : ring) locked[x] = true;
+            changed = true;
+            break;
+        }
+    }
+    if (changed) removeDead(m, dead);
+    return changed;
+}
+
 // Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
 // longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
 bool flipCaps(TaggedMesh& m, double tol) {
@@ -183,6 +270,7 @@ void cleanMesh(TaggedMesh& mesh) {
             bool changed = collapseShortEdges(mesh, tol);
             if (changed) removePillows(mesh);
             changed = flipCaps(mesh, tol) || changed;
+            changed = collapseFlatVertices(mesh, tol) || changed;
             if (!changed) break;
         }
     }
