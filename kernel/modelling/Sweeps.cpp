@@ -90,8 +90,9 @@ PathChain pathChain(const std::vector<Wire::Edge>& edges) {
     return c;
 }
 
-// The frame rotation at every point, on the arriving and on the leaving side.
-std::pair<std::vector<Quat>, std::vector<Quat>> frames(const PathChain& c) {
+// The frame rotation at every point on its arriving side (the leaving side only carries the
+// frame on to the next point).
+std::vector<Quat> frames(const PathChain& c) {
     const std::size_t n = c.points.size();
     std::vector<Quat> ra(n), rb(n);
     if (c.closed) ra[0] = shortestArc(c.leaving[0], c.arriving[0]);
@@ -109,10 +110,9 @@ std::pair<std::vector<Quat>, std::vector<Quat>> frames(const PathChain& c) {
         for (std::size_t i = 1; i < n; ++i) {
             const double share = -theta * double(i) / double(n);
             ra[i] = (Quat::about(c.arriving[i], share) * ra[i]).normalized();
-            rb[i] = (Quat::about(c.leaving[i], share) * rb[i]).normalized();
         }
     }
-    return {ra, rb};
+    return ra;
 }
 
 // The surface one profile edge sweeps along one wire edge, or a mesh surface.
@@ -202,7 +202,7 @@ std::vector<Wire::Edge> chainPath(const Plane& plane, const std::vector<Segment>
 
 Body sweepProfiles(const std::vector<Profile>& profiles, const std::vector<Wire::Edge>& edges) {
     const PathChain c = pathChain(edges);
-    const auto [ra, rb] = frames(c);
+    const std::vector<Quat> ra = frames(c);
     const std::size_t n = c.points.size();
     const ProfilePoints pp = gatherProfilePoints(profiles);
     const std::size_t k = pp.points.size();
