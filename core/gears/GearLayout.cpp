@@ -1,5 +1,7 @@
 #include "core/gears/GearLayout.h"
 
+#include "core/document/References.h"
+
 namespace TolvaCore {
 
 Json toJSON(const GearLayout::Shaft& shaft) {
@@ -37,3 +39,9 @@ GearLayout fromJSON(const Json& json, GearLayout*) {
 }
 
 } // namespace TolvaCore
+
+size_t std::hash<TolvaCore::GearLayout::Mesh>::operator()(const TolvaCore::GearLayout::Mesh& mesh) const noexcept {
+    size_t seed = std::hash<int>{}(mesh.driver);
+    TolvaCore::hashCombine(seed, std::hash<int>{}(mesh.driven));
+    return seed;
+}

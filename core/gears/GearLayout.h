@@ -51,3 +51,8 @@ Json toJSON(const GearLayout& layout);
 GearLayout fromJSON(const Json& json, GearLayout*);
 
 } // namespace TolvaCore
+
+template <>
+struct std::hash<TolvaCore::GearLayout::Mesh> {
+    size_t operator()(const TolvaCore::GearLayout::Mesh& mesh) const noexcept;
+};

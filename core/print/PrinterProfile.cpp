@@ -1,5 +1,7 @@
 #include "core/print/PrinterProfile.h"
 
+#include "core/document/References.h"
+
 namespace TolvaCore {
 
 const std::vector<PrinterProfile>& PrinterProfile::all() {
@@ -42,3 +44,13 @@ PrinterProfile fromJSON(const Json& json, PrinterProfile*) {
 }
 
 } // namespace TolvaCore
+
+size_t std::hash<TolvaCore::PrinterProfile>::operator()(const TolvaCore::PrinterProfile& profile) const noexcept {
+    // 0 and -0 are equal, so they must hash alike.
+    const auto number = [](double value) { return std::hash<double>{}(value == 0 ? 0.0 : value); };
+    size_t seed = std::hash<std::string>{}(profile.id);
+    TolvaCore::hashCombine(seed, std::hash<std::string>{}(profile.name));
+    for (double value : {profile.bed.x, profile.bed.y, profile.height, profile.nozzle, profile.layer})
+        TolvaCore::hashCombine(seed, number(value));
+    return seed;
+}

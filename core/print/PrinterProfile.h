@@ -32,3 +32,8 @@ Json toJSON(const PrinterProfile& profile);
 PrinterProfile fromJSON(const Json& json, PrinterProfile*);
 
 } // namespace TolvaCore
+
+template <>
+struct std::hash<TolvaCore::PrinterProfile> {
+    size_t operator()(const TolvaCore::PrinterProfile& profile) const noexcept;
+};

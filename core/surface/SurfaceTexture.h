@@ -32,8 +32,30 @@ inline std::string_view rawValue(TexturePattern pattern) { return wordOf(pattern
 inline std::optional<TexturePattern> texturePatternFromRaw(std::string_view text) {
     return caseOfWord<TexturePattern>(text, texturePatternWords);
 }
+inline constexpr std::array<TexturePattern, 16> allTexturePatterns{
+    TexturePattern::knurlDiamond, TexturePattern::knurlStraight, TexturePattern::ribs,     TexturePattern::hexagons,
+    TexturePattern::voronoi,      TexturePattern::bricks,        TexturePattern::weave,    TexturePattern::carbon,
+    TexturePattern::scales,       TexturePattern::dots,          TexturePattern::waves,    TexturePattern::woodGrain,
+    TexturePattern::leather,      TexturePattern::stone,         TexturePattern::hammered, TexturePattern::sand};
+
 /// The display title ("Knurl, diamond", "Honeycomb", "Sand (fuzzy)"...).
 std::string_view title(TexturePattern pattern);
+
+/// The sections of the pattern menu; never stored.
+enum class TexturePatternGroup { grip, geometric, fabric, natural };
+inline constexpr std::pair<TexturePatternGroup, std::string_view> texturePatternGroupWords[] = {
+    {TexturePatternGroup::grip, "Grip"},
+    {TexturePatternGroup::geometric, "Geometric"},
+    {TexturePatternGroup::fabric, "Fabric"},
+    {TexturePatternGroup::natural, "Natural"}};
+inline constexpr std::array<TexturePatternGroup, 4> allTexturePatternGroups{
+    TexturePatternGroup::grip, TexturePatternGroup::geometric, TexturePatternGroup::fabric, TexturePatternGroup::natural};
+/// The section name shown in the menu ("Grip", "Geometric", "Fabric", "Natural").
+inline std::string_view rawValue(TexturePatternGroup group) { return wordOf(group, texturePatternGroupWords); }
+inline std::optional<TexturePatternGroup> texturePatternGroupFromRaw(std::string_view text) {
+    return caseOfWord<TexturePatternGroup>(text, texturePatternGroupWords);
+}
+TexturePatternGroup group(TexturePattern pattern);
 inline Json toJSON(TexturePattern pattern) { return toWord(pattern, texturePatternWords); }
 inline TexturePattern fromJSON(const Json& json, TexturePattern*) {
     return fromWord<TexturePattern>(json, texturePatternWords);
@@ -57,6 +79,10 @@ struct SurfaceTexture {
     bool realGeometry = false;
 
     friend bool operator==(const SurfaceTexture&, const SurfaceTexture&) = default;
+
+    /// The size of the pattern's finest feature at this scale, with the sign of `scale`; the
+    /// command panel warns when the nozzle is wider.
+    double finestDetail() const;
 };
 
 Json toJSON(const SurfaceTexture& texture);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "core/formula/DataBody.h"
 #include "core/formula/FlowLines.h"
@@ -390,4 +391,30 @@ TEST(StoredRecords, TitlesAndTables) {
     EXPECT_EQ(bodyModes(FunctionBody::Kind::implicit).back(),
               (SurfaceBodyMode{SurfaceBodyMode::Thickness{1.2, ThicknessSide::both}}));
     EXPECT_EQ(title(SurfaceBodyMode{SurfaceBodyMode::Inside{}}), "Solid inside");
+}
+
+TEST(StoredRecords, TextureGroupsAndFinestDetail) {
+    EXPECT_EQ(group(TexturePattern::ribs), TexturePatternGroup::grip);
+    EXPECT_EQ(group(TexturePattern::scales), TexturePatternGroup::geometric);
+    EXPECT_EQ(group(TexturePattern::carbon), TexturePatternGroup::fabric);
+    EXPECT_EQ(rawValue(group(TexturePattern::sand)), "Natural");
+    EXPECT_DOUBLE_EQ(SurfaceTexture{}.finestDetail(), 1.5);
+    SurfaceTexture honeycomb;
+    honeycomb.pattern = TexturePattern::hexagons;
+    honeycomb.scale = 2;
+    EXPECT_DOUBLE_EQ(honeycomb.finestDetail(), 0.24);
+    honeycomb.scale = -2;
+    EXPECT_DOUBLE_EQ(honeycomb.finestDetail(), -0.24);
+}
+
+TEST(StoredRecords, ProfilesAndMeshesHashByValue) {
+    PrinterProfile renamed = PrinterProfile::all()[0];
+    renamed.name = "Other";
+    std::unordered_set<PrinterProfile> profiles{PrinterProfile::all()[0], PrinterProfile::all()[0], renamed};
+    EXPECT_EQ(profiles.size(), 2u);
+    PrinterProfile zero{"z", "Zero", {0, 0}, 0}, negativeZero{"z", "Zero", {-0.0, 0}, -0.0};
+    EXPECT_EQ(zero, negativeZero);
+    EXPECT_EQ(std::hash<PrinterProfile>{}(zero), std::hash<PrinterProfile>{}(negativeZero));
+    std::unordered_set<GearLayout::Mesh> meshes{{0, 1}, {1, 0}, {0, 1}};
+    EXPECT_EQ(meshes.size(), 2u);
 }
