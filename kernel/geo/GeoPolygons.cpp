@@ -120,10 +120,11 @@ int geo_union(const double* xy, const uint32_t* offsets, uint32_t pathCount, int
     return guarded(err, [&] {
         requireOutput(out);
         ClipperLib::Clipper clipper;
-        clipper.AddPaths(toPaths({xy, offsets, pathCount}), ClipperLib::ptSubject, true);
+        // No usable path (none, or all too short or flat) is an empty union, not a failure.
+        const bool any = clipper.AddPaths(toPaths({xy, offsets, pathCount}), ClipperLib::ptSubject, true);
         ClipperLib::Paths solution;
         const auto fill = fillType(fillRule);
-        if (!clipper.Execute(ClipperLib::ctUnion, solution, fill, fill)) throw GeoFailure("The paths could not be joined");
+        if (any && !clipper.Execute(ClipperLib::ctUnion, solution, fill, fill)) throw GeoFailure("The paths could not be joined");
         *out = toGeoPaths(solution);
     });
 }
@@ -133,11 +134,11 @@ int geo_clip(const double* subjectXY, const uint32_t* subjectOffsets, uint32_t s
     return guarded(err, [&] {
         requireOutput(out);
         ClipperLib::Clipper clipper;
-        clipper.AddPaths(toPaths({subjectXY, subjectOffsets, subjectCount}), ClipperLib::ptSubject, true);
-        if (clipCount != 0) clipper.AddPaths(toPaths({clipXY, clipOffsets, clipCount}), ClipperLib::ptClip, true);
+        bool any = clipper.AddPaths(toPaths({subjectXY, subjectOffsets, subjectCount}), ClipperLib::ptSubject, true);
+        if (clipCount != 0) any = clipper.AddPaths(toPaths({clipXY, clipOffsets, clipCount}), ClipperLib::ptClip, true) || any;
         const auto type = op == 0 ? ClipperLib::ctUnion : op == 1 ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
         ClipperLib::Paths solution;
-        if (!clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+        if (any && !clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
             throw GeoFailure("The paths could not be combined");
         *out = toGeoPaths(solution);
     });

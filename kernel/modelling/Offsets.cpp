@@ -235,7 +235,6 @@ std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>
         offsets.push_back(std::uint32_t(xy.size() / 2));
     }
 
-    if (xy.empty()) throw KernelError(KernelError::Kind::kernel, "Nothing is left after this offset");
     GeoPaths* raw = nullptr;
     char message[256] = {};
     const int status = geo_union(xy.data(), offsets.data(), std::uint32_t(loops.size()), 2, &raw, message);

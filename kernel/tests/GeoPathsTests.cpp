@@ -91,6 +91,20 @@ TEST(GeoUnion, FillRulesDecideWhatIsInside) {
     }
 }
 
+TEST(GeoUnion, NothingUsableIsAnEmptyUnion) {
+    // No path, an empty path, or only flat or too-short ones: an empty result, not a failure.
+    const std::vector<std::vector<Path>> cases = {{}, {{}}, {{{0, 0}, {1, 0}}}, {{{0, 0}, {1, 0}, {2, 0}}}};
+    for (const auto& paths : cases) {
+        const Flat flat(paths);
+        GeoPaths* out = nullptr;
+        char err[256] = {};
+        ASSERT_EQ(geo_union(flat.xy.data(), flat.offsets.data(), flat.count(), 2, &out, err), 0) << err;
+        EXPECT_TRUE(unpack(out).empty());
+    }
+    EXPECT_TRUE(clip({}, {}, 2).empty());
+    EXPECT_NEAR(totalArea(clip({}, {square(0, 0, 2)}, 0)), 4, 1e-9);
+}
+
 TEST(GeoClip, DifferenceAndIntersectionOfACorner) {
     EXPECT_DOUBLE_EQ(totalArea(clip({square(0, 0, 10)}, {square(5, 5, 5)}, 1)), 75);
     EXPECT_DOUBLE_EQ(totalArea(clip({square(0, 0, 10)}, {square(5, 5, 5)}, 2)), 25);
