@@ -1,5 +1,6 @@
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/Predicates.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <mutex>
@@ -490,7 +492,7 @@ private:
             for (const auto& [e, t] : pairs) {
                 const int x = decide(e, t);
                 if (x == 0) continue;
-                if (x < -1 || x > 1) throw std::runtime_error("The geometry kernel failed");
+                if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
                 const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
                 const double s = crossingParameter(D, &from == &P, e, t);
                 out.push_back({e, t, x, s, u + (v - u) * s});
@@ -746,9 +748,26 @@ private:
 } // namespace
 
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
-    TaggedMesh r = Engine(a, b, kind).run();
-    cleanMesh(r);
-    return r;
+    auto closed = [](const TaggedMesh& m) {
+        const GeoMeshIn view{reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
+                             reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
+        return meshStatus(&view) == GeoStatus::noError;
+    };
+    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
+        try {
+            TaggedMesh r = Engine(p, q, kind).run();
+            cleanMesh(r);
+            if (closed(r)) return r;
+        } catch (const GeoFailure&) {
+        }
+        return std::nullopt;
+    };
+    // A union or intersection can also be taken the other way round, the other operand then
+    // carrying the tie-breaking motion. A result that is not closed is never handed out.
+    if (auto r = attempt(a, b)) return std::move(*r);
+    if (kind != BooleanKind::subtract)
+        if (auto r = attempt(b, a)) return std::move(*r);
+    throw GeoFailure("The geometry kernel failed");
 }
 
 } // namespace TolvaKernel::geo

@@ -32,8 +32,8 @@ struct TaggedMesh {
 enum class BooleanKind { add, subtract, intersect };
 
 /// The boolean of two closed, consistently oriented, index-manifold meshes (checked by the
-/// caller). The result is closed, oriented and index-manifold; each triangle
-/// keeps the tags of the triangle it lies on.
+/// caller). The result is closed, oriented and index-manifold, or the call throws a GeoFailure;
+/// each triangle keeps the tags of the triangle it lies on.
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind);
 
 /// The union of many meshes: operands whose boxes do not touch are gathered without a boolean,

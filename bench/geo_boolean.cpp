@@ -1,0 +1,50 @@
+// The mesh-boolean engine on the workloads that matter to part design: two dense offset
+// spheres, a plate drilled by 100 cylinders one after another, a union of two half-million
+// triangle meshes, and a batch union of 1000 overlapping boxes.
+#include "kernel/tests/support/MeshFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace TolvaKernel;
+using namespace TolvaKernel::geo;
+using namespace TolvaKernel::geo::fixtures;
+
+namespace {
+
+void sphereUnion(benchmark::State& state) {
+    const int slices = int(state.range(0));
+    const TaggedMesh a = sphere({0, 0, 0}, 1, slices, slices / 2), b = sphere({0.3, 0.2, 0.1}, 1, slices, slices / 2, 1);
+    size_t tris = 0;
+    for (auto _ : state) tris = booleanMeshes(a, b, BooleanKind::add).tris.size();
+    state.counters["input_triangles"] = double(a.tris.size() + b.tris.size());
+    state.counters["result_triangles"] = double(tris);
+}
+// 256 slices: 65 024 triangles per sphere; 720: 516 960 per sphere, a million in all.
+BENCHMARK(sphereUnion)->Arg(256)->Arg(720)->Unit(benchmark::kMillisecond);
+
+void plateWith100Holes(benchmark::State& state) {
+    size_t tris = 0;
+    for (auto _ : state) {
+        TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
+        for (int i = 0; i < 100; ++i)
+            plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), -1}, 2, 5, 64, 1),
+                                  BooleanKind::subtract);
+        tris = plate.tris.size();
+    }
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(plateWith100Holes)->Unit(benchmark::kMillisecond);
+
+void batchUnionOf1000Boxes(benchmark::State& state) {
+    std::vector<TaggedMesh> boxes;
+    for (int i = 0; i < 1000; ++i) {
+        const Vec3 at{double(i % 10), double(i / 10 % 10), double(i / 100)};
+        boxes.push_back(box(at, at + Vec3{1.3, 1.2, 1.1}, uint32_t(i)));
+    }
+    size_t tris = 0;
+    for (auto _ : state) tris = unionMeshes(boxes).tris.size();
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(batchUnionOf1000Boxes)->Unit(benchmark::kMillisecond);
+
+} // namespace
