@@ -423,6 +423,9 @@ public:
     Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind)
         : P(a), Q(b), kind(kind), D{P, Q, kind == BooleanKind::add ? 1.0 : -1.0} {}
 
+    // Points of the faces that were cut: the clean-up looks only around them.
+    std::vector<bool> fresh;
+
     TaggedMesh run() {
         findCrossings();
         // A vertex's winding number: the signed count of the other operand's triangles above it.
@@ -473,33 +476,68 @@ private:
     }
 
     void findCrossings() {
-        std::vector<Box> qBoxes(Q.triBox.size());
-        for (size_t i = 0; i < qBoxes.size(); ++i) qBoxes[i] = Q.triBox[i].padded();
-        const Bvh bvh(qBoxes);
-        std::vector<std::pair<uint32_t, uint32_t>> pairs12, pairs21; // (edge, tri)
-        for (uint32_t u = 0; u < P.m.tris.size(); ++u) {
-            bvh.query(P.triBox[u].padded(), [&](uint32_t t) {
-                for (int i = 0; i < 3; ++i) {
-                    pairs12.push_back({P.triEdge[u][i], t});
-                    pairs21.push_back({Q.triEdge[t][i], u});
-                }
-            });
+        Box boxP, boxQ;
+        for (const Box& b : P.triBox) boxP.add(b);
+        for (const Box& b : Q.triBox) boxQ.add(b);
+        crossEdges(P, Q, boxQ.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+        crossEdges(Q, P, boxP.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+    }
+
+    // Crossings of the edges of operand `from` with the triangles of operand `to`: each edge
+    // near the other operand is tested against the triangles its box meets, spread over threads.
+    template <class Decide>
+    void crossEdges(const Operand& from, const Operand& to, const Box& toBox, Decide&& decide, std::vector<Crossing>& out) {
+        std::vector<uint32_t> near;
+        std::vector<Box> boxes;
+        for (uint32_t t = 0; t < to.m.tris.size(); ++t) {
+            const Box b = to.triBox[t].padded();
+            if (!b.overlaps(toBox)) continue;
+            near.push_back(t);
+            boxes.push_back(b);
         }
-        // Crossings of `edges` (of operand `from`) with triangles of operand `to`.
-        auto cross = [this](auto& pairs, const Operand& from, auto&& decide, std::vector<Crossing>& out) {
-            std::sort(pairs.begin(), pairs.end());
-            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-            for (const auto& [e, t] : pairs) {
-                const int x = decide(e, t);
-                if (x == 0) continue;
-                if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
-                const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
-                const double s = crossingParameter(D, &from == &P, e, t);
-                out.push_back({e, t, x, s, u + (v - u) * s});
+        Box fromBox;
+        for (const Box& b : boxes) fromBox.add(b);
+        std::vector<uint32_t> edges;
+        std::vector<bool> seen(from.edgeVert.size(), false);
+        for (uint32_t t = 0; t < from.m.tris.size(); ++t) {
+            if (!from.triBox[t].padded().overlaps(fromBox)) continue;
+            for (uint32_t e : from.triEdge[t])
+                if (!seen[e]) seen[e] = true, edges.push_back(e);
+        }
+        std::sort(edges.begin(), edges.end());
+        const Bvh bvh(boxes);
+        const bool edgeOfP = &from == &P;
+        const size_t threads = edges.size() < 4096 ? 1 : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        std::vector<std::vector<Crossing>> parts(threads);
+        std::vector<std::exception_ptr> failures(threads);
+        auto work = [&](size_t part) {
+            try {
+                const size_t begin = edges.size() * part / threads, end = edges.size() * (part + 1) / threads;
+                for (size_t k = begin; k < end; ++k) {
+                    const uint32_t e = edges[k];
+                    const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
+                    Box eb;
+                    eb.add(u), eb.add(v);
+                    bvh.query(eb.padded(), [&](uint32_t i) {
+                        const uint32_t t = near[i];
+                        const int x = decide(e, t);
+                        if (x == 0) return;
+                        if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
+                        const double s = crossingParameter(D, edgeOfP, e, t);
+                        parts[part].push_back({e, t, x, s, u + (v - u) * s});
+                    });
+                }
+            } catch (...) {
+                failures[part] = std::current_exception();
             }
         };
-        cross(pairs12, P, [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
-        cross(pairs21, Q, [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+        std::vector<std::thread> pool;
+        for (size_t i = 1; i < threads; ++i) pool.emplace_back(work, i);
+        work(0);
+        for (auto& t : pool) t.join();
+        for (auto& f : failures)
+            if (f) std::rethrow_exception(f);
+        for (auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     }
 
     // Orders each edge's crossings along it; returns the first crossing of every edge (CSR).
@@ -740,8 +778,11 @@ private:
         const auto [i, j] = projectionAxes(o.triNormal[f]);
         std::vector<Vec2> pts(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.points[local[k]][i], out.points[local[k]][j]};
-        for (const auto& t : triangulateLoops(pts, loops))
+        for (const auto& t : triangulateLoops(pts, loops)) {
             emitTriangle(o, f, {local[t[0]], local[t[1]], local[t[2]]}, flip);
+            fresh.resize(out.points.size(), false);
+            for (uint32_t k : t) fresh[local[k]] = true;
+        }
     }
 };
 
@@ -755,8 +796,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     };
     auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
         try {
-            TaggedMesh r = Engine(p, q, kind).run();
-            cleanMesh(r);
+            Engine engine(p, q, kind);
+            TaggedMesh r = engine.run();
+            engine.fresh.resize(r.points.size(), false);
+            cleanMesh(r, std::move(engine.fresh));
             if (closed(r)) return r;
         } catch (const GeoFailure&) {
         }

@@ -41,8 +41,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
 TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes);
 
 /// Merges coincident points and removes degenerate triangles (zero-length edges, needles and
-/// caps) by edge collapses and flips that keep the mesh closed and index-manifold.
-void cleanMesh(TaggedMesh& mesh);
+/// caps) and vertices that shape nothing, by edge collapses and flips that keep the mesh closed
+/// and index-manifold. Only the region around the `active` points is looked at (every point
+/// when the list is empty); unused points are dropped.
+void cleanMesh(TaggedMesh& mesh, std::vector<bool> active = {});
 
 /// The signed volume enclosed by a closed mesh.
 double meshVolume(const TaggedMesh& mesh);

@@ -42,7 +42,7 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
 
 // Collapses edges not longer than tol whose ends share exactly the two opposite vertices (the
 // link condition, which keeps the surface manifold).
-bool collapseShortEdges(TaggedMesh& m, double tol) {
+bool collapseShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
     std::vector<bool> locked(m.points.size(), false);
@@ -69,7 +69,8 @@ bool collapseShortEdges(TaggedMesh& m, double tol) {
         if (dead[t]) continue;
         for (int i = 0; i < 3; ++i) {
             uint32_t a = m.tris[t][i], b = m.tris[t][(i + 1) % 3];
-            if (locked[a] || locked[b] || lengthSquared(m.points[a] - m.points[b]) > tol2) continue;
+            if (!(active[a] || active[b]) || locked[a] || locked[b] || lengthSquared(m.points[a] - m.points[b]) > tol2)
+                continue;
             neighbours(a, na), neighbours(b, nb);
             common.clear();
             std::set_intersection(na.begin(), na.end(), nb.begin(), nb.end(), std::back_inserter(common));
@@ -87,9 +88,9 @@ bool collapseShortEdges(TaggedMesh& m, double tol) {
             for (uint32_t k = adj.start[b]; k < adj.start[b + 1]; ++k)
                 for (uint32_t& w : m.tris[adj.tris[k]])
                     if (w == b) w = a;
-            for (uint32_t w : na) locked[w] = true;
-            for (uint32_t w : nb) locked[w] = true;
-            locked[a] = locked[b] = true;
+            for (uint32_t w : na) locked[w] = active[w] = true;
+            for (uint32_t w : nb) locked[w] = active[w] = true;
+            locked[a] = locked[b] = active[a] = true;
             changed = true;
             break;
         }
@@ -101,7 +102,7 @@ bool collapseShortEdges(TaggedMesh& m, double tol) {
 // Removes vertices that shape nothing: inside a flat region of one face, or on a straight
 // stretch of a crease or a face border. Each is collapsed into a neighbour along which the
 // surface does not change, when no triangle around it turns over or degenerates.
-bool collapseFlatVertices(TaggedMesh& m, double tol) {
+bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
     std::vector<bool> locked(m.points.size(), false);
@@ -114,7 +115,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol) {
     };
     std::vector<uint32_t> ring, ringW, crease;
     for (uint32_t v = 0; v < m.points.size(); ++v) {
-        if (locked[v] || adj.start[v] == adj.start[v + 1]) continue;
+        if (!active[v] || locked[v] || adj.start[v] == adj.start[v + 1]) continue;
         // The one-ring: for each triangle around v, the edge leaving v and the edge arriving.
         crease.clear();
         bool usable = true;
@@ -175,8 +176,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol) {
                     for (auto& x : tr)
                         if (x == v) x = w;
             }
-            locked[v] = locked[w] = true;
-            for (uint32_t x : ring) locked[x] = true;
+            locked[v] = locked[w] = active[w] = true;
+            for (uint32_t x : ring) locked[x] = active[x] = true;
             changed = true;
             break;
         }
@@ -187,15 +188,20 @@ bool collapseFlatVertices(TaggedMesh& m, double tol) {
 
 // Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
 // longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
-bool flipCaps(TaggedMesh& m, double tol) {
+bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
+    // Triangles near the active points, with the edges they run along.
+    std::vector<bool> near = active;
+    auto touches = [](const std::array<uint32_t, 3>& t, const std::vector<bool>& set) { return set[t[0]] || set[t[1]] || set[t[2]]; };
+    for (const auto& t : m.tris)
+        if (touches(t, active)) near[t[0]] = near[t[1]] = near[t[2]] = true;
     std::unordered_map<uint64_t, uint32_t> triOf;
-    triOf.reserve(3 * m.tris.size());
     for (uint32_t t = 0; t < m.tris.size(); ++t)
-        for (int i = 0; i < 3; ++i) triOf[directed(m.tris[t][i], m.tris[t][(i + 1) % 3])] = t;
+        if (touches(m.tris[t], near))
+            for (int i = 0; i < 3; ++i) triOf[directed(m.tris[t][i], m.tris[t][(i + 1) % 3])] = t;
     std::vector<bool> touched(m.tris.size(), false);
     bool changed = false;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
-        if (touched[t]) continue;
+        if (touched[t] || !touches(m.tris[t], active)) continue;
         const auto tr = m.tris[t];
         int longest = 0;
         double best = -1;
@@ -220,6 +226,7 @@ bool flipCaps(TaggedMesh& m, double tol) {
         triOf.erase(directed(a, b)), triOf.erase(directed(b, a));
         triOf[directed(c, a)] = t, triOf[directed(a, d)] = t, triOf[directed(d, c)] = t;
         triOf[directed(d, b)] = o, triOf[directed(b, c)] = o, triOf[directed(c, d)] = o;
+        active[a] = active[b] = active[c] = active[d] = true;
         changed = true;
     }
     return changed;
@@ -261,16 +268,17 @@ void removeUnusedPoints(TaggedMesh& m) {
 
 } // namespace
 
-void cleanMesh(TaggedMesh& mesh) {
+void cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
+    if (active.empty()) active.assign(mesh.points.size(), true);
     Box box;
     for (const auto& p : mesh.points) box.add(p);
     if (!box.empty()) {
         const double tol = 1e-10 * std::max(length(box.hi - box.lo), 1e-300);
         for (int pass = 0; pass < 32; ++pass) {
-            bool changed = collapseShortEdges(mesh, tol);
+            bool changed = collapseShortEdges(mesh, tol, active);
             if (changed) removePillows(mesh);
-            changed = flipCaps(mesh, tol) || changed;
-            changed = collapseFlatVertices(mesh, tol) || changed;
+            changed = flipCaps(mesh, tol, active) || changed;
+            changed = collapseFlatVertices(mesh, tol, active) || changed;
             if (!changed) break;
         }
     }
