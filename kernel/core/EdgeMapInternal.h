@@ -1,5 +1,5 @@
 #pragma once
-// Numbering of a mesh's undirected edges, shared by the topology build and the refinement.
+// Keys and numbering of a mesh's edges, shared by the kernel's mesh walks.
 #include "kernel/core/Body.h"
 
 #include <algorithm>
@@ -7,6 +7,14 @@
 #include <vector>
 
 namespace TolvaKernel {
+
+/// One key for the edge running from `from` to `to`.
+inline std::uint64_t directedEdgeKey(std::uint32_t from, std::uint32_t to) { return std::uint64_t(from) << 32 | to; }
+
+/// One key for the edge between a and b, whichever way it runs.
+inline std::uint64_t undirectedEdgeKey(std::uint32_t a, std::uint32_t b) {
+    return a < b ? directedEdgeKey(a, b) : directedEdgeKey(b, a);
+}
 
 /// The undirected edge group of every triangle edge e (edge e runs from tris[e] to the next corner
 /// of its triangle), and the number of groups.

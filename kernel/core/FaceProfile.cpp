@@ -1,13 +1,13 @@
 #include "kernel/core/FaceProfileInternal.h"
 
+#include "kernel/core/EdgeMapInternal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace TolvaKernel {
 namespace {
-
-std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b) { return std::uint64_t(a) << 32 | b; }
 
 CurveTag tagOf(const Body& body, int neighbour, const Plane& plane) {
     if (neighbour < 0) return CurveTag::free();
@@ -28,7 +28,7 @@ DirectedEdgeFaces directedEdgeFaces(const Body& body) {
     map.reserve(count * 3);
     for (std::size_t t = 0; t < count; ++t)
         for (int k = 0; k < 3; ++k)
-            map[edgeKey(body.tris[t * 3 + k], body.tris[t * 3 + (k + 1) % 3])] = body.triFace[t];
+            map[directedEdgeKey(body.tris[t * 3 + k], body.tris[t * 3 + (k + 1) % 3])] = body.triFace[t];
     return map;
 }
 
@@ -57,7 +57,7 @@ std::optional<Profile> faceProfile(const Body& body, int f, const std::vector<in
         const auto t = std::size_t(tri);
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t a = body.tris[t * 3 + k], b = body.tris[t * 3 + (k + 1) % 3];
-            const auto reverse = edges.find(edgeKey(b, a));
+            const auto reverse = edges.find(directedEdgeKey(b, a));
             if (reverse != edges.end() && reverse->second == std::uint32_t(f)) continue;
             successors[a].push_back({b, reverse == edges.end() ? -1 : int(reverse->second)});
         }

@@ -4,6 +4,7 @@
 // z = 0. Every decision follows from that one rule, so a face lying in the plane never yields
 // a half-formed loop: a solid standing on z = 0 has no section, one hanging from it has its
 // top face as the section.
+#include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Vector.h"
 #include "kernel/geo/GeoInternal.h"
 
@@ -17,10 +18,6 @@ namespace {
 struct Section {
     uint64_t startEdge, endEdge; // undirected mesh edges where the segment starts and ends
 };
-
-uint64_t edgeKey(uint32_t a, uint32_t b) {
-    return a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
-}
 
 /// Where an edge with one end below and one above meets the plane; computed from the edge
 /// alone, so both triangles of the edge get the same point.
@@ -60,10 +57,10 @@ extern "C" int geo_slice(const GeoMeshIn* mesh, GeoPaths** out, char* err) {
                 const uint32_t u = c[k], v = c[(k + 1) % 3];
                 const bool bu = below(u), bv = below(v);
                 if (!bu && bv) {
-                    s.startEdge = edgeKey(u, v);
+                    s.startEdge = undirectedEdgeKey(u, v);
                     from = crossing(xyz, v, u);
                 } else if (bu && !bv) {
-                    s.endEdge = edgeKey(u, v);
+                    s.endEdge = undirectedEdgeKey(u, v);
                 }
             }
             byStart.emplace(s.startEdge, uint32_t(sections.size()));

@@ -1,5 +1,6 @@
 #include "kernel/modelling/Arrangement.h"
 
+#include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
 #include "kernel/modelling/ModellingInternal.h"
@@ -45,10 +46,6 @@ bool encloses(const std::vector<Vec2>& pts, Vec2 t) {
             inside = !inside;
     }
     return inside;
-}
-
-uint64_t undirectedKey(uint32_t a, uint32_t b) {
-    return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
 }
 
 struct Split {
@@ -120,7 +117,7 @@ std::vector<Edge> splitEdges(const std::vector<Edge>& edges, std::vector<std::ve
             if (s.vertex != chain.back()) chain.push_back(s.vertex);
         if (edges[e].to != chain.back()) chain.push_back(edges[e].to);
         for (size_t k = 0; k + 1 < chain.size(); ++k)
-            if (made.insert(undirectedKey(chain[k], chain[k + 1])).second)
+            if (made.insert(undirectedEdgeKey(chain[k], chain[k + 1])).second)
                 pieces.push_back({chain[k], chain[k + 1], edges[e].info});
     }
     return pieces;

@@ -1,5 +1,6 @@
 #include "kernel/modelling/FaceRecognition.h"
 
+#include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Shape.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace TolvaKernel {
 
 namespace {
-
-uint64_t directedKey(uint32_t from, uint32_t to) { return (uint64_t(from) << 32) | to; }
 
 Vec3 roundedToNano(const Vec3& p) { return {std::round(p.x * 1e9), std::round(p.y * 1e9), std::round(p.z * 1e9)}; }
 
@@ -45,11 +44,11 @@ std::vector<std::array<int64_t, 3>> halfEdgeIndex(const std::vector<uint32_t>& t
     std::unordered_map<uint64_t, int64_t> owner;
     owner.reserve(count * 3);
     for (size_t t = 0; t < count; ++t)
-        for (int e = 0; e < 3; ++e) owner[directedKey(tris[3 * t + e], tris[3 * t + (e + 1) % 3])] = int64_t(t);
+        for (int e = 0; e < 3; ++e) owner[directedEdgeKey(tris[3 * t + e], tris[3 * t + (e + 1) % 3])] = int64_t(t);
     table.resize(count);
     for (size_t t = 0; t < count; ++t)
         for (int e = 0; e < 3; ++e) {
-            const auto it = owner.find(directedKey(tris[3 * t + (e + 1) % 3], tris[3 * t + e]));
+            const auto it = owner.find(directedEdgeKey(tris[3 * t + (e + 1) % 3], tris[3 * t + e]));
             table[t][e] = it == owner.end() ? -1 : it->second;
         }
     return table;

@@ -2,6 +2,8 @@
 // files, other programs or our own builders.
 #include "kernel/modelling/MeshRepair.h"
 
+#include "kernel/core/EdgeMapInternal.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,11 +17,6 @@ namespace TolvaKernel {
 namespace {
 
 constexpr std::uint32_t unused = 0xFFFFFFFFu;
-
-std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b) {
-    if (a > b) std::swap(a, b);
-    return (std::uint64_t(a) << 32) | b;
-}
 
 double boundsDiagonal(const std::vector<Vec3>& points) {
     if (points.empty()) return 0;
@@ -214,7 +211,7 @@ bool splitTJunctions(Body& body) {
     std::unordered_map<std::uint64_t, int> uses;
     uses.reserve(n * 2);
     for (std::size_t t = 0; t < n; ++t)
-        for (int i = 0; i < 3; ++i) ++uses[edgeKey(body.tris[3 * t + i], body.tris[3 * t + (i + 1) % 3])];
+        for (int i = 0; i < 3; ++i) ++uses[undirectedEdgeKey(body.tris[3 * t + i], body.tris[3 * t + (i + 1) % 3])];
     std::vector<std::uint32_t> openVertices;
     {
         std::unordered_set<std::uint32_t> seen;
@@ -241,7 +238,7 @@ bool splitTJunctions(Body& body) {
         bool done = false;
         for (int i = 0; i < 3 && !done; ++i) {
             const std::uint32_t ia = v[i], ib = v[(i + 1) % 3];
-            if (uses[edgeKey(ia, ib)] != 1) continue;
+            if (uses[undirectedEdgeKey(ia, ib)] != 1) continue;
             const Vec3 a = body.points[ia], b = body.points[ib], ab = b - a;
             const double len2 = lengthSquared(ab);
             if (!(len2 > 0)) continue;
@@ -361,7 +358,7 @@ void separateNonManifold(Body& body) {
     bool crowded = false;
     for (std::size_t t = 0; t < n; ++t)
         for (int i = 0; i < 3; ++i) {
-            const std::uint64_t key = edgeKey(tris[3 * t + i], tris[3 * t + (i + 1) % 3]);
+            const std::uint64_t key = undirectedEdgeKey(tris[3 * t + i], tris[3 * t + (i + 1) % 3]);
             auto [it, inserted] = edgeTriangles.try_emplace(key);
             if (inserted) edgeOrder.push_back(key);
             it->second.push_back(std::uint32_t(t));
@@ -438,7 +435,7 @@ void separateNonManifold(Body& body) {
                 for (int i = 0; i < 3; ++i) {
                     const std::uint32_t p = original[3 * t + i], q = original[3 * t + (i + 1) % 3];
                     if (p != o && q != o) continue;
-                    const std::uint64_t key = edgeKey(p, q);
+                    const std::uint64_t key = undirectedEdgeKey(p, q);
                     const auto paired = partners.find(key);
                     if (paired != partners.end()) {
                         const std::uint32_t mate = paired->second.at(t);

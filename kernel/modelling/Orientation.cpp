@@ -1,6 +1,7 @@
 // One consistent winding for bodies whose builders cannot control it triangle by triangle.
 #include "kernel/modelling/MeshRepair.h"
 
+#include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Shape.h"
 
 #include <unordered_map>
@@ -12,13 +13,10 @@ void orientTriangles(Body& body) {
     auto& tris = body.tris;
     const std::size_t n = tris.size() / 3;
     if (n > 0) {
-        auto key = [](std::uint32_t a, std::uint32_t b) {
-            return a < b ? (std::uint64_t(a) << 32) | b : (std::uint64_t(b) << 32) | a;
-        };
         std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sides;
         sides.reserve(n * 2);
         for (std::size_t t = 0; t < n; ++t)
-            for (int i = 0; i < 3; ++i) sides[key(tris[3 * t + i], tris[3 * t + (i + 1) % 3])].push_back(std::uint32_t(t));
+            for (int i = 0; i < 3; ++i) sides[undirectedEdgeKey(tris[3 * t + i], tris[3 * t + (i + 1) % 3])].push_back(std::uint32_t(t));
 
         std::vector<char> visited(n, 0);
         std::vector<std::uint32_t> stack;
@@ -31,7 +29,7 @@ void orientTriangles(Body& body) {
                 stack.pop_back();
                 for (int i = 0; i < 3; ++i) {
                     const std::uint32_t a = tris[3 * g + i], b = tris[3 * g + (i + 1) % 3];
-                    for (std::uint32_t m : sides[key(a, b)]) {
+                    for (std::uint32_t m : sides[undirectedEdgeKey(a, b)]) {
                         if (m == g || visited[m]) continue;
                         // A neighbour running the shared side the same way is wound the other way.
                         for (int l = 0; l < 3; ++l)
