@@ -1,5 +1,7 @@
 #include "kernel/core/Body.h"
 
+#include "kernel/core/GeometryInternal.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -24,8 +26,7 @@ Body Body::transformed(const Affine& a) const {
     for (const Vec3& p : points) out.points.push_back(a.apply(p));
     out.tris = tris;
     // A reflection turns the winding inwards; swapping two corners turns it back.
-    if (a.linear.determinant() < 0 && tris.size() >= 3)
-        for (std::size_t t = 0; t + 2 < out.tris.size(); t += 3) std::swap(out.tris[t + 1], out.tris[t + 2]);
+    if (a.linear.determinant() < 0) reverseWinding(out.tris);
     out.triFace = triFace;
     out.faces.reserve(faces.size());
     for (const Face& f : faces)

@@ -2,6 +2,7 @@
 
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
+#include "kernel/modelling/ModellingInternal.h"
 #include "kernel/modelling/SweepInternal.h"
 #include "kernel/modelling/Sweeps.h"
 
@@ -74,7 +75,7 @@ Body helixSweep(const std::vector<Profile>& profiles, const Vec3& o, const Vec3&
         }
         addCaps(body, profile, pp.profileStart[p], k, std::size_t(steps), profile.plane, forward);
     }
-    reverseIfInsideOut(body);
+    windOutward(body);
     body.refitFaces();
     seatPlanarFaces(body);
     return body;

@@ -3,6 +3,7 @@
 #include "kernel/core/KernelError.h"
 #include "kernel/modelling/FaceRecognition.h"
 #include "kernel/modelling/MeshRepair.h"
+#include "kernel/modelling/ModellingInternal.h"
 #include "kernel/modelling/PlanarFace.h"
 
 #include <algorithm>
@@ -157,10 +158,7 @@ Body loftProfiles(const std::vector<Profile>& profiles, bool ruled) {
     body.triFace.assign(body.triangleCount(), 0);
     orientTriangles(body);
     recogniseFaces(body, ruled ? 0.001 : std::numbers::pi / 6);
-    if (signedVolume(body.points, body.tris) < 0) {
-        for (std::size_t t = 0; t < body.triangleCount(); ++t) std::swap(body.tris[3 * t + 1], body.tris[3 * t + 2]);
-        body.refitFaces();
-    }
+    if (windOutward(body)) body.refitFaces();
     const Topology topology = Topology::make(body);
     if (std::any_of(topology.componentClosed.begin(), topology.componentClosed.end(), [](bool c) { return !c; }))
         throw KernelError(KernelError::Kind::kernel, "These profiles cannot be lofted (do they lie in different places?).");

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the builders of this folder.
 #include "kernel/core/Body.h"
+#include "kernel/core/GeometryInternal.h"
 #include "kernel/core/Shape.h"
 
 #include <cmath>
@@ -10,10 +11,12 @@
 
 namespace TolvaKernel {
 
-/// Turns every triangle over when the body came out inside-out (negative signed volume).
-inline void windOutward(Body& body) {
-    if (signedVolume(body.points, body.tris) >= 0) return;
-    for (size_t t = 0; t + 2 < body.tris.size(); t += 3) std::swap(body.tris[t + 1], body.tris[t + 2]);
+/// Turns every triangle over when the body came out inside-out (negative signed volume);
+/// true when it did.
+inline bool windOutward(Body& body) {
+    if (signedVolume(body.points, body.tris) >= 0) return false;
+    reverseWinding(body.tris);
+    return true;
 }
 
 /// Throws an `input` error unless every point and length of the curves is a finite number

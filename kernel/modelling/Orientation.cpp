@@ -3,6 +3,7 @@
 
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Shape.h"
+#include "kernel/modelling/ModellingInternal.h"
 
 #include <unordered_map>
 #include <vector>
@@ -44,8 +45,7 @@ void orientTriangles(Body& body) {
             }
         }
     }
-    if (signedVolume(body.points, tris) < 0)
-        for (std::size_t t = 0; t < n; ++t) std::swap(tris[3 * t + 1], tris[3 * t + 2]);
+    windOutward(body);
 }
 
 } // namespace TolvaKernel

@@ -20,7 +20,4 @@ ProfilePoints gatherProfilePoints(const std::vector<Profile>& profiles);
 void addCaps(Body& body, const Profile& profile, std::size_t profileStart, std::size_t ringSize, std::size_t lastRing,
              const Plane& endPlane, bool forward);
 
-/// Reverses every triangle when the body's signed volume is negative.
-void reverseIfInsideOut(Body& body);
-
 } // namespace TolvaKernel

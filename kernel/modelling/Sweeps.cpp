@@ -4,6 +4,7 @@
 #include "kernel/core/KernelError.h"
 #include "kernel/modelling/ExtrudeRevolve.h"
 #include "kernel/modelling/FaceMerging.h"
+#include "kernel/modelling/ModellingInternal.h"
 #include "kernel/modelling/Offsets.h"
 #include "kernel/modelling/PlanarFace.h"
 #include "kernel/modelling/SweepInternal.h"
@@ -170,11 +171,6 @@ void addCaps(Body& body, const Profile& profile, std::size_t profileStart, std::
     }
 }
 
-void reverseIfInsideOut(Body& body) {
-    if (signedVolume(body.points, body.tris) < 0)
-        for (std::size_t t = 0; t < body.triangleCount(); ++t) std::swap(body.tris[3 * t + 1], body.tris[3 * t + 2]);
-}
-
 std::vector<Wire::Edge> chainPath(const Plane& plane, const std::vector<Segment>& segments, const Tolerance& tolerance) {
     if (segments.empty()) throw inputError("Select the curves of the path.");
     const std::optional<SegmentChain> chain = chainSegments(segments, 1e-6);
@@ -279,7 +275,7 @@ Body sweepProfiles(const std::vector<Profile>& profiles, const std::vector<Wire:
             addCaps(body, profiles[p], pp.profileStart[p], k, n - 1, end, forward);
         }
     }
-    reverseIfInsideOut(body);
+    windOutward(body);
     body.refitFaces();
     unifyFaces(body);
     return body;

@@ -1,4 +1,5 @@
 #include "kernel/core/Body.h"
+#include "kernel/core/GeometryInternal.h"
 
 #include "Fixtures.h"
 
@@ -123,7 +124,7 @@ TEST(Body, RefitFaces) {
     EXPECT_EQ(b.faces[6].surface.get<Plane>().origin, (Vec3{0, 0, 9})); // no triangles: unchanged
 
     Body hole = Fixtures::cylinder(1, 1, 24);
-    for (std::size_t t = 0; t < hole.triangleCount(); ++t) std::swap(hole.tris[t * 3 + 1], hole.tris[t * 3 + 2]);
+    reverseWinding(hole.tris);
     hole.refitFaces();
     EXPECT_TRUE(hole.faces[0].flipped);
     Body c = Fixtures::cylinder(1, 1, 24);

@@ -1,3 +1,4 @@
+#include "kernel/core/GeometryInternal.h"
 #include "kernel/core/KernelError.h"
 #include "kernel/modelling/MeshRepair.h"
 #include "kernel/modelling/MeshSolid.h"
@@ -29,10 +30,6 @@ std::vector<float> boxSoup(Vec3 lo, Vec3 hi) {
         soup.insert(soup.end(), {float(p.x), float(p.y), float(p.z)});
     }
     return soup;
-}
-
-void reverseAll(Body& b) {
-    for (std::size_t t = 0; t < b.triangleCount(); ++t) std::swap(b.tris[3 * t + 1], b.tris[3 * t + 2]);
 }
 
 std::string failure(const std::function<void()>& f) {
@@ -171,17 +168,17 @@ TEST(MeshSolid, CubeSoupBecomesASixFacedSolid) {
 
 TEST(MeshSolid, TurnsInsideOutShellsAndKeepsCavities) {
     Body inward = boxBody({0, 0, 0}, {2, 2, 2});
-    reverseAll(inward);
+    reverseWinding(inward.tris);
     EXPECT_NEAR(Kernel::solid(inward.points, inward.tris)->volume(), 8, 1e-12);
 
     // A hollow box whose cavity faces into itself keeps the cavity; given every shell inside out,
     // the outer one turns outward and the cavity inward again.
     Body hollow = boxBody({0, 0, 0}, {4, 4, 4});
     Body cavity = boxBody({1, 1, 1}, {3, 3, 3});
-    reverseAll(cavity);
+    reverseWinding(cavity.tris);
     hollow.append(cavity);
     EXPECT_NEAR(Kernel::solid(hollow.points, hollow.tris)->volume(), 64 - 8, 1e-9);
-    reverseAll(hollow);
+    reverseWinding(hollow.tris);
     const ShapeRef turned = Kernel::solid(hollow.points, hollow.tris);
     EXPECT_NEAR(turned->volume(), 64 - 8, 1e-9);
     EXPECT_EQ(turned->solidCount(), 1);
@@ -221,7 +218,7 @@ TEST(MeshSolid, SewingWeldsOpenSurfacesAndOrientsClosedShells) {
     EXPECT_EQ(sewn->solidCount(), 0);
 
     Body shell = boxBody({0, 0, 0}, {1, 1, 1});
-    reverseAll(shell);
+    reverseWinding(shell.tris);
     shell.triFace.assign(12, 0);
     shell.faces = {Face{Surface::mesh()}};
     const ShapeRef closed = Kernel::sewSolid(*Shape::make(shell), 1e-6);
