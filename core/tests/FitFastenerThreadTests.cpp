@@ -4,21 +4,13 @@
 #include "core/document/Fit.h"
 #include "core/document/Hole.h"
 #include "core/document/ScrewThread.h"
+#include "core/tests/Failure.h"
 
 #include <unordered_set>
 
 using namespace TolvaCore;
 
 namespace {
-
-std::string failure(auto read) {
-    try {
-        read();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 using Standard = ScrewThread::Standard;
 using Size = ScrewThread::Size;
@@ -59,9 +51,9 @@ TEST(Fit, ScriptWordsAndStoredWordsDiffer) {
     EXPECT_EQ(title(Fit::printInPlace), "Print-in-place");
     EXPECT_EQ(hint(Fit::press), "Pressed in, stays: pins, magnets");
     EXPECT_EQ(decode<Fit>(toJSON(Fit::printInPlace)), Fit::printInPlace);
-    EXPECT_NE(failure([] { decode<Fit>(Json("Slide")); }), "no failure");
+    EXPECT_NE(failureMessage([] { decode<Fit>(Json("Slide")); }), "no failure");
     EXPECT_EQ(decode<FitSettings>(toJSON(FitSettings{-0.125})), FitSettings{-0.125});
-    EXPECT_NE(failure([] { decode<FitSettings>(Json::object()); }).find("offset"), std::string::npos);
+    EXPECT_NE(failureMessage([] { decode<FitSettings>(Json::object()); }).find("offset"), std::string::npos);
 }
 
 TEST(Fastener, DefaultSizesAndTitles) {
@@ -91,8 +83,8 @@ TEST(Fastener, TablesAndStoredForm) {
     EXPECT_EQ(json["kind"], "insert");
     EXPECT_EQ(json["size"], "M4 × 8.1");
     EXPECT_EQ(decode<Fastener>(parseJSON(dumpJSON(json))), insert);
-    EXPECT_NE(failure([] { decode<Fastener>(parseJSON(R"({"kind": "nut"})")); }).find("size"), std::string::npos);
-    EXPECT_NE(failure([] { decode<Fastener>(parseJSON(R"({"kind": "Nut", "size": "M3"})")); }), "no failure");
+    EXPECT_NE(failureMessage([] { decode<Fastener>(parseJSON(R"({"kind": "nut"})")); }).find("size"), std::string::npos);
+    EXPECT_NE(failureMessage([] { decode<Fastener>(parseJSON(R"({"kind": "Nut", "size": "M3"})")); }), "no failure");
 }
 
 TEST(Fastener, SizesHoles) {
@@ -248,8 +240,8 @@ TEST(ScrewThread, StoredForm) {
     // A stored "metric" stays a stored standard.
     const auto metric = decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "metric"}, "clearance": 0.2})"));
     EXPECT_EQ(metric.size.standard, Standard::metric);
-    EXPECT_NE(failure([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "acme"}, "clearance": 0.2})")); }), "no failure");
-    EXPECT_NE(failure([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6}, "clearance": 0.2})")); }).find("size.pitch"), std::string::npos);
+    EXPECT_NE(failureMessage([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "acme"}, "clearance": 0.2})")); }), "no failure");
+    EXPECT_NE(failureMessage([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6}, "clearance": 0.2})")); }).find("size.pitch"), std::string::npos);
 }
 
 TEST(ScrewThread, SizesAndFastenersHashByValue) {

@@ -6,6 +6,7 @@
 #include "core/sketch/SegmentSampling.h"
 #include "core/sketch/Sketch.h"
 #include "core/sketch/Spline.h"
+#include "core/tests/Failure.h"
 
 using namespace TolvaCore;
 using TolvaKernel::Segment;
@@ -13,15 +14,6 @@ using TolvaKernel::Vec2;
 using Geometry = SketchEntity::Geometry;
 
 namespace {
-
-std::string failure(auto read) {
-    try {
-        read();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 void expectNear(Vec2 a, Vec2 b, double tolerance = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tolerance);
@@ -245,12 +237,12 @@ TEST(SketchRecord, StoredForm) {
 
     const std::string oneKey = "Invalid number of keys found, expected one.";
     for (const char* g : {R"({"line": {"_0": [0, 0], "_1": [1, 1]}, "point": {"_0": [0, 0]}})", R"({"curve": {}})"})
-        EXPECT_NE(failure([&] { decode<Geometry>(parseJSON(g)); }).find(oneKey), std::string::npos) << g;
+        EXPECT_NE(failureMessage([&] { decode<Geometry>(parseJSON(g)); }).find(oneKey), std::string::npos) << g;
     Json entity = json["entities"][0];
     entity.erase("construction");
-    EXPECT_NE(failure([&] { decode<SketchEntity>(entity); }).find("(at construction)"), std::string::npos);
+    EXPECT_NE(failureMessage([&] { decode<SketchEntity>(entity); }).find("(at construction)"), std::string::npos);
     Json noFont = json["entities"][7];
     noFont["geometry"]["text"]["_0"].erase("font");
-    EXPECT_NE(failure([&] { decode<SketchEntity>(noFont); }).find("geometry.text._0.font"), std::string::npos);
-    EXPECT_NE(failure([] { decode<Geometry>(parseJSON(R"({"circle": {"center": [0, 0, 0], "radius": 1}})")); }), "no failure");
+    EXPECT_NE(failureMessage([&] { decode<SketchEntity>(noFont); }).find("geometry.text._0.font"), std::string::npos);
+    EXPECT_NE(failureMessage([] { decode<Geometry>(parseJSON(R"({"circle": {"center": [0, 0, 0], "radius": 1}})")); }), "no failure");
 }

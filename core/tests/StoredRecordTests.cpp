@@ -19,21 +19,13 @@
 #include "core/script/SmartObject.h"
 #include "core/surface/SurfaceTexture.h"
 #include "core/surface/SurfaceWaves.h"
+#include "core/tests/Failure.h"
 
 using namespace TolvaCore;
 using TolvaKernel::Vec2;
 using TolvaKernel::Vec3;
 
 namespace {
-
-std::string failure(auto read) {
-    try {
-        read();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 UUID id(int n) {
     UUID u;
@@ -251,7 +243,7 @@ TEST(StoredRecords, MissingRequiredKeysFailWithTheirPath) {
                   decode<MapImport>(json);
               }, "addNoise.noise.seed"},
          }) {
-        const std::string message = failure(c.read);
+        const std::string message = failureMessage(c.read);
         EXPECT_NE(message.find("A required key is missing."), std::string::npos) << c.name << ": " << message;
         EXPECT_NE(message.find(std::string("(at ") + c.path + ")"), std::string::npos) << c.name << ": " << message;
     }
@@ -262,21 +254,21 @@ TEST(StoredRecords, ChoiceObjectsNeedExactlyOneCase) {
     Json map = toJSON(mapImport());
     for (const char* shape : {R"({"circle": {}, "face": {}})", R"({})", R"({"Circle": {}})"}) {
         map["shape"] = parseJSON(shape);
-        EXPECT_NE(failure([&] { decode<MapImport>(map); }).find(oneKey), std::string::npos) << shape;
+        EXPECT_NE(failureMessage([&] { decode<MapImport>(map); }).find(oneKey), std::string::npos) << shape;
     }
     map["shape"] = parseJSON(R"({"circle": {}, "note": 1})");
     EXPECT_TRUE(decode<MapImport>(map).shape.is<MapImport::Outline::Circle>());
     map["shape"] = parseJSON(R"({"circle": true})");
-    EXPECT_NE(failure([&] { decode<MapImport>(map); }), "no failure");
+    EXPECT_NE(failureMessage([&] { decode<MapImport>(map); }), "no failure");
 
     for (const char* axle : {R"({"axle": {}})", R"({"axle": {"pin": {"diameter": 2}, "hole": {"diameter": 2}}})"})
-        EXPECT_NE(failure([&] { decode<GearSystem>(parseJSON(axle)); }).find(oneKey), std::string::npos) << axle;
-    EXPECT_NE(failure([] { decode<SurfaceBodyMode>(parseJSON(R"({"surface": {}, "solid": {"base": 1}})")); }).find(oneKey),
+        EXPECT_NE(failureMessage([&] { decode<GearSystem>(parseJSON(axle)); }).find(oneKey), std::string::npos) << axle;
+    EXPECT_NE(failureMessage([] { decode<SurfaceBodyMode>(parseJSON(R"({"surface": {}, "solid": {"base": 1}})")); }).find(oneKey),
               std::string::npos);
     EXPECT_EQ(decode<SurfaceBodyMode>(parseJSON(R"({"surface": {}, "note": 1})")), SurfaceBodyMode{SurfaceBodyMode::Surface{}});
-    EXPECT_NE(failure([] { decode<PlaceCopies::Placement>(parseJSON(R"({"points": {"_0": []}, "grid": {}})")); }).find(oneKey),
+    EXPECT_NE(failureMessage([] { decode<PlaceCopies::Placement>(parseJSON(R"({"points": {"_0": []}, "grid": {}})")); }).find(oneKey),
               std::string::npos);
-    EXPECT_NE(failure([] { decode<NoiseSettings::Generator>(parseJSON(R"({"mountains": {}})")); }).find(oneKey),
+    EXPECT_NE(failureMessage([] { decode<NoiseSettings::Generator>(parseJSON(R"({"mountains": {}})")); }).find(oneKey),
               std::string::npos);
 }
 
@@ -288,18 +280,18 @@ TEST(StoredRecords, DefaultsOnReading) {
     EXPECT_EQ(defaults.outputs[0].direction, GearSystem::Direction::opposite);
     EXPECT_EQ(defaults.input.teeth, std::nullopt);
     EXPECT_EQ(toJSON(defaults).size(), 14u);  // no layout
-    EXPECT_NE(failure([] { decode<GearSystem>(parseJSON(R"({"teeth": [40, 20]})")); }).find("teeth"), std::string::npos);
-    EXPECT_NE(failure([] { decode<GearSystem>(parseJSON(R"({"fit": "snug"})")); }), "no failure");
+    EXPECT_NE(failureMessage([] { decode<GearSystem>(parseJSON(R"({"teeth": [40, 20]})")); }).find("teeth"), std::string::npos);
+    EXPECT_NE(failureMessage([] { decode<GearSystem>(parseJSON(R"({"fit": "snug"})")); }), "no failure");
 
     EXPECT_EQ(decode<SurfaceTexture>(Json::object()), SurfaceTexture{});
     EXPECT_EQ(decode<SurfaceTexture>(parseJSON(R"({"pattern": null})")).pattern, TexturePattern::knurlDiamond);
-    EXPECT_NE(failure([] { decode<SurfaceTexture>(parseJSON(R"({"pattern": "knurl"})")); }), "no failure");
+    EXPECT_NE(failureMessage([] { decode<SurfaceTexture>(parseJSON(R"({"pattern": "knurl"})")); }), "no failure");
     EXPECT_FALSE(toJSON(SurfaceTexture{}).contains("body"));
     EXPECT_EQ(decode<SurfaceWaves>(Json::object()), SurfaceWaves{});
 
     const BedGrid grid = decode<BedGrid>(parseJSON(R"({"piece": [100, 100, 100]})"));
     EXPECT_EQ(grid, (BedGrid{{100, 100, 100}, std::nullopt, std::nullopt, std::nullopt, true}));
-    EXPECT_NE(failure([] { decode<SplitConnector>(parseJSON(R"({"kind": "dowel", "diameter": 3, "depth": 8, "fit": "slide"})")); }),
+    EXPECT_NE(failureMessage([] { decode<SplitConnector>(parseJSON(R"({"kind": "dowel", "diameter": 3, "depth": 8, "fit": "slide"})")); }),
               "no failure");
     const PrintSettings print = decode<PrintSettings>(parseJSON(R"({"nozzle": 0.4, "layer": 0.2})"));
     EXPECT_EQ(print.printer, "bambu-x1");
@@ -312,7 +304,7 @@ TEST(StoredRecords, DefaultsOnReading) {
     EXPECT_EQ(graph.plane, PlaneRef::standard(StandardPlane::xy));
     EXPECT_EQ(decode<FunctionBody>(parseJSON(R"({"name": "i", "kind": "implicit", "formulas": ["x"], "ranges": []})")).body,
               SurfaceBodyMode{SurfaceBodyMode::Inside{}});
-    EXPECT_NE(failure([] { decode<FunctionBody>(parseJSON(R"({"name": "p", "kind": "polar", "formulas": [], "ranges": []})")); }),
+    EXPECT_NE(failureMessage([] { decode<FunctionBody>(parseJSON(R"({"name": "p", "kind": "polar", "formulas": [], "ranges": []})")); }),
               "no failure");
 
     const FlowLines flow = decode<FlowLines>(parseJSON(R"({"profile": "50", "height": 100, "count": 0, "path": "0"})"));
@@ -350,7 +342,7 @@ TEST(StoredRecords, MapImportStoredForm) {
     EXPECT_EQ(toJSON(mapImport())["contourLevels"], parseJSON(R"({"-1": 12.5, "2": 40})"));
     Json badLevels = json;
     badLevels["contourLevels"] = parseJSON(R"({"2x": 40})");
-    EXPECT_NE(failure([&] { decode<MapImport>(badLevels); }).find("contourLevels"), std::string::npos);
+    EXPECT_NE(failureMessage([&] { decode<MapImport>(badLevels); }).find("contourLevels"), std::string::npos);
 
     // Equality covers the name, and NaN is never equal.
     MapImport renamed = plain;
@@ -371,7 +363,7 @@ TEST(StoredRecords, MapImportStoredForm) {
 
     Json badSeed = toJSON(generated);
     badSeed["source"]["generated"]["_0"]["seed"] = -1;
-    EXPECT_NE(failure([&] { decode<MapImport>(badSeed); }).find("source.generated._0.seed"), std::string::npos);
+    EXPECT_NE(failureMessage([&] { decode<MapImport>(badSeed); }).find("source.generated._0.seed"), std::string::npos);
 }
 
 TEST(StoredRecords, TitlesAndTables) {
