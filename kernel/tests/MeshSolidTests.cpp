@@ -2,6 +2,7 @@
 #include "kernel/core/KernelError.h"
 #include "kernel/modelling/MeshRepair.h"
 #include "kernel/modelling/MeshSolid.h"
+#include "ModellingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <random>
 
 using namespace TolvaKernel;
+using TolvaKernel::testing::failure;
 
 namespace {
 
@@ -30,15 +32,6 @@ std::vector<float> boxSoup(Vec3 lo, Vec3 hi) {
         soup.insert(soup.end(), {float(p.x), float(p.y), float(p.z)});
     }
     return soup;
-}
-
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const KernelError& e) {
-        return e.message;
-    }
-    return "";
 }
 
 } // namespace

@@ -28,6 +28,17 @@ KernelError errorOf(F&& f) {
     return KernelError(KernelError::Kind::kernel, "");
 }
 
+/// The message of the `KernelError` that `f` throws, or "" when it throws none.
+template <class F>
+std::string failure(F&& f) {
+    try {
+        f();
+    } catch (const KernelError& e) {
+        return e.message;
+    }
+    return "";
+}
+
 inline Vec3 planeNormal(const Face& face) { return face.surface.get<Plane>().normal; }
 
 inline void expectNear(const Vec3& a, const Vec3& b, double tol = 1e-9) {

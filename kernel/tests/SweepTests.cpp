@@ -8,6 +8,7 @@
 #include "kernel/modelling/PlanarFace.h"
 #include "kernel/modelling/Primitives.h"
 #include "kernel/modelling/Sweeps.h"
+#include "ModellingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,12 @@
 #include <numbers>
 
 using namespace TolvaKernel;
+using TolvaKernel::testing::failure;
+using TolvaKernel::testing::rectangle;
 
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const KernelError& e) {
-        return e.message;
-    }
-    return "";
-}
-
-std::vector<Segment> rectangle(double x0, double y0, double x1, double y1) {
-    return {Segment::line({x0, y0}, {x1, y0}), Segment::line({x1, y0}, {x1, y1}), Segment::line({x1, y1}, {x0, y1}),
-            Segment::line({x0, y1}, {x0, y0})};
-}
 
 ShapeRef profileShape(const Plane& plane, const std::vector<std::vector<Segment>>& loops) {
     return Shape::make(faceBody(profiles(plane, loops, Kernel::tolerance())));
@@ -68,7 +57,7 @@ TEST(CurveOffsets, GrowAndShrinkClosedChains) {
     EXPECT_NEAR(disc->area(), pi * 49, 0.05);
 
     // A square grown gets round corners about its own corners; shrunk it keeps sharp ones.
-    const ShapeRef rounded = Kernel::offset(xy, rectangle(0, 0, 10, 10), 1, false);
+    const ShapeRef rounded = Kernel::offset(xy, rectangle({0, 0}, {10, 10}), 1, false);
     int arcs = 0;
     for (const EdgeInfo& e : rounded->body().faces[0].profile->loops[0].info)
         if (e.tag.is<CurveTag::Arc>()) {
@@ -77,12 +66,12 @@ TEST(CurveOffsets, GrowAndShrinkClosedChains) {
         }
     EXPECT_GT(arcs, 0);
     EXPECT_NEAR(rounded->area(), 144 - 4 + pi, 0.01);
-    const ShapeRef shrunk = Kernel::offset(xy, rectangle(0, 0, 10, 10), -1, false);
+    const ShapeRef shrunk = Kernel::offset(xy, rectangle({0, 0}, {10, 10}), -1, false);
     EXPECT_NEAR(shrunk->area(), 64, 1e-6);
     EXPECT_EQ(shrunk->body().faces[0].profile->loops[0].points.size(), 4u);
 
     // Clockwise or counter-clockwise, the region is the same.
-    std::vector<Segment> clockwise = reversedChain(rectangle(0, 0, 10, 10));
+    std::vector<Segment> clockwise = reversedChain(rectangle({0, 0}, {10, 10}));
     EXPECT_NEAR(Kernel::offset(xy, clockwise, 1, false)->area(), rounded->area(), 1e-9);
 }
 
@@ -101,7 +90,7 @@ TEST(CurveOffsets, BandsAlongChains) {
     const ShapeRef ring = Kernel::offset(xy, {Segment::circle({0, 0}, 5)}, 1, true);
     EXPECT_EQ(ring->body().faces[0].profile->loops.size(), 2u);
     EXPECT_NEAR(ring->area(), pi * (36 - 16), 0.1);
-    const ShapeRef frame = Kernel::offset(xy, rectangle(0, 0, 10, 10), 1, true);
+    const ShapeRef frame = Kernel::offset(xy, rectangle({0, 0}, {10, 10}), 1, true);
     EXPECT_EQ(frame->body().faces[0].profile->loops.size(), 2u);
 }
 
@@ -135,7 +124,7 @@ TEST(CurveOffsets, ChainsSegmentsInAnyOrderAndDirection) {
 
 TEST(Sweeps, SquareAlongALineIsABox) {
     const Plane start = Plane::make({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
-    const ShapeRef square = profileShape(start, {rectangle(-1, -1, 1, 1)});
+    const ShapeRef square = profileShape(start, {rectangle({-1, -1}, {1, 1})});
     const ShapeRef path = Kernel::wire(Plane::xz(), {Segment::line({0, 0}, {0, 10})});
     const ShapeRef box = Kernel::sweep(*square, *path);
     EXPECT_EQ(box->faceCount(), 6);
@@ -167,9 +156,9 @@ TEST(Sweeps, ClosedPathsHaveNoCaps) {
 
 TEST(Sweeps, Refusals) {
     const Plane start = Plane::make({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
-    const ShapeRef square = profileShape(start, {rectangle(-1, -1, 1, 1)});
-    const ShapeRef big = profileShape(start, {rectangle(-5, -5, 5, 5)});
-    const ShapeRef along = profileShape(Plane::xz(), {rectangle(-1, 0, 1, 2)});
+    const ShapeRef square = profileShape(start, {rectangle({-1, -1}, {1, 1})});
+    const ShapeRef big = profileShape(start, {rectangle({-5, -5}, {5, 5})});
+    const ShapeRef along = profileShape(Plane::xz(), {rectangle({-1, 0}, {1, 2})});
     const ShapeRef straight = Kernel::wire(Plane::xz(), {Segment::line({0, 0}, {0, 10})});
     const ShapeRef tight = Kernel::wire(Plane::xz(), {Segment::arc({2, 0}, {0, 0}, {2, 2}, false)});
     struct Case {
@@ -277,8 +266,8 @@ TEST(Coils, ThreadGrooves) {
 }
 
 TEST(Lofts, FrustumsAndRefusals) {
-    const ShapeRef bottom = profileShape(Plane::xy(), {rectangle(-2, -2, 2, 2)});
-    const ShapeRef top = profileShape(Plane::xy().offset(5), {rectangle(-1, -1, 1, 1)});
+    const ShapeRef bottom = profileShape(Plane::xy(), {rectangle({-2, -2}, {2, 2})});
+    const ShapeRef top = profileShape(Plane::xy().offset(5), {rectangle({-1, -1}, {1, 1})});
     for (bool ruled : {true, false}) {
         const ShapeRef frustum = Kernel::loft({bottom, top}, ruled);
         EXPECT_EQ(frustum->faceCount(), 6);
@@ -304,9 +293,9 @@ TEST(Lofts, FrustumsAndRefusals) {
 TEST(SweptSolids, PassTheEngineCheckAndCanBeCut) {
     const Plane start = Plane::make({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
     const ShapeRef circle = profileShape(start, {{Segment::circle({0, 0}, 1)}});
-    const ShapeRef bottom = profileShape(Plane::xy(), {rectangle(-2, -2, 2, 2)});
+    const ShapeRef bottom = profileShape(Plane::xy(), {rectangle({-2, -2}, {2, 2})});
     const ShapeRef middle = profileShape(Plane::xy().offset(2.5), {{Segment::circle({0, 0}, 2)}});
-    const ShapeRef top = profileShape(Plane::xy().offset(5), {rectangle(-1, -1, 1, 1)});
+    const ShapeRef top = profileShape(Plane::xy().offset(5), {rectangle({-1, -1}, {1, 1})});
     const ShapeRef arc = Kernel::wire(Plane::xz(), {Segment::arc({10, 0}, {0, 0}, {10, 10}, false)});
     const struct {
         const char* name;
