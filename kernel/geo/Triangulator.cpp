@@ -25,6 +25,15 @@ struct Node {
 /// Twice the signed area of a, b, c: positive when they turn counter-clockwise.
 double orient(Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
+/// Whether a comes before b from left to right, bottom to top where level.
+bool before(Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+/// Widens the box lo-hi to take in p.
+void grow(Vec2& lo, Vec2& hi, Vec2 p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+}
+
 double longestSquared(Vec2 a, Vec2 b, Vec2 c) {
     return std::max({lengthSquared(b - a), lengthSquared(c - b), lengthSquared(a - c)});
 }
@@ -277,8 +286,7 @@ private:
         Vec2 lo = start->p, hi = start->p;
         Node* n = start;
         do {
-            lo = {std::min(lo.x, n->p.x), std::min(lo.y, n->p.y)};
-            hi = {std::max(hi.x, n->p.x), std::max(hi.y, n->p.y)};
+            grow(lo, hi, n->p);
             if (!convex(n, eps_)) listed.push_back(n);
             n = n->next;
         } while (n != start);
@@ -445,8 +453,7 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
             const Vec2 p = points[index];
             if (!isFinite(p)) throw std::runtime_error("A polygon has a point that is not a number");
             scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+            grow(lo, hi, p);
         }
         pointCount += loop.size();
         kept.push_back(loop);
@@ -470,13 +477,11 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
         }
         Node* leftmost = ring;
         for (Node* n = ring->next; n != ring; n = n->next)
-            if (n->p.x < leftmost->p.x || (n->p.x == leftmost->p.x && n->p.y < leftmost->p.y)) leftmost = n;
+            if (before(n->p, leftmost->p)) leftmost = n;
         holes.push_back({leftmost, loop.size()});
     }
     if (outers.empty()) throw std::runtime_error("A hole lies outside the outline around it");
-    std::sort(holes.begin(), holes.end(), [](const auto& x, const auto& y) {
-        return x.first->p.x < y.first->p.x || (x.first->p.x == y.first->p.x && x.first->p.y < y.first->p.y);
-    });
+    std::sort(holes.begin(), holes.end(), [](const auto& x, const auto& y) { return before(x.first->p, y.first->p); });
     triangles.reserve(pointCount + 2 * holeCount);
     for (const auto& hole : holes) clipper.joinHole(hole.first, triangles);
 
