@@ -30,9 +30,14 @@ Json toJSON(const std::map<int64_t, double>& levels) {
     return json;
 }
 
-std::map<int64_t, double> readLevels(const Json& json) {
+// Contour heights by level number, as a type of its own so that `field` finds this reader.
+struct Levels {
+    std::map<int64_t, double> byIndex;
+};
+
+Levels fromJSON(const Json& json, Levels*) {
     expectObject(json);
-    std::map<int64_t, double> levels;
+    Levels levels;
     for (auto it = json.begin(); it != json.end(); ++it) {
         const std::string& key = it.key();
         int64_t index = 0;
@@ -42,7 +47,7 @@ std::map<int64_t, double> readLevels(const Json& json) {
             failure.enterKey(key);
             throw failure;
         }
-        levels[index] = inKey(key, [&] { return decode<double>(it.value()); });
+        levels.byIndex[index] = inKey(key, [&] { return decode<double>(it.value()); });
     }
     return levels;
 }
@@ -232,14 +237,7 @@ MapImport fromJSON(const Json& json, MapImport*) {
     r.mode = field<ResultMode>(json, "mode");
     r.target = optionalField<UUID>(json, "target");
     r.contourInterval = field<double>(json, "contourInterval");
-    expectObject(json);
-    const auto levels = json.find("contourLevels");
-    if (levels == json.end()) {
-        JsonError error("A required key is missing.");
-        error.enterKey("contourLevels");
-        throw error;
-    }
-    r.contourLevels = inKey("contourLevels", [&] { return readLevels(*levels); });
+    r.contourLevels = field<Levels>(json, "contourLevels").byIndex;
     r.terraces = field<bool>(json, "terraces");
     return r;
 }
