@@ -1,4 +1,5 @@
 // geo_slice and geo_hull.
+#include "kernel/core/Profile.h"
 #include "kernel/geo/TolvaGeo.h"
 #include "kernel/geo/Triangulator.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+using TolvaKernel::signedArea;
 using TolvaKernel::Vec2;
 
 namespace {
@@ -71,22 +73,16 @@ Paths slice(const Mesh& mesh) {
     return paths;
 }
 
-double area(const std::vector<Vec2>& path) {
-    double sum = 0;
-    for (size_t i = 0; i < path.size(); ++i) sum += TolvaKernel::cross(path[i], path[(i + 1) % path.size()]);
-    return sum / 2;
-}
-
 TEST(GeoSlice, CubeGivesOneCounterClockwiseSquare) {
     const Paths paths = slice(prism({square(1)}, -1, 1));
     ASSERT_EQ(paths.size(), 1u);
-    EXPECT_DOUBLE_EQ(area(paths[0]), 4);
+    EXPECT_DOUBLE_EQ(signedArea(paths[0]), 4);
 }
 
 TEST(GeoSlice, HoledBlockGivesOuterAndClockwiseHole) {
     const Paths paths = slice(prism({square(2), square(1, true)}, -1, 3));
     ASSERT_EQ(paths.size(), 2u);
-    std::vector<double> areas{area(paths[0]), area(paths[1])};
+    std::vector<double> areas{signedArea(paths[0]), signedArea(paths[1])};
     std::sort(areas.begin(), areas.end());
     EXPECT_DOUBLE_EQ(areas[0], -4);
     EXPECT_DOUBLE_EQ(areas[1], 16);
@@ -98,12 +94,12 @@ TEST(GeoSlice, FacesInThePlaneCountAsAbove) {
     EXPECT_TRUE(slice(prism({square(1)}, 0, 2)).empty());
     const Paths hanging = slice(prism({square(1)}, -2, 0));
     ASSERT_EQ(hanging.size(), 1u);
-    EXPECT_DOUBLE_EQ(area(hanging[0]), 4);
+    EXPECT_DOUBLE_EQ(signedArea(hanging[0]), 4);
     const Mesh octahedron{{1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1},
                           {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4, 1, 0, 5, 2, 1, 5, 3, 2, 5, 0, 3, 5}};
     const Paths equator = slice(octahedron);
     ASSERT_EQ(equator.size(), 1u);
-    EXPECT_DOUBLE_EQ(area(equator[0]), 2);
+    EXPECT_DOUBLE_EQ(signedArea(equator[0]), 2);
     // A pyramid whose apex just touches the plane from below leaves nothing.
     const Mesh pyramid{{-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, 0, 0, 0},
                        {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4, 0, 2, 1, 0, 3, 2}};
