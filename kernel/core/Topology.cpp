@@ -1,32 +1,16 @@
 #include "kernel/core/Shape.h"
 
+#include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 namespace TolvaKernel {
 namespace {
 
 constexpr int noFace = std::numeric_limits<int>::max();
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t findRoot(std::vector<std::uint32_t>& parent, std::uint32_t x) {
-    while (parent[x] != x) {
-        parent[x] = parent[parent[x]];
-        x = parent[x];
-    }
-    return x;
-}
-
-void unite(std::vector<std::uint32_t>& parent, std::uint32_t a, std::uint32_t b) {
-    a = findRoot(parent, a);
-    b = findRoot(parent, b);
-    if (a == b) return;
-    if (a < b) parent[b] = a;
-    else parent[a] = b;
-}
 
 struct Half {
     std::uint32_t u, v;
@@ -62,8 +46,7 @@ Topology Topology::make(const Body& body) {
     }
     const auto from = [&](std::uint32_t e) { return body.tris[e]; };
 
-    std::vector<std::uint32_t> parent(triCount);
-    std::iota(parent.begin(), parent.end(), 0u);
+    SmallestRootSets<std::uint32_t> sets(triCount);
     std::vector<char> open(triCount, 0);
     std::vector<Half> halves;
     std::vector<std::uint32_t> degree(body.points.size(), 0);
@@ -81,7 +64,7 @@ Topology Topology::make(const Body& body) {
             if (k >= 3) topo.manifold = false;
             for (std::uint32_t i = 0; i < k; ++i) open[list[i] / 3] = 1;
         }
-        for (std::uint32_t i = 1; i < k; ++i) unite(parent, list[0] / 3, list[i] / 3);
+        for (std::uint32_t i = 1; i < k; ++i) sets.unite(list[0] / 3, list[i] / 3);
 
         std::uint32_t a = from(list[0]), b = body.tris[list[0] - list[0] % 3 + (list[0] % 3 + 1) % 3];
         if (k == 1) {
@@ -103,7 +86,7 @@ Topology Topology::make(const Body& body) {
     // Components in order of their lowest triangle.
     std::vector<std::int64_t> componentOfRoot(triCount, -1);
     for (std::size_t t = 0; t < triCount; ++t) {
-        const std::uint32_t r = findRoot(parent, std::uint32_t(t));
+        const std::uint32_t r = sets.find(std::uint32_t(t));
         if (componentOfRoot[r] < 0) {
             componentOfRoot[r] = std::int64_t(topo.components.size());
             topo.components.emplace_back();

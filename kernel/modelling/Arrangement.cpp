@@ -1,5 +1,6 @@
 #include "kernel/modelling/Arrangement.h"
 
+#include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
@@ -152,14 +153,6 @@ std::vector<bool> closingEdges(const std::vector<Edge>& edges, size_t vertexCoun
     return live;
 }
 
-size_t findRoot(std::vector<size_t>& parent, size_t x) {
-    while (parent[x] != x) {
-        parent[x] = parent[parent[x]];
-        x = parent[x];
-    }
-    return x;
-}
-
 struct Walked {
     Loop loop;
     size_t component;
@@ -229,14 +222,12 @@ std::vector<Profile> regions(const Plane& plane, const std::vector<Segment>& cur
         EdgeInfo info;
     };
     std::vector<Half> halves;
-    std::vector<size_t> parent(pts.size());
-    std::iota(parent.begin(), parent.end(), size_t(0));
+    SmallestRootSets<size_t> components(pts.size());
     for (size_t e = 0; e < pieces.size(); ++e) {
         if (!live[e]) continue;
         halves.push_back({pieces[e].from, pieces[e].to, pieces[e].info});
         halves.push_back({pieces[e].to, pieces[e].from, pieces[e].info});
-        const size_t a = findRoot(parent, pieces[e].from), b = findRoot(parent, pieces[e].to);
-        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        components.unite(pieces[e].from, pieces[e].to);
     }
     std::vector<std::vector<uint32_t>> outgoing(pts.size());
     for (size_t h = 0; h < halves.size(); ++h) outgoing[halves[h].from].push_back(uint32_t(h));
@@ -267,7 +258,7 @@ std::vector<Profile> regions(const Plane& plane, const std::vector<Segment>& cur
             h = around[(position[h ^ 1] + k - 1) % k];
         } while (h != h0);
         const double area = shoelace(loop.points);
-        const size_t component = findRoot(parent, halves[h0].from);
+        const size_t component = components.find(halves[h0].from);
         if (area > 1e-10) faces.push_back({std::move(loop), component, area});
         else if (area < -1e-10) outsides.push_back({std::move(loop), component, area});
     }

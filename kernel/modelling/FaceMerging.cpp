@@ -1,5 +1,6 @@
 #include "kernel/modelling/FaceMerging.h"
 
+#include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/modelling/FaceRecognition.h"
 
 #include <algorithm>
@@ -9,28 +10,10 @@ namespace TolvaKernel {
 
 namespace {
 
-/// Union-find whose roots are always the smallest member.
-struct SmallestRootSets {
-    std::vector<size_t> parent;
-    explicit SmallestRootSets(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), size_t(0)); }
-    size_t find(size_t x) {
-        while (parent[x] != x) {
-            parent[x] = parent[parent[x]];
-            x = parent[x];
-        }
-        return x;
-    }
-    void unite(size_t a, size_t b) {
-        a = find(a);
-        b = find(b);
-        if (a != b) parent[std::max(a, b)] = std::min(a, b);
-    }
-};
-
 /// Every face split into its edge-connected pieces, in canonical order within each old face.
 void splitIntoPieces(Body& body, const std::vector<std::array<int64_t, 3>>& neighbours) {
     const size_t count = body.tris.size() / 3;
-    SmallestRootSets sets(count);
+    SmallestRootSets<size_t> sets(count);
     for (size_t t = 0; t < count; ++t)
         for (const int64_t n : neighbours[t])
             if (n >= 0 && body.triFace[size_t(n)] == body.triFace[t]) sets.unite(t, size_t(n));
@@ -72,7 +55,7 @@ void unifyFaces(Body& body) {
     splitIntoPieces(body, neighbours);
 
     const size_t count = body.tris.size() / 3;
-    SmallestRootSets sets(body.faces.size());
+    SmallestRootSets<size_t> sets(body.faces.size());
     for (size_t t = 0; t < count; ++t)
         for (const int64_t n : neighbours[t]) {
             if (n <= int64_t(t)) continue;
