@@ -1,11 +1,14 @@
 #pragma once
 // Shared plumbing of the geo_ functions: status messages, error-buffer writing, result
 // allocation and the input-mesh checks every mesh-taking function starts with.
+#include "kernel/core/Vector.h"
 #include "kernel/geo/TolvaGeo.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace TolvaKernel::geo {
 
@@ -65,6 +68,29 @@ using PathsPtr = std::unique_ptr<GeoPaths, PathsDeleter>;
 MeshOutPtr newMeshOut(uint32_t vertCount, uint32_t triCount);
 /// A zero-filled path set with room for `pointCount` points and `pathCount` paths.
 PathsPtr newPaths(uint32_t pointCount, uint32_t pathCount);
+
+/// A path set holding `paths` in order, each point turned into x and y by `toXY`; refuses
+/// counts that do not fit the result's 32-bit fields.
+template <class Path, class ToXY>
+PathsPtr pathsOf(const std::vector<Path>& paths, ToXY&& toXY) {
+    size_t total = 0;
+    for (const auto& path : paths) total += path.size();
+    if (total > std::numeric_limits<uint32_t>::max() || paths.size() > std::numeric_limits<uint32_t>::max() - 1)
+        throw GeoFailure(GeoStatus::resultTooLarge);
+    PathsPtr out = newPaths(uint32_t(total), uint32_t(paths.size()));
+    uint32_t k = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        out->offsets[i] = k;
+        for (const auto& point : paths[i]) {
+            const Vec2 p = toXY(point);
+            out->xy[2 * size_t(k)] = p.x;
+            out->xy[2 * size_t(k) + 1] = p.y;
+            ++k;
+        }
+    }
+    out->offsets[paths.size()] = k;
+    return out;
+}
 
 /// The status of an input mesh: missing data, indices out of range, non-finite coordinates,
 /// then whether every directed edge is matched by exactly one reverse edge.

@@ -50,22 +50,8 @@ ClipperLib::Paths toPaths(const FlatPaths& in) {
 }
 
 GeoPaths* toGeoPaths(const ClipperLib::Paths& paths) {
-    size_t total = 0;
-    for (const auto& path : paths) total += path.size();
-    if (total > std::numeric_limits<uint32_t>::max() || paths.size() > std::numeric_limits<uint32_t>::max() - 1)
-        throw GeoFailure(GeoStatus::resultTooLarge);
-    PathsPtr out = newPaths(uint32_t(total), uint32_t(paths.size()));
-    uint32_t k = 0;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        out->offsets[i] = k;
-        for (const auto& p : paths[i]) {
-            out->xy[2 * size_t(k)] = double(p.X) / kScale;
-            out->xy[2 * size_t(k) + 1] = double(p.Y) / kScale;
-            ++k;
-        }
-    }
-    out->offsets[paths.size()] = k;
-    return out.release();
+    return pathsOf(paths, [](const ClipperLib::IntPoint& p) { return Vec2{double(p.X) / kScale, double(p.Y) / kScale}; })
+        .release();
 }
 
 void requireOutput(const void* out) {

@@ -8,7 +8,6 @@
 #include "kernel/core/Vector.h"
 #include "kernel/geo/GeoInternal.h"
 
-#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -71,7 +70,6 @@ extern "C" int geo_slice(const GeoMeshIn* mesh, GeoPaths** out, char* err) {
         // Follow the segments into loops, in the order of their first triangle.
         std::vector<std::vector<Vec2>> loops;
         std::vector<bool> used(sections.size(), false);
-        size_t total = 0;
         for (uint32_t first = 0; first < sections.size(); ++first) {
             if (used[first]) continue;
             std::vector<Vec2> loop;
@@ -85,22 +83,8 @@ extern "C" int geo_slice(const GeoMeshIn* mesh, GeoPaths** out, char* err) {
             while (loop.size() > 1 && loop.back() == loop.front()) loop.pop_back();
             // Loops that shrink to a point or a line touch the plane without cutting it.
             if (loop.size() < 3) continue;
-            total += loop.size();
             loops.push_back(std::move(loop));
         }
-        if (total > std::numeric_limits<uint32_t>::max()) throw GeoFailure(GeoStatus::resultTooLarge);
-
-        PathsPtr paths = newPaths(uint32_t(total), uint32_t(loops.size()));
-        uint32_t k = 0;
-        for (size_t i = 0; i < loops.size(); ++i) {
-            paths->offsets[i] = k;
-            for (const auto& p : loops[i]) {
-                paths->xy[2 * size_t(k)] = p.x;
-                paths->xy[2 * size_t(k) + 1] = p.y;
-                ++k;
-            }
-        }
-        paths->offsets[loops.size()] = k;
-        *out = paths.release();
+        *out = pathsOf(loops, [](Vec2 p) { return p; }).release();
     });
 }
