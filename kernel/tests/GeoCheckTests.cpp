@@ -1,5 +1,6 @@
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/TolvaGeo.h"
+#include "kernel/tests/support/FlatMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@
 
 namespace {
 
-struct Mesh {
-    std::vector<double> xyz;
-    std::vector<uint32_t> tris;
-    GeoMeshIn view() const {
-        return {xyz.data(), uint32_t(xyz.size() / 3), tris.data(), uint32_t(tris.size() / 3), nullptr};
-    }
-};
+using Mesh = TolvaKernel::geo::fixtures::FlatMesh;
 
 Mesh tetrahedron() {
     return {{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2}};

@@ -2,6 +2,7 @@
 #include "kernel/core/Profile.h"
 #include "kernel/geo/TolvaGeo.h"
 #include "kernel/geo/Triangulator.h"
+#include "kernel/tests/support/FlatMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ using TolvaKernel::Vec2;
 
 namespace {
 
-struct Mesh {
-    std::vector<double> xyz;
-    std::vector<uint32_t> tris;
-    GeoMeshIn view() const {
-        return {xyz.data(), uint32_t(xyz.size() / 3), tris.data(), uint32_t(tris.size() / 3), nullptr};
-    }
-};
+using Mesh = TolvaKernel::geo::fixtures::FlatMesh;
 
 /// A closed prism between z0 and z1 over loops (outer counter-clockwise, holes clockwise).
 Mesh prism(const std::vector<std::vector<Vec2>>& loops, double z0, double z1) {
