@@ -17,8 +17,6 @@ namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
 
-KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
-
 // p turned by `angle` about the unit axis through the origin (Rodrigues' formula).
 Vec3 rotated(const Vec3& p, const Vec3& axis, double angle) {
     const double c = std::cos(angle), s = std::sin(angle);

@@ -2,6 +2,7 @@
 // Small helpers shared by the builders of this folder.
 #include "kernel/core/Body.h"
 #include "kernel/core/GeometryInternal.h"
+#include "kernel/core/KernelError.h"
 #include "kernel/core/Shape.h"
 
 #include <cmath>
@@ -18,6 +19,9 @@ inline bool windOutward(Body& body) {
     reverseWinding(body.tris);
     return true;
 }
+
+/// An `input` error with the user's sentence.
+inline KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
 
 /// Throws an `input` error unless every point and length of the curves is a finite number
 /// below `limit` in size.

@@ -3,6 +3,7 @@
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
 #include "kernel/geo/TolvaGeo.h"
+#include "kernel/modelling/ModellingInternal.h"
 #include "kernel/modelling/PlanarFace.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 
 namespace TolvaKernel {
 namespace {
-
-KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
 
 Vec2 leftNormal(Vec2 t) { return {-t.y, t.x}; }
 

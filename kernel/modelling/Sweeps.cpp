@@ -43,8 +43,6 @@ Quat shortestArc(const Vec3& a, const Vec3& b) {
     return Quat{cross(a, b), 1 + d}.normalized();
 }
 
-KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
-
 // The path as points with an arriving and a leaving tangent each, and the wire edge of every
 // segment (segment i runs from point i to point i + 1, the last to point 0 when closed).
 struct PathChain {
