@@ -7,6 +7,7 @@
 
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"
+#include "kernel/core/Basics.h"
 #include "kernel/core/Vector.h"
 
 namespace TolvaCore {
@@ -40,8 +41,7 @@ ProfileRef fromJSON(const Json& json, ProfileRef*);
 Json toJSON(const CurveRef& ref);
 CurveRef fromJSON(const Json& json, CurveRef*);
 
-/// Mixes a value into a running hash.
-inline void hashCombine(size_t& seed, size_t value) { seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2); }
+using TolvaKernel::hashCombine;
 
 }  // namespace TolvaCore
 
