@@ -17,12 +17,6 @@ namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
 
-// p turned by `angle` about the unit axis through the origin (Rodrigues' formula).
-Vec3 rotated(const Vec3& p, const Vec3& axis, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    return p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
-}
-
 bool allFinite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }

@@ -17,12 +17,6 @@ namespace {
 
 constexpr double wholeTurn = 6.283185306179586; // 2π less 1e-9
 
-/// v turned by `angle` about the unit axis a (right-handed).
-Vec3 rotated(const Vec3& v, const Vec3& a, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    return v * c + cross(a, v) * s + a * (dot(a, v) * (1 - c));
-}
-
 /// The first edge of a loop that starts a new source curve (0 when one curve makes the loop).
 size_t firstCurveChange(const Loop& loop) {
     const size_t n = loop.info.size();

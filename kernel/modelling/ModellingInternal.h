@@ -20,6 +20,12 @@ inline bool windOutward(Body& body) {
     return true;
 }
 
+/// p turned by `angle` about the unit axis through the origin (Rodrigues' formula).
+inline Vec3 rotated(const Vec3& p, const Vec3& axis, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
+}
+
 /// An `input` error with the user's sentence.
 inline KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
 
