@@ -119,16 +119,20 @@ TaggedMesh minkowski(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
     for (auto& p : b0.points) p = sum ? p - r : r - p;
     if (!sum) // reflected through r: turned inside out, so turn the triangles back
         for (auto& t : b0.tris) std::swap(t[1], t[2]);
-    std::vector<TaggedMesh> pieces = sweeps(a, b0);
-    if (sum) {
-        pieces.push_back(a);
-        TaggedMesh result = unionMeshes(std::move(pieces));
-        for (auto& p : result.points) p += r;
-        return result;
+    // The hulls split their flat sides into triangles in no fixed way; when the engine cannot
+    // settle one set of pieces, another split is tried.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            std::vector<TaggedMesh> pieces = sweeps(a, b0);
+            if (sum) pieces.push_back(a);
+            TaggedMesh result = unionMeshes(std::move(pieces));
+            if (!sum) result = booleanMeshes(a, result, BooleanKind::subtract);
+            for (auto& p : result.points) p += sum ? r : -r;
+            return result;
+        } catch (const GeoFailure&) {
+            if (attempt == 2) throw;
+        }
     }
-    TaggedMesh result = booleanMeshes(a, unionMeshes(std::move(pieces)), BooleanKind::subtract);
-    for (auto& p : result.points) p -= r;
-    return result;
 }
 
 } // namespace

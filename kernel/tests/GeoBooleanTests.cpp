@@ -235,10 +235,15 @@ TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
     EXPECT_NEAR(meshVolume(r), 10, 1e-9);
 }
 
-TEST(GeoBooleanWrapper, MinkowskiOfBoxAndCube) {
-    const TaggedMesh a = box({0, 0, 0}, {4, 4, 4}), b = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, 1);
-    const GeoMeshIn va = view(a), vb = view(b);
-    for (int sum : {1, 0}) {
+// Sums and differences with a cube and with a ball whose corners reach 1 along each axis: the
+// box grows or shrinks by exactly that much on every side.
+TEST(GeoBooleanWrapper, MinkowskiOfBoxWithCubeAndBall) {
+    const TaggedMesh a = box({0, 0, 0}, {4, 4, 4}), cube = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, 1);
+    const TaggedMesh big = box({0, 0, 0}, {10, 10, 10}), ball = sphere({0, 0, 0}, 1, 16, 8, 1);
+    struct Case { const TaggedMesh* a; const TaggedMesh* b; int sum; double volume; };
+    for (const Case& c : {Case{&a, &cube, 1, 125}, Case{&a, &cube, 0, 27}, Case{&big, &ball, 0, 512}}) {
+        const GeoMeshIn va = view(*c.a), vb = view(*c.b);
+        const int sum = c.sum;
         GeoMeshOut* out = nullptr;
         char err[256] = {};
         ASSERT_EQ(geo_minkowski(&va, &vb, sum, &out, err), 0) << err;
@@ -248,7 +253,7 @@ TEST(GeoBooleanWrapper, MinkowskiOfBoxAndCube) {
             r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]}), r.origin.push_back(0), r.faceIDs.push_back(0);
         geo_mesh_free(out);
         EXPECT_EQ(problem(r), "");
-        EXPECT_NEAR(meshVolume(r), sum ? 125 : 27, 1e-9);
+        EXPECT_NEAR(meshVolume(r), c.volume, 1e-9);
     }
 }
 

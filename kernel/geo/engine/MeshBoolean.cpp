@@ -810,6 +810,20 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     if (auto r = attempt(a, b)) return std::move(*r);
     if (kind != BooleanKind::subtract)
         if (auto r = attempt(b, a)) return std::move(*r);
+    // Last resort: both operands turned by a tiny generic angle, which breaks exact
+    // coincidences at the price of a rounding-sized change of position.
+    const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
+    for (double angle : {1e-7, 3e-6}) {
+        const double c = std::cos(angle), sn = std::sin(angle);
+        auto turn = [&](TaggedMesh m, double s) {
+            for (auto& p : m.points) p = p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
+            return m;
+        };
+        const TaggedMesh ta = turn(a, sn), tb = turn(b, sn);
+        if (auto r = attempt(ta, tb)) return turn(std::move(*r), -sn);
+        if (kind != BooleanKind::subtract)
+            if (auto r = attempt(tb, ta)) return turn(std::move(*r), -sn);
+    }
     throw GeoFailure("The geometry kernel failed");
 }
 
@@ -827,29 +841,37 @@ Box boxOf(const TaggedMesh& m) {
 // Unions one group of meshes as a balanced tree, the pairs of each level side by side.
 TaggedMesh unionTree(std::vector<TaggedMesh> level) {
     while (level.size() > 1) {
-        std::vector<TaggedMesh> next((level.size() + 1) / 2);
+        const size_t pairs = level.size() / 2;
+        // A pair that cannot be joined goes on as two meshes, to meet other partners.
+        std::vector<std::optional<TaggedMesh>> joined(pairs);
         std::atomic<size_t> task{0};
-        std::exception_ptr failure;
-        std::mutex failureLock;
         auto work = [&] {
-            for (size_t i; (i = task++) < next.size();) {
+            for (size_t i; (i = task++) < pairs;) {
                 try {
-                    next[i] = 2 * i + 1 < level.size()
-                                  ? booleanMeshes(level[2 * i], level[2 * i + 1], BooleanKind::add)
-                                  : std::move(level[2 * i]);
-                } catch (...) {
-                    const std::lock_guard<std::mutex> hold(failureLock);
-                    failure = std::current_exception();
+                    joined[i] = booleanMeshes(level[2 * i], level[2 * i + 1], BooleanKind::add);
+                } catch (const GeoFailure&) {
                 }
             }
         };
-        const size_t threads = std::min<size_t>(next.size(), std::max(1u, std::thread::hardware_concurrency()));
+        const size_t threads = std::min<size_t>(pairs, std::max(1u, std::thread::hardware_concurrency()));
         std::vector<std::thread> pool;
         for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
         work();
         for (auto& t : pool) t.join();
-        if (failure) std::rethrow_exception(failure);
-        level = std::move(next);
+        std::vector<TaggedMesh> next, unjoined;
+        for (size_t i = 0; i < pairs; ++i) {
+            if (joined[i]) next.push_back(std::move(*joined[i]));
+            else unjoined.push_back(std::move(level[2 * i])), unjoined.push_back(std::move(level[2 * i + 1]));
+        }
+        if (level.size() % 2) next.push_back(std::move(level.back()));
+        // Interleave the unjoined with the joined so that each gets a new partner.
+        std::vector<TaggedMesh> order;
+        for (size_t i = 0; i < std::max(next.size(), unjoined.size()); ++i) {
+            if (i < unjoined.size()) order.push_back(std::move(unjoined[i]));
+            if (i < next.size()) order.push_back(std::move(next[i]));
+        }
+        if (order.size() == level.size()) throw GeoFailure("The geometry kernel failed"); // no pair joined
+        level = std::move(order);
     }
     return level.empty() ? TaggedMesh{} : std::move(level[0]);
 }
