@@ -18,6 +18,12 @@ JsonError::JsonError(std::string reason) : std::runtime_error(reason), reason_(s
     update();
 }
 
+JsonError JsonError::atKey(std::string_view key, std::string reason) {
+    JsonError error(std::move(reason));
+    error.enterKey(key);
+    return error;
+}
+
 void JsonError::enterKey(std::string_view key) { prepend(std::string(key)); }
 
 void JsonError::enterIndex(size_t index) { prepend("[" + std::to_string(index) + "]"); }

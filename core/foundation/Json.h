@@ -53,6 +53,8 @@ using Json = nlohmann::json;
 class JsonError : public std::runtime_error {
 public:
     explicit JsonError(std::string reason);
+    /// A failure found in the value of `key` of the object being read.
+    static JsonError atKey(std::string_view key, std::string reason);
     const char* what() const noexcept override { return message_.c_str(); }
     /// The sentence without the path.
     const std::string& reason() const { return reason_; }
@@ -141,11 +143,7 @@ template <class T>
 T field(const Json& object, std::string_view key) {
     expectObject(object);
     auto it = object.find(key);
-    if (it == object.end()) {
-        JsonError error("A required key is missing.");
-        error.enterKey(key);
-        throw error;
-    }
+    if (it == object.end()) throw JsonError::atKey(key, "A required key is missing.");
     return inKey(key, [&] { return decode<T>(*it); });
 }
 

@@ -129,11 +129,7 @@ GearSystem fromJSON(const Json& json, GearSystem*) {
     s.layerGap = fieldOr(json, "layerGap", s.layerGap);
     s.layers = fieldOr(json, "layers", s.layers);
     s.teeth = fieldOr(json, "teeth", s.teeth);
-    if (s.teeth.first > s.teeth.second) {
-        JsonError error("The lowest tooth count is above the highest.");
-        error.enterKey("teeth");
-        throw error;
-    }
+    if (s.teeth.first > s.teeth.second) throw JsonError::atKey("teeth", "The lowest tooth count is above the highest.");
     s.input = fieldOr(json, "input", s.input);
     s.outputs = fieldOr(json, "outputs", s.outputs);
     s.fit = fieldOr(json, "fit", s.fit);

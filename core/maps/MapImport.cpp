@@ -42,11 +42,8 @@ Levels fromJSON(const Json& json, Levels*) {
         const std::string& key = it.key();
         int64_t index = 0;
         const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
-        if (key.empty() || error != std::errc() || end != key.data() + key.size()) {
-            JsonError failure("A contour level must be keyed by a whole number.");
-            failure.enterKey(key);
-            throw failure;
-        }
+        if (key.empty() || error != std::errc() || end != key.data() + key.size())
+            throw JsonError::atKey(key, "A contour level must be keyed by a whole number.");
         levels.byIndex[index] = inKey(key, [&] { return decode<double>(it.value()); });
     }
     return levels;

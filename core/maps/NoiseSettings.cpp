@@ -67,11 +67,8 @@ NoiseSettings fromJSON(const Json& json, NoiseSettings*) {
     s.generatorVersion = field<int>(json, "generatorVersion");
     s.generator = field<Generator>(json, "generator");
     const int64_t seed = field<int64_t>(json, "seed");
-    if (seed < 0 || seed > std::numeric_limits<uint32_t>::max()) {
-        JsonError error("The seed must be a whole number from 0 to 4294967295.");
-        error.enterKey("seed");
-        throw error;
-    }
+    if (seed < 0 || seed > std::numeric_limits<uint32_t>::max())
+        throw JsonError::atKey("seed", "The seed must be a whole number from 0 to 4294967295.");
     s.seed = static_cast<uint32_t>(seed);
     s.featureSize = field<double>(json, "featureSize");
     s.octaves = field<int>(json, "octaves");
