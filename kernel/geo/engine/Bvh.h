@@ -14,8 +14,12 @@ struct Box {
             std::numeric_limits<double>::infinity()};
     Vec3 hi{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
             -std::numeric_limits<double>::infinity()};
-    void add(const Vec3& p) { lo = min(lo, p); hi = max(hi, p); }
-    void add(const Box& b) { lo = min(lo, b.lo); hi = max(hi, b.hi); }
+    void add(const Vec3& p) { grow(p, p); }
+    void add(const Box& b) { grow(b.lo, b.hi); }
+    void grow(const Vec3& l, const Vec3& h) { // plain comparisons: this is the broad phase's inner loop
+        lo.x = l.x < lo.x ? l.x : lo.x, lo.y = l.y < lo.y ? l.y : lo.y, lo.z = l.z < lo.z ? l.z : lo.z;
+        hi.x = h.x > hi.x ? h.x : hi.x, hi.y = h.y > hi.y ? h.y : hi.y, hi.z = h.z > hi.z ? h.z : hi.z;
+    }
     bool overlaps(const Box& b) const {
         return lo.x <= b.hi.x && b.lo.x <= hi.x && lo.y <= b.hi.y && b.lo.y <= hi.y && lo.z <= b.hi.z &&
                b.lo.z <= hi.z;

@@ -420,8 +420,7 @@ struct FacePoint {
 
 class Engine {
 public:
-    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind)
-        : P(a), Q(b), kind(kind), D{P, Q, kind == BooleanKind::add ? 1.0 : -1.0} {}
+    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) : Engine(prepare(a, b), kind) {}
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
@@ -458,6 +457,31 @@ public:
     }
 
 private:
+    // Both operands prepared side by side.
+    static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b) {
+        std::optional<Operand> first;
+        std::exception_ptr failure;
+        std::thread t([&] {
+            try {
+                first.emplace(a);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        std::optional<Operand> second;
+        try {
+            second.emplace(b);
+        } catch (...) {
+            t.join();
+            throw;
+        }
+        t.join();
+        if (failure) std::rethrow_exception(failure);
+        return {std::move(*first), std::move(*second)};
+    }
+    Engine(std::pair<Operand, Operand> ops, BooleanKind kind)
+        : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), D{P, Q, kind == BooleanKind::add ? 1.0 : -1.0} {}
+
     Operand P, Q;
     BooleanKind kind;
     Decisions D;
@@ -479,8 +503,22 @@ private:
         Box boxP, boxQ;
         for (const Box& b : P.triBox) boxP.add(b);
         for (const Box& b : Q.triBox) boxQ.add(b);
-        crossEdges(P, Q, boxQ.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
-        crossEdges(Q, P, boxP.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+        std::exception_ptr failure;
+        std::thread other([&] {
+            try {
+                crossEdges(Q, P, boxP.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            crossEdges(P, Q, boxQ.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (failure) std::rethrow_exception(failure);
     }
 
     // Crossings of the edges of operand `from` with the triangles of operand `to`: each edge
