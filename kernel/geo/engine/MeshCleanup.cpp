@@ -46,7 +46,6 @@ bool collapseShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
     std::vector<bool> locked(m.points.size(), false);
-    std::unordered_map<uint64_t, uint32_t> triOf;
     bool changed = false;
     const double tol2 = tol * tol;
     auto neighbours = [&](uint32_t v, std::vector<uint32_t>& out) {
