@@ -655,7 +655,7 @@ private:
                 k = k1;
             }
             const auto [i, j] = projectionAxes(o.triNormal[f]);
-            resolveCuts(parts, i, j);
+            resolveCuts(parts, i, j, isP);
             std::vector<std::pair<uint32_t, uint32_t>> edges;
             for (const Side& sd : parts.sides)
                 if (keep(sd.w)) edges.push_back({sd.a, sd.b});
@@ -727,7 +727,7 @@ private:
     // Gives every cut the winding on its lower side. Cuts meeting inside the face share it; a
     // chain that reaches the face's edges takes it from there; a chain closed inside the face
     // takes it from the nearest known piece beside it.
-    void resolveCuts(FaceParts& parts, int ax, int ay) {
+    void resolveCuts(FaceParts& parts, int ax, int ay, bool faceOfP) {
         auto& cuts = parts.cuts;
         const size_t n = cuts.size();
         std::unordered_map<uint32_t, uint32_t> rootOf; // vertex -> a cut through it
@@ -747,7 +747,10 @@ private:
         for (uint32_t c = 0; c < n; ++c)
             if (cuts[c].known && !known[root(c)]) known[root(c)] = true, value[root(c)] = cuts[c].wlo;
         auto at = [&](uint32_t v) { return Vec2{out.points[v][ax], out.points[v][ay]}; };
-        for (bool progress = true; progress;) {
+        // Cuts in the first operand's faces are crossings with the unmoved second operand, which
+        // never overlaps itself: in front of its faces the winding is 0. Only the moved first
+        // operand can overlap itself, so only cuts in the second operand's faces are looked for.
+        for (bool progress = !faceOfP; progress;) {
             progress = false;
             for (uint32_t c = 0; c < n; ++c) {
                 if (known[root(c)]) continue;
