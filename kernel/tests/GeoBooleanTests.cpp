@@ -79,9 +79,13 @@ struct CellBox {
     }
 };
 
+using BoxChain = std::vector<std::pair<int, CellBox>>;
+const char* const opNames[] = {"union", "difference", "intersection"};
+
 // Runs a chain of booleans on integer boxes, where every face is coplanar with others, and
-// checks each result against the exact volume: the number of unit cells inside.
-void runBoxChain(const std::vector<std::pair<int, CellBox>>& chain, const std::string& name) {
+// checks each result against the exact volume: the number of unit cells inside. Returns what
+// went wrong first, or "", and sets `failedStep` to the failing step's index.
+std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr) {
     constexpr int n = 5;
     std::vector<bool> cells(n * n * n, false);
     TaggedMesh shape;
@@ -94,48 +98,109 @@ void runBoxChain(const std::vector<std::pair<int, CellBox>>& chain, const std::s
                     const bool in = b.covers(x, y, z);
                     c = op == 0 ? (c || in) : op == 1 ? (c && !in) : (c && in);
                 }
-        shape = booleanMeshes(shape, box({double(b.lo[0]), double(b.lo[1]), double(b.lo[2])},
-                                         {double(b.hi[0]), double(b.hi[1]), double(b.hi[2])}, 1), kinds[op]);
-        ASSERT_EQ(problem(shape), "") << name << " step " << step;
-        ASSERT_NEAR(meshVolume(shape), double(std::count(cells.begin(), cells.end(), true)), 1e-9)
-            << name << " step " << step;
-    }
-}
-
-TEST(GeoBoolean, RandomIntegerBoxChains) {
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> coord(0, 5);
-    for (int chain = 0; chain < 40; ++chain) {
-        std::vector<std::pair<int, CellBox>> ops;
-        for (int step = 0; step < 12; ++step) {
-            CellBox b;
-            for (int k = 0; k < 3; ++k) {
-                do b.lo[k] = coord(rng), b.hi[k] = coord(rng);
-                while (b.lo[k] == b.hi[k]);
-                if (b.lo[k] > b.hi[k]) std::swap(b.lo[k], b.hi[k]);
-            }
-            ops.push_back({step == 0 ? 0 : int(rng() % 3), b});
+        const std::string at = "step " + std::to_string(step) + ": ";
+        if (failedStep) *failedStep = step;
+        try {
+            shape = booleanMeshes(shape, box({double(b.lo[0]), double(b.lo[1]), double(b.lo[2])},
+                                             {double(b.hi[0]), double(b.hi[1]), double(b.hi[2])}, 1), kinds[op]);
+        } catch (const std::exception& e) {
+            return at + e.what();
         }
-        runBoxChain(ops, "chain " + std::to_string(chain));
+        if (const std::string p = problem(shape); !p.empty()) return at + p;
+        const double expected = double(std::count(cells.begin(), cells.end(), true)), got = meshVolume(shape);
+        if (std::fabs(got - expected) > 1e-9)
+            return at + "volume " + std::to_string(got) + " instead of " + std::to_string(expected);
     }
+    return "";
 }
 
-// Chains that once produced open results: "union|difference|intersection lo.x lo.y lo.z hi.x hi.y hi.z" per line.
-TEST(GeoBoolean, BoxChainCorpus) {
-    const std::filesystem::path dir = std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean";
+// A chain of `steps` random boxes with corners in 0..5, starting with a union.
+BoxChain randomBoxChain(std::mt19937& rng, int steps) {
+    std::uniform_int_distribution<int> coord(0, 5);
+    BoxChain ops;
+    for (int step = 0; step < steps; ++step) {
+        CellBox b;
+        for (int k = 0; k < 3; ++k) {
+            do b.lo[k] = coord(rng), b.hi[k] = coord(rng);
+            while (b.lo[k] == b.hi[k]);
+            if (b.lo[k] > b.hi[k]) std::swap(b.lo[k], b.hi[k]);
+        }
+        ops.push_back({step == 0 ? 0 : int(rng() % 3), b});
+    }
+    return ops;
+}
+
+// "union|difference|intersection lo.x lo.y lo.z hi.x hi.y hi.z" per line.
+BoxChain readBoxChain(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    BoxChain ops;
+    std::string word;
+    CellBox b;
+    while (in >> word >> b.lo[0] >> b.lo[1] >> b.lo[2] >> b.hi[0] >> b.hi[1] >> b.hi[2])
+        ops.push_back({word == "union" ? 0 : word == "difference" ? 1 : 2, b});
+    return ops;
+}
+
+void writeBoxChain(const std::filesystem::path& path, const BoxChain& chain) {
+    std::ofstream out(path);
+    for (const auto& [op, b] : chain)
+        out << opNames[op] << ' ' << b.lo[0] << ' ' << b.lo[1] << ' ' << b.lo[2] << ' ' << b.hi[0] << ' ' << b.hi[1]
+            << ' ' << b.hi[2] << '\n';
+}
+
+// Replays every box_chain_*.txt in `dir` (not its subfolders); returns how many there were.
+int replayBoxChains(const std::filesystem::path& dir) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().filename().string().rfind("box_chain_", 0) != 0) continue;
-        std::ifstream in(entry.path());
-        std::vector<std::pair<int, CellBox>> ops;
-        std::string word;
-        CellBox b;
-        while (in >> word >> b.lo[0] >> b.lo[1] >> b.lo[2] >> b.hi[0] >> b.hi[1] >> b.hi[2])
-            ops.push_back({word == "union" ? 0 : word == "difference" ? 1 : 2, b});
-        runBoxChain(ops, entry.path().filename().string());
+        EXPECT_EQ(boxChainFailure(readBoxChain(entry.path())), "") << entry.path().filename().string();
         ++files;
     }
-    EXPECT_GT(files, 0);
+    return files;
+}
+
+const std::filesystem::path corpus = std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean";
+
+TEST(GeoBoolean, RandomIntegerBoxChains) {
+    std::mt19937 rng(11);
+    for (int chain = 0; chain < 40; ++chain) {
+        const BoxChain ops = randomBoxChain(rng, 12);
+        ASSERT_EQ(boxChainFailure(ops), "") << "chain " << chain;
+    }
+}
+
+// Chains that once failed and pass now.
+TEST(GeoBoolean, BoxChainCorpus) {
+    EXPECT_GT(replayBoxChains(corpus), 0);
+}
+
+// Chains found by the stress run below that still fail; a fix moves them up into the corpus.
+TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) {
+    EXPECT_GT(replayBoxChains(corpus / "open-failures"), 0);
+}
+
+// Long random chains, one seed each: QUARVEL_STRESS_FIRST and QUARVEL_STRESS_COUNT pick the
+// seeds (default 0 and 300), QUARVEL_STRESS_STEPS the length (default 20). Each failing chain is
+// written, up to its failing step, to QUARVEL_STRESS_OUT (default the working folder) as
+// box_chain_stress_<seed>.txt.
+TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
+    auto env = [](const char* name, int fallback) {
+        const char* v = std::getenv(name);
+        return v ? std::atoi(v) : fallback;
+    };
+    const int first = env("QUARVEL_STRESS_FIRST", 0), count = env("QUARVEL_STRESS_COUNT", 300);
+    const int steps = env("QUARVEL_STRESS_STEPS", 20);
+    const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
+    for (int seed = first; seed < first + count; ++seed) {
+        std::mt19937 rng{unsigned(seed)};
+        BoxChain ops = randomBoxChain(rng, steps);
+        size_t failedStep = 0;
+        const std::string failure = boxChainFailure(ops, &failedStep);
+        if (failure.empty()) continue;
+        ops.resize(failedStep + 1);
+        ADD_FAILURE() << "seed " << seed << " " << failure;
+        writeBoxChain(std::filesystem::path(outDir ? outDir : ".") / ("box_chain_stress_" + std::to_string(seed) + ".txt"), ops);
+    }
 }
 
 // A plate drilled by one cylinder after another keeps its exact volume.
