@@ -827,6 +827,26 @@ private:
     }
 };
 
+// Turning a result back leaves its coordinates off by rounding, so faces that were coplanar
+// with other faces are no longer exactly so, the case the symbolic tie-breaks cannot help with
+// in later operations. Each coordinate within `tol` of a value the operands use on that axis takes
+// that value again.
+void snapToOperands(TaggedMesh& r, const TaggedMesh& a, const TaggedMesh& b, double tol) {
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> values;
+        for (const TaggedMesh* m : {&a, &b})
+            for (const Vec3& p : m->points) values.push_back(p[k]);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        if (values.empty()) return;
+        for (Vec3& p : r.points) {
+            auto it = std::lower_bound(values.begin(), values.end(), p[k]);
+            if (it == values.end() || (it != values.begin() && p[k] - *std::prev(it) < *it - p[k])) --it;
+            if (std::fabs(*it - p[k]) <= tol) p[k] = *it;
+        }
+    }
+}
+
 } // namespace
 
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
@@ -854,6 +874,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // Last resort: both operands turned by a tiny generic angle, which breaks exact
     // coincidences at the price of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
+    double extent = 0;
+    for (const TaggedMesh* m : {&a, &b})
+        for (const Vec3& p : m->points) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     for (double angle : {1e-7, 3e-6}) {
         const double c = std::cos(angle), sn = std::sin(angle);
         auto turn = [&](TaggedMesh m, double s) {
@@ -861,9 +884,14 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return m;
         };
         const TaggedMesh ta = turn(a, sn), tb = turn(b, sn);
-        if (auto r = attempt(ta, tb)) return turn(std::move(*r), -sn);
+        auto back = [&](TaggedMesh r) {
+            r = turn(std::move(r), -sn);
+            snapToOperands(r, a, b, 8 * angle * extent);
+            return r;
+        };
+        if (auto r = attempt(ta, tb)) return back(std::move(*r));
         if (kind != BooleanKind::subtract)
-            if (auto r = attempt(tb, ta)) return turn(std::move(*r), -sn);
+            if (auto r = attempt(tb, ta)) return back(std::move(*r));
     }
     throw GeoFailure("The geometry kernel failed");
 }
