@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace TolvaCore;
@@ -11,9 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& e : drawing.entities)
             for (const auto& p : e.geometry.polyline(72))
                 if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+        if (drawing.warning && (drawing.warning->empty() || drawing.warning->back() != '.')) std::abort();
         (void)drawing.placed(50, {0, 0});
     } catch (const SVGDrawing::Failure& failure) {
-        if (!*failure.what()) std::abort();
+        const std::string_view text = failure.what();
+        if (text.empty() || text.back() != '.') std::abort();
     }
     return 0;
 }
