@@ -210,10 +210,21 @@ struct Decisions {
                 h = firstOrder(dirOnEdge(u, v, s), [&](const Vec3& d) { return dot(d, n); }) * crossSign;
             }
         } else {
-            // Parallel in projection: the moved edges cross somewhere over their overlap.
+            // Parallel in projection: the moved edges cross somewhere over their overlap, so the
+            // heights are compared above one point of it, the middle of the overlap, not at the
+            // two edges' own nearest points to a shared centre, which can lie apart.
             const Vec3 mid = (U + V + A + B) * 0.25;
             s = lengthSquared(e) > 0 ? std::clamp(dot(mid - U, e) / lengthSquared(e), 0.0, 1.0) : 0;
-            const double sf = lengthSquared(f) > 0 ? std::clamp(dot(mid - A, f) / lengthSquared(f), 0.0, 1.0) : 0;
+            double sf = lengthSquared(f) > 0 ? std::clamp(dot(mid - A, f) / lengthSquared(f), 0.0, 1.0) : 0;
+            const double wx = e.x != 0 || e.y != 0 ? e.x : f.x, wy = e.x != 0 || e.y != 0 ? e.y : f.y;
+            auto along = [&](const Vec3& x) { return (x.x - U.x) * wx + (x.y - U.y) * wy; };
+            const double tU = along(U), tV = along(V), tA = along(A), tB = along(B);
+            const double lo = std::max(std::min(tU, tV), std::min(tA, tB)), hi = std::min(std::max(tU, tV), std::max(tA, tB));
+            if (lo <= hi) {
+                const double t = (lo + hi) / 2;
+                if (tU != tV) s = std::clamp((t - tU) / (tV - tU), 0.0, 1.0);
+                if (tA != tB) sf = std::clamp((t - tA) / (tB - tA), 0.0, 1.0);
+            }
             h = sgn((U.z + e.z * s) - (A.z + f.z * sf));
             if (h == 0) h = firstOrder(dirOnEdge(u, v, s), [](const Vec3& d) { return d.z; });
         }
