@@ -1,12 +1,17 @@
 // Boolean results checked against the packaged geometry library's self-intersection test:
 // random turned boxes, prisms and balls, and chains of cuts into the engine's own results.
-#include "kernel/tests/support/MeshFixtures.h"
+#include "kernel/tests/support/SolidChains.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <random>
 
 using namespace TolvaKernel;
@@ -15,14 +20,169 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
-using Mesh = CGAL::Surface_mesh<CGAL::Exact_predicates_inexact_constructions_kernel::Point_3>;
+using Point = CGAL::Exact_predicates_inexact_constructions_kernel::Point_3;
+using Mesh = CGAL::Surface_mesh<Point>;
+
+// The mesh with a copy of each vertex per fan of triangles around it, since a result may pinch
+// at a vertex; face i is triangle i.
+Mesh surfaceMesh(const TaggedMesh& m) {
+    std::vector<Point> points;
+    for (const auto& p : m.points) points.push_back({p.x, p.y, p.z});
+    std::vector<std::vector<size_t>> polygons;
+    for (const auto& t : m.tris) polygons.push_back({t[0], t[1], t[2]});
+    CGAL::Polygon_mesh_processing::orient_polygon_soup(points, polygons);
+    Mesh s;
+    CGAL::Polygon_mesh_processing::polygon_soup_to_polygon_mesh(points, polygons, s);
+    EXPECT_EQ(s.number_of_faces(), m.tris.size());
+    return s;
+}
 
 bool selfIntersects(const TaggedMesh& m) {
-    Mesh s;
-    std::vector<Mesh::Vertex_index> v;
-    for (const auto& p : m.points) v.push_back(s.add_vertex({p.x, p.y, p.z}));
-    for (const auto& t : m.tris) s.add_face(v[t[0]], v[t[1]], v[t[2]]);
-    return CGAL::Polygon_mesh_processing::does_self_intersect(s);
+    return CGAL::Polygon_mesh_processing::does_self_intersect(surfaceMesh(m));
+}
+
+// Which triangle pairs that the exact test calls intersecting are faults. A boolean resolves
+// exact ties as if one operand were moved by an infinitesimal, so parts that touch (a vertex on
+// a face, faces meeting along a line) are joined by zero-width necks of degenerate triangles or
+// left touching: not faults. Faces meant to coincide but turned, so that rounding tilts them
+// against each other, rightly leave walls or gaps of rounding thickness between faces facing
+// away from each other: not faults either. Faults are triangles that cross by more than
+// rounding, two layers facing the same way, and walls between exactly coincident faces.
+constexpr double roundingTolerance = 1e-9;
+using Triangle = std::array<Vec3, 3>;
+
+// Signed distance from a point in the triangle's plane to its boundary, positive inside.
+double insetDistance(const Triangle& t, Vec3 normal, Vec3 p) {
+    double d = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 3; ++k)
+        d = std::min(d, dot(p - t[size_t(k)], normalize(cross(normal, t[size_t((k + 1) % 3)] - t[size_t(k)]))));
+    return d;
+}
+
+// How far the segment's ends lie on either side of a plane: zero unless it passes through.
+double straddle(const double* d, int n) {
+    const double hi = *std::max_element(d, d + n), lo = *std::min_element(d, d + n);
+    return std::max(0.0, std::min(hi, -lo));
+}
+
+// The longest side of a triangle too thin to have a plane, or nothing.
+std::optional<std::array<Vec3, 2>> asSegment(const Triangle& t) {
+    int longest = 0;
+    for (int k = 1; k < 3; ++k)
+        if (distance(t[size_t(k)], t[size_t((k + 1) % 3)]) > distance(t[size_t(longest)], t[size_t((longest + 1) % 3)])) longest = k;
+    const Vec3 a = t[size_t(longest)], b = t[size_t((longest + 1) % 3)];
+    if (length(cross(b - a, t[size_t((longest + 2) % 3)] - a)) / length(b - a) > roundingTolerance) return std::nullopt;
+    return std::array<Vec3, 2>{a, b};
+}
+
+double segmentDepth(const std::array<Vec3, 2>& s, const Triangle& t) {
+    const Vec3 n = normalize(cross(t[1] - t[0], t[2] - t[0]));
+    const double d[2] = {dot(s[0] - t[0], n), dot(s[1] - t[0], n)};
+    const double through = straddle(d, 2);
+    if (through <= roundingTolerance) return 0;
+    return std::min(through, insetDistance(t, n, s[0] + (s[1] - s[0]) * (d[0] / (d[0] - d[1]))));
+}
+
+// The part of `t` on the inner side of each of the clip triangle's sides (both in one plane).
+std::vector<Vec3> clipped(const Triangle& clip, Vec3 normal, const Triangle& t) {
+    std::vector<Vec3> poly(t.begin(), t.end());
+    for (int k = 0; k < 3 && !poly.empty(); ++k) {
+        const Vec3 a = clip[size_t(k)], inward = normalize(cross(normal, clip[size_t((k + 1) % 3)] - a));
+        std::vector<Vec3> kept;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const Vec3 p = poly[i], q = poly[(i + 1) % poly.size()];
+            const double dp = dot(p - a, inward), dq = dot(q - a, inward);
+            if (dp >= 0) kept.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) kept.push_back(p + (q - p) * (dp / (dp - dq)));
+        }
+        poly = std::move(kept);
+    }
+    return poly;
+}
+
+// Zero for triangles that only touch, else how deep they cross, or how wide they overlap when
+// they lie in one plane (then `flat` is set).
+double intersectionDepth(const Triangle& f, const Triangle& g, bool& flat) {
+    flat = false;
+    const auto sf = asSegment(f), sg = asSegment(g);
+    if (sf && sg) return 0;
+    if (sf) return segmentDepth(*sf, g);
+    if (sg) return segmentDepth(*sg, f);
+    const Vec3 nf = normalize(cross(f[1] - f[0], f[2] - f[0])), ng = normalize(cross(g[1] - g[0], g[2] - g[0]));
+    double df[3], dg[3];
+    for (size_t k = 0; k < 3; ++k) df[k] = dot(f[k] - g[0], ng), dg[k] = dot(g[k] - f[0], nf);
+    auto inPlane = [](const double* d) {
+        return std::fabs(d[0]) <= roundingTolerance && std::fabs(d[1]) <= roundingTolerance && std::fabs(d[2]) <= roundingTolerance;
+    };
+    if (inPlane(df) && inPlane(dg)) {
+        flat = true;
+        const std::vector<Vec3> overlap = clipped(f, nf, g);
+        double area = 0, perimeter = 0;
+        for (size_t i = 0; i < overlap.size(); ++i) {
+            const Vec3 p = overlap[i], q = overlap[(i + 1) % overlap.size()];
+            area += 0.5 * dot(cross(p - overlap[0], q - overlap[0]), nf);
+            perimeter += distance(p, q);
+        }
+        return perimeter > 0 ? std::fabs(2 * area / perimeter) : 0;
+    }
+    if (straddle(df, 3) <= roundingTolerance || straddle(dg, 3) <= roundingTolerance) return 0;
+    // Each triangle meets the other's plane along a segment; where the two segments overlap the
+    // triangles cross, as deep as that overlap lies inside both.
+    auto cut = [](const Triangle& t, const double* d) {
+        std::vector<Vec3> ends;
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t j = (k + 1) % 3;
+            if ((d[k] > 0) != (d[j] > 0)) ends.push_back(t[k] + (t[j] - t[k]) * (d[k] / (d[k] - d[j])));
+        }
+        return ends;
+    };
+    const std::vector<Vec3> ef = cut(f, df), eg = cut(g, dg);
+    if (ef.size() < 2 || eg.size() < 2) return 0;
+    const Vec3 u = normalize(cross(nf, ng));
+    auto interval = [&](const std::vector<Vec3>& e) { return std::minmax({dot(e[0], u), dot(e[1], u)}); };
+    const auto [f0, f1] = interval(ef);
+    const auto [g0, g1] = interval(eg);
+    const double lo = std::max(f0, g0), hi = std::min(f1, g1);
+    if (hi - lo <= roundingTolerance) return 0;
+    const double t0 = dot(ef[0], u), t1 = dot(ef[1], u);
+    double depth = 0;
+    for (int i = 0; i <= 8; ++i) {
+        const Vec3 p = ef[0] + (ef[1] - ef[0]) * ((lo + (hi - lo) * i / 8 - t0) / (t1 - t0));
+        depth = std::max(depth, std::min(insetDistance(f, nf, p), insetDistance(g, ng, p - ng * dot(p - g[0], ng))));
+    }
+    return depth;
+}
+
+// The deepest fault among the mesh's intersecting triangle pairs, or "".
+std::string selfIntersection(const TaggedMesh& m) {
+    std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> pairs;
+    CGAL::Polygon_mesh_processing::self_intersections(surfaceMesh(m), std::back_inserter(pairs));
+    double deepest = roundingTolerance;
+    std::string worst;
+    for (const auto& [a, b] : pairs) {
+        if (a == b) continue; // a degenerate triangle: a neck or a sliver, no crossing
+        const auto& ta = m.tris[size_t(a)];
+        const auto& tb = m.tris[size_t(b)];
+        const Triangle f{m.points[ta[0]], m.points[ta[1]], m.points[ta[2]]}, g{m.points[tb[0]], m.points[tb[1]], m.points[tb[2]]};
+        bool flat = false;
+        const double depth = intersectionDepth(f, g, flat);
+        if (depth <= deepest) continue;
+        const char* fault = "cross";
+        if (flat) {
+            auto point = [](Vec3 p) { return Point{p.x, p.y, p.z}; };
+            const bool exact = std::all_of(g.begin(), g.end(), [&](Vec3 p) {
+                return CGAL::orientation(point(f[0]), point(f[1]), point(f[2]), point(p)) == CGAL::COPLANAR;
+            });
+            if (dot(cross(f[1] - f[0], f[2] - f[0]), cross(g[1] - g[0], g[2] - g[0])) > 0) fault = "lie in two layers facing one way";
+            else if (exact) fault = "form a wall between exactly coincident faces";
+            else continue;
+        }
+        deepest = depth;
+        std::ostringstream s;
+        s << "triangles " << size_t(a) << " and " << size_t(b) << " " << fault << " (" << depth << " into each other)";
+        worst = s.str();
+    }
+    return worst;
 }
 
 TaggedMesh randomSolid(std::mt19937& rng, uint32_t origin) {
@@ -65,6 +225,97 @@ TEST(GeoBooleanOracle, ChainOfCutsStaysFreeOfSelfIntersection) {
         shape = booleanMeshes(shape, tool, step % 4 == 3 ? BooleanKind::add : BooleanKind::subtract);
         ASSERT_EQ(problem(shape), "") << "step " << step;
         ASSERT_FALSE(selfIntersects(shape)) << "step " << step;
+    }
+}
+
+// The judge of self-intersections: parts joined at a corner by a zero-width neck are no fault;
+// solids crossing, two layers of one face and a wall between two faces touching are.
+TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
+    const TaggedMesh a = box({0, 0, 0}, {1, 1, 1});
+    const TaggedMesh joined = booleanMeshes(a, box({1, 1, 1}, {2, 2, 2}, 1), BooleanKind::add);
+    EXPECT_TRUE(selfIntersects(joined));
+    EXPECT_EQ(selfIntersection(joined), "");
+    struct Case { Vec3 lo, hi; const char* fault; };
+    for (const Case& c : {Case{{0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}, "cross"}, Case{{0, 0, 0}, {1, 1, 2}, "two layers"},
+                          Case{{1, 0, 0}, {2, 1, 1}, "wall"}}) {
+        TaggedMesh both = a;
+        both.append(box(c.lo, c.hi, 1));
+        EXPECT_NE(selfIntersection(both).find(c.fault), std::string::npos) << c.fault;
+    }
+}
+
+// The quick chains of the main suite, also free of self-intersection.
+TEST(GeoBooleanOracle, TurnedSolidsOnASharedGrid) {
+    for (unsigned seed : quickSolidChainSeeds) {
+        std::mt19937 rng(seed);
+        const auto failure = solidChainFailure(randomSolidChain(rng, quickSolidChainSteps), selfIntersection);
+        EXPECT_FALSE(failure) << "seed " << seed << " " << failure->what();
+    }
+}
+
+const std::filesystem::path corpus = std::filesystem::path(QUARVEL_SOURCE_DIR) / "kernel/tests/data/geo_boolean";
+
+// Replays every solid_chain_*.txt in `dir`; returns how many there were.
+int replaySolidChains(const std::filesystem::path& dir) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("solid_chain_", 0) != 0) continue;
+        const auto failure = solidChainFailure(readSolidChain(entry.path()), selfIntersection);
+        EXPECT_FALSE(failure) << entry.path().filename().string() << " " << failure->what();
+        ++files;
+    }
+    return files;
+}
+
+// Solid chains that once failed and pass now.
+TEST(GeoBooleanOracle, SolidChainCorpus) {
+    replaySolidChains(corpus);
+}
+
+// Chains found by the stress run below that still fail; a fix moves them up into the corpus.
+TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) {
+    EXPECT_GT(replaySolidChains(corpus / "open-failures"), 0);
+}
+
+// Drops steps, first to last, while the chain still fails the same way, and ends it at the
+// failing step.
+SolidChain reduced(SolidChain chain, const ChainFailure& failure) {
+    chain.resize(failure.step + 1);
+    for (size_t i = 0; i + 1 < chain.size();) {
+        SolidChain shorter = chain;
+        shorter.erase(shorter.begin() + std::ptrdiff_t(i));
+        if (const auto f = solidChainFailure(shorter, selfIntersection); f && f->kind == failure.kind) {
+            shorter.resize(f->step + 1);
+            chain = std::move(shorter);
+        } else {
+            ++i;
+        }
+    }
+    return chain;
+}
+
+// Long random solid chains, one seed each: QUARVEL_STRESS_FIRST and QUARVEL_STRESS_COUNT pick the
+// seeds (default 0 and 100), QUARVEL_STRESS_STEPS the length (default 20). Each failing chain is
+// cut down to the fewest steps that still fail the same way and written to QUARVEL_STRESS_OUT
+// (default the working folder) as solid_chain_stress_<seed>.txt.
+TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
+    auto env = [](const char* name, int fallback) {
+        const char* v = std::getenv(name);
+        return v ? std::atoi(v) : fallback;
+    };
+    const int first = env("QUARVEL_STRESS_FIRST", 0), count = env("QUARVEL_STRESS_COUNT", 100);
+    const int steps = env("QUARVEL_STRESS_STEPS", 20);
+    const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
+    for (int seed = first; seed < first + count; ++seed) {
+        std::mt19937 rng{unsigned(seed)};
+        const SolidChain chain = randomSolidChain(rng, steps);
+        const auto failure = solidChainFailure(chain, selfIntersection);
+        if (!failure) continue;
+        const SolidChain cut = reduced(chain, *failure);
+        const auto last = solidChainFailure(cut, selfIntersection);
+        ADD_FAILURE() << "seed " << seed << " " << failure->what() << "; reduced to " << cut.size() << " steps: "
+                      << (last ? last->what() : "");
+        writeSolidChain(std::filesystem::path(outDir ? outDir : ".") / ("solid_chain_stress_" + std::to_string(seed) + ".txt"), cut);
     }
 }
 
