@@ -73,6 +73,27 @@ inline TaggedMesh sphere(Vec3 centre, double radius, int slices, int stacks, uin
     return m;
 }
 
+/// A torus around the z axis through `centre`: `ring` segments around the axis, `tube` around
+/// the tube of radius `minor` whose centre line has radius `major`.
+inline TaggedMesh torus(Vec3 centre, double major, double minor, int ring, int tube, uint32_t origin = 0) {
+    TaggedMesh m;
+    for (int i = 0; i < ring; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const double a = 2 * std::numbers::pi * i / ring, b = 2 * std::numbers::pi * j / tube;
+            const double w = major + minor * std::cos(b);
+            m.points.push_back(centre + Vec3{w * std::cos(a), w * std::sin(a), minor * std::sin(b)});
+        }
+    auto at = [&](int i, int j) { return uint32_t((i % ring) * tube + j % tube); };
+    for (int i = 0; i < ring; ++i)
+        for (int j = 0; j < tube; ++j) {
+            m.tris.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            m.tris.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    m.origin.assign(m.tris.size(), origin);
+    m.faceIDs.assign(m.tris.size(), 0);
+    return m;
+}
+
 inline TaggedMesh transformed(TaggedMesh m, const Mat3& linear, Vec3 offset) {
     for (auto& p : m.points) p = linear * p + offset;
     return m;

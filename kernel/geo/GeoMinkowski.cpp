@@ -1,0 +1,381 @@
+// geo_minkowski: Minkowski sums and differences built from the mesh-boolean engine.
+//
+// The sum a + b is a together with the boundary of a swept over b; the difference (a shrunk by
+// b) is a minus the boundary of a swept over b reflected. For a convex b the sweep is built from
+// few pieces without hulls, so the same input always gives the same result: one prism per
+// planar face (the face moved along the segment between b's deepest and highest points in the
+// face's normal direction) and one swept copy of b per edge that bends the way the result
+// grows around (convex edges for a sum, concave ones for a difference). Near a flat edge or an
+// edge bent the other way the prisms of the faces on both sides already cover all of the sweep
+// that reaches beyond a, so those edges add nothing. The pieces are joined nearest first.
+//
+// Exact pieces meet in a's edges and corners and in shared copies of b's faces, coincidences the
+// engine cannot always settle; when it fails, the pieces are tried again each grown by its own
+// tiny amount, a fixed sequence, so a failure in one run is a failure in every run.
+#include "kernel/geo/GeoBooleanInternal.h"
+
+#include "kernel/geo/GeoInternal.h"
+#include "kernel/geo/engine/Predicates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <numbers>
+#include <numeric>
+#include <unordered_map>
+
+namespace TolvaKernel::geo {
+namespace {
+
+// Face number of triangles that lie on no input face (swept walls, moved copies).
+constexpr uint32_t noFace = UINT32_MAX;
+
+TaggedMesh hullOf(const std::vector<Vec3>& points, uint32_t origin) {
+    GeoMeshOut* raw = nullptr;
+    char err[256] = {};
+    if (geo_hull(reinterpret_cast<const double*>(points.data()), uint32_t(points.size()), &raw, err) != 0)
+        return {}; // a flat sweep (a degenerate triangle) covers no volume
+    const MeshOutPtr hull(raw);
+    TaggedMesh m;
+    for (uint32_t i = 0; i < hull->vertCount; ++i) m.points.push_back({hull->xyz[3 * i], hull->xyz[3 * i + 1], hull->xyz[3 * i + 2]});
+    for (uint32_t t = 0; t < hull->triCount; ++t) m.tris.push_back({hull->tris[3 * t], hull->tris[3 * t + 1], hull->tris[3 * t + 2]});
+    m.origin.assign(m.tris.size(), origin);
+    m.faceIDs.assign(m.tris.size(), noFace);
+    return m;
+}
+
+TaggedMesh moved(TaggedMesh m, const Vec3& by, uint32_t origin) {
+    for (auto& p : m.points) p += by;
+    m.origin.assign(m.tris.size(), origin);
+    m.faceIDs.assign(m.tris.size(), noFace);
+    return m;
+}
+
+// Whether the origin lies inside a closed mesh (its solid angle seen from the origin).
+bool containsOrigin(const TaggedMesh& m) {
+    double angle = 0;
+    for (const auto& t : m.tris) {
+        const Vec3 a = m.points[t[0]], b = m.points[t[1]], c = m.points[t[2]];
+        const double la = length(a), lb = length(b), lc = length(c);
+        if (la == 0 || lb == 0 || lc == 0) return true;
+        angle += 2 * std::atan2(dot(a, cross(b, c)), la * lb * lc + dot(a, b) * lc + dot(a, c) * lb + dot(b, c) * la);
+    }
+    return angle > std::numbers::pi; // winding above one half
+}
+
+bool isConvex(const TaggedMesh& m) {
+    const TaggedMesh hull = hullOf(m.points, 0);
+    const double v = meshVolume(m), h = meshVolume(hull);
+    return h > 0 && std::fabs(h - v) <= 1e-9 * h;
+}
+
+// The corners of the box around the points (which must not be empty).
+std::pair<Vec3, Vec3> bounds(const std::vector<Vec3>& points) {
+    Vec3 lo = points[0], hi = lo;
+    for (const Vec3& p : points) lo = min(lo, p), hi = max(hi, p);
+    return {lo, hi};
+}
+
+Vec3 triangleNormal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
+}
+
+// For every directed edge t[k] -> t[k + 1] of a closed, index-manifold mesh, the triangle on the
+// other side, at 3 * t + k.
+std::vector<uint32_t> twins(const TaggedMesh& m) {
+    std::unordered_map<uint64_t, uint32_t> edges;
+    edges.reserve(3 * m.tris.size());
+    auto key = [](uint32_t a, uint32_t b) { return uint64_t(a) << 32 | b; };
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (int k = 0; k < 3; ++k) edges.emplace(key(m.tris[t][k], m.tris[t][(k + 1) % 3]), t);
+    std::vector<uint32_t> twin(3 * m.tris.size());
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (int k = 0; k < 3; ++k) twin[3 * t + k] = edges.at(key(m.tris[t][(k + 1) % 3], m.tris[t][k]));
+    return twin;
+}
+
+// The point of a convex point set furthest along `direction`; points tied with it (a flat side
+// of the set facing that way) are averaged, so that a box's side gives its centre.
+Vec3 support(const std::vector<Vec3>& points, const Vec3& direction) {
+    double best = -INFINITY, scale = 0;
+    for (const Vec3& p : points) best = std::max(best, dot(p, direction)), scale = std::max(scale, length(p));
+    Vec3 sum{};
+    int count = 0;
+    for (const Vec3& p : points)
+        if (dot(p, direction) >= best - 1e-12 * scale) sum += p, ++count;
+    return sum / count;
+}
+
+// The sheet of a's triangles `tris` (its outline the edges whose twin lies in another sheet)
+// swept from `lo` to `hi`. Across an outline edge that bends the other way than the result grows
+// (`bent` false) the face continues outside a's solid for a sum's shrink, inside it for a grow,
+// so the sheet is widened there by `widen`: the swept faces then overlap instead of meeting
+// exactly in a's edges, which leaves those edges inside the union rather than on its surface.
+TaggedMesh prism(const TaggedMesh& a, const std::vector<uint32_t>& tris, const std::vector<uint32_t>& sheet,
+                 const std::vector<uint32_t>& twin, const std::vector<bool>& bent, const Vec3& lo, const Vec3& hi,
+                 double widen) {
+    TaggedMesh m;
+    std::unordered_map<uint32_t, uint32_t> index; // a's point -> its copy number
+    std::vector<uint32_t> corner;
+    auto copy = [&](uint32_t v) {
+        auto [it, added] = index.emplace(v, uint32_t(corner.size()));
+        if (added) corner.push_back(v);
+        return it->second;
+    };
+    struct Outline { uint32_t from, to; bool bent; Vec3 out; };
+    std::vector<Outline> outline;
+    for (uint32_t t : tris) {
+        const auto& tri = a.tris[t];
+        m.tris.push_back({2 * copy(tri[0]), 2 * copy(tri[1]), 2 * copy(tri[2])});
+        m.tris.push_back({2 * copy(tri[0]) + 1, 2 * copy(tri[2]) + 1, 2 * copy(tri[1]) + 1});
+        for (int k = 0; k < 3; ++k) {
+            if (sheet[twin[3 * t + k]] == sheet[t]) continue;
+            const Vec3 p = a.points[tri[k]], q = a.points[tri[(k + 1) % 3]];
+            outline.push_back({copy(tri[k]), copy(tri[(k + 1) % 3]), bent[3 * t + k],
+                               normalize(cross(q - p, triangleNormal(a, tri)))});
+        }
+    }
+    // Each outline corner moves so that its edges that may widen move out by `widen` and the
+    // others stay on their lines.
+    std::vector<Vec3> shift(corner.size());
+    std::vector<std::vector<const Outline*>> at(corner.size());
+    for (const Outline& e : outline) at[e.from].push_back(&e), at[e.to].push_back(&e);
+    for (size_t c = 0; c < corner.size(); ++c) {
+        if (at[c].size() != 2) continue; // a pinched corner stays
+        const Outline &e = *at[c][0], &f = *at[c][1];
+        const Vec3 v = a.points[corner[c]];
+        if (!e.bent && !f.bent) {
+            const double d = 1 + dot(e.out, f.out);
+            if (d > 0.1) shift[c] = (e.out + f.out) * (widen / d);
+        } else if (e.bent != f.bent) {
+            const Outline& keep = e.bent ? e : f;
+            const Outline& move = e.bent ? f : e;
+            const Vec3 along = normalize(a.points[corner[keep.from == c ? keep.to : keep.from]] - v);
+            const double d = dot(along, move.out);
+            if (std::fabs(d) > 0.1) shift[c] = along * (widen / d);
+        }
+    }
+    for (size_t c = 0; c < corner.size(); ++c) {
+        const Vec3 v = a.points[corner[c]] + shift[c];
+        m.points.push_back(v + hi), m.points.push_back(v + lo);
+    }
+    for (const Outline& e : outline) {
+        m.tris.push_back({2 * e.from, 2 * e.from + 1, 2 * e.to + 1});
+        m.tris.push_back({2 * e.from, 2 * e.to + 1, 2 * e.to});
+    }
+    return m;
+}
+
+// The convex mesh b swept from `from` to `to`: the triangles facing backwards stay at `from`,
+// those facing forwards move to `to`, and the outline between them is stretched into walls.
+TaggedMesh swept(const TaggedMesh& b, const std::vector<uint32_t>& twin, const Vec3& from, const Vec3& to) {
+    const Vec3 d = to - from;
+    const uint32_t n = uint32_t(b.points.size());
+    std::vector<bool> front(b.tris.size());
+    for (size_t t = 0; t < b.tris.size(); ++t) {
+        const Vec3 normal = triangleNormal(b, b.tris[t]);
+        front[t] = dot(normal, d) > 1e-12 * length(normal) * length(d); // sides along d stay behind
+    }
+    TaggedMesh m;
+    // Copies of b's points at either end, made when a triangle first needs them.
+    std::vector<uint32_t> copy(2 * size_t(n), UINT32_MAX);
+    auto at = [&](uint32_t v, bool end) {
+        uint32_t& c = copy[2 * size_t(v) + end];
+        if (c == UINT32_MAX) c = uint32_t(m.points.size()), m.points.push_back(b.points[v] + (end ? to : from));
+        return c;
+    };
+    for (size_t t = 0; t < b.tris.size(); ++t) {
+        const auto& tri = b.tris[t];
+        m.tris.push_back({at(tri[0], front[t]), at(tri[1], front[t]), at(tri[2], front[t])});
+        if (!front[t]) continue;
+        for (int k = 0; k < 3; ++k) {
+            if (front[twin[3 * t + k]]) continue;
+            const uint32_t p = tri[k], q = tri[(k + 1) % 3];
+            m.tris.push_back({at(p, false), at(q, false), at(q, true)});
+            m.tris.push_back({at(p, false), at(q, true), at(p, true)});
+        }
+    }
+    return m;
+}
+
+// The pieces of a's boundary swept over the convex b (see the top of the file). `grows` picks
+// the edges that need a swept copy of b: convex ones when true, concave ones otherwise.
+std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, bool grows) {
+    const std::vector<uint32_t> twin = twins(a), bTwin = twins(b);
+    const size_t n = a.tris.size();
+    // Planar faces: triangles joined across edges where the neighbour lies in the same plane and
+    // faces the same way.
+    std::vector<uint32_t> group(n);
+    std::iota(group.begin(), group.end(), 0u);
+    auto root = [](std::vector<uint32_t>& parent, uint32_t t) {
+        while (parent[t] != t) t = parent[t] = parent[parent[t]];
+        return t;
+    };
+    std::vector<std::pair<uint32_t, int>> bends; // (triangle, edge) of every bent edge, once
+    std::vector<bool> bent(3 * n, false);        // the same for both directed edges
+    for (uint32_t t = 0; t < n; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const auto& tri = a.tris[t];
+            const uint32_t u = twin[3 * t + k];
+            if (tri[k] > tri[(k + 1) % 3]) continue; // the twin's turn
+            const auto& other = a.tris[u];
+            const uint32_t far = other[0] != tri[k] && other[0] != tri[(k + 1) % 3] ? other[0]
+                                 : other[1] != tri[k] && other[1] != tri[(k + 1) % 3] ? other[1] : other[2];
+            const Vec3 &p = a.points[tri[0]], &q = a.points[tri[1]], &r = a.points[tri[2]];
+            const int side = det3(p, q, p, r, p, a.points[far]); // > 0: the neighbour bends outwards
+            const Vec3 nt = triangleNormal(a, tri), nu = triangleNormal(a, other);
+            // Rounding leaves faces meant to be flat bent by next to nothing either way.
+            const bool flat = dot(nt, nu) > 0 && (side == 0 || length(cross(nt, nu)) <= 1e-9 * length(nt) * length(nu));
+            const bool folded = side == 0 && !flat;
+            if (flat) group[root(group, t)] = root(group, u);
+            else if (folded || (side < 0) == grows) {
+                bends.push_back({t, k});
+                bent[3 * t + k] = true;
+                for (int j = 0; j < 3; ++j)
+                    if (other[j] == tri[(k + 1) % 3]) bent[3 * u + j] = true;
+            }
+        }
+    for (uint32_t t = 0; t < n; ++t) group[t] = root(group, t);
+    // Each planar face sweeps along the segment from b's deepest to its highest point in the
+    // face's normal direction; neighbours that sweep along the same segment are swept as one
+    // sheet, so that the pieces do not meet in walls they share.
+    std::vector<Vec3> normal(n), lo(n), hi(n);
+    for (uint32_t t = 0; t < n; ++t) normal[group[t]] += triangleNormal(a, a.tris[t]);
+    std::vector<bool> thick(n, false);
+    for (uint32_t g = 0; g < n; ++g) {
+        if (group[g] != g || length(normal[g]) == 0) continue;
+        const Vec3 u = normalize(normal[g]);
+        lo[g] = support(b.points, -u), hi[g] = support(b.points, u);
+        thick[g] = dot(hi[g] - lo[g], u) > 0; // else b is flat across this face
+    }
+    std::vector<uint32_t> sheet = group;
+    for (uint32_t t = 0; t < n; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t g = group[t], h = group[twin[3 * t + k]];
+            if (g != h && thick[g] && thick[h] && lo[g] == lo[h] && hi[g] == hi[h]) sheet[root(sheet, t)] = root(sheet, twin[3 * t + k]);
+        }
+    std::vector<std::vector<uint32_t>> members(n);
+    for (uint32_t t = 0; t < n; ++t)
+        if (thick[group[t]]) members[root(sheet, t)].push_back(t);
+    for (uint32_t t = 0; t < n; ++t) sheet[t] = root(sheet, t);
+    // The sheets widen by a millionth of a's size, far below any feature a part can have.
+    const auto [low, high] = bounds(a.points);
+    const double widen = 1e-6 * length(high - low);
+    std::vector<TaggedMesh> pieces;
+    for (const auto& tris : members)
+        if (!tris.empty())
+            pieces.push_back(prism(a, tris, sheet, twin, bent, lo[group[tris[0]]], hi[group[tris[0]]], widen));
+    for (const auto& [t, k] : bends)
+        pieces.push_back(swept(b, bTwin, a.points[a.tris[t][k]], a.points[a.tris[t][(k + 1) % 3]]));
+    for (auto& piece : pieces) {
+        piece.origin.assign(piece.tris.size(), 1);
+        piece.faceIDs.assign(piece.tris.size(), noFace);
+    }
+    return pieces;
+}
+
+// The volume swept by a's boundary over any b: hulls of every pair of triangles, together with
+// copies of b at a's corners.
+std::vector<TaggedMesh> pairSweeps(const TaggedMesh& a, const TaggedMesh& b) {
+    std::vector<TaggedMesh> pieces;
+    std::vector<Vec3> cloud;
+    for (const auto& t : a.tris)
+        for (const auto& s : b.tris) {
+            cloud.clear();
+            for (uint32_t v : t)
+                for (uint32_t w : s) cloud.push_back(a.points[v] + b.points[w]);
+            pieces.push_back(hullOf(cloud, 1));
+        }
+    std::vector<bool> corner(a.points.size(), false);
+    for (const auto& t : a.tris)
+        for (uint32_t v : t) corner[v] = true;
+    for (size_t v = 0; v < a.points.size(); ++v)
+        if (corner[v]) pieces.push_back(moved(b, a.points[v], 1));
+    return pieces;
+}
+
+// The union of the pieces as a tree that joins near neighbours first: the pieces are halved
+// at the median of their centres along the widest spread, each half joined on its own.
+TaggedMesh unionNearFirst(std::vector<TaggedMesh> pieces, int depth = 0) {
+    if (pieces.size() <= 8) return unionMeshes(std::move(pieces));
+    std::vector<Vec3> centre(pieces.size());
+    Vec3 lo{INFINITY, INFINITY, INFINITY}, hi = -lo;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto [l, h] = bounds(pieces[i].points);
+        centre[i] = (l + h) / 2;
+        lo = min(lo, centre[i]), hi = max(hi, centre[i]);
+    }
+    const Vec3 spread = hi - lo;
+    const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+    std::vector<size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+        return std::pair(centre[i][axis], i) < std::pair(centre[j][axis], j);
+    });
+    std::vector<TaggedMesh> first, second;
+    for (size_t k = 0; k < order.size(); ++k) (k < order.size() / 2 ? first : second).push_back(std::move(pieces[order[k]]));
+    // The halves are independent: the upper levels run them side by side.
+    auto other = std::async(depth < 3 ? std::launch::async : std::launch::deferred,
+                            [&] { return unionNearFirst(std::move(second), depth + 1); });
+    const TaggedMesh left = unionNearFirst(std::move(first), depth + 1);
+    const TaggedMesh right = other.get();
+    return booleanMeshes(left, right, BooleanKind::add);
+}
+
+// Grows every piece about its centre by its own tiny amount (`amount` times b's reach `reach`
+// or up to twice that), which breaks exact coincidences between the pieces and with a.
+void jitter(std::vector<TaggedMesh>& pieces, double amount, double reach) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto [lo, hi] = bounds(pieces[i].points);
+        const Vec3 centre = (lo + hi) / 2;
+        const double size = length(hi - lo) / 2;
+        if (size == 0) continue;
+        const double grow = 1 + amount * reach * (1 + std::fmod(double(i) * 0.6180339887498949, 1.0)) / size;
+        for (Vec3& p : pieces[i].points) p = centre + (p - centre) * grow;
+    }
+}
+
+// Minkowski sum a + b, or difference (a shrunk by b: the points x with x + b inside a).
+TaggedMesh minkowski(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
+    if (a.tris.empty() || b.tris.empty()) return sum ? TaggedMesh{} : a;
+    // A reference point r of b: the origin when b holds it, so that a keeps its place.
+    const Vec3 r = containsOrigin(b) ? Vec3{} : b.points[b.tris[0][0]];
+    TaggedMesh b0 = b;
+    for (auto& p : b0.points) p = sum ? p - r : r - p;
+    if (!sum) // reflected through r: turned inside out, so turn the triangles back
+        for (auto& t : b0.tris) std::swap(t[1], t[2]);
+    const bool convex = isConvex(b0);
+    double reach = 0;
+    for (const Vec3& p : b0.points) reach = std::max(reach, length(p));
+    // The exact pieces first. When the engine cannot settle how they meet, each piece grows by
+    // its own tiny amount, which breaks the coincidences at the price of that much more reach.
+    const double amounts[] = {0, 1e-7, 1e-5};
+    for (double amount : amounts) {
+        try {
+            std::vector<TaggedMesh> pieces = convex ? convexSweeps(a, b0, sum) : pairSweeps(a, b0);
+            if (amount > 0) jitter(pieces, amount, reach);
+            if (sum) pieces.push_back(a);
+            TaggedMesh result = unionNearFirst(std::move(pieces));
+            if (!sum) result = booleanMeshes(a, result, BooleanKind::subtract);
+            for (auto& p : result.points) p += sum ? r : -r;
+            return result;
+        } catch (const GeoFailure&) {
+            if (amount == amounts[std::size(amounts) - 1]) throw;
+        }
+    }
+    return {};
+}
+
+} // namespace
+} // namespace TolvaKernel::geo
+
+using namespace TolvaKernel::geo;
+
+extern "C" int geo_minkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out, char* err) {
+    return guarded(err, [&] {
+        if (!out) throw GeoFailure("The geometry kernel failed");
+        const TaggedMesh ma = taggedMesh(a, 0), mb = taggedMesh(b, 1);
+        GeoMeshOut* result = meshOut(minkowski(ma, mb, sum != 0));
+        *out = result;
+    });
+}

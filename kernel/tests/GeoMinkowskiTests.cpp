@@ -1,0 +1,132 @@
+// geo_minkowski with a convex second operand: curved bodies grown and shrunk by a ball or a box,
+// each run several times, since the result must not change from one run to the next.
+#include "kernel/tests/support/MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+
+using namespace TolvaKernel;
+using namespace TolvaKernel::geo;
+using namespace TolvaKernel::geo::fixtures;
+
+namespace {
+
+TaggedMesh minkowskiOf(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
+    const GeoMeshIn va = view(a), vb = view(b);
+    GeoMeshOut* out = nullptr;
+    char err[256] = {};
+    EXPECT_EQ(geo_minkowski(&va, &vb, sum ? 1 : 0, &out, err), 0) << err;
+    TaggedMesh r;
+    if (!out) return r;
+    for (uint32_t i = 0; i < out->vertCount; ++i) r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
+    for (uint32_t t = 0; t < out->triCount; ++t) {
+        r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]});
+        r.origin.push_back(out->origin[t]), r.faceIDs.push_back(out->faceIDs[t]);
+    }
+    geo_mesh_free(out);
+    return r;
+}
+
+bool same(const TaggedMesh& a, const TaggedMesh& b) {
+    if (a.points.size() != b.points.size() || a.tris != b.tris || a.origin != b.origin || a.faceIDs != b.faceIDs) return false;
+    for (size_t i = 0; i < a.points.size(); ++i)
+        if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y || a.points[i].z != b.points[i].z) return false;
+    return true;
+}
+
+// Distance range of the points from the z axis through (0, 0, z) or from a centre.
+std::pair<double, double> radii(const TaggedMesh& m, const std::function<double(const Vec3&)>& distance) {
+    double lo = INFINITY, hi = 0;
+    for (const Vec3& p : m.points) lo = std::min(lo, distance(p)), hi = std::max(hi, distance(p));
+    return {lo, hi};
+}
+
+TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
+    const double pi = std::numbers::pi;
+    const TaggedMesh ball = sphere({0, 0, 0}, 1, 16, 8, 1), cube = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, 1);
+    const TaggedMesh drilled = booleanMeshes(box({-10, -10, 0}, {10, 10, 10}), cylinder({0, 0, -1}, 5, 12, 64, 1),
+                                             BooleanKind::subtract);
+    auto fromCentre = [](const Vec3& p) { return length(p); };
+    auto fromAxis = [](const Vec3& p) { return std::hypot(p.x, p.y); };
+    struct Case {
+        const char* name;
+        TaggedMesh a;
+        const TaggedMesh* b;
+        bool sum;
+        double volume, tolerance; // tolerance relative to the volume
+        std::function<double(const Vec3&)> distance; // with the range every result point must keep
+        double near, far;
+    };
+    // The ball is a polyhedron inside the unit sphere that reaches 1 along the axes and at least
+    // 0.9 in every direction. The curved results are compared with bodies of the same facets and
+    // the radii they are meant to have; the box grown by the ball with the round formula.
+    const Case cases[] = {
+        {"box grown by a cube", box({0, 0, 0}, {4, 4, 4}), &cube, true, 125, 1e-9},
+        {"box shrunk by a cube", box({0, 0, 0}, {4, 4, 4}), &cube, false, 27, 1e-9},
+        {"box shrunk by the ball", box({0, 0, 0}, {4, 4, 4}), &ball, false, 8, 1e-9},
+        {"box grown by the ball", box({0, 0, 0}, {4, 4, 4}), &ball, true, 64 + 96 + 48 * pi / 4 + 4 * pi / 3, 0.01},
+        {"sphere shrunk by the ball", sphere({0, 0, 0}, 10, 48, 32), &ball, false,
+         meshVolume(sphere({0, 0, 0}, 9, 48, 32)), 0.01, fromCentre, 8.9, 9.1},
+        {"cylinder shrunk by the ball", cylinder({0, 0, 0}, 10, 20, 64), &ball, false,
+         meshVolume(cylinder({0, 0, 1}, 9, 18, 64)), 0.01, fromAxis, 0, 9.1},
+        {"cylinder grown by the ball", cylinder({0, 0, 0}, 10, 4, 64), &ball, true,
+         684 * pi + 10 * pi * pi + 4 * pi / 3, 0.01, fromAxis, 0, 11 + 1e-9},
+        {"drilled box shrunk by the ball", drilled, &ball, false, (18 * 18 - 36 * pi) * 8, 0.01,
+         fromAxis, 5.9, 13},
+        {"torus shrunk by the ball", torus({0, 0, 0}, 10, 4, 24, 12), &ball, false,
+         meshVolume(torus({0, 0, 0}, 10, 3, 24, 12)), 0.03,
+         [](const Vec3& p) { return std::hypot(std::hypot(p.x, p.y) - 10, p.z); }, 0, 3.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TaggedMesh first = minkowskiOf(c.a, *c.b, c.sum);
+        EXPECT_EQ(problem(first), "");
+        EXPECT_NEAR(meshVolume(first), c.volume, c.tolerance * c.volume);
+        for (uint32_t o : first.origin) EXPECT_LE(o, 1u);
+        if (c.distance) {
+            const auto [near, far] = radii(first, c.distance);
+            EXPECT_GE(near, c.near);
+            EXPECT_LE(far, c.far);
+        }
+        for (int run = 0; run < 2; ++run) EXPECT_TRUE(same(minkowskiOf(c.a, *c.b, c.sum), first)) << "run " << run;
+    }
+}
+
+// Pairs of closed meshes whose union the engine cannot settle yet; a fix moves them into a test.
+TEST(GeoMinkowski, DISABLED_MeshPairOpenFailures) {
+    const auto dir = std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" / "open-failures";
+    int pairs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("mesh_pair_", 0) != 0) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path());
+        std::vector<TaggedMesh> meshes;
+        for (std::string word; in >> word;) {
+            if (word[0] == '#') {
+                std::getline(in, word);
+                continue;
+            }
+            size_t points = 0, tris = 0;
+            in >> points >> tris;
+            TaggedMesh m;
+            m.points.resize(points);
+            for (Vec3& p : m.points) in >> p.x >> p.y >> p.z;
+            m.tris.resize(tris);
+            for (auto& t : m.tris) in >> t[0] >> t[1] >> t[2];
+            m.origin.assign(tris, uint32_t(meshes.size()));
+            m.faceIDs.assign(tris, 0);
+            meshes.push_back(std::move(m));
+        }
+        ASSERT_EQ(meshes.size(), 2u);
+        for (const TaggedMesh& m : meshes) ASSERT_EQ(problem(m), "");
+        EXPECT_NO_THROW(EXPECT_EQ(problem(booleanMeshes(meshes[0], meshes[1], BooleanKind::add)), ""));
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 0);
+}
+
+} // namespace
