@@ -4,10 +4,11 @@
 // b) is a minus the boundary of a swept over b reflected. For a convex b the sweep is built from
 // few pieces without hulls, so the same input always gives the same result: one prism per
 // planar face (the face moved along the segment between b's deepest and highest points in the
-// face's normal direction) and one swept copy of b per edge that bends the way the result
-// grows around (convex edges for a sum, concave ones for a difference). Near a flat edge or an
-// edge bent the other way the prisms of the faces on both sides already cover all of the sweep
-// that reaches beyond a, so those edges add nothing. The pieces are joined nearest first.
+// face's normal direction; neighbouring faces with the same segment form one sheet) and one
+// swept copy of b per edge between sheets that bends the way the result grows around (convex
+// edges for a sum, concave ones for a difference). Near a flat edge or an edge bent the other
+// way the prisms of the faces on both sides already cover all of the sweep that reaches beyond
+// a, so those edges add nothing. The pieces are joined nearest first.
 //
 // Exact pieces meet in a's edges and corners and in shared copies of b's faces, coincidences the
 // engine cannot always settle; when it fails, the pieces are tried again each grown by its own
@@ -15,6 +16,7 @@
 #include "kernel/geo/GeoBooleanInternal.h"
 
 #include "kernel/geo/GeoInternal.h"
+#include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/Predicates.h"
 
 #include <algorithm>
@@ -104,6 +106,48 @@ Vec3 support(const std::vector<Vec3>& points, const Vec3& direction) {
     for (const Vec3& p : points)
         if (dot(p, direction) >= best - 1e-12 * scale) sum += p, ++count;
     return sum / count;
+}
+
+// Whether two of the triangles that share no corner overlap when seen along `direction`.
+bool coversItself(const TaggedMesh& a, const std::vector<uint32_t>& tris, const Vec3& direction) {
+    const Vec3 d = normalize(direction);
+    const Vec3 e1 = normalize(std::fabs(d.x) < 0.6 ? cross(d, Vec3{1, 0, 0}) : cross(d, Vec3{0, 1, 0})), e2 = cross(d, e1);
+    std::vector<std::array<Vec2, 3>> flat(tris.size());
+    std::vector<Box> boxes(tris.size());
+    double scale = 0;
+    for (size_t i = 0; i < tris.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 p = a.points[a.tris[tris[i]][k]];
+            flat[i][k] = {dot(p, e1), dot(p, e2)};
+            boxes[i].add(Vec3{flat[i][k].x, flat[i][k].y, 0});
+            scale = std::max({scale, std::fabs(flat[i][k].x), std::fabs(flat[i][k].y)});
+        }
+    const double margin = 1e-9 * scale;
+    // Separated when some edge direction of either triangle keeps them apart by more than the margin.
+    auto apart = [&](const std::array<Vec2, 3>& s, const std::array<Vec2, 3>& t) {
+        for (const auto* u : {&s, &t})
+            for (int k = 0; k < 3; ++k) {
+                const Vec2 edge = (*u)[(k + 1) % 3] - (*u)[k], axis{-edge.y, edge.x};
+                double sLo = INFINITY, sHi = -INFINITY, tLo = INFINITY, tHi = -INFINITY;
+                for (const Vec2& p : s) sLo = std::min(sLo, dot(p, axis)), sHi = std::max(sHi, dot(p, axis));
+                for (const Vec2& p : t) tLo = std::min(tLo, dot(p, axis)), tHi = std::max(tHi, dot(p, axis));
+                if (sHi <= tLo + margin * length(axis) || tHi <= sLo + margin * length(axis)) return true;
+            }
+        return false;
+    };
+    const Bvh bvh(boxes);
+    for (size_t i = 0; i < tris.size(); ++i) {
+        bool found = false;
+        bvh.query(boxes[i].padded(), [&](uint32_t j) {
+            if (found || j <= i) return;
+            for (uint32_t v : a.tris[tris[i]])
+                for (uint32_t w : a.tris[tris[j]])
+                    if (v == w) return;
+            found = !apart(flat[i], flat[j]);
+        });
+        if (found) return true;
+    }
+    return false;
 }
 
 // The sheet of a's triangles `tris` (its outline the edges whose twin lies in another sheet)
@@ -254,10 +298,18 @@ std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, b
             const uint32_t g = group[t], h = group[twin[3 * t + k]];
             if (g != h && thick[g] && thick[h] && lo[g] == lo[h] && hi[g] == hi[h]) sheet[root(sheet, t)] = root(sheet, twin[3 * t + k]);
         }
+    for (uint32_t t = 0; t < n; ++t) sheet[t] = root(sheet, t);
     std::vector<std::vector<uint32_t>> members(n);
     for (uint32_t t = 0; t < n; ++t)
-        if (thick[group[t]]) members[root(sheet, t)].push_back(t);
-    for (uint32_t t = 0; t < n; ++t) sheet[t] = root(sheet, t);
+        if (thick[group[t]]) members[sheet[t]].push_back(t);
+    // A sheet that winds over itself (a ramp going round) would sweep into itself: its faces are
+    // swept one by one instead.
+    for (uint32_t s = 0; s < n; ++s) {
+        const std::vector<uint32_t> tris = members[s];
+        if (tris.empty() || !coversItself(a, tris, hi[group[s]] - lo[group[s]])) continue;
+        members[s].clear();
+        for (uint32_t t : tris) sheet[t] = group[t], members[group[t]].push_back(t);
+    }
     // The sheets widen by a millionth of a's size, far below any feature a part can have.
     const auto [low, high] = bounds(a.points);
     const double widen = 1e-6 * length(high - low);
@@ -265,8 +317,28 @@ std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, b
     for (const auto& tris : members)
         if (!tris.empty())
             pieces.push_back(prism(a, tris, sheet, twin, bent, lo[group[tris[0]]], hi[group[tris[0]]], widen));
-    for (const auto& [t, k] : bends)
-        pieces.push_back(swept(b, bTwin, a.points[a.tris[t][k]], a.points[a.tris[t][(k + 1) % 3]]));
+    // An edge inside one sheet adds nothing either: its faces sweep along one segment, so b's
+    // points between their directions are that segment's ends. Only at a corner where that
+    // edge meets other sheets may b reach beyond the prisms; a copy of b covers the corner,
+    // unless a swept edge already holds one there.
+    std::vector<uint32_t> firstSheet(a.points.size(), UINT32_MAX);
+    std::vector<bool> mixed(a.points.size(), false), held(a.points.size(), false), bare(a.points.size(), false);
+    for (uint32_t t = 0; t < n; ++t)
+        for (uint32_t v : a.tris[t]) {
+            if (firstSheet[v] == UINT32_MAX) firstSheet[v] = sheet[t];
+            else if (firstSheet[v] != sheet[t]) mixed[v] = true;
+        }
+    for (const auto& [t, k] : bends) {
+        const uint32_t p = a.tris[t][k], q = a.tris[t][(k + 1) % 3];
+        if (sheet[t] != sheet[twin[3 * t + k]]) {
+            pieces.push_back(swept(b, bTwin, a.points[p], a.points[q]));
+            held[p] = held[q] = true;
+        } else {
+            bare[p] = bare[q] = true;
+        }
+    }
+    for (uint32_t v = 0; v < a.points.size(); ++v)
+        if (bare[v] && mixed[v] && !held[v]) pieces.push_back(moved(b, a.points[v], 1));
     for (auto& piece : pieces) {
         piece.origin.assign(piece.tris.size(), 1);
         piece.faceIDs.assign(piece.tris.size(), noFace);

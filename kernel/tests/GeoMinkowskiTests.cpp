@@ -80,6 +80,9 @@ TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
         {"torus shrunk by the ball", torus({0, 0, 0}, 10, 4, 24, 12), &ball, false,
          meshVolume(torus({0, 0, 0}, 10, 3, 24, 12)), 0.03,
          [](const Vec3& p) { return std::hypot(std::hypot(p.x, p.y) - 10, p.z); }, 0, 3.1},
+        // Its top faces all sweep along one segment, but their sheet winds over itself.
+        {"ramp grown by the ball", ramp(4, 6, 0.3, 1, 2, 24), &ball, true, 385, 0.1, fromAxis, 2.9, 7.001},
+        {"ramp shrunk by the ball", ramp(4, 6, 0.3, 1, 2, 24), &ball, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,6 +94,34 @@ inline TaggedMesh torus(Vec3 centre, double major, double minor, int ring, int t
     return m;
 }
 
+/// A ramp winding `turns` times around the z axis, rising `pitch` a turn: a slab between radii
+/// `inner` and `outer`, `thickness` high, with `segments` steps a turn.
+inline TaggedMesh ramp(double inner, double outer, double thickness, double pitch, int turns, int segments,
+                       uint32_t origin = 0) {
+    TaggedMesh m;
+    const int steps = turns * segments;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = 2 * std::numbers::pi * i / segments, z = pitch * i / segments;
+        const Vec3 u{std::cos(a), std::sin(a), 0};
+        for (const Vec3& p : {u * inner + Vec3{0, 0, z}, u * outer + Vec3{0, 0, z}, u * outer + Vec3{0, 0, z + thickness},
+                              u * inner + Vec3{0, 0, z + thickness}})
+            m.points.push_back(p);
+    }
+    auto at = [](int i, int k) { return uint32_t(4 * i + k % 4); };
+    for (int i = 0; i < steps; ++i)
+        for (int k = 0; k < 4; ++k) {
+            m.tris.push_back({at(i, k), at(i, k + 1), at(i + 1, k + 1)});
+            m.tris.push_back({at(i, k), at(i + 1, k + 1), at(i + 1, k)});
+        }
+    m.tris.push_back({at(0, 3), at(0, 2), at(0, 1)}), m.tris.push_back({at(0, 3), at(0, 1), at(0, 0)});
+    m.tris.push_back({at(steps, 0), at(steps, 1), at(steps, 2)}), m.tris.push_back({at(steps, 0), at(steps, 2), at(steps, 3)});
+    if (meshVolume(m) < 0)
+        for (auto& t : m.tris) std::swap(t[1], t[2]);
+    m.origin.assign(m.tris.size(), origin);
+    m.faceIDs.assign(m.tris.size(), 0);
+    return m;
+}
+
 inline TaggedMesh transformed(TaggedMesh m, const Mat3& linear, Vec3 offset) {
     for (auto& p : m.points) p = linear * p + offset;
     return m;
