@@ -65,6 +65,27 @@ bool containsOrigin(const TaggedMesh& m) {
     return angle > std::numbers::pi; // winding above one half
 }
 
+Vec3 triangleNormal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
+}
+
+// Whether the origin lies inside the convex mesh and on none of its faces' planes.
+bool holdsOriginInside(const TaggedMesh& m) {
+    double scale = 0;
+    for (const Vec3& p : m.points) scale = std::max(scale, length(p));
+    for (const auto& t : m.tris) {
+        const Vec3 n = triangleNormal(m, t);
+        if (dot(n, m.points[t[0]]) <= 1e-9 * scale * length(n)) return false;
+    }
+    return true;
+}
+
+Vec3 centroid(const std::vector<Vec3>& points) {
+    Vec3 sum{};
+    for (const Vec3& p : points) sum += p;
+    return sum / double(points.size());
+}
+
 bool isConvex(const TaggedMesh& m) {
     const TaggedMesh hull = hullOf(m.points, 0);
     const double v = meshVolume(m), h = meshVolume(hull);
@@ -76,10 +97,6 @@ std::pair<Vec3, Vec3> bounds(const std::vector<Vec3>& points) {
     Vec3 lo = points[0], hi = lo;
     for (const Vec3& p : points) lo = min(lo, p), hi = max(hi, p);
     return {lo, hi};
-}
-
-Vec3 triangleNormal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
-    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
 }
 
 // For every directed edge t[k] -> t[k + 1] of a closed, index-manifold mesh, the triangle on the
@@ -410,13 +427,15 @@ void jitter(std::vector<TaggedMesh>& pieces, double amount, double reach) {
 // Minkowski sum a + b, or difference (a shrunk by b: the points x with x + b inside a).
 TaggedMesh minkowski(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
     if (a.tris.empty() || b.tris.empty()) return sum ? TaggedMesh{} : a;
-    // A reference point r of b: the origin when b holds it, so that a keeps its place.
-    const Vec3 r = containsOrigin(b) ? Vec3{} : b.points[b.tris[0][0]];
+    // A reference point r of b: the origin when b holds it, so that a keeps its place. The
+    // prisms of a convex b need it strictly inside, else they would miss a's own faces.
+    const bool convex = isConvex(b);
+    const Vec3 r = convex ? (holdsOriginInside(b) ? Vec3{} : centroid(b.points))
+                          : (containsOrigin(b) ? Vec3{} : b.points[b.tris[0][0]]);
     TaggedMesh b0 = b;
     for (auto& p : b0.points) p = sum ? p - r : r - p;
     if (!sum) // reflected through r: turned inside out, so turn the triangles back
         for (auto& t : b0.tris) std::swap(t[1], t[2]);
-    const bool convex = isConvex(b0);
     double reach = 0;
     for (const Vec3& p : b0.points) reach = std::max(reach, length(p));
     // The exact pieces first. When the engine cannot settle how they meet, each piece grows by

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,7 +51,13 @@ TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
     const TaggedMesh ball = sphere({0, 0, 0}, 1, 16, 8, 1), cube = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, 1);
     const TaggedMesh drilled = booleanMeshes(box({-10, -10, 0}, {10, 10, 10}), cylinder({0, 0, -1}, 5, 12, 64, 1),
                                              BooleanKind::subtract);
+    const TaggedMesh farCube = box({1, 1, 1}, {2, 2, 2}, 1), cornerCube = box({-1, -1, -1}, {0, 0, 0}, 1);
+    const TaggedMesh farBall = sphere({3, 0, 0}, 1, 16, 8, 1);
     auto fromCentre = [](const Vec3& p) { return length(p); };
+    // Distance from a point in the largest coordinate: a box about it is at one distance.
+    auto boxAbout = [](Vec3 c) {
+        return [c](const Vec3& p) { return std::max({std::fabs(p.x - c.x), std::fabs(p.y - c.y), std::fabs(p.z - c.z)}); };
+    };
     auto fromAxis = [](const Vec3& p) { return std::hypot(p.x, p.y); };
     struct Case {
         const char* name;
@@ -68,6 +75,13 @@ TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
         {"box grown by a cube", box({0, 0, 0}, {4, 4, 4}), &cube, true, 125, 1e-9},
         {"box shrunk by a cube", box({0, 0, 0}, {4, 4, 4}), &cube, false, 27, 1e-9},
         {"box shrunk by the ball", box({0, 0, 0}, {4, 4, 4}), &ball, false, 8, 1e-9},
+        // Second operands away from the origin or with a corner on it: the result moves with them.
+        {"box shrunk by a cube away from the origin", box({0, 0, 0}, {4, 4, 4}), &farCube, false, 27, 1e-9,
+         boxAbout({0.5, 0.5, 0.5}), 1.5 - 1e-12, 1.5 + 1e-12},
+        {"box grown by a cube with a corner on the origin", box({0, 0, 0}, {4, 4, 4}), &cornerCube, true, 125, 1e-9,
+         boxAbout({1.5, 1.5, 1.5}), 2.5 - 1e-12, 2.5 + 1e-12},
+        {"box shrunk by a ball away from the origin", box({0, 0, 0}, {4, 4, 4}), &farBall, false, 8, 1e-9,
+         boxAbout({-1, 2, 2}), 1 - 1e-12, 1 + 1e-12},
         {"box grown by the ball", box({0, 0, 0}, {4, 4, 4}), &ball, true, 64 + 96 + 48 * pi / 4 + 4 * pi / 3, 0.01},
         {"sphere shrunk by the ball", sphere({0, 0, 0}, 10, 48, 32), &ball, false,
          meshVolume(sphere({0, 0, 0}, 9, 48, 32)), 0.01, fromCentre, 8.9, 9.1},
