@@ -1,5 +1,5 @@
 // Minkowski sums and differences by a convex body, the erosion that hollowing falls back on:
-// curved bodies shrunk by a polyhedral ball, and a box grown by one.
+// curved bodies shrunk and grown by a polyhedral ball of 224 triangles (the size hollowing uses).
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <benchmark/benchmark.h>
