@@ -37,10 +37,14 @@ bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     return !(orient(b, c, d) <= 0 && orient(a, b, d) <= 0);
 }
 
+uint64_t undirected(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
+
 // Splices `hole` into `poly` through a bridge from the hole's rightmost point to a visible
-// vertex of the polygon (the nearest visible one; the nearest of all when none is visible).
+// vertex of the polygon (the nearest visible one; the nearest of all when none is visible). A
+// bridge along one of the face's `edges` (two loops through points at one place) would put that
+// edge into four triangles, so it does not count as visible.
 void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std::vector<uint32_t>& hole,
-            const std::vector<std::vector<uint32_t>>& others) {
+            const std::vector<std::vector<uint32_t>>& others, std::unordered_set<uint64_t>& edges) {
     size_t m = 0;
     for (size_t i = 1; i < hole.size(); ++i) {
         const Vec2 p = pts[hole[i]], q = pts[hole[m]];
@@ -59,7 +63,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         const Vec2 P = pts[poly[i]];
         const double d = lengthSquared(P - M);
         if (d < nearestD) nearestD = d, nearest = i;
-        if (d >= bestD) continue;
+        if (d >= bestD || edges.count(undirected(poly[i], hole[m]))) continue;
         if (!inCone(pts[poly[(i + n - 1) % n]], P, pts[poly[(i + 1) % n]], M)) continue;
         if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
         bool free = true;
@@ -67,6 +71,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         if (free) bestD = d, best = i;
     }
     const size_t at = std::isfinite(bestD) ? best : nearest;
+    edges.insert(undirected(poly[at], hole[m]));
     std::vector<uint32_t> out;
     out.reserve(n + hole.size() + 2);
     out.insert(out.end(), poly.begin(), poly.begin() + at + 1);
@@ -75,13 +80,16 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
     poly.swap(out);
 }
 
+// Whether two points are one up to the rounding of the intersections that made them.
+bool samePlace(Vec2 a, Vec2 b) {
+    return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= 1e-12 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
+}
+
 // Quality of a triangle: its area over the sum of its squared sides (0 for a sliver).
 double quality(Vec2 a, Vec2 b, Vec2 c) {
     const double s = lengthSquared(b - a) + lengthSquared(c - b) + lengthSquared(a - c);
     return s > 0 ? orient(a, b, c) / s : 0;
 }
-
-uint64_t undirected(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
 
 // Ear clipping that never fails. `edges` holds the face's edges so far: a diagonal that
 // repeats one would put an edge into four triangles, so such ears are taken only as a last resort.
@@ -99,7 +107,10 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             if (ia == ic) continue;
             const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
             const double q = quality(a, b, c);
-            if (edges.count(undirected(ia, ic))) continue;
+            // Two points at one place (where a shared edge is cut twice at one spot) may be joined
+            // by the faces on both sides of that edge, which run between them in opposite
+            // directions: only the face that runs from the lower index to the higher joins them.
+            if (edges.count(undirected(ia, ic)) || (samePlace(a, c) && ia > ic)) continue;
             if (std::fabs(q) <= 1e-10) { // a flat ear (spike, straight point): clipping it changes no area
                 choice = i;
                 break;
@@ -172,7 +183,7 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
         for (size_t k = 0; k < hs.size(); ++k) {
             std::vector<std::vector<uint32_t>> rest;
             for (size_t r = k + 1; r < hs.size(); ++r) rest.push_back(*hs[r]);
-            bridge(points, poly, *hs[k], rest);
+            bridge(points, poly, *hs[k], rest, edges);
         }
         earClip(points, std::move(poly), out, edges);
     }

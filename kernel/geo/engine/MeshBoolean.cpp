@@ -115,6 +115,12 @@ struct Operand {
             }
             i = j;
         }
+        // Rounding leaves noise in the normals (a sum of opposite normals is not quite zero, equal
+        // angles not quite equal), and a tie decided by noise may be decided the other way where
+        // the same motion is weighed in another sum. On a coarse grid, equal parts cancel exactly
+        // and the noise is gone, leaving such ties to the fixed direction.
+        for (Vec3& n : vertNormal)
+            for (int k = 0; k < 3; ++k) n[k] = std::round(n[k] * 0x1p20) * 0x1p-20;
     }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
     bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
@@ -142,6 +148,16 @@ struct Decisions {
         const int s = sgn(form(d));
         return s != 0 ? s : sgn(form(drift));
     }
+    // Sign of a value expanded in the sizes of the motion: the normal motion is of order e, the
+    // fixed drift of an order d with e*e*e << d << e*e. The terms are given in falling order,
+    // and the first that is not zero decides.
+    static int leading(std::initializer_list<double> terms) {
+        for (double t : terms)
+            if (t != 0) return sgn(t);
+        return 0;
+    }
+    static double cross2(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
+    static double det(const Vec3& a, const Vec3& b, const Vec3& c) { return dot(a, cross(b, c)); }
 
     // P vertex a lies at smaller x than Q vertex b.
     bool xLess(uint32_t a, uint32_t b) const {
@@ -165,17 +181,20 @@ struct Decisions {
         const Vec3 &a = p(u), &b = p(v), &c = q(qv);
         if (a.x == b.x) {
             // Spanned only through the motion: the moved edge passes x = c.x where the x motions
-            // of its ends balance, a finite way along it.
-            const double du = dir(u).x, dv = dir(v).x;
-            const double s = du == dv ? 0.5 : std::clamp(du / (du - dv), 0.0, 1.0);
-            const double y = a.y + s * (b.y - a.y);
-            if (y != c.y) return y < c.y;
-            return firstOrder(dirOnEdge(u, v, s), [](const Vec3& d) { return d.y; }) < 0;
+            // of its ends balance, a finite way along it; the drift shifts that place along the
+            // edge, which changes the height there by the edge's slope.
+            const Vec3 mu = dir(u), mv = dir(v);
+            const double k = mv.x - mu.x;
+            const double s = k == 0 ? 0.5 : std::clamp(mu.x / -k, 0.0, 1.0);
+            const double shift = k == 0 ? 0 : -drift.x / k;
+            return leading({a.y + s * (b.y - a.y) - c.y, mu.y + s * (mv.y - mu.y), shift * (b.y - a.y),
+                            drift.y + shift * (mv.y - mu.y)}) < 0;
         }
         int o = orient2d(a, b, c, 0, 1);
         if (o == 0) {
             const double s = std::clamp((c.x - a.x) / (b.x - a.x), 0.0, 1.0);
-            o = -firstOrder(dirOnEdge(u, v, s), [&](const Vec3& d) { return (b.x - a.x) * d.y - (b.y - a.y) * d.x; });
+            const Vec3 mu = dir(u), mv = dir(v);
+            o = leading({-cross2(b - a, dirOnEdge(u, v, s)), cross2(mu, mv), -cross2(b - a, drift)});
         }
         return o * (b.x > a.x ? 1 : -1) > 0;
     }
@@ -206,27 +225,31 @@ struct Decisions {
             if (den != 0) s = std::clamp(((A.x - U.x) * f.y - (A.y - U.y) * f.x) / den, 0.0, 1.0);
             h = det3(U, V, A, B, A, U) * crossSign;
             if (h == 0) {
-                const Vec3 n = cross(e, f);
-                h = firstOrder(dirOnEdge(u, v, s), [&](const Vec3& d) { return dot(d, n); }) * crossSign;
+                const Vec3 mu = dir(u), mv = dir(v);
+                h = leading({det(dirOnEdge(u, v, s), e, f), det(mv - mu, f, mu), det(e, f, drift)}) * crossSign;
             }
         } else {
-            // Parallel in projection: the moved edges cross somewhere over their overlap, so the
-            // heights are compared above one point of it, the middle of the overlap, not at the
-            // two edges' own nearest points to a shared centre, which can lie apart.
-            const Vec3 mid = (U + V + A + B) * 0.25;
-            s = lengthSquared(e) > 0 ? std::clamp(dot(mid - U, e) / lengthSquared(e), 0.0, 1.0) : 0;
-            double sf = lengthSquared(f) > 0 ? std::clamp(dot(mid - A, f) / lengthSquared(f), 0.0, 1.0) : 0;
-            const double wx = e.x != 0 || e.y != 0 ? e.x : f.x, wy = e.x != 0 || e.y != 0 ? e.y : f.y;
-            auto along = [&](const Vec3& x) { return (x.x - U.x) * wx + (x.y - U.y) * wy; };
-            const double tU = along(U), tV = along(V), tA = along(A), tB = along(B);
-            const double lo = std::max(std::min(tU, tV), std::min(tA, tB)), hi = std::min(std::max(tU, tV), std::max(tA, tB));
-            if (lo <= hi) {
-                const double t = (lo + hi) / 2;
-                if (tU != tV) s = std::clamp((t - tU) / (tV - tU), 0.0, 1.0);
-                if (tA != tB) sf = std::clamp((t - tA) / (tB - tA), 0.0, 1.0);
-            }
-            h = sgn((U.z + e.z * s) - (A.z + f.z * sf));
-            if (h == 0) h = firstOrder(dirOnEdge(u, v, s), [](const Vec3& d) { return d.z; });
+            // Parallel in projection, so on one line there (a Q edge standing upright projects to a
+            // point and is never crossed). The moved P edge meets that line where its sideways
+            // motion changes sign, and the heights are compared above that point.
+            const double fl = f.x * f.x + f.y * f.y;
+            const Vec3 mu = dir(u), mv = dir(v);
+            const double k0 = cross2(f, mu), k1 = cross2(f, mv);
+            s = k0 == k1 ? 0.5 : std::clamp(k0 / (k0 - k1), 0.0, 1.0);
+            const Vec3 x = U + e * s;
+            const double sf = fl > 0 ? std::clamp(((x.x - A.x) * f.x + (x.y - A.y) * f.y) / fl, 0.0, 1.0) : 0;
+            // Height over the Q edge of a P point moved by d: moved along the line, it stands
+            // over another point of the Q edge, whose height changes with the Q edge's slope. The
+            // drift shifts the meeting place along the P edge, which changes its height by the
+            // edges' difference in slope.
+            auto rise = [&](const Vec3& d) { return fl > 0 ? d.z - f.z * (d.x * f.x + d.y * f.y) / fl : d.z; };
+            const double shift = k0 == k1 ? 0 : -cross2(f, drift) / (k1 - k0);
+            // Edges on one line in space (the same edge of two operands) meet everywhere; that
+            // tie must not be left to rounding.
+            const bool oneLine = orient2d(U, V, A, 0, 2) == 0 && orient2d(U, V, B, 0, 2) == 0 &&
+                                 orient2d(U, V, A, 1, 2) == 0 && orient2d(U, V, B, 1, 2) == 0;
+            h = leading({oneLine ? 0 : x.z - (A.z + f.z * sf), rise(dirOnEdge(u, v, s)), rise(e) * shift,
+                         rise(drift) + rise(mv - mu) * shift});
         }
         pBelow = h < 0;
         return c;
@@ -248,17 +271,19 @@ struct Decisions {
         if (in == 0) return 0;
         const Vec3 &a = p(tr[0]), &b = p(tr[1]), &c = p(tr[2]);
         int h = det3(a, b, a, c, a, q(qv));
-        if (h == 0) { // the face moves by its corners' motion, interpolated at the vertex
+        if (h == 0) { // the face's plane moves by its corners' motion, interpolated at the vertex
             const Vec3& x = q(qv);
             const Vec3& n = P.triNormal[t];
             const double nn = lengthSquared(n);
             double l1 = 1.0 / 3, l2 = 1.0 / 3;
             if (nn > 0) {
-                l1 = std::clamp(dot(cross(x - a, c - a), n) / nn, 0.0, 1.0);
-                l2 = std::clamp(dot(cross(b - a, x - a), n) / nn, 0.0, 1.0 - l1);
+                l1 = dot(cross(x - a, c - a), n) / nn;
+                l2 = dot(cross(b - a, x - a), n) / nn;
             }
-            const Vec3 d = dir(tr[0]) * (1 - l1 - l2) + dir(tr[1]) * l1 + dir(tr[2]) * l2;
-            h = -firstOrder(d, [&](const Vec3& m) { return dot(m, n); });
+            const Vec3 ma = dir(tr[0]), mb = dir(tr[1]), mc = dir(tr[2]);
+            const Vec3 d = ma * (1 - l1 - l2) + mb * l1 + mc * l2;
+            h = leading({-dot(d, n), det(mb - ma, mc - ma, x - a) - det(mb - ma, c - a, ma) - det(b - a, mc - ma, ma),
+                         -dot(drift, n)});
             if (orient2d(a, b, c, 0, 1) == 0 && orient2d(a, b, c, 1, 2) == 0 && orient2d(a, b, c, 2, 0) == 0) {
                 // A triangle on a line only gets a plane from the motion: its first-order normal.
                 const Vec3 da = dir(tr[0]), n1 = cross(dir(tr[1]) - da, c - a) + cross(b - a, dir(tr[2]) - da);
@@ -334,8 +359,8 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
             auto motion = [&](const Vec3& x) {
                 const double nn = lengthSquared(n);
                 if (!(nn > 0)) return 0.0;
-                const double lb = std::clamp(dot(cross(x - a, c - a), n) / nn, 0.0, 1.0);
-                const double lc = std::clamp(dot(cross(b - a, x - a), n) / nn, 0.0, 1.0 - lb);
+                const double lb = dot(cross(x - a, c - a), n) / nn;
+                const double lc = dot(cross(b - a, x - a), n) / nn;
                 return dot(n, D.dir(tr[0]) * (1 - lb - lc) + D.dir(tr[1]) * lb + D.dir(tr[2]) * lc);
             };
             du = -motion(u), dv = -motion(v);
@@ -431,7 +456,10 @@ struct FacePoint {
 
 class Engine {
 public:
-    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) : Engine(prepare(a, b), kind) {}
+    // With `swapped`, a is the second operand of the boolean and b the first: the first operand
+    // given is always the one that moves.
+    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped)
+        : Engine(prepare(a, b), kind, swapped) {}
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
@@ -455,15 +483,17 @@ public:
                                              rayCast(P, Q, [&](uint32_t v, uint32_t t) { return D.vertexTriPQ(v, t); }));
         const std::vector<int> wQ = windings(Q, edgeSum(c21, Q.edgeVert.size()),
                                              rayCast(Q, P, [&](uint32_t v, uint32_t t) { return D.vertexTriQP(v, t); }));
-        const bool keepInsideP = kind == BooleanKind::intersect;
-        const bool keepInsideQ = kind != BooleanKind::add;
-        const bool flipQ = kind == BooleanKind::subtract;
+        // A difference keeps the first operand outside the second and the second, turned
+        // inside out, inside the first.
+        const bool cutP = kind == BooleanKind::subtract && swapped, cutQ = kind == BooleanKind::subtract && !swapped;
+        const bool keepInsideP = kind == BooleanKind::intersect || cutP;
+        const bool keepInsideQ = kind == BooleanKind::intersect || cutQ;
         std::vector<uint32_t> mapP(P.m.points.size(), UINT32_MAX), mapQ(Q.m.points.size(), UINT32_MAX);
         for (auto& c : c12) c.vert = addPoint(c.pos);
         for (auto& c : c21) c.vert = addPoint(c.pos);
         auto starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
-        emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, false);
-        emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, flipQ);
+        emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP);
+        emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ);
         return std::move(out);
     }
 
@@ -490,11 +520,15 @@ private:
         if (failure) std::rethrow_exception(failure);
         return {std::move(*first), std::move(*second)};
     }
-    Engine(std::pair<Operand, Operand> ops, BooleanKind kind)
-        : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), D{P, Q, kind == BooleanKind::add ? 1.0 : -1.0} {}
+    // The moved operand grows where the result keeps its outside (a union, or the part cut away
+    // by a difference) and shrinks where the result keeps its inside.
+    Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped)
+        : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), swapped(swapped),
+          D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0} {}
 
     Operand P, Q;
     BooleanKind kind;
+    bool swapped;
     Decisions D;
     std::vector<Crossing> c12, c21; // P edges through Q triangles, Q edges through P triangles
     TaggedMesh out;
@@ -827,6 +861,16 @@ private:
             if (loop.size() >= 3) loops.push_back(std::move(loop));
         }
         if (loops.empty()) return;
+        // Local numbers in the order of the result's, so that ties the triangulation breaks by
+        // number are broken alike in the faces on both sides of an edge.
+        std::vector<uint32_t> rank(local.size());
+        std::iota(rank.begin(), rank.end(), 0u);
+        std::sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return local[x] < local[y]; });
+        std::vector<uint32_t> sortedLocal(local.size()), newOf(local.size());
+        for (uint32_t k = 0; k < rank.size(); ++k) sortedLocal[k] = local[rank[k]], newOf[rank[k]] = k;
+        local.swap(sortedLocal);
+        for (auto& loop : loops)
+            for (uint32_t& k : loop) k = newOf[k];
         const auto [i, j] = projectionAxes(o.triNormal[f]);
         std::vector<Vec2> pts(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.points[local[k]][i], out.points[local[k]][j]};
@@ -866,9 +910,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                              reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
         return meshStatus(&view) == GeoStatus::noError;
     };
-    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
+    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped = false) -> std::optional<TaggedMesh> {
         try {
-            Engine engine(p, q, kind);
+            Engine engine(p, q, kind, swapped);
             TaggedMesh r = engine.run();
             engine.fresh.resize(r.points.size(), false);
             cleanMesh(r, std::move(engine.fresh));
@@ -877,11 +921,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         }
         return std::nullopt;
     };
-    // A union or intersection can also be taken the other way round, the other operand then
-    // carrying the tie-breaking motion. A result that is not closed is never handed out.
+    // The other operand can carry the tie-breaking motion instead, which helps where the first
+    // touches itself. A result that is not closed is never handed out.
     if (auto r = attempt(a, b)) return std::move(*r);
-    if (kind != BooleanKind::subtract)
-        if (auto r = attempt(b, a)) return std::move(*r);
+    if (auto r = attempt(b, a, true)) return std::move(*r);
     // Last resort: both operands turned by a tiny generic angle, which breaks exact
     // coincidences at the price of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
@@ -901,8 +944,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return r;
         };
         if (auto r = attempt(ta, tb)) return back(std::move(*r));
-        if (kind != BooleanKind::subtract)
-            if (auto r = attempt(tb, ta)) return back(std::move(*r));
+        if (auto r = attempt(tb, ta, true)) return back(std::move(*r));
     }
     throw GeoFailure("The geometry kernel failed");
 }
