@@ -80,11 +80,6 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
     poly.swap(out);
 }
 
-// Whether two points are one up to the rounding of the intersections that made them.
-bool samePlace(Vec2 a, Vec2 b) {
-    return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) <= 1e-12 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
-}
-
 // Quality of a triangle: its area over the sum of its squared sides (0 for a sliver).
 double quality(Vec2 a, Vec2 b, Vec2 c) {
     const double s = lengthSquared(b - a) + lengthSquared(c - b) + lengthSquared(a - c);
@@ -107,10 +102,7 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             if (ia == ic) continue;
             const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
             const double q = quality(a, b, c);
-            // Two points at one place (where a shared edge is cut twice at one spot) may be joined
-            // by the faces on both sides of that edge, which run between them in opposite
-            // directions: only the face that runs from the lower index to the higher joins them.
-            if (edges.count(undirected(ia, ic)) || (samePlace(a, c) && ia > ic)) continue;
+            if (edges.count(undirected(ia, ic))) continue;
             if (std::fabs(q) <= 1e-10) { // a flat ear (spike, straight point): clipping it changes no area
                 choice = i;
                 break;

@@ -861,16 +861,6 @@ private:
             if (loop.size() >= 3) loops.push_back(std::move(loop));
         }
         if (loops.empty()) return;
-        // Local numbers in the order of the result's, so that ties the triangulation breaks by
-        // number are broken alike in the faces on both sides of an edge.
-        std::vector<uint32_t> rank(local.size());
-        std::iota(rank.begin(), rank.end(), 0u);
-        std::sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return local[x] < local[y]; });
-        std::vector<uint32_t> sortedLocal(local.size()), newOf(local.size());
-        for (uint32_t k = 0; k < rank.size(); ++k) sortedLocal[k] = local[rank[k]], newOf[rank[k]] = k;
-        local.swap(sortedLocal);
-        for (auto& loop : loops)
-            for (uint32_t& k : loop) k = newOf[k];
         const auto [i, j] = projectionAxes(o.triNormal[f]);
         std::vector<Vec2> pts(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.points[local[k]][i], out.points[local[k]][j]};
@@ -902,6 +892,36 @@ void snapToOperands(TaggedMesh& r, const TaggedMesh& a, const TaggedMesh& b, dou
     }
 }
 
+// Where an edge of the operands is cut twice at one spot, the faces on both sides of it may
+// each join the two cut points by an edge of no length, which then lies in four triangles. The
+// points are merged, which drops the triangles between them and keeps every other edge paired.
+void mergeCrowdedPoints(TaggedMesh& m) {
+    std::unordered_map<uint64_t, int> uses;
+    auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+    for (const auto& t : m.tris)
+        for (int i = 0; i < 3; ++i) ++uses[key(t[i], t[(i + 1) % 3])];
+    std::vector<uint32_t> parent(m.points.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto root = [&](uint32_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    bool merged = false;
+    for (const auto& [k, n] : uses) {
+        const uint32_t a = uint32_t(k >> 32), b = uint32_t(k);
+        if (n > 1 && m.points[a] == m.points[b] && root(a) != root(b)) parent[root(b)] = root(a), merged = true;
+    }
+    if (!merged) return;
+    size_t kept = 0;
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        std::array<uint32_t, 3> tr{root(m.tris[t][0]), root(m.tris[t][1]), root(m.tris[t][2])};
+        if (tr[0] == tr[1] || tr[1] == tr[2] || tr[2] == tr[0]) continue;
+        m.tris[kept] = tr, m.origin[kept] = m.origin[t], m.faceIDs[kept] = m.faceIDs[t];
+        ++kept;
+    }
+    m.tris.resize(kept), m.origin.resize(kept), m.faceIDs.resize(kept);
+}
+
 } // namespace
 
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
@@ -914,6 +934,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         try {
             Engine engine(p, q, kind, swapped);
             TaggedMesh r = engine.run();
+            mergeCrowdedPoints(r);
             engine.fresh.resize(r.points.size(), false);
             cleanMesh(r, std::move(engine.fresh));
             if (closed(r)) return r;
