@@ -384,9 +384,10 @@ std::vector<TaggedMesh> pairSweeps(const TaggedMesh& a, const TaggedMesh& b) {
 }
 
 // The union of the pieces as a tree that joins near neighbours first: the pieces are halved
-// at the median of their centres along the widest spread, each half joined on its own.
+// at the median of their centres along the widest spread, each half joined on its own, down to
+// single pieces (the engine's batch union settles fewer of these pieces).
 TaggedMesh unionNearFirst(std::vector<TaggedMesh> pieces, int depth = 0) {
-    if (pieces.size() <= 8) return unionMeshes(std::move(pieces));
+    if (pieces.size() == 1) return std::move(pieces[0]);
     std::vector<Vec3> centre(pieces.size());
     Vec3 lo{INFINITY, INFINITY, INFINITY}, hi = -lo;
     for (size_t i = 0; i < pieces.size(); ++i) {
