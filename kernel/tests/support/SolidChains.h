@@ -125,9 +125,9 @@ struct ChainFailure {
 
 /// Replays a chain; at each step the union, the intersection and both differences of the shape
 /// so far and the step's solid must be closed and index-manifold, must pass `selfIntersection`
-/// (which names a fault, or gives "") when given, and their volumes must add up (union + intersection = both
-/// operands, each difference = its first operand - intersection) to a tolerance fitting
-/// rounding. Returns the first failure, if any.
+/// (which names a fault, or gives "") when given, and their volumes must add up (union +
+/// intersection = both operands, each difference = its first operand - intersection) to a
+/// tolerance fitting rounding. Returns the first failure, if any.
 inline std::optional<ChainFailure> solidChainFailure(const SolidChain& chain,
                                                      const std::function<std::string(const TaggedMesh&)>& selfIntersection = {}) {
     TaggedMesh shape;
