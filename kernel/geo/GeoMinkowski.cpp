@@ -320,10 +320,11 @@ std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, b
     for (uint32_t t = 0; t < n; ++t)
         if (thick[group[t]]) members[sheet[t]].push_back(t);
     // A sheet that winds over itself (a ramp going round) would sweep into itself: its faces are
-    // swept one by one instead.
+    // swept one by one instead. A single planar face cannot.
     for (uint32_t s = 0; s < n; ++s) {
         const std::vector<uint32_t> tris = members[s];
-        if (tris.empty() || !coversItself(a, tris, hi[group[s]] - lo[group[s]])) continue;
+        const bool planar = std::all_of(tris.begin(), tris.end(), [&](uint32_t t) { return group[t] == group[tris[0]]; });
+        if (planar || !coversItself(a, tris, hi[group[s]] - lo[group[s]])) continue;
         members[s].clear();
         for (uint32_t t : tris) sheet[t] = group[t], members[group[t]].push_back(t);
     }
