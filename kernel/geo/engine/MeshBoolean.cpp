@@ -352,6 +352,7 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
         return s;
     }
     double du = dot(n, u - a), dv = dot(n, v - a);
+    const bool across = std::fabs(du - dv) > 1e-6 * length(n) * length(v - u);
     if (du == 0 && dv == 0) {
         if (edgeOfP) {
             du = dot(n, D.dir(iu)), dv = dot(n, D.dir(iv));
@@ -367,17 +368,23 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
         }
     }
     double s = du == dv ? 0.5 : std::clamp(du / (du - dv), 0.0, 1.0);
-    // The part of the edge over the triangle: inside all three of its sides.
-    double lo = 0, hi = 1;
-    const Vec3 corner[3] = {a, b, c};
+    // The part of the edge over the triangle: inside all three of its sides. Keeping the point
+    // there mends rounding. But an edge that passes through the plane and runs along a side
+    // crosses that side anywhere by rounding noise: its point in the plane, already within
+    // rounding of the triangle, stays where it is.
+    double lo = 0, hi = 1, outside = 0;
+    const Vec3 corner[3] = {a, b, c}, at = u + (v - u) * s;
     for (int i = 0; i < 3; ++i) {
         const Vec3 side = cross(n, corner[(i + 1) % 3] - corner[i]); // points into the triangle
         const double g0 = dot(side, u - corner[i]), g1 = dot(side, v - corner[i]);
         if (g0 < 0 && g1 < 0) return s; // rounding put the edge beside the triangle
         if (g0 < 0) lo = std::max(lo, g0 / (g0 - g1));
         else if (g1 < 0) hi = std::min(hi, g0 / (g0 - g1));
+        outside = std::max(outside, -dot(side, at - corner[i]) / length(side));
     }
-    return lo <= hi ? std::clamp(s, lo, hi) : s;
+    if (lo > hi) return s;
+    const double clamped = std::clamp(s, lo, hi), size = std::sqrt(longest);
+    return across && outside <= 1e-9 * size ? s : clamped;
 }
 
 struct Crossing {
