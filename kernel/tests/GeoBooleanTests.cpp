@@ -174,36 +174,40 @@ TEST(GeoBoolean, BoxChainCorpus) {
     EXPECT_GT(replayBoxChains(corpus), 0);
 }
 
-// Operand pairs that once failed: a line with the operation the pair was found with, then per
-// mesh a line "points triangles", the points (exact, in hexadecimal) and the triangles. Every
-// boolean of a pair is closed and their volumes add up.
-TEST(GeoBoolean, OperandPairCorpus) {
+// Replays every mesh_pair_*.txt in `dir` (see readMeshes): every boolean of a pair is closed and
+// their volumes add up. Returns how many pairs there were.
+int replayMeshPairs(const std::filesystem::path& dir) {
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (entry.path().filename().string().rfind("pair_", 0) != 0) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("mesh_pair_", 0) != 0) continue;
         SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path());
-        int kind = 0;
-        in >> kind;
-        TaggedMesh m[2];
-        for (uint32_t k = 0; k < 2; ++k) {
-            size_t points = 0, tris = 0;
-            in >> points >> tris;
-            std::string x, y, z;
-            for (size_t i = 0; i < points && in >> x >> y >> z; ++i)
-                m[k].points.push_back({std::strtod(x.c_str(), nullptr), std::strtod(y.c_str(), nullptr), std::strtod(z.c_str(), nullptr)});
-            std::array<uint32_t, 3> t{};
-            for (size_t i = 0; i < tris && in >> t[0] >> t[1] >> t[2]; ++i) m[k].tris.push_back(t);
-            m[k] = TaggedMesh::make(m[k].points, m[k].tris, {}, k);
-        }
-        ASSERT_EQ(problem(m[0]) + problem(m[1]), "");
-        const double va = meshVolume(m[0]), vb = meshVolume(m[1]);
-        const double vu = meshVolume(run(m[0], m[1], BooleanKind::add)), vi = meshVolume(run(m[0], m[1], BooleanKind::intersect));
-        EXPECT_NEAR(vu + vi, va + vb, 1e-9 * (va + vb));
-        EXPECT_NEAR(meshVolume(run(m[0], m[1], BooleanKind::subtract)), va - vi, 1e-9 * (va + vb));
         ++files;
+        const std::vector<TaggedMesh> m = readMeshes(entry.path());
+        EXPECT_EQ(m.size(), 2u);
+        if (m.size() != 2 || !problem(m[0]).empty() || !problem(m[1]).empty()) {
+            ADD_FAILURE() << "not a pair of closed meshes";
+            continue;
+        }
+        const double va = meshVolume(m[0]), vb = meshVolume(m[1]);
+        try {
+            const double vu = meshVolume(run(m[0], m[1], BooleanKind::add)), vi = meshVolume(run(m[0], m[1], BooleanKind::intersect));
+            EXPECT_NEAR(vu + vi, va + vb, 1e-9 * (va + vb));
+            EXPECT_NEAR(meshVolume(run(m[0], m[1], BooleanKind::subtract)), va - vi, 1e-9 * (va + vb));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
     }
-    EXPECT_GT(files, 0);
+    return files;
+}
+
+// Mesh pairs that once failed and pass now.
+TEST(GeoBoolean, MeshPairCorpus) {
+    EXPECT_GT(replayMeshPairs(corpus), 0);
+}
+
+// Mesh pairs that still fail; a fix moves them up into the corpus.
+TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) {
+    EXPECT_GT(replayMeshPairs(corpus / "open-failures"), 0);
 }
 
 // Chains found by the stress run below that still fail; a fix moves them up into the corpus.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
 
@@ -111,39 +109,6 @@ TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
         }
         for (int run = 0; run < 2; ++run) EXPECT_TRUE(same(minkowskiOf(c.a, *c.b, c.sum), first)) << "run " << run;
     }
-}
-
-// Pairs of closed meshes whose union the engine cannot settle yet; a fix moves them into a test.
-TEST(GeoMinkowski, DISABLED_MeshPairOpenFailures) {
-    const auto dir = std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" / "open-failures";
-    int pairs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().filename().string().rfind("mesh_pair_", 0) != 0) continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path());
-        std::vector<TaggedMesh> meshes;
-        for (std::string word; in >> word;) {
-            if (word[0] == '#') {
-                std::getline(in, word);
-                continue;
-            }
-            size_t points = 0, tris = 0;
-            in >> points >> tris;
-            TaggedMesh m;
-            m.points.resize(points);
-            for (Vec3& p : m.points) in >> p.x >> p.y >> p.z;
-            m.tris.resize(tris);
-            for (auto& t : m.tris) in >> t[0] >> t[1] >> t[2];
-            m.origin.assign(tris, uint32_t(meshes.size()));
-            m.faceIDs.assign(tris, 0);
-            meshes.push_back(std::move(m));
-        }
-        ASSERT_EQ(meshes.size(), 2u);
-        for (const TaggedMesh& m : meshes) ASSERT_EQ(problem(m), "");
-        EXPECT_NO_THROW(EXPECT_EQ(problem(booleanMeshes(meshes[0], meshes[1], BooleanKind::add)), ""));
-        ++pairs;
-    }
-    EXPECT_GT(pairs, 0);
 }
 
 } // namespace

@@ -464,9 +464,11 @@ struct FacePoint {
 class Engine {
 public:
     // With `swapped`, a is the second operand of the boolean and b the first: the first operand
-    // given is always the one that moves.
+    // given is always the one that moves. `linear` picks how pieces are counted (see emitFaces).
     Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped)
         : Engine(prepare(a, b), kind, swapped) {}
+
+    bool linear = false;
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
@@ -673,14 +675,21 @@ private:
         std::sort(fp.begin(), fp.end(), [](const FacePoint& a, const FacePoint& b) {
             return a.face != b.face ? a.face < b.face : a.other < b.other;
         });
-        auto keep = [&](int wn) { return inside(wn) == keepInside; };
+        // How many times a piece of the face where the other operand winds wn times goes into the
+        // result (turned over when negative). For valid operands that is once or not at all. Where
+        // the moved operand overlaps itself (its sheets touched before the motion), the plain
+        // count keeps a piece between its sheets once, which can leave the pieces around open;
+        // the linear count turns such a piece over and always closes up, at the price of pieces
+        // that may come out twice.
+        auto times = [&](int wn) { return linear ? (keepInside ? wn : 1 - wn) : int(inside(wn) == keepInside); };
         size_t k = 0;
         FaceParts parts;
         for (uint32_t f = 0; f < o.m.tris.size(); ++f) {
             const auto& tr = o.m.tris[f];
             if (k == fp.size() || fp[k].face != f) {
-                if (keep(w[tr[0]]))
-                    emitTriangle(o, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])}, flip);
+                const int n = times(w[tr[0]]);
+                for (int c = 0; c < std::abs(n); ++c)
+                    emitTriangle(o, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])}, flip != (n < 0));
                 continue;
             }
             parts.clear();
@@ -706,15 +715,20 @@ private:
                 addCuts(o, isP, fp, k, k1, parts.cuts);
                 k = k1;
             }
-            const auto [i, j] = projectionAxes(o.triNormal[f]);
-            resolveCuts(parts, i, j, isP);
+            if (!linear) {
+                const auto [i, j] = projectionAxes(o.triNormal[f]);
+                resolveCuts(parts, i, j, isP);
+            }
             std::vector<std::pair<uint32_t, uint32_t>> edges;
-            for (const Side& sd : parts.sides)
-                if (keep(sd.w)) edges.push_back({sd.a, sd.b});
+            for (const Side& sd : parts.sides) {
+                const int n = times(sd.w);
+                for (int c = 0; c < std::abs(n); ++c) edges.push_back(n > 0 ? std::pair{sd.a, sd.b} : std::pair{sd.b, sd.a});
+            }
+            // A cut changes the count by one, the same way whatever the winding beside it.
             for (const Cut& c : parts.cuts) {
-                const bool lo = keep(c.wlo), hi = keep(c.wlo + 1);
-                if (lo && !hi) edges.push_back({c.a, c.b});
-                else if (hi && !lo) edges.push_back({c.b, c.a});
+                const int n = times(c.wlo) - times(c.wlo + 1);
+                if (linear ? !keepInside : n > 0) edges.push_back({c.a, c.b});
+                else if (linear || n < 0) edges.push_back({c.b, c.a});
             }
             triangulateFace(o, f, edges, flip);
         }
@@ -937,9 +951,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                              reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
         return meshStatus(&view) == GeoStatus::noError;
     };
-    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped = false) -> std::optional<TaggedMesh> {
+    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear) -> std::optional<TaggedMesh> {
         try {
             Engine engine(p, q, kind, swapped);
+            engine.linear = linear;
             TaggedMesh r = engine.run();
             mergeCrowdedPoints(r);
             engine.fresh.resize(r.points.size(), false);
@@ -949,10 +964,17 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         }
         return std::nullopt;
     };
+    // Either operand can carry the motion, and pieces can be counted plainly or linearly.
+    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
+        for (bool linear : {false, true}) {
+            if (auto r = attempt(p, q, false, linear)) return r;
+            if (auto r = attempt(q, p, true, linear)) return r;
+        }
+        return std::nullopt;
+    };
     // The other operand can carry the tie-breaking motion instead, which helps where the first
     // touches itself. A result that is not closed is never handed out.
-    if (auto r = attempt(a, b)) return std::move(*r);
-    if (auto r = attempt(b, a, true)) return std::move(*r);
+    if (auto r = attempts(a, b)) return std::move(*r);
     // Last resort: both operands turned by a tiny generic angle, which breaks exact
     // coincidences at the price of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
@@ -971,8 +993,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             snapToOperands(r, a, b, 8 * angle * extent);
             return r;
         };
-        if (auto r = attempt(ta, tb)) return back(std::move(*r));
-        if (auto r = attempt(tb, ta, true)) return back(std::move(*r));
+        if (auto r = attempts(ta, tb)) return back(std::move(*r));
     }
     throw GeoFailure("The geometry kernel failed");
 }

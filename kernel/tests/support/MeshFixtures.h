@@ -5,8 +5,11 @@
 #include "kernel/geo/engine/MeshBoolean.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace TolvaKernel::geo::fixtures {
 
@@ -147,6 +150,30 @@ inline std::string problem(const TaggedMesh& m) {
     if (geo_check(&in, err) != 0) return err;
     if (m.origin.size() != m.tris.size() || m.faceIDs.size() != m.tris.size()) return "tags missing";
     return {};
+}
+
+/// The meshes of a mesh pair file: "# ..." comment lines, then per mesh "mesh <points>
+/// <triangles>", one "x y z" line per point and one "i j k" line per triangle; mesh i is operand i.
+inline std::vector<TaggedMesh> readMeshes(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<TaggedMesh> meshes;
+    for (std::string word; in >> word;) {
+        if (word[0] == '#') {
+            std::getline(in, word);
+            continue;
+        }
+        size_t points = 0, tris = 0;
+        in >> points >> tris;
+        TaggedMesh m;
+        m.points.resize(points);
+        for (Vec3& p : m.points) in >> p.x >> p.y >> p.z;
+        m.tris.resize(tris);
+        for (auto& t : m.tris) in >> t[0] >> t[1] >> t[2];
+        m.origin.assign(tris, uint32_t(meshes.size()));
+        m.faceIDs.assign(tris, 0);
+        meshes.push_back(std::move(m));
+    }
+    return meshes;
 }
 
 } // namespace TolvaKernel::geo::fixtures
