@@ -917,10 +917,12 @@ void snapToOperands(TaggedMesh& r, const TaggedMesh& a, const TaggedMesh& b, dou
 // each join the two cut points by an edge of no length, which then lies in four triangles. The
 // points are merged, which drops the triangles between them and keeps every other edge paired.
 void mergeCrowdedPoints(TaggedMesh& m) {
-    std::unordered_map<uint64_t, int> uses;
-    auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+    std::vector<uint64_t> none; // the edges of no length, each time a triangle runs along one
     for (const auto& t : m.tris)
-        for (int i = 0; i < 3; ++i) ++uses[key(t[i], t[(i + 1) % 3])];
+        for (int i = 0; i < 3; ++i)
+            if (m.points[t[i]] == m.points[t[(i + 1) % 3]]) none.push_back((uint64_t(t[i]) << 32) | t[(i + 1) % 3]);
+    if (none.empty()) return;
+    std::sort(none.begin(), none.end());
     std::vector<uint32_t> parent(m.points.size());
     std::iota(parent.begin(), parent.end(), 0u);
     auto root = [&](uint32_t i) {
@@ -928,9 +930,9 @@ void mergeCrowdedPoints(TaggedMesh& m) {
         return i;
     };
     bool merged = false;
-    for (const auto& [k, n] : uses) {
-        const uint32_t a = uint32_t(k >> 32), b = uint32_t(k);
-        if (n > 1 && m.points[a] == m.points[b] && root(a) != root(b)) parent[root(b)] = root(a), merged = true;
+    for (size_t i = 0; i + 1 < none.size(); ++i) {
+        const uint32_t a = uint32_t(none[i] >> 32), b = uint32_t(none[i]);
+        if (none[i + 1] == none[i] && root(a) != root(b)) parent[root(b)] = root(a), merged = true;
     }
     if (!merged) return;
     size_t kept = 0;
