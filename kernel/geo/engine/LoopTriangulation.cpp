@@ -1,5 +1,7 @@
 #include "kernel/geo/engine/LoopTriangulation.h"
 
+#include "kernel/core/EdgeMapInternal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -37,8 +39,6 @@ bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     return !(orient(b, c, d) <= 0 && orient(a, b, d) <= 0);
 }
 
-uint64_t undirected(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
-
 // Splices `hole` into `poly` through a bridge from the hole's rightmost point to a visible
 // vertex of the polygon (the nearest visible one; the nearest of all when none is visible). A
 // bridge along one of the face's `edges` (two loops through points at one place) would put that
@@ -63,7 +63,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         const Vec2 P = pts[poly[i]];
         const double d = lengthSquared(P - M);
         if (d < nearestD) nearestD = d, nearest = i;
-        if (d >= bestD || edges.count(undirected(poly[i], hole[m]))) continue;
+        if (d >= bestD || edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
         if (!inCone(pts[poly[(i + n - 1) % n]], P, pts[poly[(i + 1) % n]], M)) continue;
         if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
         bool free = true;
@@ -71,7 +71,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         if (free) bestD = d, best = i;
     }
     const size_t at = std::isfinite(bestD) ? best : nearest;
-    edges.insert(undirected(poly[at], hole[m]));
+    edges.insert(undirectedEdgeKey(poly[at], hole[m]));
     std::vector<uint32_t> out;
     out.reserve(n + hole.size() + 2);
     out.insert(out.end(), poly.begin(), poly.begin() + at + 1);
@@ -102,7 +102,7 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             if (ia == ic) continue;
             const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
             const double q = quality(a, b, c);
-            if (edges.count(undirected(ia, ic))) continue;
+            if (edges.count(undirectedEdgeKey(ia, ic))) continue;
             if (std::fabs(q) <= 1e-10) { // a flat ear (spike, straight point): clipping it changes no area
                 choice = i;
                 break;
@@ -123,7 +123,7 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
         if (choice == n) choice = 0; // every ear repeats an index: any clip keeps the topology
         const size_t i = choice;
         out.push_back({poly[(i + n - 1) % n], poly[i], poly[(i + 1) % n]});
-        edges.insert(undirected(poly[(i + n - 1) % n], poly[(i + 1) % n]));
+        edges.insert(undirectedEdgeKey(poly[(i + n - 1) % n], poly[(i + 1) % n]));
         poly.erase(poly.begin() + i);
         start = i;
     }
@@ -143,7 +143,7 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
         if (loop.size() < 3) continue;
         double perimeter = 0;
         for (size_t i = 0; i < loop.size(); ++i) {
-            edges.insert(undirected(loop[i], loop[(i + 1) % loop.size()]));
+            edges.insert(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]));
             perimeter += distance(points[loop[i]], points[loop[(i + 1) % loop.size()]]);
         }
         // A flat loop (a sliver between coincident faces) is a region of its own, not a hole.

@@ -1,5 +1,7 @@
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include "kernel/core/DisjointSetsInternal.h"
+#include "kernel/core/EdgeMapInternal.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
@@ -46,8 +48,6 @@ double meshVolume(const TaggedMesh& mesh) {
 
 namespace {
 
-uint64_t edgeKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
-
 // One operand prepared for the boolean: its undirected edges and the normals that set the
 // direction of its symbolic perturbation.
 struct Operand {
@@ -62,7 +62,7 @@ struct Operand {
         const size_t nt = m.tris.size();
         std::vector<std::pair<uint64_t, uint32_t>> sides(3 * nt);
         for (uint32_t t = 0; t < nt; ++t)
-            for (int i = 0; i < 3; ++i) sides[3 * t + i] = {edgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), 3 * t + i};
+            for (int i = 0; i < 3; ++i) sides[3 * t + i] = {undirectedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), 3 * t + i};
         std::sort(sides.begin(), sides.end());
         triEdge.resize(nt);
         for (size_t k = 0; k + 1 < sides.size(); k += 2) {
@@ -797,16 +797,12 @@ private:
         auto& cuts = parts.cuts;
         const size_t n = cuts.size();
         std::unordered_map<uint32_t, uint32_t> rootOf; // vertex -> a cut through it
-        std::vector<uint32_t> parent(n);
-        std::iota(parent.begin(), parent.end(), 0u);
-        auto root = [&](uint32_t i) {
-            while (parent[i] != i) i = parent[i] = parent[parent[i]];
-            return i;
-        };
+        SmallestRootSets<uint32_t> chains(n);
+        auto root = [&](uint32_t i) { return chains.find(i); };
         for (uint32_t c = 0; c < n; ++c)
             for (uint32_t v : {cuts[c].a, cuts[c].b}) {
                 auto [it, fresh] = rootOf.try_emplace(v, c);
-                if (!fresh) parent[root(c)] = root(it->second);
+                if (!fresh) chains.unite(c, it->second);
             }
         std::vector<int> value(n, 0);
         std::vector<bool> known(n, false);
@@ -920,20 +916,14 @@ void mergeCrowdedPoints(TaggedMesh& m) {
     std::vector<uint64_t> none; // the edges of no length, each time a triangle runs along one
     for (const auto& t : m.tris)
         for (int i = 0; i < 3; ++i)
-            if (m.points[t[i]] == m.points[t[(i + 1) % 3]]) none.push_back((uint64_t(t[i]) << 32) | t[(i + 1) % 3]);
+            if (m.points[t[i]] == m.points[t[(i + 1) % 3]]) none.push_back(directedEdgeKey(t[i], t[(i + 1) % 3]));
     if (none.empty()) return;
     std::sort(none.begin(), none.end());
-    std::vector<uint32_t> parent(m.points.size());
-    std::iota(parent.begin(), parent.end(), 0u);
-    auto root = [&](uint32_t i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
-        return i;
-    };
+    SmallestRootSets<uint32_t> places(m.points.size());
+    auto root = [&](uint32_t i) { return places.find(i); };
     bool merged = false;
-    for (size_t i = 0; i + 1 < none.size(); ++i) {
-        const uint32_t a = uint32_t(none[i] >> 32), b = uint32_t(none[i]);
-        if (none[i + 1] == none[i] && root(a) != root(b)) parent[root(b)] = root(a), merged = true;
-    }
+    for (size_t i = 0; i + 1 < none.size(); ++i)
+        if (none[i + 1] == none[i]) places.unite(uint32_t(none[i] >> 32), uint32_t(none[i])), merged = true;
     if (!merged) return;
     size_t kept = 0;
     for (size_t t = 0; t < m.tris.size(); ++t) {
@@ -1057,24 +1047,20 @@ TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes) {
     for (size_t i = 0; i < n; ++i)
         if (!meshes[i].tris.empty()) boxes[i] = boxOf(meshes[i]);
     // Groups of meshes whose boxes touch, found by a sweep along x and a union-find.
-    std::vector<size_t> parent(n), order(n);
-    std::iota(parent.begin(), parent.end(), size_t(0));
+    SmallestRootSets<size_t> touching(n);
+    std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
-    auto root = [&](size_t i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
-        return i;
-    };
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].lo.x < boxes[b].lo.x; });
     std::vector<size_t> active;
     for (size_t i : order) {
         if (boxes[i].empty()) continue;
         std::erase_if(active, [&](size_t j) { return boxes[j].hi.x < boxes[i].lo.x; });
         for (size_t j : active)
-            if (boxes[i].overlaps(boxes[j])) parent[root(i)] = root(j);
+            if (boxes[i].overlaps(boxes[j])) touching.unite(i, j);
         active.push_back(i);
     }
     std::vector<std::vector<size_t>> groups(n);
-    for (size_t i : order) groups[root(i)].push_back(i);
+    for (size_t i : order) groups[touching.find(i)].push_back(i);
     TaggedMesh result;
     for (auto& g : groups) {
         if (g.empty()) continue;

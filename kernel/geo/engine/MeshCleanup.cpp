@@ -1,6 +1,7 @@
 // Clean-up of boolean results: coincident points merged by edge collapses, caps (a vertex lying
 // on the opposite edge) removed by edge flips, unused points dropped. Every step keeps the mesh
 // closed and index-manifold, and moves no vertex by more than the rounding tolerance.
+#include "kernel/core/EdgeMapInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
@@ -11,8 +12,6 @@
 
 namespace TolvaKernel::geo {
 namespace {
-
-uint64_t directed(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
 
 struct Adjacency {
     std::vector<uint32_t> start, tris;
@@ -59,7 +58,7 @@ bool collapseShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
     auto tagCount = [&](uint32_t v) {
         std::vector<uint64_t> tags;
         for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
-            tags.push_back(directed(m.origin[adj.tris[k]], m.faceIDs[adj.tris[k]]));
+            tags.push_back(uint64_t(m.origin[adj.tris[k]]) << 32 | m.faceIDs[adj.tris[k]]);
         std::sort(tags.begin(), tags.end());
         return std::unique(tags.begin(), tags.end()) - tags.begin();
     };
@@ -196,7 +195,7 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::unordered_map<uint64_t, uint32_t> triOf;
     for (uint32_t t = 0; t < m.tris.size(); ++t)
         if (touches(m.tris[t], near))
-            for (int i = 0; i < 3; ++i) triOf[directed(m.tris[t][i], m.tris[t][(i + 1) % 3])] = t;
+            for (int i = 0; i < 3; ++i) triOf[directedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3])] = t;
     std::vector<bool> touched(m.tris.size(), false);
     bool changed = false;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
@@ -211,20 +210,20 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         const uint32_t a = tr[longest], b = tr[(longest + 1) % 3], c = tr[(longest + 2) % 3];
         const Vec3 ab = m.points[b] - m.points[a];
         if (!(best > 0) || length(cross(ab, m.points[c] - m.points[a])) > tol * std::sqrt(best)) continue;
-        const auto it = triOf.find(directed(b, a));
+        const auto it = triOf.find(directedEdgeKey(b, a));
         if (it == triOf.end() || touched[it->second]) continue;
         const uint32_t o = it->second;
         uint32_t d = UINT32_MAX;
         for (int j = 0; j < 3; ++j)
             if (m.tris[o][j] == b && m.tris[o][(j + 1) % 3] == a) d = m.tris[o][(j + 2) % 3];
-        if (d == UINT32_MAX || d == c || triOf.count(directed(c, d)) || triOf.count(directed(d, c))) continue;
+        if (d == UINT32_MAX || d == c || triOf.count(directedEdgeKey(c, d)) || triOf.count(directedEdgeKey(d, c))) continue;
         m.tris[t] = {c, a, d};
         m.tris[o] = {d, b, c};
         m.origin[t] = m.origin[o], m.faceIDs[t] = m.faceIDs[o]; // the cap had no area of its own
         touched[t] = touched[o] = true;
-        triOf.erase(directed(a, b)), triOf.erase(directed(b, a));
-        triOf[directed(c, a)] = t, triOf[directed(a, d)] = t, triOf[directed(d, c)] = t;
-        triOf[directed(d, b)] = o, triOf[directed(b, c)] = o, triOf[directed(c, d)] = o;
+        triOf.erase(directedEdgeKey(a, b)), triOf.erase(directedEdgeKey(b, a));
+        triOf[directedEdgeKey(c, a)] = t, triOf[directedEdgeKey(a, d)] = t, triOf[directedEdgeKey(d, c)] = t;
+        triOf[directedEdgeKey(d, b)] = o, triOf[directedEdgeKey(b, c)] = o, triOf[directedEdgeKey(c, d)] = o;
         active[a] = active[b] = active[c] = active[d] = true;
         changed = true;
     }
