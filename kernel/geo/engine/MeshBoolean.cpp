@@ -909,14 +909,20 @@ void snapToOperands(TaggedMesh& r, const TaggedMesh& a, const TaggedMesh& b, dou
     }
 }
 
-// Where an edge of the operands is cut twice at one spot, the faces on both sides of it may
-// each join the two cut points by an edge of no length, which then lies in four triangles. The
-// points are merged, which drops the triangles between them and keeps every other edge paired.
+// Where an edge of the operands is cut twice at one spot (the two points equal up to rounding),
+// the faces on both sides of it may each join the two cut points by an edge of no length, which
+// then lies in four triangles. The points are merged, which drops the triangles between them and
+// keeps every other edge paired.
 void mergeCrowdedPoints(TaggedMesh& m) {
-    std::vector<uint64_t> none; // the edges of no length, each time a triangle runs along one
+    // The edges no longer than rounding, each time a triangle runs along one.
+    auto tiny = [](const Vec3& a, const Vec3& b) {
+        const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), 1.0});
+        return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) <= 1e-12 * scale;
+    };
+    std::vector<uint64_t> none;
     for (const auto& t : m.tris)
         for (int i = 0; i < 3; ++i)
-            if (m.points[t[i]] == m.points[t[(i + 1) % 3]]) none.push_back(directedEdgeKey(t[i], t[(i + 1) % 3]));
+            if (tiny(m.points[t[i]], m.points[t[(i + 1) % 3]])) none.push_back(directedEdgeKey(t[i], t[(i + 1) % 3]));
     if (none.empty()) return;
     std::sort(none.begin(), none.end());
     SmallestRootSets<uint32_t> places(m.points.size());
