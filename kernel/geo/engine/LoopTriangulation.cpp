@@ -50,6 +50,18 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         const Vec2 p = pts[hole[i]], q = pts[hole[m]];
         if (p.x > q.x || (p.x == q.x && p.y > q.y)) m = i;
     }
+    // A hole that touches the polygon (a point of each at one place, where a face keeps a strip of
+    // no width beside a hole) is spliced in there: a bridge of no length crosses nothing.
+    for (size_t i = 0; i < hole.size(); ++i)
+        for (size_t j = 0; j < poly.size(); ++j)
+            if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] && !edges.count(undirectedEdgeKey(poly[j], hole[i]))) {
+                edges.insert(undirectedEdgeKey(poly[j], hole[i]));
+                std::vector<uint32_t> out(poly.begin(), poly.begin() + j + 1);
+                for (size_t k = 0; k <= hole.size(); ++k) out.push_back(hole[(i + k) % hole.size()]);
+                out.insert(out.end(), poly.begin() + j, poly.end());
+                poly.swap(out);
+                return;
+            }
     const Vec2 M = pts[hole[m]];
     auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
         for (size_t i = 0; i < loop.size(); ++i)
