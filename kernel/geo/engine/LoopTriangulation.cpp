@@ -39,10 +39,10 @@ bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     return !(orient(b, c, d) <= 0 && orient(a, b, d) <= 0);
 }
 
-// Splices `hole` into `poly` through a bridge from the hole's rightmost point to a visible
-// vertex of the polygon (the nearest visible one; the nearest of all when none is visible). A
-// bridge along one of the face's `edges` (two loops through points at one place) would put that
-// edge into four triangles, so it does not count as visible.
+// Splices `hole` into `poly` where the two touch, else through a bridge from the hole's rightmost
+// point to a visible vertex of the polygon (the nearest visible one; the nearest of all when none
+// is visible). A bridge along one of the face's `edges` (two loops through points at one place)
+// would put that edge into four triangles, so it does not count as visible.
 void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std::vector<uint32_t>& hole,
             const std::vector<std::vector<uint32_t>>& others, std::unordered_set<uint64_t>& edges) {
     size_t m = 0;
@@ -50,39 +50,36 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         const Vec2 p = pts[hole[i]], q = pts[hole[m]];
         if (p.x > q.x || (p.x == q.x && p.y > q.y)) m = i;
     }
-    // A hole that touches the polygon (a point of each at one place, where a face keeps a strip of
-    // no width beside a hole) is spliced in there: a bridge of no length crosses nothing.
-    for (size_t i = 0; i < hole.size(); ++i)
-        for (size_t j = 0; j < poly.size(); ++j)
-            if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] && !edges.count(undirectedEdgeKey(poly[j], hole[i]))) {
-                edges.insert(undirectedEdgeKey(poly[j], hole[i]));
-                std::vector<uint32_t> out(poly.begin(), poly.begin() + j + 1);
-                for (size_t k = 0; k <= hole.size(); ++k) out.push_back(hole[(i + k) % hole.size()]);
-                out.insert(out.end(), poly.begin() + j, poly.end());
-                poly.swap(out);
-                return;
-            }
-    const Vec2 M = pts[hole[m]];
-    auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
-        for (size_t i = 0; i < loop.size(); ++i)
-            if (properlyCross(a, b, pts[loop[i]], pts[loop[(i + 1) % loop.size()]])) return true;
-        return false;
-    };
-    size_t best = 0, nearest = 0;
-    double bestD = std::numeric_limits<double>::infinity(), nearestD = bestD;
+    // A hole touches the polygon (a point of each at one place) where a face keeps a strip of no
+    // width beside it; a bridge of no length there crosses nothing.
     const size_t n = poly.size();
-    for (size_t i = 0; i < n; ++i) {
-        const Vec2 P = pts[poly[i]];
-        const double d = lengthSquared(P - M);
-        if (d < nearestD) nearestD = d, nearest = i;
-        if (d >= bestD || edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
-        if (!inCone(pts[poly[(i + n - 1) % n]], P, pts[poly[(i + 1) % n]], M)) continue;
-        if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
-        bool free = true;
-        for (const auto& o : others) free = free && !blocked(P, M, o);
-        if (free) bestD = d, best = i;
+    size_t at = n; // the point of the polygon the bridge reaches
+    for (size_t i = 0; i < hole.size() && at == n; ++i)
+        for (size_t j = 0; j < n && at == n; ++j)
+            if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] && !edges.count(undirectedEdgeKey(poly[j], hole[i])))
+                m = i, at = j;
+    if (at == n) {
+        const Vec2 M = pts[hole[m]];
+        auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
+            for (size_t i = 0; i < loop.size(); ++i)
+                if (properlyCross(a, b, pts[loop[i]], pts[loop[(i + 1) % loop.size()]])) return true;
+            return false;
+        };
+        size_t best = 0, nearest = 0;
+        double bestD = std::numeric_limits<double>::infinity(), nearestD = bestD;
+        for (size_t i = 0; i < n; ++i) {
+            const Vec2 P = pts[poly[i]];
+            const double d = lengthSquared(P - M);
+            if (d < nearestD) nearestD = d, nearest = i;
+            if (d >= bestD || edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
+            if (!inCone(pts[poly[(i + n - 1) % n]], P, pts[poly[(i + 1) % n]], M)) continue;
+            if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
+            bool free = true;
+            for (const auto& o : others) free = free && !blocked(P, M, o);
+            if (free) bestD = d, best = i;
+        }
+        at = std::isfinite(bestD) ? best : nearest;
     }
-    const size_t at = std::isfinite(bestD) ? best : nearest;
     edges.insert(undirectedEdgeKey(poly[at], hole[m]));
     std::vector<uint32_t> out;
     out.reserve(n + hole.size() + 2);

@@ -142,6 +142,17 @@ struct Decisions {
     const Vec3& q(uint32_t i) const { return Q.m.points[i]; }
     Vec3 dir(uint32_t pv) const { return P.vertNormal[pv] * expand; }
     Vec3 dirOnEdge(uint32_t u, uint32_t v, double s) const { return dir(u) * (1 - s) + dir(v) * s; }
+    // The motion of the plane of P triangle t at x, a point of that plane: its corners' motion
+    // weighed by where x lies in the plane (outside the triangle too).
+    Vec3 faceMotion(uint32_t t, const Vec3& x) const {
+        const auto& tr = P.m.tris[t];
+        const Vec3 &a = p(tr[0]), &b = p(tr[1]), &c = p(tr[2]);
+        const Vec3& n = P.triNormal[t];
+        const double nn = lengthSquared(n);
+        const double l1 = nn > 0 ? dot(cross(x - a, c - a), n) / nn : 1.0 / 3;
+        const double l2 = nn > 0 ? dot(cross(b - a, x - a), n) / nn : 1.0 / 3;
+        return dir(tr[0]) * (1 - l1 - l2) + dir(tr[1]) * l1 + dir(tr[2]) * l2;
+    }
     static int sgn(double x) { return (x > 0) - (x < 0); }
     // Sign of a linear form of the motion: the normal motion decides unless it is neutral.
     template <class F> static int firstOrder(const Vec3& d, F&& form) {
@@ -274,16 +285,9 @@ struct Decisions {
         if (h == 0) { // the face's plane moves by its corners' motion, interpolated at the vertex
             const Vec3& x = q(qv);
             const Vec3& n = P.triNormal[t];
-            const double nn = lengthSquared(n);
-            double l1 = 1.0 / 3, l2 = 1.0 / 3;
-            if (nn > 0) {
-                l1 = dot(cross(x - a, c - a), n) / nn;
-                l2 = dot(cross(b - a, x - a), n) / nn;
-            }
             const Vec3 ma = dir(tr[0]), mb = dir(tr[1]), mc = dir(tr[2]);
-            const Vec3 d = ma * (1 - l1 - l2) + mb * l1 + mc * l2;
-            h = leading({-dot(d, n), det(mb - ma, mc - ma, x - a) - det(mb - ma, c - a, ma) - det(b - a, mc - ma, ma),
-                         -dot(drift, n)});
+            h = leading({-dot(faceMotion(t, x), n),
+                         det(mb - ma, mc - ma, x - a) - det(mb - ma, c - a, ma) - det(b - a, mc - ma, ma), -dot(drift, n)});
             if (orient2d(a, b, c, 0, 1) == 0 && orient2d(a, b, c, 1, 2) == 0 && orient2d(a, b, c, 2, 0) == 0) {
                 // A triangle on a line only gets a plane from the motion: its first-order normal.
                 const Vec3 da = dir(tr[0]), n1 = cross(dir(tr[1]) - da, c - a) + cross(b - a, dir(tr[2]) - da);
@@ -357,14 +361,7 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
         if (edgeOfP) {
             du = dot(n, D.dir(iu)), dv = dot(n, D.dir(iv));
         } else { // the triangle moves by its corners' motion interpolated at each end
-            auto motion = [&](const Vec3& x) {
-                const double nn = lengthSquared(n);
-                if (!(nn > 0)) return 0.0;
-                const double lb = dot(cross(x - a, c - a), n) / nn;
-                const double lc = dot(cross(b - a, x - a), n) / nn;
-                return dot(n, D.dir(tr[0]) * (1 - lb - lc) + D.dir(tr[1]) * lb + D.dir(tr[2]) * lc);
-            };
-            du = -motion(u), dv = -motion(v);
+            du = -dot(n, D.faceMotion(t, u)), dv = -dot(n, D.faceMotion(t, v));
         }
     }
     double s = du == dv ? 0.5 : std::clamp(du / (du - dv), 0.0, 1.0);
