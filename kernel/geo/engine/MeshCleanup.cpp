@@ -1,6 +1,8 @@
-// Clean-up of boolean results: coincident points merged by edge collapses, caps (a vertex lying
-// on the opposite edge) removed by edge flips, unused points dropped. Every step keeps the mesh
-// closed and index-manifold, and moves no vertex by more than the rounding tolerance.
+// Clean-up of boolean results: points a rounding apart merged (closing the slivers between them),
+// caps (a vertex lying on the opposite edge) removed by edge flips, unused points dropped. Every
+// step keeps the mesh closed and index-manifold, and moves no vertex by more than the rounding
+// tolerance.
+#include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
@@ -39,22 +41,26 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
     m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
 }
 
-// Collapses edges not longer than tol whose ends share exactly the two opposite vertices (the
-// link condition, which keeps the surface manifold).
-bool collapseShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
+// Merges each group of points joined by edges not longer than tol into one of them, the one on
+// the most source faces. Triangles between merged points vanish, and two triangles left on the
+// same points facing opposite ways (the sides of a sliver that closed up) cancel. A merge is kept
+// only when every edge at the merged point is then used once each way, so the mesh stays closed
+// and index-manifold; where the whole group cannot merge, its edges are tried one by one.
+bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
-    std::vector<bool> locked(m.points.size(), false);
-    bool changed = false;
     const double tol2 = tol * tol;
-    auto neighbours = [&](uint32_t v, std::vector<uint32_t>& out) {
-        out.clear();
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
-            for (uint32_t w : m.tris[adj.tris[k]])
-                if (w != v) out.push_back(w);
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-    };
+    SmallestRootSets<uint32_t> groups(m.points.size());
+    std::vector<std::array<uint32_t, 3>> shortEdges; // (group, a, b)
+    for (const auto& t : m.tris)
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t a = t[i], b = t[(i + 1) % 3];
+            if (a < b && (active[a] || active[b]) && lengthSquared(m.points[a] - m.points[b]) <= tol2)
+                groups.unite(a, b), shortEdges.push_back({0, a, b});
+        }
+    if (shortEdges.empty()) return false;
+    for (auto& e : shortEdges) e[0] = groups.find(e[1]);
+    std::sort(shortEdges.begin(), shortEdges.end());
     auto tagCount = [&](uint32_t v) {
         std::vector<uint64_t> tags;
         for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
@@ -62,36 +68,96 @@ bool collapseShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
         std::sort(tags.begin(), tags.end());
         return std::unique(tags.begin(), tags.end()) - tags.begin();
     };
-    std::vector<uint32_t> na, nb, common;
-    for (uint32_t t = 0; t < m.tris.size(); ++t) {
-        if (dead[t]) continue;
-        for (int i = 0; i < 3; ++i) {
-            uint32_t a = m.tris[t][i], b = m.tris[t][(i + 1) % 3];
-            if (!(active[a] || active[b]) || locked[a] || locked[b] || lengthSquared(m.points[a] - m.points[b]) > tol2)
-                continue;
-            neighbours(a, na), neighbours(b, nb);
-            common.clear();
-            std::set_intersection(na.begin(), na.end(), nb.begin(), nb.end(), std::back_inserter(common));
-            const uint32_t c = m.tris[t][(i + 2) % 3];
-            uint32_t other = UINT32_MAX, d = UINT32_MAX;
-            for (uint32_t k = adj.start[b]; k < adj.start[b + 1]; ++k) {
-                const auto& u = m.tris[adj.tris[k]];
-                for (int j = 0; j < 3; ++j)
-                    if (u[j] == b && u[(j + 1) % 3] == a) other = adj.tris[k], d = u[(j + 2) % 3];
-            }
-            if (other == UINT32_MAX || c == d || common.size() != 2 || !(common[0] == std::min(c, d) && common[1] == std::max(c, d)))
-                continue;
-            if (tagCount(b) > tagCount(a)) std::swap(a, b); // keep the position of the corner
-            dead[t] = dead[other] = true;
-            for (uint32_t k = adj.start[b]; k < adj.start[b + 1]; ++k)
-                for (uint32_t& w : m.tris[adj.tris[k]])
-                    if (w == b) w = a;
-            for (uint32_t w : na) locked[w] = active[w] = true;
-            for (uint32_t w : nb) locked[w] = active[w] = true;
-            locked[a] = locked[b] = active[a] = true;
-            changed = true;
-            break;
+    std::vector<bool> touched(m.tris.size(), false);
+    auto cyclicEqual = [](const std::array<uint32_t, 3>& a, const std::array<uint32_t, 3>& b) {
+        return a == b || a == std::array{b[1], b[2], b[0]} || a == std::array{b[2], b[0], b[1]};
+    };
+    // Merges the sorted points `group`; false when that would leave the mesh non-manifold.
+    auto merge = [&](const std::vector<uint32_t>& group) {
+        std::vector<uint32_t> around;
+        uint32_t keep = group[0];
+        for (uint32_t v : group) {
+            around.insert(around.end(), adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
+            if (tagCount(v) > tagCount(keep)) keep = v;
         }
+        std::sort(around.begin(), around.end());
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+        if (std::any_of(around.begin(), around.end(), [&](uint32_t t) { return touched[t]; })) return false;
+        std::vector<std::array<uint32_t, 3>> after(around.size());
+        std::vector<bool> gone(around.size(), false);
+        for (size_t k = 0; k < around.size(); ++k) {
+            auto& t = after[k];
+            t = m.tris[around[k]];
+            for (auto& v : t)
+                if (std::binary_search(group.begin(), group.end(), v)) v = keep;
+            gone[k] = t[0] == t[1] || t[1] == t[2] || t[2] == t[0];
+        }
+        auto sorted = [](std::array<uint32_t, 3> t) { std::sort(t.begin(), t.end()); return t; };
+        for (size_t i = 0; i < after.size(); ++i)
+            for (size_t j = i + 1; j < after.size() && !gone[i]; ++j)
+                if (!gone[j] && sorted(after[i]) == sorted(after[j]) && !cyclicEqual(after[i], after[j])) gone[i] = gone[j] = true;
+        // The link of the kept point: for each triangle (keep, x, y) the step x -> y. Where the
+        // merge leaves an edge keep - x in more than two triangles, sheets meet there; the link
+        // then splits into simple cycles, one fan each, and every fan but the first gets its own
+        // copy of the point. Two steps x -> y would give edge x -> y twice: no merge.
+        std::vector<std::array<uint32_t, 3>> link; // (x, y, triangle)
+        for (size_t k = 0; k < after.size(); ++k)
+            if (!gone[k])
+                for (int i = 0; i < 3; ++i)
+                    if (after[k][i] == keep) link.push_back({after[k][(i + 1) % 3], after[k][(i + 2) % 3], uint32_t(k)});
+        std::sort(link.begin(), link.end());
+        for (size_t i = 0; i + 1 < link.size(); ++i)
+            if (link[i][0] == link[i + 1][0] && link[i][1] == link[i + 1][1]) return false;
+        std::vector<uint32_t> fanOf(after.size(), 0);
+        std::vector<bool> used(link.size(), false);
+        std::unordered_map<uint32_t, size_t> onPath; // link vertex -> its place on the walk
+        std::vector<size_t> path;
+        uint32_t fans = 0;
+        for (size_t s0 = 0; s0 < link.size(); ++s0) {
+            if (used[s0]) continue;
+            path.assign(1, s0), used[s0] = true, onPath = {{link[s0][0], 0}};
+            for (uint32_t at = link[s0][1]; !path.empty();) {
+                if (const auto it = onPath.find(at); it != onPath.end()) { // a simple cycle closed
+                    for (size_t k = it->second; k < path.size(); ++k) fanOf[link[path[k]][2]] = fans, onPath.erase(link[path[k]][0]);
+                    path.resize(it->second), ++fans;
+                    continue;
+                }
+                auto next = std::lower_bound(link.begin(), link.end(), std::array<uint32_t, 3>{at, 0, 0});
+                while (next != link.end() && (*next)[0] == at && used[size_t(next - link.begin())]) ++next;
+                if (next == link.end() || (*next)[0] != at) return false; // not closed around the point
+                const size_t j = size_t(next - link.begin());
+                used[j] = true, onPath[at] = path.size(), path.push_back(j), at = link[j][1];
+            }
+        }
+        std::vector<uint32_t> copyOf(fans, keep);
+        for (uint32_t f = 1; f < fans; ++f) {
+            copyOf[f] = uint32_t(m.points.size());
+            m.points.push_back(m.points[keep]);
+            active.push_back(true);
+        }
+        for (size_t k = 0; k < after.size(); ++k)
+            if (!gone[k])
+                for (auto& v : after[k])
+                    if (v == keep) v = copyOf[fanOf[k]];
+        for (size_t k = 0; k < around.size(); ++k) {
+            touched[around[k]] = true;
+            if (gone[k]) dead[around[k]] = true;
+            else m.tris[around[k]] = after[k];
+            for (uint32_t v : after[k]) active[v] = true;
+        }
+        return true;
+    };
+    bool changed = false;
+    std::vector<uint32_t> group;
+    for (size_t g0 = 0, g1; g0 < shortEdges.size(); g0 = g1) {
+        group.clear();
+        for (g1 = g0; g1 < shortEdges.size() && shortEdges[g1][0] == shortEdges[g0][0]; ++g1)
+            group.push_back(shortEdges[g1][1]), group.push_back(shortEdges[g1][2]);
+        std::sort(group.begin(), group.end());
+        group.erase(std::unique(group.begin(), group.end()), group.end());
+        bool merged = merge(group);
+        for (size_t k = g0; k < g1 && !merged && group.size() > 2; ++k) merged = merge({shortEdges[k][1], shortEdges[k][2]});
+        changed = changed || merged;
     }
     if (changed) removeDead(m, dead);
     return changed;
@@ -273,10 +339,10 @@ void cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     if (!box.empty()) {
         const double tol = 1e-10 * std::max(length(box.hi - box.lo), 1e-300);
         for (int pass = 0; pass < 32; ++pass) {
-            bool changed = collapseShortEdges(mesh, tol, active);
+            bool changed = mergeShortEdges(mesh, tol, active);
             if (changed) removePillows(mesh);
             changed = flipCaps(mesh, tol, active) || changed;
-            changed = collapseFlatVertices(mesh, tol, active) || changed;
+            if (collapseFlatVertices(mesh, tol, active)) removePillows(mesh), changed = true;
             if (!changed) break;
         }
     }

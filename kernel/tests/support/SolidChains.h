@@ -110,8 +110,9 @@ inline SolidChain randomSolidChain(std::mt19937& rng, int steps) {
 
 /// Seeds whose chains pass, and their length, for the quick runs of the main and oracle suites
 /// (the stress run finds failing seeds among the others).
-inline constexpr unsigned quickSolidChainSeeds[] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 14, 15, 18, 19,
-                                                    20, 22, 23, 24, 26, 27, 29, 30, 31, 32, 33, 37, 38, 39};
+inline constexpr unsigned quickSolidChainSeeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19,
+                                                    20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+                                                    37, 38, 39};
 inline constexpr int quickSolidChainSteps = 8;
 
 /// What went wrong first in a chain: at which step, which class of fault ("throws", "open",
