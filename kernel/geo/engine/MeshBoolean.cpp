@@ -355,7 +355,9 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
         if (aa > 0) s = std::clamp(dot(p0 + d2 * tt - u, d1) / aa, 0.0, 1.0);
         return s;
     }
-    double du = dot(n, u - a), dv = dot(n, v - a);
+    // Accurate offsets even where the edge runs almost in the plane, so that the points of a
+    // face's cuts stay on their common line and do not cross each other.
+    double du = det3Value(a, b, a, c, a, u), dv = det3Value(a, b, a, c, a, v);
     const bool across = std::fabs(du - dv) > 1e-6 * length(n) * length(v - u);
     if (du == 0 && dv == 0) {
         if (edgeOfP) {

@@ -58,6 +58,15 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
             if (a < b && (active[a] || active[b]) && lengthSquared(m.points[a] - m.points[b]) <= tol2)
                 groups.unite(a, b), shortEdges.push_back({0, a, b});
         }
+    // Points at one place join too, edge or not: the two sides of a closed sliver may not share one.
+    std::vector<uint32_t> order;
+    for (uint32_t v = 0; v < m.points.size(); ++v)
+        if (active[v] && adj.start[v] != adj.start[v + 1]) order.push_back(v);
+    auto place = [&](uint32_t v) { return std::tie(m.points[v].x, m.points[v].y, m.points[v].z); };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return place(a) < place(b); });
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (m.points[order[i]] == m.points[order[i + 1]])
+            groups.unite(order[i], order[i + 1]), shortEdges.push_back({0, std::min(order[i], order[i + 1]), std::max(order[i], order[i + 1])});
     if (shortEdges.empty()) return false;
     for (auto& e : shortEdges) e[0] = groups.find(e[1]);
     std::sort(shortEdges.begin(), shortEdges.end());
@@ -129,6 +138,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
                 used[j] = true, onPath[at] = path.size(), path.push_back(j), at = link[j][1];
             }
         }
+        if (fans == group.size() && std::none_of(gone.begin(), gone.end(), [](bool g) { return g; })) return false; // as before
         std::vector<uint32_t> copyOf(fans, keep);
         for (uint32_t f = 1; f < fans; ++f) {
             copyOf[f] = uint32_t(m.points.size());

@@ -75,16 +75,10 @@ int orient2d(const Vec3& a, const Vec3& b, const Vec3& c, int i, int j) {
     return sign(e);
 }
 
-int det3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {
-    const Vec3 p = p1 - p0, q = q1 - q0, r = r1 - r0;
-    const double t0 = p.x * (q.y * r.z - q.z * r.y);
-    const double t1 = p.y * (q.z * r.x - q.x * r.z);
-    const double t2 = p.z * (q.x * r.y - q.y * r.x);
-    const double det = t0 + t1 + t2;
-    const double perm = std::fabs(p.x) * (std::fabs(q.y * r.z) + std::fabs(q.z * r.y)) +
-                        std::fabs(p.y) * (std::fabs(q.z * r.x) + std::fabs(q.x * r.z)) +
-                        std::fabs(p.z) * (std::fabs(q.x * r.y) + std::fabs(q.y * r.x));
-    if (std::fabs(det) > 4e-15 * perm) return signOf(det);
+namespace {
+
+// det[p1 - p0, q1 - q0, r1 - r0] exactly, as an expansion.
+Expansion exactDet3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {
     Expansion d[3][3];
     for (int k = 0; k < 3; ++k) {
         d[0][k] = difference(p1[k], p0[k]);
@@ -96,8 +90,35 @@ int det3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const V
     };
     Expansion e = product(d[0][0], minor(1, 2));
     e = sum(e, product(d[0][1], minor(2, 0)), 1);
-    e = sum(e, product(d[0][2], minor(0, 1)), 1);
-    return sign(e);
+    return sum(e, product(d[0][2], minor(0, 1)), 1);
+}
+
+// The determinant in plain arithmetic and the sum of its terms' sizes, which bounds its error.
+double plainDet3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1,
+                 double& perm) {
+    const Vec3 p = p1 - p0, q = q1 - q0, r = r1 - r0;
+    perm = std::fabs(p.x) * (std::fabs(q.y * r.z) + std::fabs(q.z * r.y)) +
+           std::fabs(p.y) * (std::fabs(q.z * r.x) + std::fabs(q.x * r.z)) +
+           std::fabs(p.z) * (std::fabs(q.x * r.y) + std::fabs(q.y * r.x));
+    return p.x * (q.y * r.z - q.z * r.y) + p.y * (q.z * r.x - q.x * r.z) + p.z * (q.x * r.y - q.y * r.x);
+}
+
+} // namespace
+
+int det3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {
+    double perm;
+    const double det = plainDet3(p0, p1, q0, q1, r0, r1, perm);
+    if (std::fabs(det) > 4e-15 * perm) return signOf(det);
+    return sign(exactDet3(p0, p1, q0, q1, r0, r1));
+}
+
+double det3Value(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {
+    double perm;
+    const double det = plainDet3(p0, p1, q0, q1, r0, r1, perm);
+    if (std::fabs(det) > 1e-6 * perm) return det;
+    double v = 0;
+    for (double x : exactDet3(p0, p1, q0, q1, r0, r1)) v += x; // smallest first: all but the last bit exact
+    return v;
 }
 
 } // namespace TolvaKernel::geo
