@@ -161,11 +161,27 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
         else holes.push_back(&loop);
     }
     std::vector<std::vector<const std::vector<uint32_t>*>> holesOf(outer.size());
+    // A hole may touch its outer loop, its points on the outer's sides up to rounding: it lies in
+    // the smallest outer loop that has each of its points inside or on a side, else in the one
+    // that has the most.
+    auto within = [&](const std::vector<uint32_t>& loop, Vec2 p) {
+        if (inside(points, loop, p)) return true;
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const Vec2 a = points[loop[i]], b = points[loop[(i + 1) % loop.size()]];
+            const double l2 = lengthSquared(b - a), t = l2 > 0 ? std::clamp(dot(p - a, b - a) / l2, 0.0, 1.0) : 0;
+            const Vec2 d = a + (b - a) * t - p;
+            if (lengthSquared(d) <= 1e-24 * std::max(l2, lengthSquared(p))) return true;
+        }
+        return false;
+    };
     for (const auto* h : holes) {
-        size_t best = outer.size();
-        for (size_t o = 0; o < outer.size(); ++o)
-            if (inside(points, *outer[o], points[(*h)[0]]) && (best == outer.size() || outerArea[o] < outerArea[best]))
-                best = o;
+        size_t best = outer.size(), bestCount = 0;
+        for (size_t o = 0; o < outer.size(); ++o) {
+            size_t count = 0;
+            for (uint32_t v : *h) count += within(*outer[o], points[v]);
+            if (count > bestCount || (count == bestCount && count > 0 && outerArea[o] < outerArea[best]))
+                best = o, bestCount = count;
+        }
         if (best == outer.size()) { // in no outer loop (rounding): it stands alone
             outer.push_back(h), outerArea.push_back(0), holesOf.emplace_back();
             continue;

@@ -6,9 +6,11 @@
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
+#include "kernel/geo/engine/Predicates.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,6 +41,56 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
         ++k;
     }
     m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
+}
+
+// Whether two triangles facing opposite ways lie exactly in one plane and overlap with area: a
+// wall of no thickness.
+bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
+    const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
+    if (dot(cross(b - a, c - a), cross(m.points[u[1]] - m.points[u[0]], m.points[u[2]] - m.points[u[0]])) >= 0) return false;
+    for (uint32_t v : u)
+        if (det3(a, b, a, c, a, m.points[v]) != 0) return false;
+    const Vec3 n = cross(b - a, c - a);
+    const int ax = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0 : std::fabs(n.y) >= std::fabs(n.z) ? 1 : 2;
+    const int i = (ax + 1) % 3, j = (ax + 2) % 3;
+    // Apart when a side of one has the other wholly on or beyond its line.
+    auto separated = [&](const std::array<uint32_t, 3>& p, const std::array<uint32_t, 3>& q) {
+        const int o = orient2d(m.points[p[0]], m.points[p[1]], m.points[p[2]], i, j);
+        if (o == 0) return true; // no area
+        for (int e = 0; e < 3; ++e)
+            if (std::all_of(q.begin(), q.end(), [&](uint32_t v) { return orient2d(m.points[p[e]], m.points[p[(e + 1) % 3]], m.points[v], i, j) * o <= 0; }))
+                return true;
+        return false;
+    };
+    return !separated(t, u) && !separated(u, t);
+}
+
+// Rounding keeps the two sheets of a boolean's slivers apart; a clean-up step that moved one
+// onto the other would make a fault of a harmless sliver. Whether replacing the triangles
+// `replaced` by `added` makes more walls of no thickness, among the triangles themselves and
+// against the live triangles at their points.
+bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>& dead,
+              const std::vector<std::array<uint32_t, 3>>& added, const std::vector<uint32_t>& replaced) {
+    auto count = [&](const std::vector<std::array<uint32_t, 3>>& tris) {
+        size_t n = 0;
+        for (size_t k = 0; k < tris.size(); ++k) {
+            for (size_t l = k + 1; l < tris.size(); ++l) n += wallInPlane(m, tris[k], tris[l]);
+            for (uint32_t x : tris[k]) {
+                if (x + 1 >= adj.start.size()) continue;
+                for (uint32_t i = adj.start[x]; i < adj.start[x + 1]; ++i) {
+                    const uint32_t u = adj.tris[i];
+                    if (!dead[u] && std::find(replaced.begin(), replaced.end(), u) == replaced.end())
+                        n += wallInPlane(m, tris[k], m.tris[u]);
+                }
+            }
+        }
+        return n;
+    };
+    const size_t after = count(added);
+    if (after == 0) return false;
+    std::vector<std::array<uint32_t, 3>> before;
+    for (uint32_t t : replaced) before.push_back(m.tris[t]);
+    return after > count(before);
 }
 
 // Merges each group of points joined by edges not longer than tol into one of them, the one on
@@ -149,6 +201,13 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
             if (!gone[k])
                 for (auto& v : after[k])
                     if (v == keep) v = copyOf[fanOf[k]];
+        std::vector<std::array<uint32_t, 3>> added;
+        for (size_t k = 0; k < after.size(); ++k)
+            if (!gone[k]) added.push_back(after[k]);
+        if (addsWall(m, adj, dead, added, around)) {
+            m.points.resize(m.points.size() - (fans - 1)), active.resize(active.size() - (fans - 1));
+            return false;
+        }
         for (size_t k = 0; k < around.size(); ++k) {
             touched[around[k]] = true;
             if (gone[k]) dead[around[k]] = true;
@@ -242,6 +301,16 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
                 ok = dot(before, after) > 0 && length(after) > tol * tol && parallel(before, after, 1e-9);
             }
             if (!ok) continue;
+            std::vector<std::array<uint32_t, 3>> added;
+            const std::vector<uint32_t> fan(adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
+            for (uint32_t t : fan) {
+                auto tr = m.tris[t];
+                if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
+                for (auto& x : tr)
+                    if (x == v) x = w;
+                added.push_back(tr);
+            }
+            if (addsWall(m, adj, dead, added, fan)) continue;
             for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
                 const uint32_t t = adj.tris[k];
                 auto& tr = m.tris[t];
@@ -272,6 +341,8 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
     for (uint32_t t = 0; t < m.tris.size(); ++t)
         if (touches(m.tris[t], near))
             for (int i = 0; i < 3; ++i) triOf[directedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3])] = t;
+    const std::vector<bool> none(m.tris.size(), false);
+    std::optional<Adjacency> adj; // built when first needed
     std::vector<bool> touched(m.tris.size(), false);
     bool changed = false;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
@@ -293,6 +364,8 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         for (int j = 0; j < 3; ++j)
             if (m.tris[o][j] == b && m.tris[o][(j + 1) % 3] == a) d = m.tris[o][(j + 2) % 3];
         if (d == UINT32_MAX || d == c || triOf.count(directedEdgeKey(c, d)) || triOf.count(directedEdgeKey(d, c))) continue;
+        if (!adj) adj.emplace(m, none);
+        if (addsWall(m, *adj, none, {{c, a, d}, {d, b, c}}, {t, o})) continue;
         m.tris[t] = {c, a, d};
         m.tris[o] = {d, b, c};
         m.origin[t] = m.origin[o], m.faceIDs[t] = m.faceIDs[o]; // the cap had no area of its own
