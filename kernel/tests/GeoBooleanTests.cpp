@@ -161,6 +161,27 @@ int replayBoxChains(const std::filesystem::path& dir) {
 
 const std::filesystem::path corpus = std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean";
 
+// The clean-up drops closed pieces of rounding-thin volume (a flattened tetrahedron, a box a
+// rounding thick) and keeps small real ones beside a large part.
+TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
+    struct Case { const char* name; TaggedMesh piece; bool kept; };
+    TaggedMesh flat;
+    flat.points = {{3, 0, 0}, {5, 0, 0}, {4, 2, 0}, {4, 1, 1e-17}};
+    flat.tris = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
+    flat.origin.assign(4, 1), flat.faceIDs.assign(4, 0);
+    const Case cases[] = {{"flattened tetrahedron", flat, false},
+                          {"box a rounding thick", box({3, 0, 0}, {5, 2, 2e-16}, 1), false},
+                          {"small cube", box({3, 0, 0}, {3.001, 0.001, 0.001}, 1), true},
+                          {"thin plate", box({3, 0, 0}, {5, 2, 1e-6}, 1), true}};
+    for (const Case& c : cases) {
+        TaggedMesh m = box({0, 0, 0}, {2, 2, 2});
+        m.append(c.piece);
+        cleanMesh(m);
+        EXPECT_EQ(problem(m), "") << c.name;
+        EXPECT_EQ(m.tris.size(), c.kept ? 12 + c.piece.tris.size() : 12u) << c.name;
+    }
+}
+
 TEST(GeoBoolean, RandomIntegerBoxChains) {
     std::mt19937 rng(11);
     for (int chain = 0; chain < 40; ++chain) {

@@ -402,6 +402,30 @@ void removePillows(TaggedMesh& m) {
     if (any) removeDead(m, dead);
 }
 
+// Drops closed pieces that enclose no more than rounding: a sliver left where faces meant to
+// coincide cancelled, or a result that should be empty. A piece is dropped when its volume is
+// below 1e-12 of the cube of its size, far below any real part and far above rounding.
+void dropSlivers(TaggedMesh& m) {
+    SmallestRootSets<uint32_t> pieces(m.points.size());
+    for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
+    struct Piece { Box box; double volume = 0; };
+    std::unordered_map<uint32_t, Piece> of;
+    for (const auto& t : m.tris) {
+        Piece& p = of[pieces.find(t[0])];
+        const Vec3 o = m.points[pieces.find(t[0])]; // a point of the piece keeps the sum small
+        p.volume += dot(m.points[t[0]] - o, cross(m.points[t[1]] - o, m.points[t[2]] - o)) / 6;
+        for (uint32_t v : t) p.box.add(m.points[v]);
+    }
+    auto sliver = [&](const Piece& p) {
+        const double size = length(p.box.hi - p.box.lo);
+        return std::fabs(p.volume) <= 1e-12 * size * size * size;
+    };
+    if (std::none_of(of.begin(), of.end(), [&](const auto& p) { return sliver(p.second); })) return;
+    std::vector<bool> dead(m.tris.size(), false);
+    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver(of[pieces.find(m.tris[t][0])]);
+    removeDead(m, dead);
+}
+
 void removeUnusedPoints(TaggedMesh& m) {
     std::vector<uint32_t> map(m.points.size(), UINT32_MAX);
     std::vector<Vec3> pts;
@@ -428,6 +452,7 @@ void cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
             if (collapseFlatVertices(mesh, tol, active)) removePillows(mesh), changed = true;
             if (!changed) break;
         }
+        dropSlivers(mesh);
     }
     removeUnusedPoints(mesh);
 }
