@@ -17,18 +17,17 @@ Bvh::Bvh(const std::vector<Box>& boxes) : boxes_(boxes) {
 }
 
 void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<Vec3>& centres) {
-    Box box, spread;
-    for (uint32_t i = begin; i < end; ++i) {
-        box.add(boxes_[items_[i]]);
-        spread.add(centres[items_[i]]);
-    }
-    nodes_[node].box = box;
     // Depth stays below the fixed query stack: median splits halve the range every level.
     if (end - begin <= 4) {
+        Box box;
+        for (uint32_t i = begin; i < end; ++i) box.add(boxes_[items_[i]]);
+        nodes_[node].box = box;
         nodes_[node].first = begin;
         nodes_[node].count = end - begin;
         return;
     }
+    Box spread;
+    for (uint32_t i = begin; i < end; ++i) spread.add(centres[items_[i]]);
     const Vec3 ext = spread.hi - spread.lo;
     const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
     const uint32_t mid = begin + (end - begin) / 2;
@@ -41,6 +40,9 @@ void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<V
     nodes_[node].count = 0;
     build(left, begin, mid, centres);
     build(left + 1, mid, end, centres);
+    Box box = nodes_[left].box; // the children's boxes, built first
+    box.add(nodes_[left + 1].box);
+    nodes_[node].box = box;
 }
 
 } // namespace TolvaKernel::geo

@@ -379,26 +379,24 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
     return changed;
 }
 
-// Drops pairs of triangles on the same three points (flat leftovers of collapses).
-void removePillows(TaggedMesh& m) {
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;
-    auto key = [&](std::array<uint32_t, 3> t) {
-        std::sort(t.begin(), t.end());
-        return (uint64_t(t[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(t[1]) << 21) ^ t[2];
-    };
-    for (uint32_t t = 0; t < m.tris.size(); ++t) byKey[key(m.tris[t])].push_back(t);
+// Drops pairs of triangles on the same three points (flat leftovers of collapses), looking only
+// at triangles with an active point, where the clean-up changed something.
+void removePillows(TaggedMesh& m, const std::vector<bool>& active) {
+    std::vector<std::pair<std::array<uint32_t, 3>, uint32_t>> keyed; // sorted points, triangle
+    for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        auto k = m.tris[t];
+        if (!(active[k[0]] || active[k[1]] || active[k[2]])) continue;
+        std::sort(k.begin(), k.end());
+        keyed.push_back({k, t});
+    }
+    std::sort(keyed.begin(), keyed.end());
     std::vector<bool> dead(m.tris.size(), false);
     bool any = false;
-    for (auto& [k, ts] : byKey) {
-        if (ts.size() < 2) continue;
-        for (size_t i = 0; i < ts.size(); ++i)
-            for (size_t j = i + 1; j < ts.size(); ++j) {
-                if (dead[ts[i]] || dead[ts[j]]) continue;
-                auto s = m.tris[ts[i]], r = m.tris[ts[j]];
-                std::sort(s.begin(), s.end()), std::sort(r.begin(), r.end());
-                if (s == r) dead[ts[i]] = dead[ts[j]] = any = true;
-            }
-    }
+    for (size_t i = 0; i + 1 < keyed.size(); ++i)
+        if (keyed[i].first == keyed[i + 1].first) {
+            dead[keyed[i].second] = dead[keyed[i + 1].second] = any = true;
+            ++i;
+        }
     if (any) removeDead(m, dead);
 }
 
@@ -409,20 +407,27 @@ void dropSlivers(TaggedMesh& m) {
     SmallestRootSets<uint32_t> pieces(m.points.size());
     for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
     struct Piece { Box box; double volume = 0; };
-    std::unordered_map<uint32_t, Piece> of;
-    for (const auto& t : m.tris) {
-        Piece& p = of[pieces.find(t[0])];
-        const Vec3 o = m.points[pieces.find(t[0])]; // a point of the piece keeps the sum small
-        p.volume += dot(m.points[t[0]] - o, cross(m.points[t[1]] - o, m.points[t[2]] - o)) / 6;
-        for (uint32_t v : t) p.box.add(m.points[v]);
+    std::vector<uint32_t> pieceOf(m.tris.size());
+    std::vector<uint32_t> number(m.points.size(), UINT32_MAX);
+    std::vector<Piece> all;
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        const auto& tr = m.tris[t];
+        const uint32_t root = pieces.find(tr[0]);
+        if (number[root] == UINT32_MAX) number[root] = uint32_t(all.size()), all.emplace_back();
+        Piece& p = all[number[root]];
+        const Vec3 o = m.points[root]; // a point of the piece keeps the sum small
+        p.volume += dot(m.points[tr[0]] - o, cross(m.points[tr[1]] - o, m.points[tr[2]] - o)) / 6;
+        for (uint32_t v : tr) p.box.add(m.points[v]);
+        pieceOf[t] = number[root];
     }
-    auto sliver = [&](const Piece& p) {
-        const double size = length(p.box.hi - p.box.lo);
-        return std::fabs(p.volume) <= 1e-12 * size * size * size;
-    };
-    if (std::none_of(of.begin(), of.end(), [&](const auto& p) { return sliver(p.second); })) return;
-    std::vector<bool> dead(m.tris.size(), false);
-    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver(of[pieces.find(m.tris[t][0])]);
+    std::vector<bool> sliver(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const double size = length(all[i].box.hi - all[i].box.lo);
+        sliver[i] = std::fabs(all[i].volume) <= 1e-12 * size * size * size;
+    }
+    if (std::none_of(sliver.begin(), sliver.end(), [](bool x) { return x; })) return;
+    std::vector<bool> dead(m.tris.size());
+    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
     removeDead(m, dead);
 }
 
@@ -447,9 +452,9 @@ void cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
         const double tol = 1e-10 * std::max(length(box.hi - box.lo), 1e-300);
         for (int pass = 0; pass < 32; ++pass) {
             bool changed = mergeShortEdges(mesh, tol, active);
-            if (changed) removePillows(mesh);
+            if (changed) removePillows(mesh, active);
             changed = flipCaps(mesh, tol, active) || changed;
-            if (collapseFlatVertices(mesh, tol, active)) removePillows(mesh), changed = true;
+            if (collapseFlatVertices(mesh, tol, active)) removePillows(mesh, active), changed = true;
             if (!changed) break;
         }
         dropSlivers(mesh);
