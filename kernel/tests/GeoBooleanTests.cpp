@@ -161,6 +161,13 @@ int replayBoxChains(const std::filesystem::path& dir) {
 
 const std::filesystem::path corpus = std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean";
 
+// Boxes sharing one plane, where the clean-up merges points at which two fans of the surface
+// meet and gives each fan its own copy of the point (once read freed memory while doing so).
+TEST(GeoBoolean, BoxesSharingAPlane) {
+    expectVolumes(box({0.25, 0.5, 0.75}, {1.5, 2, 2.5}), box({0.5, 0.5, 0.5}, {2.25, 2.25, 2.25}, 1),
+                  {6.390625, 1.03125, 2.25});
+}
+
 // The clean-up drops closed pieces of rounding-thin volume (a flattened tetrahedron, a box a
 // rounding thick) and keeps small real ones beside a large part.
 TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {

@@ -179,8 +179,9 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
             path.assign(1, s0), used[s0] = true, onPath = {{link[s0][0], 0}};
             for (uint32_t at = link[s0][1]; !path.empty();) {
                 if (const auto it = onPath.find(at); it != onPath.end()) { // a simple cycle closed
-                    for (size_t k = it->second; k < path.size(); ++k) fanOf[link[path[k]][2]] = fans, onPath.erase(link[path[k]][0]);
-                    path.resize(it->second), ++fans;
+                    const size_t from = it->second;
+                    for (size_t k = from; k < path.size(); ++k) fanOf[link[path[k]][2]] = fans, onPath.erase(link[path[k]][0]);
+                    path.resize(from), ++fans;
                     continue;
                 }
                 auto next = std::lower_bound(link.begin(), link.end(), std::array<uint32_t, 3>{at, 0, 0});
