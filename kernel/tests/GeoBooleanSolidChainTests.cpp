@@ -10,7 +10,7 @@ using namespace TolvaKernel::geo::fixtures;
 namespace {
 
 TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
-    for (unsigned seed : quickSolidChainSeeds) {
+    for (unsigned seed : quickSolidChainSeeds()) {
         std::mt19937 rng(seed);
         const auto failure = solidChainFailure(randomSolidChain(rng, quickSolidChainSteps));
         EXPECT_FALSE(failure) << "seed " << seed << " " << failure->what();

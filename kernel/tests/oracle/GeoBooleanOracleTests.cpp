@@ -246,7 +246,7 @@ TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
 
 // The quick chains of the main suite, also free of self-intersection.
 TEST(GeoBooleanOracle, TurnedSolidsOnASharedGrid) {
-    for (unsigned seed : quickSolidChainSeeds) {
+    for (unsigned seed : quickSolidChainSeeds()) {
         std::mt19937 rng(seed);
         const auto failure = solidChainFailure(randomSolidChain(rng, quickSolidChainSteps), selfIntersection);
         EXPECT_FALSE(failure) << "seed " << seed << " " << failure->what();

@@ -108,11 +108,14 @@ inline SolidChain randomSolidChain(std::mt19937& rng, int steps) {
     return chain;
 }
 
-/// Seeds whose chains pass, and their length, for the quick runs of the main and oracle suites
-/// (the stress run finds failing seeds among the others).
-inline constexpr unsigned quickSolidChainSeeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19,
-                                                    20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
-                                                    37, 38, 39};
+/// Seeds whose chains pass, and their length, for the quick runs of the main and oracle suites:
+/// the first 120 but for three that still fail (the stress run finds failing seeds among the rest).
+inline std::vector<unsigned> quickSolidChainSeeds() {
+    std::vector<unsigned> seeds;
+    for (unsigned seed = 0; seed < 120; ++seed)
+        if (seed != 12 && seed != 25 && seed != 83) seeds.push_back(seed);
+    return seeds;
+}
 inline constexpr int quickSolidChainSteps = 8;
 
 /// What went wrong first in a chain: at which step, which class of fault ("throws", "open",
