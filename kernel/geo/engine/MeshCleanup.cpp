@@ -93,11 +93,12 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
     return after > count(before);
 }
 
-// Merges each group of points joined by edges not longer than tol into one of them, the one on
-// the most source faces. Triangles between merged points vanish, and two triangles left on the
-// same points facing opposite ways (the sides of a sliver that closed up) cancel. A merge is kept
-// only when every edge at the merged point is then used once each way, so the mesh stays closed
-// and index-manifold; where the whole group cannot merge, its edges are tried one by one.
+// Merges each group of points joined by edges not longer than tol (or at the very same place)
+// into one of them, the one on the most source faces. Triangles between merged points vanish, and
+// two triangles left on the same points facing opposite ways (the sides of a sliver that closed
+// up) cancel. Where sheets then meet at the merged point, each fan gets its own copy of it, so
+// every edge stays used once each way; where the whole group cannot merge, its edges are tried
+// one by one.
 bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
@@ -133,7 +134,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
     auto cyclicEqual = [](const std::array<uint32_t, 3>& a, const std::array<uint32_t, 3>& b) {
         return a == b || a == std::array{b[1], b[2], b[0]} || a == std::array{b[2], b[0], b[1]};
     };
-    // Merges the sorted points `group`; false when that would leave the mesh non-manifold.
+    // Merges the sorted points `group`; false when nothing would change, when the mesh would not
+    // stay index-manifold or when a wall of no thickness would appear.
     auto merge = [&](const std::vector<uint32_t>& group) {
         std::vector<uint32_t> around;
         uint32_t keep = group[0];
@@ -191,7 +193,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
                 used[j] = true, onPath[at] = path.size(), path.push_back(j), at = link[j][1];
             }
         }
-        if (fans == group.size() && std::none_of(gone.begin(), gone.end(), [](bool g) { return g; })) return false; // as before
+        // Each point would keep its own fan and no triangle would go: nothing to do.
+        if (fans == group.size() && std::none_of(gone.begin(), gone.end(), [](bool g) { return g; })) return false;
         std::vector<uint32_t> copyOf(fans, keep);
         for (uint32_t f = 1; f < fans; ++f) {
             copyOf[f] = uint32_t(m.points.size());
