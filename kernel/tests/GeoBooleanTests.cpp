@@ -248,12 +248,8 @@ TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) {
 // written, up to its failing step, to QUARVEL_STRESS_OUT (default the working folder) as
 // box_chain_stress_<seed>.txt.
 TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
-    auto env = [](const char* name, int fallback) {
-        const char* v = std::getenv(name);
-        return v ? std::atoi(v) : fallback;
-    };
-    const int first = env("QUARVEL_STRESS_FIRST", 0), count = env("QUARVEL_STRESS_COUNT", 300);
-    const int steps = env("QUARVEL_STRESS_STEPS", 20);
+    const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 300);
+    const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};

@@ -299,12 +299,8 @@ SolidChain reduced(SolidChain chain, const ChainFailure& failure) {
 // cut down to the fewest steps that still fail the same way and written to QUARVEL_STRESS_OUT
 // (default the working folder) as solid_chain_stress_<seed>.txt.
 TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
-    auto env = [](const char* name, int fallback) {
-        const char* v = std::getenv(name);
-        return v ? std::atoi(v) : fallback;
-    };
-    const int first = env("QUARVEL_STRESS_FIRST", 0), count = env("QUARVEL_STRESS_COUNT", 100);
-    const int steps = env("QUARVEL_STRESS_STEPS", 20);
+    const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 100);
+    const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};

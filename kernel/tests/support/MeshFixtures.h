@@ -5,6 +5,7 @@
 #include "kernel/geo/engine/MeshBoolean.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -174,6 +175,12 @@ inline std::vector<TaggedMesh> readMeshes(const std::filesystem::path& path) {
         meshes.push_back(std::move(m));
     }
     return meshes;
+}
+
+/// A whole-number setting of the stress runs from the environment, or `fallback` when unset.
+inline int stressSetting(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v ? std::atoi(v) : fallback;
 }
 
 } // namespace TolvaKernel::geo::fixtures
