@@ -25,12 +25,13 @@ struct Box {
                b.lo.z <= hi.z;
     }
     bool empty() const { return !(lo.x <= hi.x); }
-    /// Grows the box by a tiny relative margin so that boxes touching up to rounding overlap.
-    Box padded() const {
+    /// Grows the box by a tiny relative margin, or by `atLeast`, so that boxes touching up to
+    /// rounding overlap.
+    Box padded(double atLeast = 0) const {
         Box b = *this;
-        const double m = 1e-12 * (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
-                                                std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
-                                                          std::fmax(std::fabs(lo.z), std::fabs(hi.z)))));
+        const double m = std::fmax(atLeast, 1e-12 * (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
+                                                                  std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
+                                                                            std::fmax(std::fabs(lo.z), std::fabs(hi.z))))));
         b.lo -= Vec3{m, m, m};
         b.hi += Vec3{m, m, m};
         return b;

@@ -135,6 +135,33 @@ struct Decisions {
     const Operand& P;
     const Operand& Q;
     double expand;
+    double snap = 0; // heights within this distance count as ties
+    mutable std::atomic<bool> snapped{false};
+
+    // Heights within snap of a plane (or of the line an edge crosses, for the plane through both
+    // edges) are ties, where the plane is seen well from above: near upright ones are left exact,
+    // since there the sideways decisions of the shadows already say which side a point is on.
+    double snapLimit(const Vec3& normal) const {
+        const double l = lengthSquared(normal);
+        return snap != 0 && normal.z * normal.z >= 1e-6 * l ? snap * std::sqrt(l) : 0;
+    }
+    // Sign of det[q1 - q0, r1 - r0, s1 - s0], a height over the plane of the given normal times
+    // its length; zero within the snap limit.
+    int height(const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1, const Vec3& s0, const Vec3& s1, const Vec3& normal) const {
+        const Vec3 a = q1 - q0, b = r1 - r0, c = s1 - s0;
+        const double plain = det(a, b, c);
+        // Far from the limit (the usual case) the plain value decides, without square roots.
+        const double error = 1e-28 * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
+        if (snap == 0 || plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return det3(q0, q1, r0, r1, s0, s1);
+        // Near it, an exact tie is no snap.
+        const int exact = det3(q0, q1, r0, r1, s0, s1);
+        const double limit = snapLimit(normal);
+        if (exact == 0 || limit == 0) return exact;
+        const double v = det3Value(q0, q1, r0, r1, s0, s1);
+        if (std::fabs(v) > limit) return exact;
+        snapped = true;
+        return 0;
+    }
 
     static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
 
@@ -234,7 +261,7 @@ struct Decisions {
         if (crossSign != 0) {
             const double den = e.x * f.y - e.y * f.x;
             if (den != 0) s = std::clamp(((A.x - U.x) * f.y - (A.y - U.y) * f.x) / den, 0.0, 1.0);
-            h = det3(U, V, A, B, A, U) * crossSign;
+            h = height(U, V, A, B, A, U, cross(e, f)) * crossSign;
             if (h == 0) {
                 const Vec3 mu = dir(u), mv = dir(v);
                 h = leading({det(dirOnEdge(u, v, s), e, f), det(mv - mu, f, mu), det(e, f, drift)}) * crossSign;
@@ -271,7 +298,7 @@ struct Decisions {
         const int in = -(rayPQ(pv, tr[0], tr[1]) + rayPQ(pv, tr[1], tr[2]) + rayPQ(pv, tr[2], tr[0]));
         if (in == 0) return 0;
         const Vec3 &a = q(tr[0]), &b = q(tr[1]), &c = q(tr[2]);
-        int h = det3(a, b, a, c, a, p(pv));
+        int h = height(a, b, a, c, a, p(pv), Q.triNormal[t]);
         if (h == 0) h = firstOrder(dir(pv), [&](const Vec3& d) { return dot(d, Q.triNormal[t]); });
         return h * orient2d(a, b, c, 0, 1) < 0 ? in : 0;
     }
@@ -281,7 +308,7 @@ struct Decisions {
         const int in = -(rayQP(qv, tr[0], tr[1]) + rayQP(qv, tr[1], tr[2]) + rayQP(qv, tr[2], tr[0]));
         if (in == 0) return 0;
         const Vec3 &a = p(tr[0]), &b = p(tr[1]), &c = p(tr[2]);
-        int h = det3(a, b, a, c, a, q(qv));
+        int h = height(a, b, a, c, a, q(qv), P.triNormal[t]);
         if (h == 0) { // the face's plane moves by its corners' motion, interpolated at the vertex
             const Vec3& x = q(qv);
             const Vec3& n = P.triNormal[t];
@@ -358,6 +385,9 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     // Accurate offsets even where the edge runs almost in the plane, so that the points of a
     // face's cuts stay on their common line and do not cross each other.
     double du = det3Value(a, b, a, c, a, u), dv = det3Value(a, b, a, c, a, v);
+    const double limit = D.snapLimit(n);
+    if (std::fabs(du) <= limit) du = 0;
+    if (std::fabs(dv) <= limit) dv = 0;
     const bool across = std::fabs(du - dv) > 1e-6 * length(n) * length(v - u);
     if (du == 0 && dv == 0) {
         if (edgeOfP) {
@@ -464,10 +494,12 @@ class Engine {
 public:
     // With `swapped`, a is the second operand of the boolean and b the first: the first operand
     // given is always the one that moves. `linear` picks how pieces are counted (see emitFaces).
-    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped)
-        : Engine(prepare(a, b), kind, swapped) {}
+    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped, double snap)
+        : Engine(prepare(a, b), kind, swapped, snap) {}
 
     bool linear = false;
+    // Whether a height within the snap distance was counted as a tie.
+    bool snapped() const { return D.snapped; }
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
@@ -475,13 +507,13 @@ public:
     TaggedMesh run() {
         findCrossings();
         // A vertex's winding number: the signed count of the other operand's triangles above it.
-        auto rayCast = [](const Operand& self, const Operand& other, auto&& vertexTri) {
-            return [&self, &other, vertexTri](uint32_t v) {
+        auto rayCast = [this](const Operand& self, const Operand& other, auto&& vertexTri) {
+            return [&self, &other, vertexTri, this](uint32_t v) {
                 int w = 0;
                 const Vec3& x = self.m.points[v];
                 for (uint32_t t = 0; t < other.m.tris.size(); ++t) {
                     const Box& bx = other.triBox[t];
-                    if (x.x < bx.lo.x || x.x > bx.hi.x || x.y > bx.hi.y || x.z > bx.hi.z) continue;
+                    if (x.x < bx.lo.x || x.x > bx.hi.x || x.y > bx.hi.y || x.z > bx.hi.z + D.snap) continue;
                     w += vertexTri(v, t);
                 }
                 return w;
@@ -530,9 +562,9 @@ private:
     }
     // The moved operand grows where the result keeps its outside (a union, or the part cut away
     // by a difference) and shrinks where the result keeps its inside.
-    Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped)
+    Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped, double snap)
         : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), swapped(swapped),
-          D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0} {}
+          D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0, snap} {}
 
     Operand P, Q;
     BooleanKind kind;
@@ -559,13 +591,13 @@ private:
         std::exception_ptr failure;
         std::thread other([&] {
             try {
-                crossEdges(Q, P, boxP.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+                crossEdges(Q, P, boxP.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            crossEdges(P, Q, boxQ.padded(), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+            crossEdges(P, Q, boxQ.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
         } catch (...) {
             other.join();
             throw;
@@ -581,7 +613,7 @@ private:
         std::vector<uint32_t> near;
         std::vector<Box> boxes;
         for (uint32_t t = 0; t < to.m.tris.size(); ++t) {
-            const Box b = to.triBox[t].padded();
+            const Box b = to.triBox[t].padded(D.snap);
             if (!b.overlaps(toBox)) continue;
             near.push_back(t);
             boxes.push_back(b);
@@ -591,7 +623,7 @@ private:
         std::vector<uint32_t> edges;
         std::vector<bool> seen(from.edgeVert.size(), false);
         for (uint32_t t = 0; t < from.m.tris.size(); ++t) {
-            if (!from.triBox[t].padded().overlaps(fromBox)) continue;
+            if (!from.triBox[t].padded(D.snap).overlaps(fromBox)) continue;
             for (uint32_t e : from.triEdge[t])
                 if (!seen[e]) seen[e] = true, edges.push_back(e);
         }
@@ -609,7 +641,7 @@ private:
                     const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
                     Box eb;
                     eb.add(u), eb.add(v);
-                    bvh.query(eb.padded(), [&](uint32_t i) {
+                    bvh.query(eb.padded(D.snap), [&](uint32_t i) {
                         const uint32_t t = near[i];
                         const int x = decide(e, t);
                         if (x == 0) return;
@@ -778,7 +810,20 @@ private:
             return;
         }
         // Several pieces on one line: order them along the line and match starts to ends.
-        Vec3 d = isP ? cross(Q.triNormal[g], o.triNormal[f]) : cross(P.triNormal[g], o.triNormal[f]);
+        const Vec3& ng = isP ? Q.triNormal[g] : P.triNormal[g];
+        Vec3 d = cross(ng, o.triNormal[f]);
+        if (lengthSquared(d) <= 1e-20 * lengthSquared(ng) * lengthSquared(o.triNormal[f])) {
+            // Faces in one plane up to rounding meet where the motion carries one through the
+            // other, along a line through their points: order along the two farthest apart, taken
+            // the same way for both faces (and run backwards for the second operand's).
+            std::sort(pts.begin(), pts.end(), [](const Role& a, const Role& b) { return a.vert < b.vert; });
+            size_t i0 = 0, i1 = 0;
+            double far = -1;
+            for (size_t i = 0; i < pts.size(); ++i)
+                for (size_t j = i + 1; j < pts.size(); ++j)
+                    if (const double l = lengthSquared(pts[j].pos - pts[i].pos); l > far) far = l, i0 = i, i1 = j;
+            d = (pts[i1].pos - pts[i0].pos) * (isP ? 1.0 : -1.0);
+        }
         std::sort(pts.begin(), pts.end(), [&](const Role& a, const Role& b) { return dot(a.pos, d) < dot(b.pos, d); });
         std::vector<size_t> open, ends;
         for (size_t i = 0; i < pts.size(); ++i) {
@@ -940,6 +985,14 @@ void mergeCrowdedPoints(TaggedMesh& m) {
     m.tris.resize(kept), m.origin.resize(kept), m.faceIDs.resize(kept);
 }
 
+// The largest coordinate of either mesh: rounding errors of their points scale with it.
+double extent(const TaggedMesh& a, const TaggedMesh& b) {
+    double size = 0;
+    for (const TaggedMesh* m : {&a, &b})
+        for (const Vec3& p : m->points) size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    return size;
+}
+
 } // namespace
 
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
@@ -948,25 +1001,41 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                              reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
         return meshStatus(&view) == GeoStatus::noError;
     };
-    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear) -> std::optional<TaggedMesh> {
+    struct Attempt {
+        TaggedMesh mesh;
+        bool snapped; // a height within rounding counted as a tie
+    };
+    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Attempt> {
         try {
-            Engine engine(p, q, kind, swapped);
+            Engine engine(p, q, kind, swapped, snap);
             engine.linear = linear;
             TaggedMesh r = engine.run();
             mergeCrowdedPoints(r);
             engine.fresh.resize(r.points.size(), false);
             cleanMesh(r, std::move(engine.fresh));
-            if (closed(r)) return r;
+            if (closed(r)) return Attempt{std::move(r), engine.snapped()};
         } catch (const GeoFailure&) {
         }
         return std::nullopt;
     };
-    // Either operand can carry the motion, and pieces can be counted plainly or linearly.
+    // Heights within rounding count as ties first: faces meant to coincide but a rounding apart
+    // then meet like exactly coincident ones instead of leaving slivers and folds. That reading
+    // of the operands is not always a consistent solid, so where it changed a decision the exact
+    // boolean is taken too, and kept unless their volumes agree to rounding. After that, either
+    // operand can carry the motion, and pieces can be counted plainly or linearly.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
+        const double size = extent(p, q), snap = 1e-15 * size;
+        std::optional<Attempt> snapped = attempt(p, q, false, false, snap);
+        if (!snapped) snapped = attempt(q, p, true, false, snap);
+        if (snapped && !snapped->snapped) return std::move(snapped->mesh);
         for (bool linear : {false, true}) {
-            if (auto r = attempt(p, q, false, linear)) return r;
-            if (auto r = attempt(q, p, true, linear)) return r;
+            std::optional<Attempt> r = attempt(p, q, false, linear, 0);
+            if (!r) r = attempt(q, p, true, linear, 0);
+            if (!r) continue;
+            const bool agree = snapped && std::fabs(meshVolume(snapped->mesh) - meshVolume(r->mesh)) <= 1e-10 * size * size * size;
+            return std::move(agree ? snapped->mesh : r->mesh);
         }
+        if (snapped) return std::move(snapped->mesh);
         return std::nullopt;
     };
     // The other operand can carry the tie-breaking motion instead, which helps where the first
@@ -975,9 +1044,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // Last resort: both operands turned by a tiny generic angle, which breaks exact
     // coincidences at the price of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
-    double extent = 0;
-    for (const TaggedMesh* m : {&a, &b})
-        for (const Vec3& p : m->points) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    const double size = extent(a, b);
     for (double angle : {1e-7, 3e-6}) {
         const double c = std::cos(angle), sn = std::sin(angle);
         auto turn = [&](TaggedMesh m, double s) {
@@ -987,7 +1054,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         const TaggedMesh ta = turn(a, sn), tb = turn(b, sn);
         auto back = [&](TaggedMesh r) {
             r = turn(std::move(r), -sn);
-            snapToOperands(r, a, b, 8 * angle * extent);
+            snapToOperands(r, a, b, 8 * angle * size);
             return r;
         };
         if (auto r = attempts(ta, tb)) return back(std::move(*r));

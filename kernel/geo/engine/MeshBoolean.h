@@ -7,7 +7,9 @@
 // infinitesimal along its vertex normals: outwards for a union, inwards otherwise, so that
 // coincident faces merge in a union and vanish in a difference or intersection. Higher decisions
 // are sums of those primitive ones, so they can never contradict each other, and winding numbers
-// follow from the same crossings. Only the new vertex positions are rounded.
+// follow from the same crossings. Only the new vertex positions are rounded. Faces meant to
+// coincide often lie a rounding apart (an earlier result's points are rounded): a first attempt
+// counts heights within rounding of the operands' size as ties too.
 #include "kernel/core/Vector.h"
 
 #include <array>

@@ -109,11 +109,11 @@ inline SolidChain randomSolidChain(std::mt19937& rng, int steps) {
 }
 
 /// Seeds whose chains pass, and their length, for the quick runs of the main and oracle suites:
-/// the first 120 but for three that still fail (the stress run finds failing seeds among the rest).
+/// the first 120 but for one that still fails (the stress run finds failing seeds among the rest).
 inline std::vector<unsigned> quickSolidChainSeeds() {
     std::vector<unsigned> seeds;
     for (unsigned seed = 0; seed < 120; ++seed)
-        if (seed != 12 && seed != 25 && seed != 83) seeds.push_back(seed);
+        if (seed != 83) seeds.push_back(seed);
     return seeds;
 }
 inline constexpr int quickSolidChainSteps = 8;
