@@ -96,6 +96,7 @@ struct Operand {
                 if (l1 > 0 && l2 > 0) vertNormal[tr[i]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
             }
         }
+        turnOutwards();
         // Vertices at one place (where the surface touches itself) move together, so that the
         // perturbation never pushes one sheet through the other.
         std::vector<uint32_t> order(m.points.size());
@@ -124,6 +125,41 @@ struct Operand {
     }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
     bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
+
+private:
+    // Where faces fold sharply at a vertex (the floor of a cut beside a steep wall), the
+    // pseudo-normal can point against one of them, and that face would move backwards, into a
+    // face it only touches. Where some direction moves every face at the vertex outwards, the
+    // vertex takes the one that does so most evenly: towards the point of the hull of the face
+    // normals nearest the origin.
+    void turnOutwards() {
+        std::vector<bool> against(m.points.size(), false);
+        bool any = false;
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            for (uint32_t v : m.tris[t])
+                if (dot(vertNormal[v], triNormal[t]) <= 0 && lengthSquared(triNormal[t]) > 0) against[v] = any = true;
+        if (!any) return;
+        std::unordered_map<uint32_t, std::vector<Vec3>> fans;
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            for (uint32_t v : m.tris[t])
+                if (against[v] && lengthSquared(triNormal[t]) > 0) fans[v].push_back(normalize(triNormal[t]));
+        for (auto& [v, normals] : fans) {
+            Vec3 x;
+            for (const Vec3& n : normals) x += n / double(normals.size());
+            for (int step = 0; step < 200; ++step) { // Gilbert's walk to the nearest point
+                const Vec3* worst = &normals[0];
+                for (const Vec3& n : normals)
+                    if (dot(x, n) < dot(x, *worst)) worst = &n;
+                const Vec3 d = *worst - x;
+                if (dot(x, *worst) >= lengthSquared(x) * (1 - 1e-12) || lengthSquared(d) == 0) break;
+                x += d * std::clamp(-dot(x, d) / lengthSquared(d), 0.0, 1.0);
+            }
+            if (!(lengthSquared(x) > 0)) continue;
+            const Vec3 u = normalize(x);
+            if (std::all_of(normals.begin(), normals.end(), [&](const Vec3& n) { return dot(u, n) > 1e-6; }))
+                vertNormal[v] = u * std::max(length(vertNormal[v]), 1.0);
+        }
+    }
 };
 
 // The primitive decisions. P is moved by an infinitesimal: first along `expand` times its vertex

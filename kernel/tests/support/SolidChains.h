@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -108,12 +109,10 @@ inline SolidChain randomSolidChain(std::mt19937& rng, int steps) {
     return chain;
 }
 
-/// Seeds whose chains pass, and their length, for the quick runs of the main and oracle suites:
-/// the first 120 but for one that still fails (the stress run finds failing seeds among the rest).
+/// Seeds and length of the quick runs of the main and oracle suites (the stress run takes more).
 inline std::vector<unsigned> quickSolidChainSeeds() {
-    std::vector<unsigned> seeds;
-    for (unsigned seed = 0; seed < 120; ++seed)
-        if (seed != 83) seeds.push_back(seed);
+    std::vector<unsigned> seeds(120);
+    std::iota(seeds.begin(), seeds.end(), 0u);
     return seeds;
 }
 inline constexpr int quickSolidChainSteps = 8;
