@@ -199,6 +199,20 @@ struct Decisions {
         return 0;
     }
 
+    // Whether point x lies within snap of the line through a and b: then its shadow counts as on
+    // the line's, as its heights over the planes through the line count as ties. (Points within
+    // snap of each other likewise count as one place.)
+    bool nearLine(const Vec3& x, const Vec3& a, const Vec3& b) const {
+        if (snap == 0) return false;
+        const Vec3 e = b - a, r = x - a;
+        const double exy = std::sqrt(e.x * e.x + e.y * e.y), c = e.x * r.y - e.y * r.x;
+        if (std::fabs(c) > snap * exy + 1e-14 * exy * length(r)) return false; // apart in the shadow already
+        const double ee = lengthSquared(e);
+        const bool near = ee > 0 && lengthSquared(cross(e, r)) <= snap * snap * ee;
+        if (near && orient2d(a, b, x, 0, 1) != 0) snapped = true;
+        return near;
+    }
+
     static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
 
     const Vec3& p(uint32_t i) const { return P.m.points[i]; }
@@ -236,14 +250,16 @@ struct Decisions {
     // P vertex a lies at smaller x than Q vertex b.
     bool xLess(uint32_t a, uint32_t b) const {
         const double pa = p(a).x, qb = q(b).x;
-        return pa == qb ? firstOrder(dir(a), [](const Vec3& d) { return d.x; }) < 0 : pa < qb;
+        if (pa != qb && !(snap > 0 && lengthSquared(p(a) - q(b)) <= snap * snap)) return pa < qb;
+        if (pa != qb) snapped = true;
+        return firstOrder(dir(a), [](const Vec3& d) { return d.x; }) < 0;
     }
     // Signed crossing of P vertex pv's +y ray with Q edge a -> b, in the xy projection.
     int rayPQ(uint32_t pv, uint32_t a, uint32_t b) const {
         const int sx = int(xLess(pv, b)) - int(xLess(pv, a));
         if (sx == 0) return 0;
         const Vec3 &A = q(a), &B = q(b);
-        int o = orient2d(A, B, p(pv), 0, 1);
+        int o = nearLine(p(pv), A, B) ? 0 : orient2d(A, B, p(pv), 0, 1);
         if (o == 0) o = firstOrder(dir(pv), [&](const Vec3& d) { return (B.x - A.x) * d.y - (B.y - A.y) * d.x; });
         return o * (B.x > A.x ? 1 : -1) < 0 ? sx : 0;
     }
@@ -264,7 +280,7 @@ struct Decisions {
             return leading({a.y + s * (b.y - a.y) - c.y, mu.y + s * (mv.y - mu.y), shift * (b.y - a.y),
                             drift.y + shift * (mv.y - mu.y)}) < 0;
         }
-        int o = orient2d(a, b, c, 0, 1);
+        int o = nearLine(c, a, b) ? 0 : orient2d(a, b, c, 0, 1);
         if (o == 0) {
             const double s = std::clamp((c.x - a.x) / (b.x - a.x), 0.0, 1.0);
             const Vec3 mu = dir(u), mv = dir(v);
