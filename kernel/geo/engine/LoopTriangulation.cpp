@@ -33,10 +33,16 @@ bool properlyCross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
 }
 
-// Whether direction d leaves vertex b of the counter-clockwise chain a, b, c into the inside.
-bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-    if (orient(a, b, c) >= 0) return orient(b, c, d) > 0 && orient(a, b, d) > 0;
-    return !(orient(b, c, d) <= 0 && orient(a, b, d) <= 0);
+// Whether direction d leaves vertex b of the counter-clockwise chain a, b, c into the inside
+// (or, when `alongSides`, runs along one of its sides).
+bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d, bool alongSides = false) {
+    const double o1 = orient(b, c, d), o2 = orient(a, b, d);
+    if (alongSides) {
+        if (orient(a, b, c) >= 0) return o1 >= 0 && o2 >= 0;
+        return !(o1 < 0 && o2 < 0);
+    }
+    if (orient(a, b, c) >= 0) return o1 > 0 && o2 > 0;
+    return !(o1 <= 0 && o2 <= 0);
 }
 
 // Splices `hole` into `poly` where the two touch, else through a bridge from the hole's rightmost
@@ -60,25 +66,43 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
                 m = i, at = j;
     if (at == n) {
         const Vec2 M = pts[hole[m]];
+        // The hole's sides at M, past points at M's very place: the bridge must leave M outside
+        // the hole, which a bridge through the hole's inside touching only such points would not.
+        auto beside = [&](bool forward) {
+            const size_t k = hole.size();
+            size_t i = m;
+            do i = forward ? (i + 1) % k : (i + k - 1) % k;
+            while (i != m && pts[hole[i]] == M);
+            return pts[hole[i]];
+        };
+        const Vec2 before = beside(false), after = beside(true);
         auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
             for (size_t i = 0; i < loop.size(); ++i)
                 if (properlyCross(a, b, pts[loop[i]], pts[loop[(i + 1) % loop.size()]])) return true;
             return false;
         };
-        size_t best = 0, nearest = 0;
-        double bestD = std::numeric_limits<double>::infinity(), nearestD = bestD;
+        // The nearest visible vertex; else the nearest reached along a side (the hole touches a
+        // side of the polygon where a face keeps a strip of no width); else the nearest of all.
+        size_t best = 0, along = 0, nearest = 0;
+        double bestD = std::numeric_limits<double>::infinity(), alongD = bestD, nearestD = bestD;
         for (size_t i = 0; i < n; ++i) {
             const Vec2 P = pts[poly[i]];
             const double d = lengthSquared(P - M);
             if (d < nearestD) nearestD = d, nearest = i;
             if (d >= bestD || edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
-            if (!inCone(pts[poly[(i + n - 1) % n]], P, pts[poly[(i + 1) % n]], M)) continue;
+            const Vec2 a = pts[poly[(i + n - 1) % n]], c = pts[poly[(i + 1) % n]];
+            if (!inCone(a, P, c, M, true) || !inCone(before, M, after, P, true)) continue;
             if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
             bool free = true;
             for (const auto& o : others) free = free && !blocked(P, M, o);
-            if (free) bestD = d, best = i;
+            if (!free) continue;
+            if (inCone(a, P, c, M) && inCone(before, M, after, P)) {
+                if (d < bestD) bestD = d, best = i;
+            } else if (d < alongD) {
+                alongD = d, along = i;
+            }
         }
-        at = std::isfinite(bestD) ? best : nearest;
+        at = std::isfinite(bestD) ? best : std::isfinite(alongD) ? along : nearest;
     }
     edges.insert(undirectedEdgeKey(poly[at], hole[m]));
     std::vector<uint32_t> out;
