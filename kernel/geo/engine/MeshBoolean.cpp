@@ -172,7 +172,7 @@ struct Decisions {
     const Operand& Q;
     double expand;
     double snap = 0; // heights within this distance count as ties
-    mutable std::atomic<bool> snapped{false};
+    mutable std::atomic<bool> snapped{false}; // a tie within snap went against the exact sign
 
     // Heights within snap of a plane (or of the line an edge crosses, for the plane through both
     // edges) are ties, where the plane is seen well from above: near upright ones are left exact,
@@ -182,21 +182,27 @@ struct Decisions {
         return snap != 0 && normal.z * normal.z >= 1e-6 * l ? snap * std::sqrt(l) : 0;
     }
     // Sign of det[q1 - q0, r1 - r0, s1 - s0], a height over the plane of the given normal times
-    // its length; zero within the snap limit.
-    int height(const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1, const Vec3& s0, const Vec3& s1, const Vec3& normal) const {
+    // its length; `near` tells whether it lies within the snap limit.
+    int height(const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1, const Vec3& s0, const Vec3& s1,
+               const Vec3& normal, bool& near) const {
+        near = false;
         const Vec3 a = q1 - q0, b = r1 - r0, c = s1 - s0;
         const double plain = det(a, b, c);
         // Far from the limit (the usual case) the plain value decides, without square roots.
         const double error = 1e-28 * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
-        if (snap == 0 || plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return det3(q0, q1, r0, r1, s0, s1);
-        // Near it, an exact tie is no snap.
         const int exact = det3(q0, q1, r0, r1, s0, s1);
+        if (exact == 0 || snap == 0 || plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return exact;
         const double limit = snapLimit(normal);
-        if (exact == 0 || limit == 0) return exact;
-        const double v = det3Value(q0, q1, r0, r1, s0, s1);
-        if (std::fabs(v) > limit) return exact;
-        snapped = true;
-        return 0;
+        near = limit > 0 && std::fabs(det3Value(q0, q1, r0, r1, s0, s1)) <= limit;
+        return exact;
+    }
+    // The decision for an exact sign: the motion's where it is a tie or near one. Where a near
+    // tie is settled against the exact sign, the attempt is marked as snapped.
+    template <class F> int settle(int exact, bool near, F&& motion) const {
+        if (exact != 0 && !near) return exact;
+        const int m = motion();
+        if (exact != 0 && m != exact) snapped = true;
+        return m;
     }
 
     // Whether point x lies within snap of the line through a and b: then its shadow counts as on
@@ -208,9 +214,7 @@ struct Decisions {
         const double exy = std::sqrt(e.x * e.x + e.y * e.y), c = e.x * r.y - e.y * r.x;
         if (std::fabs(c) > snap * exy + 1e-14 * exy * length(r)) return false; // apart in the shadow already
         const double ee = lengthSquared(e);
-        const bool near = ee > 0 && lengthSquared(cross(e, r)) <= snap * snap * ee;
-        if (near && orient2d(a, b, x, 0, 1) != 0) snapped = true;
-        return near;
+        return ee > 0 && lengthSquared(cross(e, r)) <= snap * snap * ee;
     }
 
     static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
@@ -250,17 +254,17 @@ struct Decisions {
     // P vertex a lies at smaller x than Q vertex b.
     bool xLess(uint32_t a, uint32_t b) const {
         const double pa = p(a).x, qb = q(b).x;
-        if (pa != qb && !(snap > 0 && lengthSquared(p(a) - q(b)) <= snap * snap)) return pa < qb;
-        if (pa != qb) snapped = true;
-        return firstOrder(dir(a), [](const Vec3& d) { return d.x; }) < 0;
+        const bool near = snap > 0 && lengthSquared(p(a) - q(b)) <= snap * snap;
+        return settle(sgn(pa - qb), near, [&] { return firstOrder(dir(a), [](const Vec3& d) { return d.x; }); }) < 0;
     }
     // Signed crossing of P vertex pv's +y ray with Q edge a -> b, in the xy projection.
     int rayPQ(uint32_t pv, uint32_t a, uint32_t b) const {
         const int sx = int(xLess(pv, b)) - int(xLess(pv, a));
         if (sx == 0) return 0;
         const Vec3 &A = q(a), &B = q(b);
-        int o = nearLine(p(pv), A, B) ? 0 : orient2d(A, B, p(pv), 0, 1);
-        if (o == 0) o = firstOrder(dir(pv), [&](const Vec3& d) { return (B.x - A.x) * d.y - (B.y - A.y) * d.x; });
+        const int o = settle(orient2d(A, B, p(pv), 0, 1), nearLine(p(pv), A, B), [&] {
+            return firstOrder(dir(pv), [&](const Vec3& d) { return (B.x - A.x) * d.y - (B.y - A.y) * d.x; });
+        });
         return o * (B.x > A.x ? 1 : -1) < 0 ? sx : 0;
     }
     // Signed x-crossing of P edge u -> v past Q vertex qv.
@@ -280,12 +284,11 @@ struct Decisions {
             return leading({a.y + s * (b.y - a.y) - c.y, mu.y + s * (mv.y - mu.y), shift * (b.y - a.y),
                             drift.y + shift * (mv.y - mu.y)}) < 0;
         }
-        int o = nearLine(c, a, b) ? 0 : orient2d(a, b, c, 0, 1);
-        if (o == 0) {
+        const int o = settle(orient2d(a, b, c, 0, 1), nearLine(c, a, b), [&] {
             const double s = std::clamp((c.x - a.x) / (b.x - a.x), 0.0, 1.0);
             const Vec3 mu = dir(u), mv = dir(v);
-            o = leading({-cross2(b - a, dirOnEdge(u, v, s)), cross2(mu, mv), -cross2(b - a, drift)});
-        }
+            return leading({-cross2(b - a, dirOnEdge(u, v, s)), cross2(mu, mv), -cross2(b - a, drift)});
+        });
         return o * (b.x > a.x ? 1 : -1) > 0;
     }
     int belowTermQP(uint32_t qv, uint32_t u, uint32_t v) const { // S: edge below the vertex
@@ -313,11 +316,12 @@ struct Decisions {
         if (crossSign != 0) {
             const double den = e.x * f.y - e.y * f.x;
             if (den != 0) s = std::clamp(((A.x - U.x) * f.y - (A.y - U.y) * f.x) / den, 0.0, 1.0);
-            h = height(U, V, A, B, A, U, cross(e, f)) * crossSign;
-            if (h == 0) {
+            bool near = false;
+            const int exact = height(U, V, A, B, A, U, cross(e, f), near);
+            h = settle(exact, near, [&] {
                 const Vec3 mu = dir(u), mv = dir(v);
-                h = leading({det(dirOnEdge(u, v, s), e, f), det(mv - mu, f, mu), det(e, f, drift)}) * crossSign;
-            }
+                return leading({det(dirOnEdge(u, v, s), e, f), det(mv - mu, f, mu), det(e, f, drift)});
+            }) * crossSign;
         } else {
             // Parallel in projection, so on one line there (a Q edge standing upright projects to a
             // point and is never crossed). The moved P edge meets that line where its sideways
@@ -350,8 +354,9 @@ struct Decisions {
         const int in = -(rayPQ(pv, tr[0], tr[1]) + rayPQ(pv, tr[1], tr[2]) + rayPQ(pv, tr[2], tr[0]));
         if (in == 0) return 0;
         const Vec3 &a = q(tr[0]), &b = q(tr[1]), &c = q(tr[2]);
-        int h = height(a, b, a, c, a, p(pv), Q.triNormal[t]);
-        if (h == 0) h = firstOrder(dir(pv), [&](const Vec3& d) { return dot(d, Q.triNormal[t]); });
+        bool near = false;
+        const int exact = height(a, b, a, c, a, p(pv), Q.triNormal[t], near);
+        const int h = settle(exact, near, [&] { return firstOrder(dir(pv), [&](const Vec3& d) { return dot(d, Q.triNormal[t]); }); });
         return h * orient2d(a, b, c, 0, 1) < 0 ? in : 0;
     }
     // Q vertex qv against P triangle t: +-1 when qv lies below t inside its xy shadow.
@@ -360,19 +365,20 @@ struct Decisions {
         const int in = -(rayQP(qv, tr[0], tr[1]) + rayQP(qv, tr[1], tr[2]) + rayQP(qv, tr[2], tr[0]));
         if (in == 0) return 0;
         const Vec3 &a = p(tr[0]), &b = p(tr[1]), &c = p(tr[2]);
-        int h = height(a, b, a, c, a, q(qv), P.triNormal[t]);
-        if (h == 0) { // the face's plane moves by its corners' motion, interpolated at the vertex
+        bool near = false;
+        const int exact = height(a, b, a, c, a, q(qv), P.triNormal[t], near);
+        const int h = settle(exact, near, [&] { // the face's plane moves by its corners' motion, interpolated at the vertex
             const Vec3& x = q(qv);
-            const Vec3& n = P.triNormal[t];
-            const Vec3 ma = dir(tr[0]), mb = dir(tr[1]), mc = dir(tr[2]);
-            h = leading({-dot(faceMotion(t, x), n),
-                         det(mb - ma, mc - ma, x - a) - det(mb - ma, c - a, ma) - det(b - a, mc - ma, ma), -dot(drift, n)});
             if (orient2d(a, b, c, 0, 1) == 0 && orient2d(a, b, c, 1, 2) == 0 && orient2d(a, b, c, 2, 0) == 0) {
                 // A triangle on a line only gets a plane from the motion: its first-order normal.
                 const Vec3 da = dir(tr[0]), n1 = cross(dir(tr[1]) - da, c - a) + cross(b - a, dir(tr[2]) - da);
-                h = sgn(dot(n1, x - a));
+                return sgn(dot(n1, x - a));
             }
-        }
+            const Vec3& n = P.triNormal[t];
+            const Vec3 ma = dir(tr[0]), mb = dir(tr[1]), mc = dir(tr[2]);
+            return leading({-dot(faceMotion(t, x), n),
+                            det(mb - ma, mc - ma, x - a) - det(mb - ma, c - a, ma) - det(b - a, mc - ma, ma), -dot(drift, n)});
+        });
         return h * orientP(t) < 0 ? in : 0;
     }
     // Orientation of P triangle t in the xy projection; a vertical one tilts with the motion.
@@ -550,7 +556,7 @@ public:
         : Engine(prepare(a, b), kind, swapped, snap) {}
 
     bool linear = false;
-    // Whether a height within the snap distance was counted as a tie.
+    // Whether a near tie was settled against the exact sign.
     bool snapped() const { return D.snapped; }
 
     // Points of the faces that were cut: the clean-up looks only around them.
@@ -1055,7 +1061,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     };
     struct Attempt {
         TaggedMesh mesh;
-        bool snapped; // a height within rounding counted as a tie
+        bool snapped; // a near tie went against the exact sign
     };
     auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Attempt> {
         try {
@@ -1070,10 +1076,11 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         }
         return std::nullopt;
     };
-    // Heights within rounding count as ties first: faces meant to coincide but a rounding apart
-    // then meet like exactly coincident ones instead of leaving slivers and folds. That reading
-    // of the operands is not always a consistent solid, so where it changed a decision the exact
-    // boolean is taken too, and kept unless their volumes agree to rounding. After that, either
+    // Near ties (heights, and points by edges, within rounding) count as ties first: faces meant
+    // to coincide but a rounding apart then meet like exactly coincident ones instead of leaving
+    // slivers and folds. That reading of the operands is not always a consistent solid, so where
+    // it changed a decision the exact boolean is taken too, and kept unless their volumes agree
+    // to rounding. After that, either
     // operand can carry the motion, and pieces can be counted plainly or linearly.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
         const double size = extent(p, q), snap = 1e-15 * size;
