@@ -205,16 +205,19 @@ struct Decisions {
         return m;
     }
 
-    // Whether point x lies within snap of the line through a and b: then its shadow counts as on
-    // the line's, as its heights over the planes through the line count as ties. (Points within
-    // snap of each other likewise count as one place.)
-    bool nearLine(const Vec3& x, const Vec3& a, const Vec3& b) const {
-        if (snap == 0) return false;
+    // Side of x against the line a -> b in the shadow (the sign of orient2d), and whether x lies
+    // within snap of that line in space: then its shadow counts as on the line's, as its heights
+    // over the planes through the line count as ties.
+    int shadowSide(const Vec3& x, const Vec3& a, const Vec3& b, bool& near) const {
+        near = false;
         const Vec3 e = b - a, r = x - a;
-        const double exy = std::sqrt(e.x * e.x + e.y * e.y), c = e.x * r.y - e.y * r.x;
-        if (std::fabs(c) > snap * exy + 1e-14 * exy * length(r)) return false; // apart in the shadow already
+        // Far from the line in the shadow (the usual case) the plain sign is right.
+        const double c = e.x * r.y - e.y * r.x, slack = snap + 1e-14 * (std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z));
+        if (c * c > (e.x * e.x + e.y * e.y) * slack * slack) return sgn(c);
+        const int exact = orient2d(a, b, x, 0, 1);
         const double ee = lengthSquared(e);
-        return ee > 0 && lengthSquared(cross(e, r)) <= snap * snap * ee;
+        near = exact != 0 && snap > 0 && ee > 0 && lengthSquared(cross(e, r)) <= snap * snap * ee;
+        return exact;
     }
 
     static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
@@ -254,15 +257,21 @@ struct Decisions {
     // P vertex a lies at smaller x than Q vertex b.
     bool xLess(uint32_t a, uint32_t b) const {
         const double pa = p(a).x, qb = q(b).x;
-        const bool near = snap > 0 && lengthSquared(p(a) - q(b)) <= snap * snap;
-        return settle(sgn(pa - qb), near, [&] { return firstOrder(dir(a), [](const Vec3& d) { return d.x; }); }) < 0;
+        if (pa < qb - snap || pa > qb + snap) [[likely]] return pa < qb;
+        return xLessNear(a, b);
+    }
+    [[gnu::noinline]] bool xLessNear(uint32_t a, uint32_t b) const {
+        const bool near = lengthSquared(p(a) - q(b)) <= snap * snap;
+        return settle(sgn(p(a).x - q(b).x), near, [&] { return firstOrder(dir(a), [](const Vec3& d) { return d.x; }); }) < 0;
     }
     // Signed crossing of P vertex pv's +y ray with Q edge a -> b, in the xy projection.
     int rayPQ(uint32_t pv, uint32_t a, uint32_t b) const {
         const int sx = int(xLess(pv, b)) - int(xLess(pv, a));
         if (sx == 0) return 0;
         const Vec3 &A = q(a), &B = q(b);
-        const int o = settle(orient2d(A, B, p(pv), 0, 1), nearLine(p(pv), A, B), [&] {
+        bool near = false;
+        const int exact = shadowSide(p(pv), A, B, near);
+        const int o = settle(exact, near, [&] {
             return firstOrder(dir(pv), [&](const Vec3& d) { return (B.x - A.x) * d.y - (B.y - A.y) * d.x; });
         });
         return o * (B.x > A.x ? 1 : -1) < 0 ? sx : 0;
@@ -284,7 +293,9 @@ struct Decisions {
             return leading({a.y + s * (b.y - a.y) - c.y, mu.y + s * (mv.y - mu.y), shift * (b.y - a.y),
                             drift.y + shift * (mv.y - mu.y)}) < 0;
         }
-        const int o = settle(orient2d(a, b, c, 0, 1), nearLine(c, a, b), [&] {
+        bool near = false;
+        const int exact = shadowSide(c, a, b, near);
+        const int o = settle(exact, near, [&] {
             const double s = std::clamp((c.x - a.x) / (b.x - a.x), 0.0, 1.0);
             const Vec3 mu = dir(u), mv = dir(v);
             return leading({-cross2(b - a, dirOnEdge(u, v, s)), cross2(mu, mv), -cross2(b - a, drift)});
