@@ -171,7 +171,7 @@ struct Decisions {
     const Operand& P;
     const Operand& Q;
     double expand;
-    double snap = 0; // heights within this distance count as ties
+    double snap = 0; // heights and distances within this count as ties
     mutable std::atomic<bool> snapped{false}; // a tie within snap went against the exact sign
 
     // Heights within snap of a plane (or of the line an edge crosses, for the plane through both
@@ -188,7 +188,8 @@ struct Decisions {
         near = false;
         const Vec3 a = q1 - q0, b = r1 - r0, c = s1 - s0;
         const double plain = det(a, b, c);
-        // Far from the limit (the usual case) the plain value decides, without square roots.
+        // Far from the limit (the usual case, told by the plain value without square roots) the
+        // exact sign stands alone.
         const double error = 1e-28 * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
         const int exact = det3(q0, q1, r0, r1, s0, s1);
         if (exact == 0 || snap == 0 || plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return exact;
@@ -260,6 +261,7 @@ struct Decisions {
         if (pa < qb - snap || pa > qb + snap) [[likely]] return pa < qb;
         return xLessNear(a, b);
     }
+    // Out of line: rarely reached, and inlined it would keep xLess from being inlined.
     [[gnu::noinline]] bool xLessNear(uint32_t a, uint32_t b) const {
         const bool near = lengthSquared(p(a) - q(b)) <= snap * snap;
         return settle(sgn(p(a).x - q(b).x), near, [&] { return firstOrder(dir(a), [](const Vec3& d) { return d.x; }); }) < 0;
