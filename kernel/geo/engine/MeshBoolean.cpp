@@ -1072,42 +1072,57 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                              reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
         return meshStatus(&view) == GeoStatus::noError;
     };
-    struct Attempt {
+    // One run of the engine, before the clean-up; `snapped` tells whether a near tie went
+    // against the exact sign.
+    struct Run {
         TaggedMesh mesh;
-        bool snapped; // a near tie went against the exact sign
+        std::vector<bool> fresh;
+        bool snapped;
     };
-    auto attempt = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Attempt> {
+    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Run> {
         try {
             Engine engine(p, q, kind, swapped, snap);
             engine.linear = linear;
             TaggedMesh r = engine.run();
-            mergeCrowdedPoints(r);
-            engine.fresh.resize(r.points.size(), false);
-            cleanMesh(r, std::move(engine.fresh));
-            if (closed(r)) return Attempt{std::move(r), engine.snapped()};
+            return Run{std::move(r), std::move(engine.fresh), engine.snapped()};
         } catch (const GeoFailure&) {
+            return std::nullopt;
         }
-        return std::nullopt;
+    };
+    // The run cleaned up, if it then is closed.
+    auto finish = [&](Run& r) -> bool {
+        try {
+            mergeCrowdedPoints(r.mesh);
+            r.fresh.resize(r.mesh.points.size(), false);
+            cleanMesh(r.mesh, std::move(r.fresh));
+            return closed(r.mesh);
+        } catch (const GeoFailure&) {
+            return false;
+        }
     };
     // Near ties (heights, and points by edges, within rounding) count as ties first: faces meant
     // to coincide but a rounding apart then meet like exactly coincident ones instead of leaving
     // slivers and folds. That reading of the operands is not always a consistent solid, so where
-    // it changed a decision the exact boolean is taken too, and kept unless their volumes agree
-    // to rounding. After that, either
-    // operand can carry the motion, and pieces can be counted plainly or linearly.
+    // it changed a decision the exact boolean runs too, and the first result is kept only if
+    // their volumes agree to rounding (the clean-up changes no volume beyond rounding, so the
+    // exact run's is taken before it). After that, either operand can carry the motion, and
+    // pieces can be counted plainly or linearly.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
         const double size = extent(p, q), snap = 1e-15 * size;
-        std::optional<Attempt> snapped = attempt(p, q, false, false, snap);
-        if (!snapped) snapped = attempt(q, p, true, false, snap);
-        if (snapped && !snapped->snapped) return std::move(snapped->mesh);
-        for (bool linear : {false, true}) {
-            std::optional<Attempt> r = attempt(p, q, false, linear, 0);
-            if (!r) r = attempt(q, p, true, linear, 0);
-            if (!r) continue;
-            const bool agree = snapped && std::fabs(meshVolume(snapped->mesh) - meshVolume(r->mesh)) <= 1e-10 * size * size * size;
-            return std::move(agree ? snapped->mesh : r->mesh);
-        }
-        if (snapped) return std::move(snapped->mesh);
+        std::optional<Run> near = run(p, q, false, false, snap);
+        if (near && !finish(*near)) near.reset();
+        if (!near) near = run(q, p, true, false, snap);
+        if (near && !finish(*near)) near.reset();
+        if (near && !near->snapped) return std::move(near->mesh);
+        const double nearVolume = near ? meshVolume(near->mesh) : 0;
+        for (bool linear : {false, true})
+            for (bool swapped : {false, true}) {
+                std::optional<Run> r = swapped ? run(q, p, true, linear, 0) : run(p, q, false, linear, 0);
+                if (!r) continue;
+                if (near && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size) return std::move(near->mesh);
+                if (finish(*r)) return std::move(r->mesh);
+            }
+        if (near) return std::move(near->mesh);
         return std::nullopt;
     };
     // The other operand can carry the tie-breaking motion instead, which helps where the first
