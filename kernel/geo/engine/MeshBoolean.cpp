@@ -186,13 +186,13 @@ struct Decisions {
     int height(const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1, const Vec3& s0, const Vec3& s1,
                const Vec3& normal, bool& near) const {
         near = false;
-        const Vec3 a = q1 - q0, b = r1 - r0, c = s1 - s0;
-        const double plain = det(a, b, c);
+        const int exact = det3(q0, q1, r0, r1, s0, s1);
+        if (exact == 0 || snap == 0) return exact;
         // Far from the limit (the usual case, told by the plain value without square roots) the
         // exact sign stands alone.
-        const double error = 1e-28 * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
-        const int exact = det3(q0, q1, r0, r1, s0, s1);
-        if (exact == 0 || snap == 0 || plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return exact;
+        const Vec3 a = q1 - q0, b = r1 - r0, c = s1 - s0;
+        const double plain = det(a, b, c), error = 1e-28 * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
+        if (plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return exact;
         const double limit = snapLimit(normal);
         near = limit > 0 && std::fabs(det3Value(q0, q1, r0, r1, s0, s1)) <= limit;
         return exact;
