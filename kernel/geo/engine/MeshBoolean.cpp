@@ -847,15 +847,6 @@ private:
         void clear() { sides.clear(), cuts.clear(); }
     };
 
-    static std::pair<int, int> projectionAxes(const Vec3& n) {
-        const int ax = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
-                       : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
-                                                                                           : 2;
-        int i = (ax + 1) % 3, j = (ax + 2) % 3;
-        if (n[ax] < 0) std::swap(i, j);
-        return {i, j};
-    }
-
     void addCuts(const Operand& o, bool isP, const std::vector<FacePoint>& fp, size_t k0, size_t k1,
                  std::vector<Cut>& cuts) {
         const Operand& O = isP ? Q : P;

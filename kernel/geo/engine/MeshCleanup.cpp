@@ -50,9 +50,7 @@ bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const st
     if (dot(cross(b - a, c - a), cross(m.points[u[1]] - m.points[u[0]], m.points[u[2]] - m.points[u[0]])) >= 0) return false;
     for (uint32_t v : u)
         if (det3(a, b, a, c, a, m.points[v]) != 0) return false;
-    const Vec3 n = cross(b - a, c - a);
-    const int ax = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0 : std::fabs(n.y) >= std::fabs(n.z) ? 1 : 2;
-    const int i = (ax + 1) % 3, j = (ax + 2) % 3;
+    const auto [i, j] = projectionAxes(cross(b - a, c - a));
     // Apart when a side of one has the other wholly on or beyond its line.
     auto separated = [&](const std::array<uint32_t, 3>& p, const std::array<uint32_t, 3>& q) {
         const int o = orient2d(m.points[p[0]], m.points[p[1]], m.points[p[2]], i, j);
