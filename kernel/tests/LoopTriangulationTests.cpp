@@ -10,21 +10,49 @@ using namespace TolvaKernel::geo;
 
 namespace {
 
-// A hole whose rightmost point lies on a side of the outline, with every corner of the outline as
-// far from it: only the corners at the ends of that side can take the bridge, along the side.
-// The hole's point is given several times over (crossings at one place), as the engine does.
-TEST(LoopTriangulation, HoleTouchingASideBridgesAlongIt) {
-    const std::vector<Vec2> points{{0, 0}, {4, 0}, {0, 4}, {2, 2}, {2, 2}, {1.6, 1.2}, {1.1, 1.6}, {2, 2}};
-    const std::vector<std::vector<uint32_t>> loops{{0, 1, 2}, {3, 4, 5, 6, 7}};
-    double area = 0;
-    for (const auto& t : triangulateLoops(points, loops)) {
-        const Vec2 a = points[t[0]], b = points[t[1]], c = points[t[2]];
-        const double twice = cross(b - a, c - a);
-        EXPECT_GE(twice, -1e-12) << t[0] << " " << t[1] << " " << t[2];
-        area += twice / 2;
+double loopArea(const std::vector<Vec2>& points, const std::vector<uint32_t>& loop) {
+    double twice = 0;
+    for (size_t i = 0; i < loop.size(); ++i) twice += cross(points[loop[i]], points[loop[(i + 1) % loop.size()]]);
+    return twice / 2;
+}
+
+// Loops that touch themselves or each other, as the engine hands them over: points given several
+// times (crossings at one place), or a rounding apart, or a rounding beyond a side they lie on.
+TEST(LoopTriangulation, TouchingLoopsCoverTheirAreaWithoutTurningOver) {
+    const double up = std::nextafter(1.0, 2.0); // a rounding above 1
+    const Vec2 beside{std::nextafter(2.0, 3.0), std::nextafter(2.0, 1.0)};
+    struct Case {
+        const char* name;
+        std::vector<Vec2> points;
+        std::vector<std::vector<uint32_t>> loops;
+    };
+    const Case cases[] = {
+        // A hole whose rightmost point lies on a side of the outline, with every corner of the
+        // outline as far from it: only the corners at the ends of that side can take the bridge.
+        {"hole touching a side", {{0, 0}, {4, 0}, {0, 4}, {2, 2}, {2, 2}, {1.6, 1.2}, {1.1, 1.6}, {2, 2}}, {{0, 1, 2}, {3, 4, 5, 6, 7}}},
+        // Two lobes joined by a strip of no width along the top side, the strip's points a
+        // rounding above that side: an ear across the top would reach over the gap between them.
+        {"strip along a side",
+         {{4, 1}, {0, 1}, {-1, -2}, {0.5, -1.5}, {1, 0.2}, {1.6, up}, {2.0, up}, {2.4, up}, {2, -0.5}, {3, -1}},
+         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+        // A hole spliced into its outline where they touch, the two touching points a rounding
+        // apart: they count as one corner, not as a point inside every ear there.
+        {"hole touching a point a rounding apart",
+         {{0, 4}, {2, 2}, {2, 3}, {3, 3}, {3, 1.5}, beside, {4, 0}, {4, 4}},
+         {{0, 1, 2, 3, 4, 5, 6, 7}}},
+    };
+    for (const Case& c : cases) {
+        double expected = 0;
+        for (const auto& loop : c.loops) expected += loopArea(c.points, loop);
+        double area = 0;
+        for (const auto& t : triangulateLoops(c.points, c.loops)) {
+            const Vec2 a = c.points[t[0]], b = c.points[t[1]], p = c.points[t[2]];
+            const double twice = cross(b - a, p - a);
+            EXPECT_GE(twice, -1e-12) << c.name << ": " << t[0] << " " << t[1] << " " << t[2];
+            area += twice / 2;
+        }
+        EXPECT_NEAR(area, expected, 1e-12) << c.name;
     }
-    const double hole = std::fabs(cross(Vec2{1.6, 1.2} - Vec2{2, 2}, Vec2{1.1, 1.6} - Vec2{2, 2})) / 2;
-    EXPECT_NEAR(area, 8 - hole, 1e-12);
 }
 
 } // namespace

@@ -142,11 +142,21 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             }
             if (q > fallbackQ) fallbackQ = q, fallback = i;
             if (q <= 0 || (pickBest && q <= bestQ)) continue;
+            // A point on the ear's sides up to rounding blocks it too: where a loop runs along
+            // itself (a strip of no width), such an ear would reach across to the other side. A
+            // point at a corner up to rounding is that corner.
+            const double slack = 1e-12 * std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
+                                                   std::fabs(c.x), std::fabs(c.y)});
+            const double sab = -slack * length(b - a), sbc = -slack * length(c - b), sca = -slack * length(a - c);
+            auto atCorner = [&](Vec2 p) {
+                return lengthSquared(p - a) <= slack * slack || lengthSquared(p - b) <= slack * slack ||
+                       lengthSquared(p - c) <= slack * slack;
+            };
             bool empty = true;
             for (size_t j = 0; j < n && empty; ++j) {
                 const Vec2 p = pts[poly[j]];
-                if (p == a || p == b || p == c) continue;
-                empty = !(orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0);
+                if (atCorner(p)) continue;
+                empty = !(orient(a, b, p) >= sab && orient(b, c, p) >= sbc && orient(c, a, p) >= sca);
             }
             if (!empty) continue;
             bestQ = q, choice = i;

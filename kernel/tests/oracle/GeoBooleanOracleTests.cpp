@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <random>
 
 using namespace TolvaKernel;
@@ -153,16 +154,28 @@ double intersectionDepth(const Triangle& f, const Triangle& g, bool& flat) {
     return depth;
 }
 
-// The deepest fault among the mesh's intersecting triangle pairs, or "".
+// The deepest fault among the mesh's intersecting triangle pairs, or "". The packaged test
+// leaves out triangles that share an edge, so those pairs are looked at here too: two that fold
+// onto each other overlap like any other pair.
 std::string selfIntersection(const TaggedMesh& m) {
-    std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> pairs;
-    CGAL::Polygon_mesh_processing::self_intersections(surfaceMesh(m), std::back_inserter(pairs));
+    std::vector<std::pair<size_t, size_t>> pairs;
+    {
+        std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> found;
+        CGAL::Polygon_mesh_processing::self_intersections(surfaceMesh(m), std::back_inserter(found));
+        for (const auto& [a, b] : found) pairs.emplace_back(size_t(a), size_t(b));
+    }
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<size_t>> edgeTris;
+    for (size_t t = 0; t < m.tris.size(); ++t)
+        for (int k = 0; k < 3; ++k) edgeTris[std::minmax(m.tris[t][size_t(k)], m.tris[t][size_t((k + 1) % 3)])].push_back(t);
+    for (const auto& [edge, tris] : edgeTris)
+        for (size_t i = 0; i < tris.size(); ++i)
+            for (size_t j = i + 1; j < tris.size(); ++j) pairs.emplace_back(tris[i], tris[j]);
     double deepest = roundingTolerance;
     std::string worst;
     for (const auto& [a, b] : pairs) {
         if (a == b) continue; // a degenerate triangle: a neck or a sliver, no crossing
-        const auto& ta = m.tris[size_t(a)];
-        const auto& tb = m.tris[size_t(b)];
+        const auto& ta = m.tris[a];
+        const auto& tb = m.tris[b];
         const Triangle f{m.points[ta[0]], m.points[ta[1]], m.points[ta[2]]}, g{m.points[tb[0]], m.points[tb[1]], m.points[tb[2]]};
         bool flat = false;
         const double depth = intersectionDepth(f, g, flat);
@@ -179,7 +192,7 @@ std::string selfIntersection(const TaggedMesh& m) {
         }
         deepest = depth;
         std::ostringstream s;
-        s << "triangles " << size_t(a) << " and " << size_t(b) << " " << fault << " (" << depth << " into each other)";
+        s << "triangles " << a << " and " << b << " " << fault << " (" << depth << " into each other)";
         worst = s.str();
     }
     return worst;
@@ -242,6 +255,9 @@ TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
         both.append(box(c.lo, c.hi, 1));
         EXPECT_NE(selfIntersection(both).find(c.fault), std::string::npos) << c.fault;
     }
+    // Two triangles on one edge folded flat onto each other: the packaged test skips such pairs.
+    const TaggedMesh fold = TaggedMesh::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 0, 3}}, {}, 0);
+    EXPECT_NE(selfIntersection(fold).find("wall"), std::string::npos);
 }
 
 // The quick chains of the main suite, also free of self-intersection.
