@@ -189,6 +189,30 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
     }
 }
 
+// Faces lying on each other: two layers facing one way anywhere in a plane, walls only where the
+// plane is exact (faces a rounding apart rightly keep a sliver between them), and only where one
+// of the two touches the points asked about.
+TEST(GeoBoolean, OverlappingLayersAreFound) {
+    const double tilt = std::nextafter(2.0, 3.0);
+    TaggedMesh tilted = box({2, 0, 0}, {3, 1, 1}, 1);
+    for (Vec3& p : tilted.points)
+        if (p.x == 2 && p.z == 1) p.x = tilt;
+    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; bool layered; };
+    const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, true},
+                          {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, true},
+                          {"a box on a face tilted by a rounding", tilted, false, false},
+                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, false},
+                          {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, true},
+                          {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, false}};
+    for (const Case& c : cases) {
+        TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
+        m.append(c.other);
+        std::vector<bool> active(m.points.size(), true);
+        if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
+        EXPECT_EQ(hasOverlappingLayers(m, active), c.layered) << c.name;
+    }
+}
+
 TEST(GeoBoolean, RandomIntegerBoxChains) {
     std::mt19937 rng(11);
     for (int chain = 0; chain < 40; ++chain) {

@@ -173,6 +173,11 @@ struct Decisions {
     double expand;
     double snap = 0; // heights and distances within this count as ties
     mutable std::atomic<bool> snapped{false}; // a tie within snap went against the exact sign
+    mutable std::atomic<bool> tied{false};    // a point lay on a plane, up to snap: faces may coincide
+    // Written once only: the threads share it.
+    void markTied() const {
+        if (!tied.load(std::memory_order_relaxed)) tied.store(true, std::memory_order_relaxed);
+    }
 
     // Heights within snap of a plane (or of the line an edge crosses, for the plane through both
     // edges) are ties, where the plane is seen well from above: near upright ones are left exact,
@@ -187,6 +192,7 @@ struct Decisions {
                const Vec3& normal, bool& near) const {
         near = false;
         const int exact = det3(q0, q1, r0, r1, s0, s1);
+        if (exact == 0) markTied();
         if (exact == 0 || snap == 0) return exact;
         // Far from the limit (the usual case, told by the plain value without square roots) the
         // exact sign stands alone.
@@ -195,6 +201,7 @@ struct Decisions {
         if (plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return exact;
         const double limit = snapLimit(normal);
         near = limit > 0 && std::fabs(det3Value(q0, q1, r0, r1, s0, s1)) <= limit;
+        if (near) markTied();
         return exact;
     }
     // The decision for an exact sign: the motion's where it is a tie or near one. Where a near
@@ -336,6 +343,7 @@ struct Decisions {
                 return leading({det(dirOnEdge(u, v, s), e, f), det(mv - mu, f, mu), det(e, f, drift)});
             }) * crossSign;
         } else {
+            markTied();
             // Parallel in projection, so on one line there (a Q edge standing upright projects to a
             // point and is never crossed). The moved P edge meets that line where its sideways
             // motion changes sign, and the heights are compared above that point.
@@ -571,6 +579,9 @@ public:
     bool linear = false;
     // Whether a near tie was settled against the exact sign.
     bool snapped() const { return D.snapped; }
+    // Whether a point lay on a plane of the other operand (up to snap), the only way faces of the
+    // two can come to lie on each other.
+    bool tied() const { return D.tied; }
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
@@ -1069,13 +1080,15 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         TaggedMesh mesh;
         std::vector<bool> fresh;
         bool snapped;
+        bool tied;
+        bool layered = false; // once cleaned up: faces lie on each other
     };
     auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Run> {
         try {
             Engine engine(p, q, kind, swapped, snap);
             engine.linear = linear;
             TaggedMesh r = engine.run();
-            return Run{std::move(r), std::move(engine.fresh), engine.snapped()};
+            return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied()};
         } catch (const GeoFailure&) {
             return std::nullopt;
         }
@@ -1085,8 +1098,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         try {
             mergeCrowdedPoints(r.mesh);
             r.fresh.resize(r.mesh.points.size(), false);
-            cleanMesh(r.mesh, std::move(r.fresh));
-            return closed(r.mesh);
+            r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
+            if (!closed(r.mesh)) return false;
+            r.layered = r.tied && hasOverlappingLayers(r.mesh, r.fresh);
+            return true;
         } catch (const GeoFailure&) {
             return false;
         }
@@ -1097,22 +1112,30 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // it changed a decision the exact boolean runs too, and the first result is kept only if
     // their volumes agree to rounding (the clean-up changes no volume beyond rounding, so the
     // exact run's is taken before it). After that, either operand can carry the motion, and
-    // pieces can be counted plainly or linearly.
+    // pieces can be counted plainly or linearly. A result whose faces lie on each other (two
+    // layers of no thickness, or a wall) is handed out only where no other attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
         const double size = extent(p, q), snap = 1e-15 * size;
         std::optional<Run> near = run(p, q, false, false, snap);
         if (near && !finish(*near)) near.reset();
-        if (!near) near = run(q, p, true, false, snap);
-        if (near && !finish(*near)) near.reset();
-        if (near && !near->snapped) return std::move(near->mesh);
+        if (!near || near->layered) {
+            std::optional<Run> other = run(q, p, true, false, snap);
+            if (other && finish(*other) && (!near || !other->layered)) near = std::move(other);
+        }
+        if (near && !near->snapped && !near->layered) return std::move(near->mesh);
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
+        std::optional<Run> layered; // the first exact run that closed with faces on each other
         for (bool linear : {false, true})
             for (bool swapped : {false, true}) {
                 std::optional<Run> r = swapped ? run(q, p, true, linear, 0) : run(p, q, false, linear, 0);
                 if (!r) continue;
-                if (near && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size) return std::move(near->mesh);
-                if (finish(*r)) return std::move(r->mesh);
+                if (near && !near->layered && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size)
+                    return std::move(near->mesh);
+                if (!finish(*r)) continue;
+                if (!r->layered) return std::move(r->mesh);
+                if (!layered) layered = std::move(r);
             }
+        if (layered) return std::move(layered->mesh);
         if (near) return std::move(near->mesh);
         return std::nullopt;
     };

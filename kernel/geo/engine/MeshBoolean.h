@@ -35,7 +35,8 @@ enum class BooleanKind { add, subtract, intersect };
 
 /// The boolean of two closed, consistently oriented, index-manifold meshes (checked by the
 /// caller). The result is closed, oriented and index-manifold, or the call throws a GeoFailure;
-/// each triangle keeps the tags of the triangle it lies on.
+/// each triangle keeps the tags of the triangle it lies on. Where the engine's ways of breaking
+/// ties disagree, a result whose faces lie on each other is the last choice.
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind);
 
 /// The union of many meshes: operands whose boxes do not touch are gathered without a boolean,
@@ -45,8 +46,13 @@ TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes);
 /// Merges coincident points and removes degenerate triangles (zero-length edges, needles and
 /// caps) and vertices that shape nothing, by edge collapses and flips that keep the mesh closed
 /// and index-manifold. Only the region around the `active` points is looked at (every point
-/// when the list is empty); unused points are dropped.
-void cleanMesh(TaggedMesh& mesh, std::vector<bool> active = {});
+/// when the list is empty); unused points are dropped. Returns which of the remaining points lie
+/// in that region.
+std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active = {});
+
+/// Whether two triangles around the `active` points lie on each other with area: in one plane up
+/// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall).
+bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active);
 
 /// The signed volume enclosed by a closed mesh.
 double meshVolume(const TaggedMesh& mesh);

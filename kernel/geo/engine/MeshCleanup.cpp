@@ -433,20 +433,98 @@ void dropSlivers(TaggedMesh& m) {
     removeDead(m, dead);
 }
 
-void removeUnusedPoints(TaggedMesh& m) {
+// Drops the points no triangle uses; `active` follows the renumbering.
+void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
     std::vector<uint32_t> map(m.points.size(), UINT32_MAX);
     std::vector<Vec3> pts;
+    std::vector<bool> kept;
     for (auto& t : m.tris)
         for (uint32_t& v : t) {
-            if (map[v] == UINT32_MAX) map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]);
+            if (map[v] == UINT32_MAX) map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]), kept.push_back(active[v]);
             v = map[v];
         }
     m.points.swap(pts);
+    active.swap(kept);
+}
+
+// Twice the area of the part of triangle t (2D) on the inner side of each side of triangle c,
+// and that part's perimeter.
+std::pair<double, double> overlap2d(const std::array<Vec2, 3>& c, const std::array<Vec2, 3>& t) {
+    std::vector<Vec2> poly(t.begin(), t.end()), kept;
+    const double turn = cross(c[1] - c[0], c[2] - c[0]) > 0 ? 1 : -1;
+    for (int k = 0; k < 3 && !poly.empty(); ++k) {
+        const Vec2 a = c[k], b = c[(k + 1) % 3];
+        kept.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const Vec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+            const double dp = turn * cross(b - a, p - a), dq = turn * cross(b - a, q - a);
+            if (dp >= 0) kept.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) kept.push_back(p + (q - p) * (dp / (dp - dq)));
+        }
+        poly.swap(kept);
+    }
+    double twice = 0, perimeter = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        twice += cross(poly[i] - poly[0], poly[(i + 1) % poly.size()] - poly[0]);
+        perimeter += length(poly[(i + 1) % poly.size()] - poly[i]);
+    }
+    return {std::fabs(twice), perimeter};
 }
 
 } // namespace
 
-void cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
+bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) {
+    Box all;
+    for (const Vec3& p : m.points) all.add(p);
+    if (all.empty()) return false;
+    const double tol = 1e-10 * length(all.hi - all.lo);
+    auto boxOf = [&](const std::array<uint32_t, 3>& t) {
+        Box b;
+        for (uint32_t v : t) b.add(m.points[v]);
+        return b.padded(tol);
+    };
+    auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
+    std::vector<uint32_t> near;
+    std::vector<Box> boxes;
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        if (isActive(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t]));
+    if (near.empty()) return false;
+    const Bvh bvh(boxes);
+    auto normal = [&](const std::array<uint32_t, 3>& t) {
+        return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
+    };
+    // Within tol of the plane of t, every point of u.
+    auto onPlane = [&](const std::array<uint32_t, 3>& t, const Vec3& n, const std::array<uint32_t, 3>& u) {
+        const double l = length(n);
+        return std::all_of(u.begin(), u.end(), [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[t[0]], n)) <= tol * l; });
+    };
+    auto onEachOther = [&](const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
+        const Vec3 n = normal(t), nu = normal(u);
+        if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return false;
+        const auto [x, y] = projectionAxes(n);
+        auto flat = [&](const std::array<uint32_t, 3>& w) {
+            return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]}, Vec2{m.points[w[1]][x], m.points[w[1]][y]},
+                                       Vec2{m.points[w[2]][x], m.points[w[2]][y]}};
+        };
+        const auto [twice, perimeter] = overlap2d(flat(t), flat(u));
+        if (!(perimeter > 0) || twice <= tol * perimeter) return false;
+        // Facing opposite ways, faces a rounding apart rightly keep a sliver between them.
+        const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
+        return dot(n, nu) > 0 || std::all_of(u.begin(), u.end(), [&](uint32_t v) { return det3(a, b, a, c, a, m.points[v]) == 0; });
+    };
+    // Every pair with a triangle around the active points, each pair once.
+    for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        const bool own = isActive(t);
+        bool found = false;
+        bvh.query(boxOf(m.tris[t]), [&](uint32_t i) {
+            if (!found && (!own || near[i] < t)) found = onEachOther(m.tris[near[i]], m.tris[t]);
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
+std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     if (active.empty()) active.assign(mesh.points.size(), true);
     Box box;
     for (const auto& p : mesh.points) box.add(p);
@@ -461,7 +539,9 @@ void cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
         }
         dropSlivers(mesh);
     }
-    removeUnusedPoints(mesh);
+    active.resize(mesh.points.size(), false);
+    removeUnusedPoints(mesh, active);
+    return active;
 }
 
 } // namespace TolvaKernel::geo
