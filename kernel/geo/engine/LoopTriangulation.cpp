@@ -144,18 +144,28 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             if (q <= 0 || (pickBest && q <= bestQ)) continue;
             // A point on the ear's sides up to rounding blocks it too: where a loop runs along
             // itself (a strip of no width), such an ear would reach across to the other side. A
-            // point at a corner up to rounding is that corner.
+            // point at a corner up to rounding (where the loop touches itself) is that corner; it
+            // blocks the ear where the loop leaves it into the ear.
             const double slack = 1e-12 * std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
                                                    std::fabs(c.x), std::fabs(c.y)});
             const double sab = -slack * length(b - a), sbc = -slack * length(c - b), sca = -slack * length(a - c);
-            auto atCorner = [&](Vec2 p) {
-                return lengthSquared(p - a) <= slack * slack || lengthSquared(p - b) <= slack * slack ||
-                       lengthSquared(p - c) <= slack * slack;
+            const Vec2 corner[3] = {a, b, c};
+            auto intoCorner = [&](int x, Vec2 d) { // direction d leaves corner x clearly into the ear
+                const double l = length(d);
+                auto inside = [&](Vec2 from, Vec2 to) { return cross(to - from, d) > 1e-9 * length(to - from) * l; };
+                return x == 0 ? inside(a, b) && inside(c, a) : x == 1 ? inside(a, b) && inside(b, c) : inside(b, c) && inside(c, a);
             };
             bool empty = true;
-            for (size_t j = 0; j < n && empty; ++j) {
+            for (size_t k2 = 2; k2 + 1 < n && empty; ++k2) { // every point but the ear's own
+                const size_t j = (i + k2) % n;
                 const Vec2 p = pts[poly[j]];
-                if (atCorner(p)) continue;
+                int x = -1;
+                for (int e = 0; e < 3 && x < 0; ++e)
+                    if (lengthSquared(p - corner[e]) <= slack * slack) x = e;
+                if (x >= 0) {
+                    empty = !intoCorner(x, pts[poly[(j + n - 1) % n]] - p) && !intoCorner(x, pts[poly[(j + 1) % n]] - p);
+                    continue;
+                }
                 empty = !(orient(a, b, p) >= sab && orient(b, c, p) >= sbc && orient(c, a, p) >= sca);
             }
             if (!empty) continue;
