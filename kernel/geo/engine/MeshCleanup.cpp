@@ -50,7 +50,8 @@ bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const st
     if (dot(cross(b - a, c - a), cross(m.points[u[1]] - m.points[u[0]], m.points[u[2]] - m.points[u[0]])) >= 0) return false;
     for (uint32_t v : u)
         if (det3(a, b, a, c, a, m.points[v]) != 0) return false;
-    const auto [i, j] = projectionAxes(cross(b - a, c - a));
+    const std::pair<int, int> axes = projectionAxes(cross(b - a, c - a)); // captured below: no binding
+    const int i = axes.first, j = axes.second;
     // Apart when a side of one has the other wholly on or beyond its line.
     auto separated = [&](const std::array<uint32_t, 3>& p, const std::array<uint32_t, 3>& q) {
         const int o = orient2d(m.points[p[0]], m.points[p[1]], m.points[p[2]], i, j);
@@ -501,7 +502,8 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
     auto onEachOther = [&](const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
         const Vec3 n = normal(t), nu = normal(u);
         if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return false;
-        const auto [x, y] = projectionAxes(n);
+        const std::pair<int, int> axes = projectionAxes(n); // captured below: no binding
+        const int x = axes.first, y = axes.second;
         auto flat = [&](const std::array<uint32_t, 3>& w) {
             return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]}, Vec2{m.points[w[1]][x], m.points[w[1]][y]},
                                        Vec2{m.points[w[2]][x], m.points[w[2]][y]}};
