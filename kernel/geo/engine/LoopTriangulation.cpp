@@ -60,10 +60,19 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
     // width beside it; a bridge of no length there crosses nothing.
     const size_t n = poly.size();
     size_t at = n; // the point of the polygon the bridge reaches
-    for (size_t i = 0; i < hole.size() && at == n; ++i)
-        for (size_t j = 0; j < n && at == n; ++j)
-            if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] && !edges.count(undirectedEdgeKey(poly[j], hole[i])))
-                m = i, at = j;
+    // Where the polygon passes that place more than once (it already touches itself there), the
+    // hole goes in where its sides leave into the polygon's corner.
+    auto fits = [&](size_t i, size_t j) {
+        const Vec2 P = pts[poly[j]], a = pts[poly[(j + n - 1) % n]], c = pts[poly[(j + 1) % n]];
+        const size_t k = hole.size();
+        return inCone(a, P, c, pts[hole[(i + k - 1) % k]], true) && inCone(a, P, c, pts[hole[(i + 1) % k]], true);
+    };
+    for (int pass = 0; pass < 2 && at == n; ++pass)
+        for (size_t i = 0; i < hole.size() && at == n; ++i)
+            for (size_t j = 0; j < n && at == n; ++j)
+                if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] && !edges.count(undirectedEdgeKey(poly[j], hole[i])) &&
+                    (pass == 1 || fits(i, j)))
+                    m = i, at = j;
     if (at == n) {
         const Vec2 M = pts[hole[m]];
         // The hole's sides at M, past points at M's very place: the bridge must leave M outside
