@@ -511,8 +511,7 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
         const auto [twice, perimeter] = overlap2d(flat(t), flat(u));
         if (!(perimeter > 0) || twice <= tol * perimeter) return false;
         // Facing opposite ways, faces a rounding apart rightly keep a sliver between them.
-        const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
-        return dot(n, nu) > 0 || std::all_of(u.begin(), u.end(), [&](uint32_t v) { return det3(a, b, a, c, a, m.points[v]) == 0; });
+        return dot(n, nu) > 0 || wallInPlane(m, t, u);
     };
     // Every pair with a triangle around the active points, each pair once.
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
