@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
+#include <tuple>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -210,6 +213,35 @@ TEST(GeoBoolean, OverlappingLayersAreFound) {
         std::vector<bool> active(m.points.size(), true);
         if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
         EXPECT_EQ(hasOverlappingLayers(m, active), c.layered) << c.name;
+    }
+}
+
+// A result touching itself along a line has an edge in four triangles; each wedge of solid keeps
+// its own two, and the points along the line get a copy per side.
+TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {
+    auto welded = [](TaggedMesh m) {
+        std::map<std::tuple<double, double, double>, uint32_t> at;
+        for (auto& t : m.tris)
+            for (auto& v : t) v = at.emplace(std::tuple{m.points[v].x, m.points[v].y, m.points[v].z}, v).first->second;
+        return m;
+    };
+    struct Case { const char* name; TaggedMesh other; bool separable; };
+    const Case cases[] = {{"cubes along an edge", box({1, 1, 0}, {2, 2, 1}, 1), true},
+                          {"cubes along another edge", box({-1, 1, 0}, {0, 2, 1}, 1), true},
+                          {"the same cube twice", box({0, 0, 0}, {1, 1, 1}, 1), false}};
+    for (const Case& c : cases) {
+        TaggedMesh m = box({0, 0, 0}, {1, 1, 1});
+        m.append(c.other);
+        m = welded(std::move(m));
+        std::vector<bool> active(m.points.size(), false);
+        EXPECT_EQ(separateSheets(m, active), c.separable) << c.name;
+        if (!c.separable) continue;
+        EXPECT_EQ(problem(m), "") << c.name;
+        EXPECT_NEAR(meshVolume(m), 2, 1e-12) << c.name;
+        std::vector<std::set<uint32_t>> used(2);
+        for (size_t t = 0; t < m.tris.size(); ++t) used[m.origin[t]].insert(m.tris[t].begin(), m.tris[t].end());
+        for (uint32_t v : used[0]) EXPECT_FALSE(used[1].count(v)) << c.name << ": point " << v << " joins the cubes";
+        EXPECT_EQ(active.size(), m.points.size()) << c.name;
     }
 }
 

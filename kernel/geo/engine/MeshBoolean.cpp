@@ -1099,7 +1099,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             mergeCrowdedPoints(r.mesh);
             r.fresh.resize(r.mesh.points.size(), false);
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
-            if (!closed(r.mesh)) return false;
+            if (!closed(r.mesh) && (!separateSheets(r.mesh, r.fresh) || !closed(r.mesh))) return false;
             r.layered = r.tied && hasOverlappingLayers(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {

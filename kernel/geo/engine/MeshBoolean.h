@@ -50,6 +50,12 @@ TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes);
 /// in that region.
 std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active = {});
 
+/// Where the result touches itself along an edge (an edge in four or more triangles), pairs the
+/// triangles around it so that each wedge of solid keeps its own sides, and gives every fan of
+/// triangles around a point its own copy of it. False when the triangles around an edge do not
+/// alternate in direction (no consistent solid); `active` grows with the copies.
+bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active);
+
 /// Whether two triangles around the `active` points lie on each other with area: in one plane up
 /// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall).
 bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active);

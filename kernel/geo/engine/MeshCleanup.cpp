@@ -525,6 +525,79 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
     return false;
 }
 
+bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
+    // Every edge use (undirected key, triangle, whether it runs from the lower index up).
+    struct Use {
+        uint64_t key;
+        uint32_t tri;
+        uint8_t side; // the triangle's side (k: corner k to corner k + 1)
+        bool up;
+        bool operator<(const Use& o) const { return key != o.key ? key < o.key : tri < o.tri; }
+    };
+    std::vector<Use> uses;
+    uses.reserve(m.tris.size() * 3);
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (uint8_t k = 0; k < 3; ++k) {
+            const uint32_t a = m.tris[t][k], b = m.tris[t][(k + 1) % 3];
+            uses.push_back({undirectedEdgeKey(a, b), t, k, a < b});
+        }
+    std::sort(uses.begin(), uses.end());
+    // Corners (3 * triangle + corner) that share a copy of their point: joined across each
+    // paired side at both of its ends.
+    SmallestRootSets<uint32_t> corners(uint32_t(m.tris.size() * 3));
+    bool crowded = false;
+    auto join = [&](const Use& x, const Use& y) {
+        if (x.up == y.up) return false;
+        // x's side runs corner k -> k + 1, y's the other way round.
+        corners.unite(3 * x.tri + x.side, 3 * y.tri + (y.side + 1) % 3);
+        corners.unite(3 * x.tri + (x.side + 1) % 3, 3 * y.tri + y.side);
+        return true;
+    };
+    std::vector<std::pair<double, size_t>> around;
+    for (size_t i = 0, j; i < uses.size(); i = j) {
+        for (j = i; j < uses.size() && uses[j].key == uses[i].key; ++j) {}
+        if (j - i == 2) {
+            if (!join(uses[i], uses[i + 1])) return false;
+            continue;
+        }
+        const size_t n = j - i;
+        if (n % 2 != 0) return false;
+        crowded = true;
+        // Around the edge a -> b (a the lower index), a triangle along a -> b faces towards
+        // growing angle, one along b -> a towards falling angle: the solid lies in the wedge
+        // after each b -> a triangle, which the next one closes.
+        const uint32_t a = uint32_t(uses[i].key >> 32), b = uint32_t(uses[i].key);
+        const Vec3 d = normalize(m.points[b] - m.points[a]);
+        const Vec3 e1 = normalize(std::fabs(d.x) < 0.6 ? cross(d, Vec3{1, 0, 0}) : cross(d, Vec3{0, 1, 0})), e2 = cross(d, e1);
+        around.clear();
+        for (size_t k = i; k < j; ++k) {
+            const auto& t = m.tris[uses[k].tri];
+            const Vec3 w = m.points[t[(uses[k].side + 2) % 3]] - m.points[a];
+            around.push_back({std::atan2(dot(w, e2), dot(w, e1)), k});
+        }
+        std::sort(around.begin(), around.end());
+        for (size_t k = 0; k + 1 < n; ++k)
+            if (around[k].first == around[k + 1].first) return false; // sheets on each other
+        const size_t first = uses[around[0].second].up ? 1 : 0;
+        for (size_t k = 0; k < n; k += 2)
+            if (uses[around[(first + k) % n].second].up || !join(uses[around[(first + k) % n].second], uses[around[(first + k + 1) % n].second]))
+                return false;
+    }
+    if (!crowded) return true;
+    // The first class of corners at each point keeps it; every other class gets its own copy.
+    std::vector<uint32_t> pointOf(m.tris.size() * 3, UINT32_MAX), owner(m.points.size(), UINT32_MAX);
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t v = m.tris[t][k], root = corners.find(3 * t + k);
+            if (pointOf[root] == UINT32_MAX) {
+                if (owner[v] == UINT32_MAX) owner[v] = root, pointOf[root] = v;
+                else pointOf[root] = uint32_t(m.points.size()), m.points.push_back(m.points[v]), active.push_back(true);
+            }
+            m.tris[t][k] = pointOf[root];
+        }
+    return true;
+}
+
 std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     if (active.empty()) active.assign(mesh.points.size(), true);
     Box box;
