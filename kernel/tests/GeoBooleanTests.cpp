@@ -74,6 +74,39 @@ TEST(GeoBoolean, TouchingAndCoplanarCubes) {
     }
 }
 
+// The mesh with every group of points at one place made one point.
+TaggedMesh welded(TaggedMesh m) {
+    std::map<std::tuple<double, double, double>, uint32_t> at;
+    for (auto& t : m.tris)
+        for (auto& v : t) v = at.emplace(std::tuple{m.points[v].x, m.points[v].y, m.points[v].z}, v).first->second;
+    return m;
+}
+
+// Two diagonal quarters cut from the middle layer of a block: the quarters left touch along a
+// line whose ends lie inside the solid, so the line's two sides share their end points.
+TEST(GeoBoolean, SolidTouchingItselfAlongALineBetweenBridges) {
+    const TaggedMesh block = box({0, 0, 0}, {2, 2, 3});
+    const TaggedMesh cuts[] = {box({1, 0, 1}, {2, 1, 2}, 1), box({0, 1, 1}, {1, 2, 2}, 2)};
+    for (int first = 0; first < 2; ++first) {
+        const TaggedMesh once = run(block, cuts[first], BooleanKind::subtract);
+        const TaggedMesh both = run(once, cuts[1 - first], BooleanKind::subtract);
+        EXPECT_NEAR(meshVolume(both), 10, 1e-9) << "first cut " << first;
+        // Welded along the line, the two sides share its ends: they get a point of their own in
+        // the middle of each edge there.
+        TaggedMesh weld = welded(both);
+        std::vector<bool> active(weld.points.size(), false);
+        EXPECT_NE(problem(weld), "");
+        EXPECT_TRUE(separateSheets(weld, active));
+        EXPECT_EQ(problem(weld), "");
+        EXPECT_NEAR(meshVolume(weld), 10, 1e-9);
+    }
+    // The same shape built up from its pieces.
+    TaggedMesh built = box({0, 0, 0}, {2, 2, 1});
+    for (const TaggedMesh& piece : {box({0, 0, 1}, {1, 1, 2}, 1), box({1, 1, 1}, {2, 2, 2}, 2), box({0, 0, 2}, {2, 2, 3}, 3)})
+        built = run(built, piece, BooleanKind::add);
+    EXPECT_NEAR(meshVolume(built), 10, 1e-9);
+}
+
 // Boxes with integer corners in a 5-cell cube, and the unit cells each one covers.
 struct CellBox {
     int lo[3], hi[3];
@@ -219,12 +252,6 @@ TEST(GeoBoolean, OverlappingLayersAreFound) {
 // A result touching itself along a line has an edge in four triangles; each wedge of solid keeps
 // its own two, and the points along the line get a copy per side.
 TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {
-    auto welded = [](TaggedMesh m) {
-        std::map<std::tuple<double, double, double>, uint32_t> at;
-        for (auto& t : m.tris)
-            for (auto& v : t) v = at.emplace(std::tuple{m.points[v].x, m.points[v].y, m.points[v].z}, v).first->second;
-        return m;
-    };
     struct Case { const char* name; TaggedMesh other; bool separable; };
     const Case cases[] = {{"cubes along an edge", box({1, 1, 0}, {2, 2, 1}, 1), true},
                           {"cubes along another edge", box({-1, 1, 0}, {0, 2, 1}, 1), true},

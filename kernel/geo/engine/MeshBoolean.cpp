@@ -57,6 +57,7 @@ struct Operand {
     std::vector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
     std::vector<Vec3> vertNormal, triNormal;       // triNormal unnormalised (twice the area)
     std::vector<Box> triBox;
+    std::vector<bool> upright; // the triangle's shadow has no area
 
     explicit Operand(const TaggedMesh& mesh) : m(mesh) {
         const size_t nt = m.tris.size();
@@ -80,12 +81,14 @@ struct Operand {
         }
         triNormal.resize(nt);
         triBox.resize(nt);
+        upright.resize(nt);
         vertNormal.assign(m.points.size(), Vec3{});
         for (uint32_t t = 0; t < nt; ++t) {
             const auto& tr = m.tris[t];
             const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
             triNormal[t] = cross(b - a, c - a);
             triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
+            upright[t] = orient2d(a, b, c, 0, 1) == 0;
             const double len = length(triNormal[t]);
             if (!(len > 0)) continue;
             const Vec3 n = triNormal[t] / len;
@@ -204,6 +207,11 @@ struct Decisions {
         if (near) markTied();
         return exact;
     }
+    // A point in the plane of an upright triangle is placed by the sideways decisions of the
+    // shadows, which mark no tie; the faces may still coincide.
+    void markInPlane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& x) const {
+        if (det3(a, b, a, c, a, x) == 0) markTied();
+    }
     // The decision for an exact sign: the motion's where it is a tie or near one. Where a near
     // tie is settled against the exact sign, the attempt is marked as snapped.
     template <class F> int settle(int exact, bool near, F&& motion) const {
@@ -225,6 +233,7 @@ struct Decisions {
         const int exact = orient2d(a, b, x, 0, 1);
         const double ee = lengthSquared(e);
         near = exact != 0 && snap > 0 && ee > 0 && lengthSquared(cross(e, r)) <= snap * snap * ee;
+        if (near) markTied();
         return exact;
     }
 
@@ -271,6 +280,7 @@ struct Decisions {
     // Out of line: rarely reached, and inlined it would keep xLess from being inlined.
     [[gnu::noinline]] bool xLessNear(uint32_t a, uint32_t b) const {
         const bool near = lengthSquared(p(a) - q(b)) <= snap * snap;
+        if (near) markTied();
         return settle(sgn(p(a).x - q(b).x), near, [&] { return firstOrder(dir(a), [](const Vec3& d) { return d.x; }); }) < 0;
     }
     // Signed crossing of P vertex pv's +y ray with Q edge a -> b, in the xy projection.
@@ -373,8 +383,11 @@ struct Decisions {
     int vertexTriPQ(uint32_t pv, uint32_t t) const {
         const auto& tr = Q.m.tris[t];
         const int in = -(rayPQ(pv, tr[0], tr[1]) + rayPQ(pv, tr[1], tr[2]) + rayPQ(pv, tr[2], tr[0]));
-        if (in == 0) return 0;
         const Vec3 &a = q(tr[0]), &b = q(tr[1]), &c = q(tr[2]);
+        if (in == 0) {
+            if (Q.upright[t]) markInPlane(a, b, c, p(pv));
+            return 0;
+        }
         bool near = false;
         const int exact = height(a, b, a, c, a, p(pv), Q.triNormal[t], near);
         const int h = settle(exact, near, [&] { return firstOrder(dir(pv), [&](const Vec3& d) { return dot(d, Q.triNormal[t]); }); });
@@ -384,8 +397,11 @@ struct Decisions {
     int vertexTriQP(uint32_t qv, uint32_t t) const {
         const auto& tr = P.m.tris[t];
         const int in = -(rayQP(qv, tr[0], tr[1]) + rayQP(qv, tr[1], tr[2]) + rayQP(qv, tr[2], tr[0]));
-        if (in == 0) return 0;
         const Vec3 &a = p(tr[0]), &b = p(tr[1]), &c = p(tr[2]);
+        if (in == 0) {
+            if (P.upright[t]) markInPlane(a, b, c, q(qv));
+            return 0;
+        }
         bool near = false;
         const int exact = height(a, b, a, c, a, q(qv), P.triNormal[t], near);
         const int h = settle(exact, near, [&] { // the face's plane moves by its corners' motion, interpolated at the vertex
@@ -1114,7 +1130,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // exact run's is taken before it). After that, either operand can carry the motion, and
     // pieces can be counted plainly or linearly. A result whose faces lie on each other (two
     // layers of no thickness, or a wall) is handed out only where no other attempt closes without.
-    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<TaggedMesh> {
+    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
         const double size = extent(p, q), snap = 1e-15 * size;
         std::optional<Run> near = run(p, q, false, false, snap);
         if (near && !finish(*near)) near.reset();
@@ -1122,7 +1138,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             std::optional<Run> other = run(q, p, true, false, snap);
             if (other && finish(*other) && (!near || !other->layered)) near = std::move(other);
         }
-        if (near && !near->snapped && !near->layered) return std::move(near->mesh);
+        if (near && !near->snapped && !near->layered) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
         std::optional<Run> layered; // the first exact run that closed with faces on each other
         for (bool linear : {false, true})
@@ -1130,20 +1146,21 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                 std::optional<Run> r = swapped ? run(q, p, true, linear, 0) : run(p, q, false, linear, 0);
                 if (!r) continue;
                 if (near && !near->layered && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size)
-                    return std::move(near->mesh);
+                    return near;
                 if (!finish(*r)) continue;
-                if (!r->layered) return std::move(r->mesh);
+                if (!r->layered) return r;
                 if (!layered) layered = std::move(r);
             }
-        if (layered) return std::move(layered->mesh);
-        if (near) return std::move(near->mesh);
-        return std::nullopt;
+        if (layered) return layered;
+        return near;
     };
     // The other operand can carry the tie-breaking motion instead, which helps where the first
-    // touches itself. A result that is not closed is never handed out.
-    if (auto r = attempts(a, b)) return std::move(*r);
-    // Last resort: both operands turned by a tiny generic angle, which breaks exact
-    // coincidences at the price of a rounding-sized change of position.
+    // touches itself. A result that is not closed is never handed out; one whose faces lie on
+    // each other only where turning the operands does not avoid it.
+    std::optional<Run> first = attempts(a, b);
+    if (first && !first->layered) return std::move(first->mesh);
+    // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
+    // of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
     const double size = extent(a, b);
     for (double angle : {1e-7, 3e-6}) {
@@ -1152,14 +1169,15 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             for (auto& p : m.points) p = p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
             return m;
         };
-        const TaggedMesh ta = turn(a, sn), tb = turn(b, sn);
-        auto back = [&](TaggedMesh r) {
-            r = turn(std::move(r), -sn);
-            snapToOperands(r, a, b, 8 * angle * size);
-            return r;
-        };
-        if (auto r = attempts(ta, tb)) return back(std::move(*r));
+        std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
+        if (!r || (r->layered && first)) continue;
+        r->mesh = turn(std::move(r->mesh), -sn);
+        snapToOperands(r->mesh, a, b, 8 * angle * size);
+        // Taking the operands' coordinates again can lay faces back on each other.
+        if (first && hasOverlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true))) continue;
+        return std::move(r->mesh);
     }
+    if (first) return std::move(first->mesh);
     throw GeoFailure("The geometry kernel failed");
 }
 

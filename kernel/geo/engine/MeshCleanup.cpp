@@ -508,16 +508,30 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
             return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]}, Vec2{m.points[w[1]][x], m.points[w[1]][y]},
                                        Vec2{m.points[w[2]][x], m.points[w[2]][y]}};
         };
-        const auto [twice, perimeter] = overlap2d(flat(t), flat(u));
+        const std::array<Vec2, 3> ft = flat(t), fu = flat(u);
+        // Apart when a side of one has the other wholly beyond it, up to tol: the usual case of
+        // two triangles of one face, decided without clipping.
+        auto beyond = [&](const std::array<Vec2, 3>& c, const std::array<Vec2, 3>& o) {
+            const double turn = cross(c[1] - c[0], c[2] - c[0]) > 0 ? 1 : -1;
+            for (int k = 0; k < 3; ++k) {
+                const Vec2 a = c[k], e = c[(k + 1) % 3] - a;
+                const double slack = tol * length(e);
+                if (std::all_of(o.begin(), o.end(), [&](const Vec2& p) { return turn * cross(e, p - a) <= slack; })) return true;
+            }
+            return false;
+        };
+        if (beyond(ft, fu) || beyond(fu, ft)) return false;
+        const auto [twice, perimeter] = overlap2d(ft, fu);
         if (!(perimeter > 0) || twice <= tol * perimeter) return false;
         // Facing opposite ways, faces a rounding apart rightly keep a sliver between them.
         return dot(n, nu) > 0 || wallInPlane(m, t, u);
     };
     // Every pair with a triangle around the active points, each pair once.
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        const Box b = boxOf(m.tris[t]);
         const bool own = isActive(t);
         bool found = false;
-        bvh.query(boxOf(m.tris[t]), [&](uint32_t i) {
+        bvh.query(b, [&](uint32_t i) {
             if (!found && (!own || near[i] < t)) found = onEachOther(m.tris[near[i]], m.tris[t]);
         });
         if (found) return true;
@@ -545,7 +559,6 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
     // Corners (3 * triangle + corner) that share a copy of their point: joined across each
     // paired side at both of its ends.
     SmallestRootSets<uint32_t> corners(uint32_t(m.tris.size() * 3));
-    bool crowded = false;
     auto join = [&](const Use& x, const Use& y) {
         if (x.up == y.up) return false;
         // x's side runs corner k -> k + 1, y's the other way round.
@@ -553,6 +566,7 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
         corners.unite(3 * x.tri + (x.side + 1) % 3, 3 * y.tri + y.side);
         return true;
     };
+    std::vector<std::pair<Use, Use>> crowded; // the pairs around edges in four or more triangles
     std::vector<std::pair<double, size_t>> around;
     for (size_t i = 0, j; i < uses.size(); i = j) {
         for (j = i; j < uses.size() && uses[j].key == uses[i].key; ++j) {}
@@ -562,7 +576,6 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
         }
         const size_t n = j - i;
         if (n % 2 != 0) return false;
-        crowded = true;
         // Around the edge a -> b (a the lower index), a triangle along a -> b faces towards
         // growing angle, one along b -> a towards falling angle: the solid lies in the wedge
         // after each b -> a triangle, which the next one closes.
@@ -579,11 +592,13 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
         for (size_t k = 0; k + 1 < n; ++k)
             if (around[k].first == around[k + 1].first) return false; // sheets on each other
         const size_t first = uses[around[0].second].up ? 1 : 0;
-        for (size_t k = 0; k < n; k += 2)
-            if (uses[around[(first + k) % n].second].up || !join(uses[around[(first + k) % n].second], uses[around[(first + k + 1) % n].second]))
-                return false;
+        for (size_t k = 0; k < n; k += 2) {
+            const Use &x = uses[around[(first + k) % n].second], &y = uses[around[(first + k + 1) % n].second];
+            if (x.up || !join(x, y)) return false;
+            crowded.push_back({x, y});
+        }
     }
-    if (!crowded) return true;
+    if (crowded.empty()) return true;
     // The first class of corners at each point keeps it; every other class gets its own copy.
     std::vector<uint32_t> pointOf(m.tris.size() * 3, UINT32_MAX), owner(m.points.size(), UINT32_MAX);
     for (uint32_t t = 0; t < m.tris.size(); ++t)
@@ -595,6 +610,48 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
             }
             m.tris[t][k] = pointOf[root];
         }
+    // Where the sheets join around both ends of the edge (a solid touching itself along a line
+    // that ends inside it), the ends keep one copy; every pair but one then gets a point of its
+    // own in the middle of its side, splitting its two triangles.
+    std::vector<std::array<uint32_t, 3>> middle(m.tris.size(), {UINT32_MAX, UINT32_MAX, UINT32_MAX});
+    std::vector<std::pair<uint64_t, size_t>> ends;
+    for (size_t i = 0; i < crowded.size(); ++i) {
+        const auto& t = m.tris[crowded[i].first.tri];
+        const uint8_t k = crowded[i].first.side;
+        ends.push_back({undirectedEdgeKey(t[k], t[(k + 1) % 3]), i});
+    }
+    std::sort(ends.begin(), ends.end());
+    bool split = false;
+    for (size_t i = 1; i < ends.size(); ++i) {
+        if (ends[i].first != ends[i - 1].first) continue;
+        const auto& [x, y] = crowded[ends[i].second];
+        const auto& t = m.tris[x.tri];
+        const uint32_t mid = uint32_t(m.points.size());
+        m.points.push_back((m.points[t[x.side]] + m.points[t[(x.side + 1) % 3]]) * 0.5);
+        active.push_back(true);
+        middle[x.tri][x.side] = middle[y.tri][y.side] = mid;
+        split = true;
+    }
+    if (!split) return true;
+    // Each split triangle becomes a fan from its first new point over its outline.
+    const size_t count = m.tris.size();
+    for (size_t t = 0; t < count; ++t) {
+        if (middle[t] == std::array{UINT32_MAX, UINT32_MAX, UINT32_MAX}) continue;
+        std::vector<uint32_t> outline;
+        size_t from = 0;
+        for (int k = 0; k < 3; ++k) {
+            outline.push_back(m.tris[t][k]);
+            if (middle[t][k] == UINT32_MAX) continue;
+            if (from == 0) from = outline.size();
+            outline.push_back(middle[t][k]);
+        }
+        const size_t n = outline.size();
+        for (size_t k = 1; k + 1 < n; ++k) {
+            const std::array<uint32_t, 3> piece{outline[from], outline[(from + k) % n], outline[(from + k + 1) % n]};
+            if (k == 1) m.tris[t] = piece;
+            else m.tris.push_back(piece), m.origin.push_back(m.origin[t]), m.faceIDs.push_back(m.faceIDs[t]);
+        }
+    }
     return true;
 }
 
