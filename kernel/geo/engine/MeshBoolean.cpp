@@ -1132,11 +1132,19 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // layers of no thickness, or a wall) is handed out only where no other attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
         const double size = extent(p, q), snap = 1e-15 * size;
-        std::optional<Run> near = run(p, q, false, false, snap);
-        if (near && !finish(*near)) near.reset();
+        // Whether a near tie was met: then faces may lie on each other a rounding apart, which
+        // the exact runs meet as no tie at all, and their results are checked too.
+        bool coincide = false;
+        auto nearRun = [&](bool swapped) {
+            std::optional<Run> r = swapped ? run(q, p, true, false, snap) : run(p, q, false, false, snap);
+            if (r) coincide = coincide || r->tied;
+            if (r && !finish(*r)) r.reset();
+            return r;
+        };
+        std::optional<Run> near = nearRun(false);
         if (!near || near->layered) {
-            std::optional<Run> other = run(q, p, true, false, snap);
-            if (other && finish(*other) && (!near || !other->layered)) near = std::move(other);
+            std::optional<Run> other = nearRun(true);
+            if (other && (!near || !other->layered)) near = std::move(other);
         }
         if (near && !near->snapped && !near->layered) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
@@ -1145,6 +1153,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             for (bool swapped : {false, true}) {
                 std::optional<Run> r = swapped ? run(q, p, true, linear, 0) : run(p, q, false, linear, 0);
                 if (!r) continue;
+                r->tied = r->tied || coincide;
                 if (near && !near->layered && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size)
                     return near;
                 if (!finish(*r)) continue;
