@@ -52,8 +52,9 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active = {});
 
 /// Where the result touches itself along an edge (an edge in four or more triangles), pairs the
 /// triangles around it so that each wedge of solid keeps its own sides, and gives every fan of
-/// triangles around a point its own copy of it. False when the triangles around an edge do not
-/// alternate in direction (no consistent solid); `active` grows with the copies.
+/// triangles around a point its own copy of it; where the sides still share both ends, each pair
+/// but one gets a point of its own in the middle of the edge. False when the triangles around an
+/// edge do not alternate in direction (no consistent solid); `active` grows with the new points.
 bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active);
 
 /// Whether two triangles around the `active` points lie on each other with area: in one plane up
