@@ -528,10 +528,9 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
     };
     // Every pair with a triangle around the active points, each pair once.
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
-        const Box b = boxOf(m.tris[t]);
         const bool own = isActive(t);
         bool found = false;
-        bvh.query(b, [&](uint32_t i) {
+        bvh.query(boxOf(m.tris[t]), [&](uint32_t i) {
             if (!found && (!own || near[i] < t)) found = onEachOther(m.tris[near[i]], m.tris[t]);
         });
         if (found) return true;
