@@ -1163,9 +1163,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         if (layered) return layered;
         return near;
     };
-    // The other operand can carry the tie-breaking motion instead, which helps where the first
-    // touches itself. A result that is not closed is never handed out; one whose faces lie on
-    // each other only where turning the operands does not avoid it.
+    // A result that is not closed is never handed out; one whose faces lie on each other only
+    // where turning the operands does not avoid it.
     std::optional<Run> first = attempts(a, b);
     if (first && !first->layered) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
