@@ -272,6 +272,38 @@ TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {
     }
 }
 
+// Two blocks meeting face to face as one mesh: the faces between them form a wall, which
+// cancels to the area each covers beyond the other, facing its own way; the rest of the mesh
+// is split where the outlines cross and joined where a face vanished whole.
+TEST(GeoBoolean, WallsCancelToTheRegularSolid) {
+    struct Case { const char* name; TaggedMesh top; double volume, upArea, downArea; };
+    const Case cases[] = {{"a cube on a cube", box({0, 0, 1}, {1, 1, 2}, 1), 2, 0, 0},
+                          {"a block across a corner", box({0.5, 0.5, 1}, {1.5, 1.5, 2}, 1), 2, 0.75, 0.75},
+                          {"a block inside the face", box({0.25, 0.25, 1}, {0.75, 0.5, 2}, 1), 1.125, 0.875, 0}};
+    for (const Case& c : cases) {
+        TaggedMesh both = box({0, 0, 0}, {1, 1, 1});
+        both.append(c.top);
+        const std::optional<TaggedMesh> m = withoutWalls(both);
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_EQ(problem(*m), "") << c.name;
+        EXPECT_NEAR(meshVolume(*m), c.volume, 1e-12) << c.name;
+        EXPECT_FALSE(hasOverlappingLayers(*m, std::vector<bool>(m->points.size(), true))) << c.name;
+        double up = 0, down = 0;
+        for (size_t t = 0; t < m->tris.size(); ++t) {
+            const auto& tr = m->tris[t];
+            const Vec3 a = m->points[tr[0]], b = m->points[tr[1]], d = m->points[tr[2]];
+            if (a.z != 1 || b.z != 1 || d.z != 1) continue;
+            const double area = cross(b - a, d - a).z / 2;
+            if (area == 0) continue; // flat leftovers of collinear points, for the clean-up
+            (area > 0 ? up : down) += std::fabs(area);
+            EXPECT_EQ(m->origin[t], area > 0 ? 0u : 1u) << c.name << ": the faces keep their tags";
+        }
+        EXPECT_NEAR(up, c.upArea, 1e-12) << c.name;
+        EXPECT_NEAR(down, c.downArea, 1e-12) << c.name;
+    }
+    EXPECT_FALSE(withoutWalls(box({0, 0, 0}, {1, 1, 1}))) << "no wall";
+}
+
 TEST(GeoBoolean, RandomIntegerBoxChains) {
     std::mt19937 rng(11);
     for (int chain = 0; chain < 40; ++chain) {

@@ -1116,7 +1116,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             r.fresh.resize(r.mesh.points.size(), false);
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
             if (!closed(r.mesh) && (!separateSheets(r.mesh, r.fresh) || !closed(r.mesh))) return false;
-            r.layered = r.tied && hasOverlappingLayers(r.mesh, r.fresh);
+            r.layered = (r.tied && hasOverlappingLayers(r.mesh, r.fresh)) || hasWallAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
             return false;
@@ -1163,10 +1163,19 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         if (layered) return layered;
         return near;
     };
+    // Cancels the result's walls where that leaves it closed (the regular solid, as the exact
+    // boolean would give); whether no faces then lie on each other.
+    auto unwalled = [&](TaggedMesh& m) {
+        if (std::optional<TaggedMesh> cancelled = withoutWalls(m)) {
+            std::vector<bool> fresh = cleanMesh(*cancelled);
+            if (closed(*cancelled) || (separateSheets(*cancelled, fresh) && closed(*cancelled))) m = std::move(*cancelled);
+        }
+        return !hasOverlappingLayers(m, std::vector<bool>(m.points.size(), true));
+    };
     // A result that is not closed is never handed out; one whose faces lie on each other only
-    // where turning the operands does not avoid it.
+    // where neither cancelling its walls nor turning the operands avoids it.
     std::optional<Run> first = attempts(a, b);
-    if (first && !first->layered) return std::move(first->mesh);
+    if (first && (!first->layered || unwalled(first->mesh))) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
@@ -1182,7 +1191,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         r->mesh = turn(std::move(r->mesh), -sn);
         snapToOperands(r->mesh, a, b, 8 * angle * size);
         // Taking the operands' coordinates again can lay faces back on each other.
-        if (first && hasOverlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true))) continue;
+        if (!unwalled(r->mesh) && first) continue;
         return std::move(r->mesh);
     }
     if (first) return std::move(first->mesh);

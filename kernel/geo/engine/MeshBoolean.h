@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace TolvaKernel::geo {
@@ -60,6 +61,18 @@ bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active);
 /// Whether two triangles around the `active` points lie on each other with area: in one plane up
 /// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall).
 bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active);
+
+/// The mesh with its walls cancelled: where faces facing opposite ways lie exactly in one plane
+/// over one area, that plane's faces are replaced by the area each way covers beyond the other's,
+/// the solid's regular form. Nothing when the mesh has no wall or a plane's faces cannot be
+/// recast; the caller checks the result is closed.
+std::optional<TaggedMesh> withoutWalls(const TaggedMesh& mesh);
+
+/// Whether two triangles at one of the `active` points form a wall: they face opposite ways in
+/// exactly one plane and overlap with area. Such walls come of slivers in the operands that the
+/// rounding of new points lays flat, with or without a tie met; unlike the check above this is
+/// cheap enough for every result.
+bool hasWallAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
 
 /// The signed volume enclosed by a closed mesh.
 double meshVolume(const TaggedMesh& mesh);

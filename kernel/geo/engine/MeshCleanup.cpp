@@ -5,11 +5,15 @@
 #include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 #include "kernel/geo/engine/Predicates.h"
 
+#include <polyclipping/clipper.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -538,6 +542,17 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
     return false;
 }
 
+bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
+    const Adjacency adj(m, std::vector<bool>(m.tris.size(), false));
+    for (uint32_t v = 0; v < m.points.size(); ++v) {
+        if (!active[v]) continue;
+        for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i)
+            for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j)
+                if (wallInPlane(m, m.tris[adj.tris[i]], m.tris[adj.tris[j]])) return true;
+    }
+    return false;
+}
+
 bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
     // Every edge use (undirected key, triangle, whether it runs from the lower index up).
     struct Use {
@@ -672,6 +687,316 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     active.resize(mesh.points.size(), false);
     removeUnusedPoints(mesh, active);
     return active;
+}
+
+namespace {
+
+// The solid a plane's faces bound, wall-free: per plane, the area faced one way less the area
+// faced the other way, each kept facing its own way. Clipper works on integers: points go on a
+// grid 2^-48 of the plane's extent, far finer than the clean-up's tolerance and coarser than
+// rounding, so sides crossing by a rounding meet as collinear. Points of the mesh map back to
+// themselves; crossing points are new and lie on the triangle edges they were cut from.
+class WallCanceller {
+public:
+    explicit WallCanceller(TaggedMesh& m) : m_(m) {
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
+    }
+
+    // The planes to cancel, as triangle lists, and each triangle's plane (-1 for none or done).
+    std::vector<std::vector<uint32_t>> groups;
+    std::vector<int> groupOf;
+
+    // The triangle on the other side of edge a->b, UINT32_MAX where the mesh is open.
+    uint32_t across(uint32_t a, uint32_t b) const {
+        const auto it = edges_.find(directedEdgeKey(b, a));
+        return it == edges_.end() ? UINT32_MAX : it->second;
+    }
+
+    // Replaces the triangles of group g (exactly in the plane of its first one); false where the
+    // plane's points cannot be told apart on the grid or the mesh is open there.
+    bool cancel(size_t g, std::vector<bool>& dead) {
+        const std::vector<uint32_t> group = groups[g];
+        const auto& ref = m_.tris[group.front()];
+        const std::pair<int, int> axes = projectionAxes(cross(m_.points[ref[1]] - m_.points[ref[0]], m_.points[ref[2]] - m_.points[ref[0]]));
+        x_ = axes.first, y_ = axes.second;
+        std::vector<bool> inGroup(m_.tris.size(), false);
+        for (uint32_t t : group) inGroup[t] = true;
+        Box2 box;
+        for (uint32_t t : group)
+            for (uint32_t v : m_.tris[t]) box.add(flat(v));
+        centre_ = (box.lo + box.hi) * 0.5;
+        const double half = std::max({box.hi.x - centre_.x, box.hi.y - centre_.y, 1e-300});
+        scale_ = std::ldexp(1.0, 48 - std::ilogb(half) - 1);
+        // Each side's triangles as Clipper paths; the mesh's points by their integer position.
+        // Copies of one point (where the solid touches itself) share a grid point.
+        std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::vector<uint32_t>> known;
+        ClipperLib::Paths up, down;
+        std::vector<uint32_t> upTris, downTris;
+        for (uint32_t t : group) {
+            const auto& tr = m_.tris[t];
+            const int o = orient2d(m_.points[tr[0]], m_.points[tr[1]], m_.points[tr[2]], x_, y_);
+            if (o == 0) continue;
+            ClipperLib::Path path;
+            for (uint32_t v : tr) {
+                const ClipperLib::IntPoint p = grid(flat(v));
+                std::vector<uint32_t>& copies = known[std::pair{p.X, p.Y}];
+                if (std::find(copies.begin(), copies.end(), v) == copies.end()) {
+                    if (!copies.empty() && !(m_.points[copies.front()] == m_.points[v])) return false;
+                    copies.push_back(v);
+                }
+                path.push_back(p);
+            }
+            (o > 0 ? up : down).push_back(path);
+            (o > 0 ? upTris : downTris).push_back(t);
+        }
+        // The group's edges that border the rest of the mesh: new points on them split the
+        // triangle across.
+        std::vector<std::pair<uint32_t, uint32_t>> border;
+        for (uint32_t t : group)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t a = m_.tris[t][k], b = m_.tris[t][(k + 1) % 3], u = across(a, b);
+                if (u == UINT32_MAX) return false;
+                if (!inGroup[u]) border.push_back({a, b});
+            }
+        std::vector<std::array<uint32_t, 3>> added;
+        std::vector<uint32_t> addedTag;
+        std::vector<std::pair<ClipperLib::IntPoint, uint32_t>> created;
+        for (bool upward : {true, false}) {
+            ClipperLib::Clipper clipper;
+            clipper.StrictlySimple(true);
+            clipper.PreserveCollinear(true);
+            clipper.AddPaths(upward ? up : down, ClipperLib::ptSubject, true);
+            clipper.AddPaths(upward ? down : up, ClipperLib::ptClip, true);
+            ClipperLib::PolyTree tree;
+            if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return false;
+            std::vector<const ClipperLib::PolyNode*> outers;
+            for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
+                if (!n->IsHole()) outers.push_back(n);
+            for (const ClipperLib::PolyNode* outer : outers) {
+                std::vector<uint32_t> local;
+                std::vector<Vec2> pts;
+                std::vector<std::vector<uint32_t>> loops;
+                auto addLoop = [&](const ClipperLib::Path& path) {
+                    loops.emplace_back();
+                    for (size_t k = 0; k < path.size(); ++k) {
+                        const ClipperLib::IntPoint& p = path[k];
+                        const auto it = known.find(std::pair{p.X, p.Y});
+                        const uint32_t v = it == known.end() ? crossing(p, group, created)
+                                         : it->second.size() == 1 ? it->second.front()
+                                         : copyAt(it->second, upward ? upTris : downTris, path[(k + path.size() - 1) % path.size()], p, path[(k + 1) % path.size()]);
+                        // Clipper may make one crossing twice, a grid step apart.
+                        if (!loops.back().empty() && (local.back() == v || local[loops.back().front()] == v)) continue;
+                        loops.back().push_back(uint32_t(local.size()));
+                        local.push_back(v);
+                        pts.push_back(flat(v));
+                    }
+                    if (loops.back().size() < 3) loops.pop_back();
+                };
+                addLoop(outer->Contour);
+                for (const ClipperLib::PolyNode* hole : outer->Childs) addLoop(hole->Contour);
+                for (const auto& t : triangulateLoops(pts, loops)) {
+                    std::array<uint32_t, 3> tri{local[t[0]], local[t[1]], local[t[2]]};
+                    if (!upward) std::swap(tri[1], tri[2]);
+                    added.push_back(tri);
+                    addedTag.push_back(tagOf(upward ? upTris : downTris, (pts[t[0]] + pts[t[1]] + pts[t[2]]) / 3));
+                }
+            }
+        }
+        for (uint32_t t : group) dead[t] = true;
+        // New points on the border split the triangle on its other side (before the new
+        // triangles take their edges: a flat one may run along the border too).
+        for (const auto& [a, b] : border) {
+            std::vector<std::pair<double, uint32_t>> on;
+            const Vec2 pa = flat(a), d = flat(b) - pa;
+            const double l2 = dot(d, d);
+            for (const auto& c : created) {
+                const Vec2 q = flat(c.second) - pa;
+                const double s = dot(q, d) / l2;
+                if (s > 0 && s < 1 && std::fabs(cross(d, q)) <= 1e-12 * l2) on.push_back({s, c.second});
+            }
+            if (on.empty()) continue;
+            std::sort(on.begin(), on.end());
+            splitEdge(b, a, on, dead);
+        }
+        for (size_t i = 0; i < added.size(); ++i) {
+            for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(added[i][k], added[i][(k + 1) % 3])] = uint32_t(m_.tris.size());
+            m_.tris.push_back(added[i]), m_.origin.push_back(m_.origin[addedTag[i]]), m_.faceIDs.push_back(m_.faceIDs[addedTag[i]]);
+            groupOf.push_back(-1);
+            dead.push_back(false);
+        }
+        return true;
+    }
+
+private:
+    struct Box2 {
+        Vec2 lo{HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL};
+        void add(Vec2 p) { lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)}; }
+    };
+    Vec2 flat(uint32_t v) const { return {m_.points[v][x_], m_.points[v][y_]}; }
+    ClipperLib::IntPoint grid(Vec2 p) const {
+        return {ClipperLib::cInt(std::llround((p.x - centre_.x) * scale_)), ClipperLib::cInt(std::llround((p.y - centre_.y) * scale_))};
+    }
+    // The mesh point for a crossing Clipper made: on the group's edge nearest to it, shared by
+    // both sides (their runs may round one crossing a few grid steps apart).
+    uint32_t crossing(const ClipperLib::IntPoint& p, const std::vector<uint32_t>& group,
+                      std::vector<std::pair<ClipperLib::IntPoint, uint32_t>>& created) {
+        for (const auto& c : created)
+            if (std::llabs(c.first.X - p.X) <= 16 && std::llabs(c.first.Y - p.Y) <= 16) return c.second;
+        const Vec2 at{double(p.X) / scale_ + centre_.x, double(p.Y) / scale_ + centre_.y};
+        double best = HUGE_VAL;
+        Vec3 point;
+        for (uint32_t t : group)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t a = m_.tris[t][k], b = m_.tris[t][(k + 1) % 3];
+                const Vec2 d = flat(b) - flat(a);
+                const double l2 = dot(d, d);
+                if (!(l2 > 0)) continue;
+                const double s = std::clamp(dot(at - flat(a), d) / l2, 0.0, 1.0);
+                const double off = length(flat(a) + d * s - at);
+                if (off < best) best = off, point = m_.points[a] + (m_.points[b] - m_.points[a]) * s;
+            }
+        const uint32_t v = uint32_t(m_.points.size());
+        m_.points.push_back(point);
+        created.push_back({p, v});
+        return v;
+    }
+    // Of the copies of one point, the one whose triangles of `tris` hold the corner prev-at-next
+    // of an outline (its inside to the left).
+    uint32_t copyAt(const std::vector<uint32_t>& copies, const std::vector<uint32_t>& tris, const ClipperLib::IntPoint& prev,
+                    const ClipperLib::IntPoint& at, const ClipperLib::IntPoint& next) const {
+        auto dir = [&](const ClipperLib::IntPoint& q) { return normalize(Vec2{double(q.X - at.X), double(q.Y - at.Y)}); };
+        const Vec2 out = dir(next), back = dir(prev);
+        // Into the corner: halfway from the outgoing side round to the incoming one, turning left.
+        const double turn = cross(out, back);
+        Vec2 into = out + back;
+        if (turn == 0) into = dot(out, back) < 0 ? Vec2{-out.y, out.x} : -out;
+        else if (turn < 0) into = -into;
+        for (uint32_t t : tris)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t v = m_.tris[t][k];
+                if (std::find(copies.begin(), copies.end(), v) == copies.end()) continue;
+                const Vec2 c = flat(v), a = flat(m_.tris[t][(k + 1) % 3]) - c, b = flat(m_.tris[t][(k + 2) % 3]) - c;
+                const double s = cross(a, b) > 0 ? 1 : -1;
+                if (s * cross(a, into) >= 0 && s * cross(into, b) >= 0) return v;
+            }
+        return copies.front();
+    }
+    // The triangle of `tris` under point q, else the first: its tags go to a new triangle there.
+    uint32_t tagOf(const std::vector<uint32_t>& tris, Vec2 q) const {
+        for (uint32_t t : tris) {
+            const auto& tr = m_.tris[t];
+            const Vec2 a = flat(tr[0]), b = flat(tr[1]), c = flat(tr[2]);
+            const double s = cross(b - a, c - a) > 0 ? 1 : -1;
+            if (s * cross(b - a, q - a) >= 0 && s * cross(c - b, q - b) >= 0 && s * cross(a - c, q - c) >= 0) return t;
+        }
+        return tris.front();
+    }
+    // Splits the live triangle holding edge a->b at the points `on` (ordered from b to a).
+    // A piece of a triangle in a plane still to cancel joins that plane's group.
+    void splitEdge(uint32_t a, uint32_t b, const std::vector<std::pair<double, uint32_t>>& on, std::vector<bool>& dead) {
+        const uint32_t t = edges_.at(directedEdgeKey(a, b));
+        int k = 0;
+        while (m_.tris[t][k] != a) ++k;
+        const uint32_t c = m_.tris[t][(k + 2) % 3];
+        std::vector<uint32_t> chain{a};
+        for (auto it = on.rbegin(); it != on.rend(); ++it) chain.push_back(it->second);
+        chain.push_back(b);
+        for (size_t i = 0; i + 1 < chain.size(); ++i) {
+            const std::array<uint32_t, 3> piece{chain[i], chain[i + 1], c};
+            uint32_t u = t;
+            if (i == 0) m_.tris[t] = piece;
+            else {
+                u = uint32_t(m_.tris.size());
+                m_.tris.push_back(piece), m_.origin.push_back(m_.origin[t]), m_.faceIDs.push_back(m_.faceIDs[t]), dead.push_back(false);
+                groupOf.push_back(groupOf[t]);
+                if (groupOf[t] >= 0) groups[size_t(groupOf[t])].push_back(u);
+            }
+            for (int j = 0; j < 3; ++j) edges_[directedEdgeKey(piece[j], piece[(j + 1) % 3])] = u;
+        }
+    }
+
+    TaggedMesh& m_;
+    std::unordered_map<uint64_t, uint32_t> edges_; // directed edge -> triangle
+    int x_ = 0, y_ = 1;
+    Vec2 centre_;
+    double scale_ = 1;
+};
+
+} // namespace
+
+std::optional<TaggedMesh> withoutWalls(const TaggedMesh& mesh) {
+    const size_t n = mesh.tris.size();
+    std::vector<Box> boxes(n);
+    for (size_t t = 0; t < n; ++t)
+        for (uint32_t v : mesh.tris[t]) boxes[t].add(mesh.points[v]);
+    const Bvh bvh(boxes);
+    std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
+    for (uint32_t t = 0; t < n; ++t)
+        bvh.query(boxes[t], [&](uint32_t u) {
+            if (u > t && wallInPlane(mesh, mesh.tris[t], mesh.tris[u])) partners[t].push_back(u), partners[u].push_back(t);
+        });
+    if (partners.empty()) return std::nullopt;
+    TaggedMesh m = mesh;
+    WallCanceller canceller(m);
+    canceller.groupOf.assign(n, -1);
+    // Each plane with a wall: its triangles reached across edges and walls, exactly in it.
+    std::vector<bool> dead(n, false);
+    std::vector<uint32_t> seeds;
+    for (const auto& entry : partners) seeds.push_back(entry.first);
+    std::sort(seeds.begin(), seeds.end());
+    for (uint32_t s : seeds) {
+        if (canceller.groupOf[s] >= 0) continue;
+        const int id = int(canceller.groups.size());
+        const auto& ref = mesh.tris[s];
+        const Vec3 &a = mesh.points[ref[0]], &b = mesh.points[ref[1]], &c = mesh.points[ref[2]];
+        auto inPlane = [&](uint32_t t) {
+            return std::all_of(mesh.tris[t].begin(), mesh.tris[t].end(), [&](uint32_t v) { return det3(a, b, a, c, a, mesh.points[v]) == 0; });
+        };
+        std::vector<uint32_t> group{s};
+        canceller.groupOf[s] = id;
+        for (size_t i = 0; i < group.size(); ++i) {
+            const auto& tr = mesh.tris[group[i]];
+            std::vector<uint32_t> next;
+            for (int k = 0; k < 3; ++k) next.push_back(canceller.across(tr[k], tr[(k + 1) % 3]));
+            if (const auto it = partners.find(group[i]); it != partners.end()) next.insert(next.end(), it->second.begin(), it->second.end());
+            for (uint32_t u : next) {
+                if (u == UINT32_MAX) return std::nullopt;
+                if (canceller.groupOf[u] < 0 && inPlane(u)) canceller.groupOf[u] = id, group.push_back(u);
+            }
+        }
+        canceller.groups.push_back(std::move(group));
+    }
+    for (size_t g = 0; g < canceller.groups.size(); ++g) {
+        if (!canceller.cancel(g, dead)) return std::nullopt;
+        for (uint32_t t : canceller.groups[g]) canceller.groupOf[t] = -1;
+    }
+    removeDead(m, dead);
+    // Where the solid touched itself, its sheets had copies of the same points; with the wall
+    // between them gone, edges of copies that face each other open and closed join.
+    std::unordered_set<uint64_t> directed;
+    for (const auto& t : m.tris)
+        for (int k = 0; k < 3; ++k) directed.insert(directedEdgeKey(t[k], t[(k + 1) % 3]));
+    using Ends = std::array<double, 6>;
+    std::map<Ends, std::pair<uint32_t, uint32_t>> open;
+    SmallestRootSets<uint32_t> same(m.points.size());
+    bool joined = false;
+    for (const auto& t : m.tris)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = t[k], b = t[(k + 1) % 3];
+            if (directed.count(directedEdgeKey(b, a))) continue;
+            const Vec3 &p = m.points[a], &q = m.points[b];
+            if (const auto it = open.find(Ends{q.x, q.y, q.z, p.x, p.y, p.z}); it != open.end())
+                same.unite(a, it->second.second), same.unite(b, it->second.first), joined = true;
+            else
+                open.emplace(Ends{p.x, p.y, p.z, q.x, q.y, q.z}, std::pair{a, b});
+        }
+    if (joined)
+        for (auto& t : m.tris)
+            for (uint32_t& v : t) v = same.find(v);
+    std::vector<bool> unused(m.points.size(), false);
+    removeUnusedPoints(m, unused);
+    return m;
 }
 
 } // namespace TolvaKernel::geo
