@@ -283,7 +283,7 @@ TEST(GeoBoolean, WallsCancelToTheRegularSolid) {
     for (const Case& c : cases) {
         TaggedMesh both = box({0, 0, 0}, {1, 1, 1});
         both.append(c.top);
-        const std::optional<TaggedMesh> m = withoutWalls(both);
+        const std::optional<TaggedMesh> m = withoutLayers(both, false);
         ASSERT_TRUE(m) << c.name;
         EXPECT_EQ(problem(*m), "") << c.name;
         EXPECT_NEAR(meshVolume(*m), c.volume, 1e-12) << c.name;
@@ -301,7 +301,32 @@ TEST(GeoBoolean, WallsCancelToTheRegularSolid) {
         EXPECT_NEAR(up, c.upArea, 1e-12) << c.name;
         EXPECT_NEAR(down, c.downArea, 1e-12) << c.name;
     }
-    EXPECT_FALSE(withoutWalls(box({0, 0, 0}, {1, 1, 1}))) << "no wall";
+    EXPECT_FALSE(withoutLayers(box({0, 0, 0}, {1, 1, 1}), false)) << "no wall";
+}
+
+// A block filling a pocket just under a face, the lid between them a rounding thin: the lid's
+// face, the pocket's ceiling and the block's top lie on each other. Exact planes cancel the wall
+// of a block flush with the ceiling; a block poking a rounding into the lid needs planes up to
+// rounding, where the three layers add up to one face.
+TEST(GeoBoolean, LayersARoundingApartAddUp) {
+    const double lid = 1 - 1e-13;
+    struct Case { const char* name; double blockTop; bool exactPlanes; };
+    const Case cases[] = {{"flush with the ceiling", lid, true},
+                          {"a rounding into the lid", std::nextafter(std::nextafter(lid, 2.0), 2.0), false}};
+    for (const Case& c : cases) {
+        TaggedMesh both = booleanMeshes(box({0, 0, 0}, {1, 1, 1}), box({0.25, 0.25, 0.5}, {0.75, 0.75, lid}, 1), BooleanKind::subtract);
+        both.append(box({0.25, 0.25, 0.5}, {0.75, 0.75, c.blockTop}, 2));
+        ASSERT_TRUE(hasOverlappingLayers(both, std::vector<bool>(both.points.size(), true))) << c.name;
+        EXPECT_EQ(bool(withoutLayers(both, false)), c.exactPlanes) << c.name;
+        for (bool nearLayers : {false, true}) {
+            const std::optional<TaggedMesh> m = withoutLayers(both, nearLayers);
+            if (!m) continue;
+            EXPECT_EQ(problem(*m), "") << c.name;
+            EXPECT_NEAR(meshVolume(*m), 1, 1e-12) << c.name;
+            EXPECT_FALSE(hasOverlappingLayers(*m, std::vector<bool>(m->points.size(), true))) << c.name;
+        }
+        EXPECT_TRUE(withoutLayers(both, true)) << c.name;
+    }
 }
 
 TEST(GeoBoolean, RandomIntegerBoxChains) {

@@ -1163,19 +1163,22 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         if (layered) return layered;
         return near;
     };
-    // Cancels the result's walls where that leaves it closed (the regular solid, as the exact
-    // boolean would give); whether no faces then lie on each other.
-    auto unwalled = [&](TaggedMesh& m) {
-        if (std::optional<TaggedMesh> cancelled = withoutWalls(m)) {
-            std::vector<bool> fresh = cleanMesh(*cancelled);
-            if (closed(*cancelled) || (separateSheets(*cancelled, fresh) && closed(*cancelled))) m = std::move(*cancelled);
+    // Resolves faces lying on each other where that leaves the result closed (the regular solid,
+    // as the exact boolean would give); whether none are left.
+    auto flattened = [&](TaggedMesh& m) {
+        for (bool nearLayers : {false, true}) {
+            if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
+                std::vector<bool> fresh = cleanMesh(*resolved);
+                if (closed(*resolved) || (separateSheets(*resolved, fresh) && closed(*resolved))) m = std::move(*resolved);
+            }
+            if (!hasOverlappingLayers(m, std::vector<bool>(m.points.size(), true))) return true;
         }
-        return !hasOverlappingLayers(m, std::vector<bool>(m.points.size(), true));
+        return false;
     };
     // A result that is not closed is never handed out; one whose faces lie on each other only
-    // where neither cancelling its walls nor turning the operands avoids it.
+    // where neither resolving them nor turning the operands avoids it.
     std::optional<Run> first = attempts(a, b);
-    if (first && (!first->layered || unwalled(first->mesh))) return std::move(first->mesh);
+    if (first && (!first->layered || flattened(first->mesh))) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
@@ -1191,7 +1194,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         r->mesh = turn(std::move(r->mesh), -sn);
         snapToOperands(r->mesh, a, b, 8 * angle * size);
         // Taking the operands' coordinates again can lay faces back on each other.
-        if (!unwalled(r->mesh) && first) continue;
+        if (!flattened(r->mesh) && first) continue;
         return std::move(r->mesh);
     }
     if (first) return std::move(first->mesh);

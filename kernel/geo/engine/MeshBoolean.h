@@ -62,11 +62,14 @@ bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active);
 /// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall).
 bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active);
 
-/// The mesh with its walls cancelled: where faces facing opposite ways lie exactly in one plane
-/// over one area, that plane's faces are replaced by the area each way covers beyond the other's,
-/// the solid's regular form. Nothing when the mesh has no wall or a plane's faces cannot be
-/// recast; the caller checks the result is closed.
-std::optional<TaggedMesh> withoutWalls(const TaggedMesh& mesh);
+/// The mesh with its layers resolved: where triangles lie on each other in one plane, that
+/// plane's faces are replaced by what their layers add up to, counting faces facing one way
+/// against those facing the other, each area kept facing its way: walls cancel, a face over a
+/// sliver merges with it. This is the solid's regular form. Planes are exact, or with
+/// `nearLayers` exact up to rounding (which also takes in slivers and folds of rounding
+/// thickness). Nothing when the mesh has no layers or they do not add up to one face anywhere;
+/// the caller checks the result is closed.
+std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers);
 
 /// Whether two triangles at one of the `active` points form a wall: they face opposite ways in
 /// exactly one plane and overlap with area. Such walls come of slivers in the operands that the

@@ -476,13 +476,20 @@ std::pair<double, double> overlap2d(const std::array<Vec2, 3>& c, const std::arr
     return {std::fabs(twice), perimeter};
 }
 
-} // namespace
-
-bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) {
+// The tolerance of "in one plane" for layers: far above rounding, far below any real feature.
+double layerTolerance(const TaggedMesh& m) {
     Box all;
     for (const Vec3& p : m.points) all.add(p);
-    if (all.empty()) return false;
-    const double tol = 1e-10 * length(all.hi - all.lo);
+    return all.empty() ? 0 : 1e-10 * length(all.hi - all.lo);
+}
+
+// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
+// each other with area (see hasOverlappingLayers; with `slivers`, also facing opposite ways a
+// rounding apart), until it returns true; whether it did.
+template <class Visit>
+bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, Visit&& visit) {
+    if (m.points.empty()) return false;
+    const double tol = layerTolerance(m);
     auto boxOf = [&](const std::array<uint32_t, 3>& t) {
         Box b;
         for (uint32_t v : t) b.add(m.points[v]);
@@ -528,18 +535,24 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
         const auto [twice, perimeter] = overlap2d(ft, fu);
         if (!(perimeter > 0) || twice <= tol * perimeter) return false;
         // Facing opposite ways, faces a rounding apart rightly keep a sliver between them.
-        return dot(n, nu) > 0 || wallInPlane(m, t, u);
+        return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
     };
     // Every pair with a triangle around the active points, each pair once.
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         const bool own = isActive(t);
         bool found = false;
         bvh.query(boxOf(m.tris[t]), [&](uint32_t i) {
-            if (!found && (!own || near[i] < t)) found = onEachOther(m.tris[near[i]], m.tris[t]);
+            if (!found && (!own || near[i] < t) && onEachOther(m.tris[near[i]], m.tris[t])) found = visit(near[i], t);
         });
         if (found) return true;
     }
     return false;
+}
+
+} // namespace
+
+bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) {
+    return forEachLayerPair(m, active, false, [](uint32_t, uint32_t) { return true; });
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
@@ -696,9 +709,10 @@ namespace {
 // grid 2^-48 of the plane's extent, far finer than the clean-up's tolerance and coarser than
 // rounding, so sides crossing by a rounding meet as collinear. Points of the mesh map back to
 // themselves; crossing points are new and lie on the triangle edges they were cut from.
-class WallCanceller {
+class LayerResolver {
 public:
-    explicit WallCanceller(TaggedMesh& m) : m_(m) {
+    // Points within `tolerance` of each other are copies of one point.
+    LayerResolver(TaggedMesh& m, double tolerance) : m_(m), tol_(tolerance) {
         for (uint32_t t = 0; t < m.tris.size(); ++t)
             for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
     }
@@ -736,17 +750,17 @@ public:
         for (uint32_t t : group) {
             const auto& tr = m_.tris[t];
             const int o = orient2d(m_.points[tr[0]], m_.points[tr[1]], m_.points[tr[2]], x_, y_);
-            if (o == 0) continue;
             ClipperLib::Path path;
             for (uint32_t v : tr) {
                 const ClipperLib::IntPoint p = grid(flat(v));
                 std::vector<uint32_t>& copies = known[std::pair{p.X, p.Y}];
                 if (std::find(copies.begin(), copies.end(), v) == copies.end()) {
-                    if (!copies.empty() && !(m_.points[copies.front()] == m_.points[v])) return false;
+                    if (!copies.empty() && !(length(m_.points[copies.front()] - m_.points[v]) <= tol_)) return false;
                     copies.push_back(v);
                 }
                 path.push_back(p);
             }
+            if (o == 0) continue; // its points may still be met
             (o > 0 ? up : down).push_back(path);
             (o > 0 ? upTris : downTris).push_back(t);
         }
@@ -762,14 +776,30 @@ public:
         std::vector<std::array<uint32_t, 3>> added;
         std::vector<uint32_t> addedTag;
         std::vector<std::pair<ClipperLib::IntPoint, uint32_t>> created;
+        // Exactly in one plane, what one side covers cancels the other (a fold of rounding size
+        // within one side counts once). Up to rounding, layers may stack (a face over a sliver):
+        // added as they face, the triangles then wind up minus down, and what is left faces up
+        // where that is positive, down where negative; more than one layer left is no solid.
+        ClipperLib::Paths all = up;
+        all.insert(all.end(), down.begin(), down.end());
+        double signedArea = 0, keptArea = 0, totalArea = 0;
+        for (const auto& path : all) signedArea += ClipperLib::Area(path), totalArea += std::fabs(ClipperLib::Area(path));
         for (bool upward : {true, false}) {
             ClipperLib::Clipper clipper;
             clipper.StrictlySimple(true);
             clipper.PreserveCollinear(true);
-            clipper.AddPaths(upward ? up : down, ClipperLib::ptSubject, true);
-            clipper.AddPaths(upward ? down : up, ClipperLib::ptClip, true);
             ClipperLib::PolyTree tree;
-            if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return false;
+            if (tol_ > 0) {
+                clipper.AddPaths(all, ClipperLib::ptSubject, true);
+                const ClipperLib::PolyFillType fill = upward ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+                if (!clipper.Execute(ClipperLib::ctUnion, tree, fill, fill)) return false;
+            } else {
+                clipper.AddPaths(upward ? up : down, ClipperLib::ptSubject, true);
+                clipper.AddPaths(upward ? down : up, ClipperLib::ptClip, true);
+                if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return false;
+            }
+            for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
+                keptArea += (upward ? 1 : -1) * ClipperLib::Area(n->Contour);
             std::vector<const ClipperLib::PolyNode*> outers;
             for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
                 if (!n->IsHole()) outers.push_back(n);
@@ -803,6 +833,7 @@ public:
                 }
             }
         }
+        if (tol_ > 0 && std::fabs(keptArea - signedArea) > 1e-9 * totalArea) return false;
         for (uint32_t t : group) dead[t] = true;
         // New points on the border split the triangle on its other side (before the new
         // triangles take their edges: a flat one may run along the border too).
@@ -921,79 +952,93 @@ private:
     int x_ = 0, y_ = 1;
     Vec2 centre_;
     double scale_ = 1;
+    double tol_ = 0;
 };
 
 } // namespace
 
-std::optional<TaggedMesh> withoutWalls(const TaggedMesh& mesh) {
+std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers) {
     const size_t n = mesh.tris.size();
-    std::vector<Box> boxes(n);
-    for (size_t t = 0; t < n; ++t)
-        for (uint32_t v : mesh.tris[t]) boxes[t].add(mesh.points[v]);
-    const Bvh bvh(boxes);
+    const double tol = nearLayers ? layerTolerance(mesh) : 0;
+    // Whether point v lies in the plane of triangle t (exactly, or within the tolerance).
+    auto inPlaneOf = [&](const std::array<uint32_t, 3>& t, uint32_t v) {
+        const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
+        if (!nearLayers) return det3(a, b, a, c, a, mesh.points[v]) == 0;
+        return std::fabs(dot(mesh.points[v] - a, normalize(cross(b - a, c - a)))) <= tol;
+    };
     std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
-    for (uint32_t t = 0; t < n; ++t)
-        bvh.query(boxes[t], [&](uint32_t u) {
-            if (u > t && wallInPlane(mesh, mesh.tris[t], mesh.tris[u])) partners[t].push_back(u), partners[u].push_back(t);
-        });
+    forEachLayerPair(mesh, std::vector<bool>(mesh.points.size(), true), nearLayers, [&](uint32_t t, uint32_t u) {
+        const auto& tu = mesh.tris[u];
+        if (nearLayers || std::all_of(tu.begin(), tu.end(), [&](uint32_t v) { return inPlaneOf(mesh.tris[t], v); }))
+            partners[t].push_back(u), partners[u].push_back(t);
+        return false;
+    });
     if (partners.empty()) return std::nullopt;
     TaggedMesh m = mesh;
-    WallCanceller canceller(m);
-    canceller.groupOf.assign(n, -1);
-    // Each plane with a wall: its triangles reached across edges and walls, exactly in it.
+    LayerResolver resolver(m, tol);
+    resolver.groupOf.assign(n, -1);
+    // Each plane with layers: its triangles reached across edges and layers, and up to rounding
+    // any triangle of the plane near them (a sliver that overlaps by too little to count as a
+    // layer still covers its bit of the plane).
+    std::vector<Box> boxes(nearLayers ? n : 0);
+    for (size_t t = 0; t < boxes.size(); ++t) {
+        for (uint32_t v : mesh.tris[t]) boxes[t].add(mesh.points[v]);
+        boxes[t] = boxes[t].padded(tol);
+    }
+    const Bvh near(boxes);
     std::vector<bool> dead(n, false);
     std::vector<uint32_t> seeds;
     for (const auto& entry : partners) seeds.push_back(entry.first);
     std::sort(seeds.begin(), seeds.end());
     for (uint32_t s : seeds) {
-        if (canceller.groupOf[s] >= 0) continue;
-        const int id = int(canceller.groups.size());
+        if (resolver.groupOf[s] >= 0) continue;
+        const int id = int(resolver.groups.size());
         const auto& ref = mesh.tris[s];
-        const Vec3 &a = mesh.points[ref[0]], &b = mesh.points[ref[1]], &c = mesh.points[ref[2]];
         auto inPlane = [&](uint32_t t) {
-            return std::all_of(mesh.tris[t].begin(), mesh.tris[t].end(), [&](uint32_t v) { return det3(a, b, a, c, a, mesh.points[v]) == 0; });
+            return std::all_of(mesh.tris[t].begin(), mesh.tris[t].end(), [&](uint32_t v) { return inPlaneOf(ref, v); });
         };
         std::vector<uint32_t> group{s};
-        canceller.groupOf[s] = id;
+        resolver.groupOf[s] = id;
         for (size_t i = 0; i < group.size(); ++i) {
             const auto& tr = mesh.tris[group[i]];
             std::vector<uint32_t> next;
-            for (int k = 0; k < 3; ++k) next.push_back(canceller.across(tr[k], tr[(k + 1) % 3]));
+            for (int k = 0; k < 3; ++k) next.push_back(resolver.across(tr[k], tr[(k + 1) % 3]));
             if (const auto it = partners.find(group[i]); it != partners.end()) next.insert(next.end(), it->second.begin(), it->second.end());
+            if (nearLayers) near.query(boxes[group[i]], [&](uint32_t u) { next.push_back(u); });
             for (uint32_t u : next) {
                 if (u == UINT32_MAX) return std::nullopt;
-                if (canceller.groupOf[u] < 0 && inPlane(u)) canceller.groupOf[u] = id, group.push_back(u);
+                if (resolver.groupOf[u] < 0 && inPlane(u)) resolver.groupOf[u] = id, group.push_back(u);
             }
         }
-        canceller.groups.push_back(std::move(group));
+        resolver.groups.push_back(std::move(group));
     }
-    for (size_t g = 0; g < canceller.groups.size(); ++g) {
-        if (!canceller.cancel(g, dead)) return std::nullopt;
-        for (uint32_t t : canceller.groups[g]) canceller.groupOf[t] = -1;
+    for (size_t g = 0; g < resolver.groups.size(); ++g) {
+        if (!resolver.cancel(g, dead)) return std::nullopt;
+        for (uint32_t t : resolver.groups[g]) resolver.groupOf[t] = -1;
     }
     removeDead(m, dead);
-    // Where the solid touched itself, its sheets had copies of the same points; with the wall
-    // between them gone, edges of copies that face each other open and closed join.
+    // Where the solid touched itself, or its layers lay a rounding apart, its sheets had copies
+    // of the same points (within the tolerance); with the layers between them gone, edges of
+    // copies that face each other open and are closed by joining the copies.
     std::unordered_set<uint64_t> directed;
     for (const auto& t : m.tris)
         for (int k = 0; k < 3; ++k) directed.insert(directedEdgeKey(t[k], t[(k + 1) % 3]));
-    using Ends = std::array<double, 6>;
-    std::map<Ends, std::pair<uint32_t, uint32_t>> open;
-    SmallestRootSets<uint32_t> same(m.points.size());
-    bool joined = false;
+    std::vector<std::pair<uint32_t, uint32_t>> open;
     for (const auto& t : m.tris)
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t a = t[k], b = t[(k + 1) % 3];
-            if (directed.count(directedEdgeKey(b, a))) continue;
-            const Vec3 &p = m.points[a], &q = m.points[b];
-            if (const auto it = open.find(Ends{q.x, q.y, q.z, p.x, p.y, p.z}); it != open.end())
-                same.unite(a, it->second.second), same.unite(b, it->second.first), joined = true;
-            else
-                open.emplace(Ends{p.x, p.y, p.z, q.x, q.y, q.z}, std::pair{a, b});
-        }
-    if (joined)
-        for (auto& t : m.tris)
-            for (uint32_t& v : t) v = same.find(v);
+        for (int k = 0; k < 3; ++k)
+            if (!directed.count(directedEdgeKey(t[(k + 1) % 3], t[k]))) open.push_back({t[k], t[(k + 1) % 3]});
+    if (open.size() > 4096) return std::nullopt; // not copies facing each other
+    SmallestRootSets<uint32_t> same(m.points.size());
+    auto copies = [&](uint32_t a, uint32_t b) { return length(m.points[a] - m.points[b]) <= tol; };
+    std::vector<bool> joined(open.size(), false);
+    for (size_t i = 0; i < open.size(); ++i)
+        for (size_t j = i + 1; j < open.size() && !joined[i]; ++j)
+            if (!joined[j] && copies(open[i].first, open[j].second) && copies(open[i].second, open[j].first)) {
+                same.unite(open[i].first, open[j].second), same.unite(open[i].second, open[j].first);
+                joined[i] = joined[j] = true;
+            }
+    for (auto& t : m.tris)
+        for (uint32_t& v : t) v = same.find(v);
     std::vector<bool> unused(m.points.size(), false);
     removeUnusedPoints(m, unused);
     return m;
