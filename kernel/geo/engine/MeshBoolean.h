@@ -72,7 +72,7 @@ bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& activ
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers);
 
 /// Whether two triangles at one of the `active` points form a wall: they face opposite ways in
-/// exactly one plane and overlap with area. Such walls come of slivers in the operands that the
+/// exactly one plane and overlap by more than rounding. Such walls come of slivers in the operands that the
 /// rounding of new points lays flat, with or without a tie met; unlike the check above this is
 /// cheap enough for every result.
 bool hasWallAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);

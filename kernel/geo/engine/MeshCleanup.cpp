@@ -486,6 +486,45 @@ double layerTolerance(const TaggedMesh& m) {
 // Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
 // each other with area (see hasOverlappingLayers; with `slivers`, also facing opposite ways a
 // rounding apart), until it returns true; whether it did.
+// Whether triangles t and u lie on each other with area: in one plane up to `tol` and facing one
+// way, or facing opposite ways exactly in one plane (a wall), or with `slivers` also a rounding
+// apart.
+bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u, bool slivers) {
+    auto normal = [&](const std::array<uint32_t, 3>& w) {
+        return cross(m.points[w[1]] - m.points[w[0]], m.points[w[2]] - m.points[w[0]]);
+    };
+    // Within tol of the plane of p (normal np), every point of q.
+    auto onPlane = [&](const std::array<uint32_t, 3>& p, const Vec3& np, const std::array<uint32_t, 3>& q) {
+        const double l = length(np);
+        return std::all_of(q.begin(), q.end(), [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[p[0]], np)) <= tol * l; });
+    };
+    const Vec3 n = normal(t), nu = normal(u);
+    if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return false;
+    const std::pair<int, int> axes = projectionAxes(n); // captured below: no binding
+    const int x = axes.first, y = axes.second;
+    auto flat = [&](const std::array<uint32_t, 3>& w) {
+        return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]}, Vec2{m.points[w[1]][x], m.points[w[1]][y]},
+                                   Vec2{m.points[w[2]][x], m.points[w[2]][y]}};
+    };
+    const std::array<Vec2, 3> ft = flat(t), fu = flat(u);
+    // Apart when a side of one has the other wholly beyond it, up to tol: the usual case of
+    // two triangles of one face, decided without clipping.
+    auto beyond = [&](const std::array<Vec2, 3>& c, const std::array<Vec2, 3>& o) {
+        const double turn = cross(c[1] - c[0], c[2] - c[0]) > 0 ? 1 : -1;
+        for (int k = 0; k < 3; ++k) {
+            const Vec2 a = c[k], e = c[(k + 1) % 3] - a;
+            const double slack = tol * length(e);
+            if (std::all_of(o.begin(), o.end(), [&](const Vec2& p) { return turn * cross(e, p - a) <= slack; })) return true;
+        }
+        return false;
+    };
+    if (beyond(ft, fu) || beyond(fu, ft)) return false;
+    const auto [twice, perimeter] = overlap2d(ft, fu);
+    if (!(perimeter > 0) || twice <= tol * perimeter) return false;
+    // Facing opposite ways, faces a rounding apart rightly keep a sliver between them.
+    return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
+}
+
 template <class Visit>
 bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, Visit&& visit) {
     if (m.points.empty()) return false;
@@ -502,47 +541,12 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool
         if (isActive(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t]));
     if (near.empty()) return false;
     const Bvh bvh(boxes);
-    auto normal = [&](const std::array<uint32_t, 3>& t) {
-        return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
-    };
-    // Within tol of the plane of t, every point of u.
-    auto onPlane = [&](const std::array<uint32_t, 3>& t, const Vec3& n, const std::array<uint32_t, 3>& u) {
-        const double l = length(n);
-        return std::all_of(u.begin(), u.end(), [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[t[0]], n)) <= tol * l; });
-    };
-    auto onEachOther = [&](const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
-        const Vec3 n = normal(t), nu = normal(u);
-        if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return false;
-        const std::pair<int, int> axes = projectionAxes(n); // captured below: no binding
-        const int x = axes.first, y = axes.second;
-        auto flat = [&](const std::array<uint32_t, 3>& w) {
-            return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]}, Vec2{m.points[w[1]][x], m.points[w[1]][y]},
-                                       Vec2{m.points[w[2]][x], m.points[w[2]][y]}};
-        };
-        const std::array<Vec2, 3> ft = flat(t), fu = flat(u);
-        // Apart when a side of one has the other wholly beyond it, up to tol: the usual case of
-        // two triangles of one face, decided without clipping.
-        auto beyond = [&](const std::array<Vec2, 3>& c, const std::array<Vec2, 3>& o) {
-            const double turn = cross(c[1] - c[0], c[2] - c[0]) > 0 ? 1 : -1;
-            for (int k = 0; k < 3; ++k) {
-                const Vec2 a = c[k], e = c[(k + 1) % 3] - a;
-                const double slack = tol * length(e);
-                if (std::all_of(o.begin(), o.end(), [&](const Vec2& p) { return turn * cross(e, p - a) <= slack; })) return true;
-            }
-            return false;
-        };
-        if (beyond(ft, fu) || beyond(fu, ft)) return false;
-        const auto [twice, perimeter] = overlap2d(ft, fu);
-        if (!(perimeter > 0) || twice <= tol * perimeter) return false;
-        // Facing opposite ways, faces a rounding apart rightly keep a sliver between them.
-        return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
-    };
     // Every pair with a triangle around the active points, each pair once.
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         const bool own = isActive(t);
         bool found = false;
         bvh.query(boxOf(m.tris[t]), [&](uint32_t i) {
-            if (!found && (!own || near[i] < t) && onEachOther(m.tris[near[i]], m.tris[t])) found = visit(near[i], t);
+            if (!found && (!own || near[i] < t) && onEachOther(m, tol, m.tris[near[i]], m.tris[t], slivers)) found = visit(near[i], t);
         });
         if (found) return true;
     }
@@ -557,11 +561,15 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     const Adjacency adj(m, std::vector<bool>(m.tris.size(), false));
+    const double tol = layerTolerance(m);
+    auto facing = [&](uint32_t t) { return cross(m.points[m.tris[t][1]] - m.points[m.tris[t][0]], m.points[m.tris[t][2]] - m.points[m.tris[t][0]]); };
     for (uint32_t v = 0; v < m.points.size(); ++v) {
         if (!active[v]) continue;
         for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i)
-            for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j)
-                if (wallInPlane(m, m.tris[adj.tris[i]], m.tris[adj.tris[j]])) return true;
+            for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j) {
+                const uint32_t t = adj.tris[i], u = adj.tris[j];
+                if (dot(facing(t), facing(u)) < 0 && onEachOther(m, tol, m.tris[t], m.tris[u], false)) return true;
+            }
     }
     return false;
 }
