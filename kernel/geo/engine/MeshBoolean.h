@@ -65,16 +65,16 @@ bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& activ
 /// The mesh with its layers resolved: where triangles lie on each other in one plane, that
 /// plane's faces are replaced by what their layers add up to, counting faces facing one way
 /// against those facing the other, each area kept facing its way: walls cancel, a face over a
-/// sliver merges with it. This is the solid's regular form. Planes are exact, or with
-/// `nearLayers` exact up to rounding (which also takes in slivers and folds of rounding
-/// thickness). Nothing when the mesh has no layers or they do not add up to one face anywhere;
-/// the caller checks the result is closed.
+/// sliver merges with it. This is the solid's regular form. Planes are taken exactly, or with
+/// `nearLayers` up to rounding (which also takes in slivers and folds of rounding thickness).
+/// Nothing when the mesh has no layers or they do not add up to one face anywhere; the caller
+/// checks the result is closed.
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers);
 
 /// Whether two triangles at one of the `active` points form a wall: they face opposite ways in
-/// exactly one plane and overlap by more than rounding. Such walls come of slivers in the operands that the
-/// rounding of new points lays flat, with or without a tie met; unlike the check above this is
-/// cheap enough for every result.
+/// exactly one plane and overlap by more than rounding. Such walls come of slivers in the
+/// operands that the rounding of new points lays flat, with or without a tie met; unlike the
+/// check above this is cheap enough for every result.
 bool hasWallAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
 
 /// The signed volume enclosed by a closed mesh.
