@@ -725,7 +725,7 @@ public:
             for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
     }
 
-    // The planes to cancel, as triangle lists, and each triangle's plane (-1 for none or done).
+    // The planes to resolve, as triangle lists, and each triangle's plane (-1 for none or done).
     std::vector<std::vector<uint32_t>> groups;
     std::vector<int> groupOf;
 
@@ -735,9 +735,9 @@ public:
         return it == edges_.end() ? UINT32_MAX : it->second;
     }
 
-    // Replaces the triangles of group g (exactly in the plane of its first one); false where the
-    // plane's points cannot be told apart on the grid or the mesh is open there.
-    bool cancel(size_t g, std::vector<bool>& dead) {
+    // Replaces the triangles of group g (in the plane of its first one); false where the plane's
+    // points cannot be told apart on the grid, the mesh is open there, or layers do not add up.
+    bool resolve(size_t g, std::vector<bool>& dead) {
         const std::vector<uint32_t> group = groups[g];
         const auto& ref = m_.tris[group.front()];
         const std::pair<int, int> axes = projectionAxes(cross(m_.points[ref[1]] - m_.points[ref[0]], m_.points[ref[2]] - m_.points[ref[0]]));
@@ -932,7 +932,7 @@ private:
         return tris.front();
     }
     // Splits the live triangle holding edge a->b at the points `on` (ordered from b to a).
-    // A piece of a triangle in a plane still to cancel joins that plane's group.
+    // A piece of a triangle in a plane still to resolve joins that plane's group.
     void splitEdge(uint32_t a, uint32_t b, const std::vector<std::pair<double, uint32_t>>& on, std::vector<bool>& dead) {
         const uint32_t t = edges_.at(directedEdgeKey(a, b));
         int k = 0;
@@ -1021,7 +1021,7 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
         resolver.groups.push_back(std::move(group));
     }
     for (size_t g = 0; g < resolver.groups.size(); ++g) {
-        if (!resolver.cancel(g, dead)) return std::nullopt;
+        if (!resolver.resolve(g, dead)) return std::nullopt;
         for (uint32_t t : resolver.groups[g]) resolver.groupOf[t] = -1;
     }
     removeDead(m, dead);
