@@ -1192,7 +1192,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
         if (!r || (r->layered && first)) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
-        snapToOperands(r->mesh, a, b, 8 * angle * size);
+        // Snapping takes back the operands' coordinates. Where that changes the volume beyond
+        // rounding (it reached the coordinates of unrelated points), the result stays as turned
+        // back: a rounding off the operands, rather than wrong.
+        TaggedMesh snapped = r->mesh;
+        snapToOperands(snapped, a, b, 8 * angle * size);
+        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-9 * size * size * size) r->mesh = std::move(snapped);
         // Taking the operands' coordinates again can lay faces back on each other.
         if (!flattened(r->mesh) && first) continue;
         return std::move(r->mesh);
