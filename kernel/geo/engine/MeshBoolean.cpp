@@ -1109,13 +1109,15 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return std::nullopt;
         }
     };
+    // Whether the mesh is closed as it is, or once sheets touching along a line are separated.
+    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh) { return closed(m) || (separateSheets(m, fresh) && closed(m)); };
     // The run cleaned up, if it then is closed.
     auto finish = [&](Run& r) -> bool {
         try {
             mergeCrowdedPoints(r.mesh);
             r.fresh.resize(r.mesh.points.size(), false);
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
-            if (!closed(r.mesh) && (!separateSheets(r.mesh, r.fresh) || !closed(r.mesh))) return false;
+            if (!closes(r.mesh, r.fresh)) return false;
             r.layered = (r.tied && hasOverlappingLayers(r.mesh, r.fresh)) || hasWallAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
@@ -1169,7 +1171,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         for (bool nearLayers : {false, true}) {
             if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
                 std::vector<bool> fresh = cleanMesh(*resolved);
-                if (closed(*resolved) || (separateSheets(*resolved, fresh) && closed(*resolved))) m = std::move(*resolved);
+                if (closes(*resolved, fresh)) m = std::move(*resolved);
             }
             if (!hasOverlappingLayers(m, std::vector<bool>(m.points.size(), true))) return true;
         }

@@ -47,14 +47,19 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
     m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
 }
 
+// Triangle t's normal, twice its area long.
+Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
+}
+
 // Whether two triangles facing opposite ways lie exactly in one plane and overlap with area: a
 // wall of no thickness.
 bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
     const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
-    if (dot(cross(b - a, c - a), cross(m.points[u[1]] - m.points[u[0]], m.points[u[2]] - m.points[u[0]])) >= 0) return false;
+    if (dot(normal(m, t), normal(m, u)) >= 0) return false;
     for (uint32_t v : u)
         if (det3(a, b, a, c, a, m.points[v]) != 0) return false;
-    const std::pair<int, int> axes = projectionAxes(cross(b - a, c - a)); // captured below: no binding
+    const std::pair<int, int> axes = projectionAxes(normal(m, t)); // captured below: no binding
     const int i = axes.first, j = axes.second;
     // Apart when a side of one has the other wholly on or beyond its line.
     auto separated = [&](const std::array<uint32_t, 3>& p, const std::array<uint32_t, 3>& q) {
@@ -247,9 +252,6 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
     const Adjacency adj(m, dead);
     std::vector<bool> locked(m.points.size(), false);
     bool changed = false;
-    auto normal = [&](const std::array<uint32_t, 3>& t) {
-        return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
-    };
     auto parallel = [](const Vec3& a, const Vec3& b, double eps) {
         return length(cross(a, b)) <= eps * length(a) * length(b) && dot(a, b) > 0;
     };
@@ -272,7 +274,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
                     if (u[c] == w && u[(c + 1) % 3] == v) o = adj.tris[j];
             }
             if (o == UINT32_MAX) usable = false;
-            else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] || !parallel(normal(tr), normal(m.tris[o]), 1e-9))
+            else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] || !parallel(normal(m, tr), normal(m, m.tris[o]), 1e-9))
                 crease.push_back(w);
         }
         if (!usable || (crease.size() != 0 && crease.size() != 2)) continue;
@@ -301,10 +303,10 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
             for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && ok; ++k) {
                 auto tr = m.tris[adj.tris[k]];
                 if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
-                const Vec3 before = normal(tr);
+                const Vec3 before = normal(m, tr);
                 for (auto& x : tr)
                     if (x == v) x = w;
-                const Vec3 after = normal(tr);
+                const Vec3 after = normal(m, tr);
                 ok = dot(before, after) > 0 && length(after) > tol * tol && parallel(before, after, 1e-9);
             }
             if (!ok) continue;
@@ -483,22 +485,16 @@ double layerTolerance(const TaggedMesh& m) {
     return all.empty() ? 0 : 1e-10 * length(all.hi - all.lo);
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
-// each other with area (see hasOverlappingLayers; with `slivers`, also facing opposite ways a
-// rounding apart), until it returns true; whether it did.
 // Whether triangles t and u lie on each other with area: in one plane up to `tol` and facing one
 // way, or facing opposite ways exactly in one plane (a wall), or with `slivers` also a rounding
 // apart.
 bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u, bool slivers) {
-    auto normal = [&](const std::array<uint32_t, 3>& w) {
-        return cross(m.points[w[1]] - m.points[w[0]], m.points[w[2]] - m.points[w[0]]);
-    };
     // Within tol of the plane of p (normal np), every point of q.
     auto onPlane = [&](const std::array<uint32_t, 3>& p, const Vec3& np, const std::array<uint32_t, 3>& q) {
         const double l = length(np);
         return std::all_of(q.begin(), q.end(), [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[p[0]], np)) <= tol * l; });
     };
-    const Vec3 n = normal(t), nu = normal(u);
+    const Vec3 n = normal(m, t), nu = normal(m, u);
     if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return false;
     const std::pair<int, int> axes = projectionAxes(n); // captured below: no binding
     const int x = axes.first, y = axes.second;
@@ -525,6 +521,8 @@ bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>&
     return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
 }
 
+// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
+// each other with area (see onEachOther), until it returns true; whether it did.
 template <class Visit>
 bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, Visit&& visit) {
     if (m.points.empty()) return false;
@@ -562,13 +560,12 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     const Adjacency adj(m, std::vector<bool>(m.tris.size(), false));
     const double tol = layerTolerance(m);
-    auto facing = [&](uint32_t t) { return cross(m.points[m.tris[t][1]] - m.points[m.tris[t][0]], m.points[m.tris[t][2]] - m.points[m.tris[t][0]]); };
     for (uint32_t v = 0; v < m.points.size(); ++v) {
         if (!active[v]) continue;
         for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i)
             for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j) {
-                const uint32_t t = adj.tris[i], u = adj.tris[j];
-                if (dot(facing(t), facing(u)) < 0 && onEachOther(m, tol, m.tris[t], m.tris[u], false)) return true;
+                const auto &t = m.tris[adj.tris[i]], &u = m.tris[adj.tris[j]];
+                if (dot(normal(m, t), normal(m, u)) < 0 && onEachOther(m, tol, t, u, false)) return true;
             }
     }
     return false;
@@ -740,7 +737,7 @@ public:
     bool resolve(size_t g, std::vector<bool>& dead) {
         const std::vector<uint32_t> group = groups[g];
         const auto& ref = m_.tris[group.front()];
-        const std::pair<int, int> axes = projectionAxes(cross(m_.points[ref[1]] - m_.points[ref[0]], m_.points[ref[2]] - m_.points[ref[0]]));
+        const std::pair<int, int> axes = projectionAxes(normal(m_, ref));
         x_ = axes.first, y_ = axes.second;
         std::vector<bool> inGroup(m_.tris.size(), false);
         for (uint32_t t : group) inGroup[t] = true;
@@ -972,7 +969,7 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
     auto inPlaneOf = [&](const std::array<uint32_t, 3>& t, uint32_t v) {
         const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
         if (!nearLayers) return det3(a, b, a, c, a, mesh.points[v]) == 0;
-        return std::fabs(dot(mesh.points[v] - a, normalize(cross(b - a, c - a)))) <= tol;
+        return std::fabs(dot(mesh.points[v] - a, normalize(normal(mesh, t)))) <= tol;
     };
     std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
     forEachLayerPair(mesh, std::vector<bool>(mesh.points.size(), true), nearLayers, [&](uint32_t t, uint32_t u) {
