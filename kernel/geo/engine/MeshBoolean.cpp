@@ -689,13 +689,13 @@ private:
         std::exception_ptr failure;
         std::thread other([&] {
             try {
-                crossEdges(Q, P, boxP.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+                crossEdges(Q, P, boxQ.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            crossEdges(P, Q, boxQ.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+            crossEdges(P, Q, boxP.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
         } catch (...) {
             other.join();
             throw;
@@ -706,13 +706,14 @@ private:
 
     // Crossings of the edges of operand `from` with the triangles of operand `to`: each edge
     // near the other operand is tested against the triangles its box meets, spread over threads.
+    // Only the triangles of `to` that meet `reach`, the box of `from`, can be met.
     template <class Decide>
-    void crossEdges(const Operand& from, const Operand& to, const Box& toBox, Decide&& decide, std::vector<Crossing>& out) {
+    void crossEdges(const Operand& from, const Operand& to, const Box& reach, Decide&& decide, std::vector<Crossing>& out) {
         std::vector<uint32_t> near;
         std::vector<Box> boxes;
         for (uint32_t t = 0; t < to.m.tris.size(); ++t) {
             const Box b = to.triBox[t].padded(D.snap);
-            if (!b.overlaps(toBox)) continue;
+            if (!b.overlaps(reach)) continue;
             near.push_back(t);
             boxes.push_back(b);
         }
