@@ -416,6 +416,45 @@ TEST(GeoBoolean, PlateWithManyHoles) {
     }
 }
 
+// Triangles clear of the other operand's box take no part in the boolean: they come through as
+// they were, corners, order and tags, or not at all. A piece within that box but clear of the
+// other operand's surface still lands on the right side of it.
+TEST(GeoBoolean, PartsAwayFromTheOtherOperand) {
+    using Corners = std::tuple<std::array<double, 9>, uint32_t, uint32_t>;
+    auto farTriangles = [](const TaggedMesh& m) {
+        std::vector<Corners> found;
+        for (size_t t = 0; t < m.tris.size(); ++t) {
+            std::array<double, 9> c{};
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 3; ++j) c[size_t(3 * k + j)] = m.points[m.tris[t][size_t(k)]][j];
+            if (c[0] >= 10) found.push_back({c, m.origin[t], m.faceIDs[t]});
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    TaggedMesh twoBoxes = box({0, 0, 0}, {2, 2, 2});
+    TaggedMesh away = box({10, 0, 0}, {12, 2, 2});
+    for (uint32_t& f : away.faceIDs) f += 6;
+    twoBoxes.append(away);
+    const TaggedMesh corner = box({1, 1, 1}, {3, 3, 3}, 1);
+    struct Case { const char* name; const TaggedMesh* a; const TaggedMesh* b; BooleanKind kind; double volume; bool keepsAway; };
+    const Case cases[] = {{"union", &twoBoxes, &corner, BooleanKind::add, 23, true},
+                          {"difference", &twoBoxes, &corner, BooleanKind::subtract, 15, true},
+                          {"intersection", &twoBoxes, &corner, BooleanKind::intersect, 1, false},
+                          {"reversed difference", &corner, &twoBoxes, BooleanKind::subtract, 7, false}};
+    for (const Case& c : cases) {
+        const TaggedMesh r = run(*c.a, *c.b, c.kind);
+        EXPECT_NEAR(meshVolume(r), c.volume, 1e-12) << c.name;
+        EXPECT_EQ(farTriangles(r), c.keepsAway ? farTriangles(away) : std::vector<Corners>{}) << c.name;
+    }
+    // A cube in the hollow of a block: wholly within the block's box, touching none of it.
+    const TaggedMesh hollow = run(box({0, 0, 0}, {10, 10, 10}), box({3, 3, 3}, {7, 7, 7}, 1), BooleanKind::subtract);
+    const TaggedMesh cube = box({4, 4, 4}, {6, 6, 6}, 2);
+    const double volumes[] = {944, 936, 0};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(meshVolume(run(hollow, cube, kinds[k])), volumes[k], 1e-9) << "operation " << k;
+    EXPECT_NEAR(meshVolume(run(cube, hollow, BooleanKind::subtract)), 8, 1e-9);
+}
+
 // The wrapper: tags of disjoint and overlapping operands, messages for bad input.
 TEST(GeoBooleanWrapper, CarriesOperandAndFaceNumbers) {
     const TaggedMesh a = box({0, 0, 0}, {1, 1, 1}), b = box({3, 0, 0}, {4, 1, 1}), c = box({0.5, 0.5, 0.5}, {2, 2, 2});

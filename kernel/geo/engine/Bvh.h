@@ -24,6 +24,9 @@ struct Box {
         return lo.x <= b.hi.x && b.lo.x <= hi.x && lo.y <= b.hi.y && b.lo.y <= hi.y && lo.z <= b.hi.z &&
                b.lo.z <= hi.z;
     }
+    bool contains(const Vec3& p) const {
+        return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
+    }
     bool empty() const { return !(lo.x <= hi.x); }
     /// Grows the box by a tiny relative margin, or by `atLeast`, so that boxes touching up to
     /// rounding overlap.

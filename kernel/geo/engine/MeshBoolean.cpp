@@ -8,15 +8,18 @@
 #include "kernel/geo/engine/Predicates.h"
 
 #include <algorithm>
-#include <limits>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
-#include <mutex>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace TolvaKernel::geo {
@@ -48,10 +51,99 @@ double meshVolume(const TaggedMesh& mesh) {
 
 namespace {
 
-// One operand prepared for the boolean: its undirected edges and the normals that set the
-// direction of its symbolic perturbation.
+// Runs f and g, side by side where the work pays for a thread.
+template <class F, class G> void sideBySide(bool apart, F&& f, G&& g) {
+    if (!apart) {
+        f();
+        g();
+        return;
+    }
+    std::exception_ptr failure;
+    std::thread t([&] {
+        try {
+            g();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        f();
+    } catch (...) {
+        t.join();
+        throw;
+    }
+    t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The box of the points a mesh's triangles use.
+Box triangleBox(const TaggedMesh& m) {
+    Box b;
+    for (const auto& t : m.tris)
+        for (uint32_t v : t) b.add(m.points[v]);
+    return b;
+}
+
+// The part of an operand the boolean looks at: the triangles whose boxes meet `reach`, the other
+// operand's box grown by far more than rounding, with their points, both numbered in their
+// order. The other triangles lie outside the other operand, so their points wind 0 about it and
+// they go into the result whole or not at all, as they are.
+struct Region {
+    std::vector<uint32_t> tris;    // ascending
+    std::vector<uint32_t> points;  // ascending; every point of the mesh where all triangles are in
+    std::vector<uint32_t> localOf; // a point's place in `points`, or UINT32_MAX
+    std::vector<bool> outside;     // the point (of `points`) lies outside `reach`
+
+    Region(const TaggedMesh& m, const Box& reach, bool all) {
+        if (all) {
+            tris.resize(m.tris.size());
+            std::iota(tris.begin(), tris.end(), 0u);
+        } else {
+            for (uint32_t t = 0; t < m.tris.size(); ++t) {
+                Box b;
+                for (uint32_t v : m.tris[t]) b.add(m.points[v]);
+                if (b.overlaps(reach)) tris.push_back(t);
+            }
+        }
+        localOf.assign(m.points.size(), UINT32_MAX);
+        const bool whole = tris.size() == m.tris.size();
+        if (!whole)
+            for (uint32_t t : tris)
+                for (uint32_t v : m.tris[t]) localOf[v] = 0;
+        for (uint32_t v = 0; v < m.points.size(); ++v)
+            if (whole || localOf[v] != UINT32_MAX) localOf[v] = uint32_t(points.size()), points.push_back(v);
+        outside.resize(points.size());
+        for (size_t i = 0; i < points.size(); ++i) outside[i] = !reach.contains(m.points[points[i]]);
+    }
+    bool whole(const TaggedMesh& m) const { return tris.size() == m.tris.size(); }
+    // Whether a piece of the mesh lies wholly within `reach`: the windings of its points then come
+    // from a ray cast through every triangle of the other operand above them.
+    bool enclosesPiece(const TaggedMesh& m) const {
+        SmallestRootSets<uint32_t> pieces(points.size());
+        for (uint32_t t : tris) {
+            const auto& tr = m.tris[t];
+            pieces.unite(localOf[tr[0]], localOf[tr[1]]), pieces.unite(localOf[tr[0]], localOf[tr[2]]);
+        }
+        std::vector<bool> reaches(points.size(), false), used(points.size(), false);
+        for (uint32_t t : tris)
+            for (uint32_t v : m.tris[t]) used[localOf[v]] = true;
+        for (uint32_t i = 0; i < points.size(); ++i)
+            if (outside[i]) reaches[pieces.find(i)] = true;
+        for (uint32_t i = 0; i < points.size(); ++i)
+            if (used[i] && !reaches[pieces.find(i)]) return true;
+        return false;
+    }
+};
+
+// One operand prepared for the boolean: the triangles of its region (see Region) with their
+// undirected edges, and the normals that set the direction of its symbolic perturbation.
 struct Operand {
-    const TaggedMesh& m;
+    const TaggedMesh& whole;
+    std::unique_ptr<TaggedMesh> part; // the region's triangles, where they are not all
+    const TaggedMesh& m;              // the region's triangles: `part`, or `whole` itself
+    std::vector<uint32_t> wholeTri, wholeVert; // m's triangles and points in `whole`
+    std::vector<bool> outside;        // the point lies outside the other operand's box: it winds 0
+    Box box;                          // the box of `whole`'s triangles
     std::vector<std::array<uint32_t, 3>> triEdge;  // edge of side i (tri[i] -> tri[i + 1])
     std::vector<std::array<uint32_t, 2>> edgeVert; // (u, v) with u < v
     std::vector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
@@ -59,20 +151,25 @@ struct Operand {
     std::vector<Box> triBox;
     std::vector<bool> upright; // the triangle's shadow has no area
 
-    explicit Operand(const TaggedMesh& mesh) : m(mesh) {
+    Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox)
+        : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
+          wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox) {
         const size_t nt = m.tris.size();
         std::vector<std::pair<uint64_t, uint32_t>> sides(3 * nt);
         for (uint32_t t = 0; t < nt; ++t)
             for (int i = 0; i < 3; ++i) sides[3 * t + i] = {undirectedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), 3 * t + i};
         std::sort(sides.begin(), sides.end());
         triEdge.resize(nt);
-        for (size_t k = 0; k + 1 < sides.size(); k += 2) {
-            const uint32_t e = uint32_t(edgeVert.size());
+        edgeVert.reserve(sides.size() / 2 + 1), edgeTri.reserve(sides.size() / 2 + 1);
+        for (size_t k = 0, j; k < sides.size(); k = j) {
+            // A side whose partner lies outside the region has none here (and is never crossed).
             const uint64_t key = sides[k].first;
+            j = k + 1 < sides.size() && sides[k + 1].first == key ? k + 2 : k + 1;
+            const uint32_t e = uint32_t(edgeVert.size());
             edgeVert.push_back({uint32_t(key >> 32), uint32_t(key)});
-            std::array<uint32_t, 2> tt{};
-            for (int j = 0; j < 2; ++j) {
-                const uint32_t s = sides[k + j].second, t = s / 3, i = s % 3;
+            std::array<uint32_t, 2> tt{UINT32_MAX, UINT32_MAX};
+            for (size_t l = k; l < j; ++l) {
+                const uint32_t s = sides[l].second, t = s / 3, i = s % 3;
                 triEdge[t][i] = e;
                 const bool forward = m.tris[t][i] < m.tris[t][(i + 1) % 3];
                 tt[forward ? 0 : 1] = t;
@@ -82,40 +179,81 @@ struct Operand {
         triNormal.resize(nt);
         triBox.resize(nt);
         upright.resize(nt);
-        vertNormal.assign(m.points.size(), Vec3{});
         for (uint32_t t = 0; t < nt; ++t) {
             const auto& tr = m.tris[t];
             const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
             triNormal[t] = cross(b - a, c - a);
             triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
             upright[t] = orient2d(a, b, c, 0, 1) == 0;
-            const double len = length(triNormal[t]);
+        }
+        vertNormal = pseudoNormals(std::move(region.localOf));
+    }
+    // Whether triangle t runs along edge e in its canonical direction (low index to high).
+    bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
+
+private:
+    static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
+        if (r.whole(mesh)) return nullptr;
+        auto p = std::make_unique<TaggedMesh>();
+        p->points.reserve(r.points.size());
+        for (uint32_t v : r.points) p->points.push_back(mesh.points[v]);
+        p->tris.reserve(r.tris.size()), p->origin.reserve(r.tris.size()), p->faceIDs.reserve(r.tris.size());
+        for (uint32_t t : r.tris) {
+            const auto& tr = mesh.tris[t];
+            p->tris.push_back({r.localOf[tr[0]], r.localOf[tr[1]], r.localOf[tr[2]]});
+            p->origin.push_back(mesh.origin[t]), p->faceIDs.push_back(mesh.faceIDs[t]);
+        }
+        return p;
+    }
+
+    // The normals of m's points, `slot` giving each point of `whole` its place among them. Each
+    // is summed over every triangle around the point, those outside the region too.
+    std::vector<Vec3> pseudoNormals(std::vector<uint32_t> slot) const {
+        // Points at one place move together (below), so the normals of other points at the place
+        // of a point outside the other operand's box are needed too: their triangles may all lie
+        // outside the region.
+        std::vector<uint32_t> members = wholeVert;
+        addPointsAtOnePlace(slot, members);
+        std::vector<Vec3> normal(members.size());
+        std::vector<uint32_t> fan; // the triangles around the members, with their normals
+        std::vector<Vec3> fanNormal;
+        for (uint32_t t = 0; t < whole.tris.size(); ++t) {
+            const auto& tr = whole.tris[t];
+            if (slot[tr[0]] == UINT32_MAX && slot[tr[1]] == UINT32_MAX && slot[tr[2]] == UINT32_MAX) continue;
+            const Vec3 &a = whole.points[tr[0]], &b = whole.points[tr[1]], &c = whole.points[tr[2]];
+            const Vec3 n0 = cross(b - a, c - a);
+            fan.push_back(t), fanNormal.push_back(n0);
+            const double len = length(n0);
             if (!(len > 0)) continue;
-            const Vec3 n = triNormal[t] / len;
+            const Vec3 n = n0 / len;
             for (int i = 0; i < 3; ++i) { // angle-weighted pseudo-normal
-                const Vec3 e1 = m.points[tr[(i + 1) % 3]] - m.points[tr[i]];
-                const Vec3 e2 = m.points[tr[(i + 2) % 3]] - m.points[tr[i]];
+                if (slot[tr[i]] == UINT32_MAX) continue;
+                const Vec3 e1 = whole.points[tr[(i + 1) % 3]] - whole.points[tr[i]];
+                const Vec3 e2 = whole.points[tr[(i + 2) % 3]] - whole.points[tr[i]];
                 const double l1 = length(e1), l2 = length(e2);
-                if (l1 > 0 && l2 > 0) vertNormal[tr[i]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
+                if (l1 > 0 && l2 > 0) normal[slot[tr[i]]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
             }
         }
-        turnOutwards();
+        turnOutwards(slot, fan, fanNormal, normal);
         // Vertices at one place (where the surface touches itself) move together, so that the
         // perturbation never pushes one sheet through the other.
-        std::vector<uint32_t> order(m.points.size());
+        std::vector<uint32_t> order(members.size());
         std::iota(order.begin(), order.end(), 0u);
-        auto key = [&](uint32_t i) { return std::tie(m.points[i].x, m.points[i].y, m.points[i].z); };
+        auto key = [&](uint32_t i) {
+            const Vec3& p = whole.points[members[i]];
+            return std::tuple(p.x, p.y, p.z, members[i]);
+        };
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
         for (size_t i = 0; i < order.size();) {
             size_t j = i + 1;
-            while (j < order.size() && m.points[order[j]] == m.points[order[i]]) ++j;
+            while (j < order.size() && whole.points[members[order[j]]] == whole.points[members[order[i]]]) ++j;
             if (j - i > 1) {
                 Vec3 sum;
                 for (size_t k = i; k < j; ++k) {
-                    const double l = length(vertNormal[order[k]]);
-                    if (l > 0) sum += vertNormal[order[k]] / l;
+                    const double l = length(normal[order[k]]);
+                    if (l > 0) sum += normal[order[k]] / l;
                 }
-                for (size_t k = i; k < j; ++k) vertNormal[order[k]] = sum;
+                for (size_t k = i; k < j; ++k) normal[order[k]] = sum;
             }
             i = j;
         }
@@ -123,29 +261,71 @@ struct Operand {
         // angles not quite equal), and a tie decided by noise may be decided the other way where
         // the same motion is weighed in another sum. On a coarse grid, equal parts cancel exactly
         // and the noise is gone, leaving such ties to the fixed direction.
-        for (Vec3& n : vertNormal)
+        normal.resize(wholeVert.size());
+        for (Vec3& n : normal)
             for (int k = 0; k < 3; ++k) n[k] = std::round(n[k] * 0x1p20) * 0x1p-20;
+        return normal;
     }
-    // Whether triangle t runs along edge e in its canonical direction (low index to high).
-    bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
 
-private:
+    // Gives every point of `whole` at the place of one of m's points outside the other operand's
+    // box a slot of its own (at the end of `members`). Points inside that box have every
+    // triangle around them in the region already.
+    void addPointsAtOnePlace(std::vector<uint32_t>& slot, std::vector<uint32_t>& members) const {
+        std::vector<uint64_t> places; // hashed, in an open table
+        size_t count = 0;
+        for (bool o : outside) count += o;
+        if (count == 0 || wholeVert.size() == whole.points.size()) return;
+        places.assign(std::bit_ceil(4 * count), 0);
+        auto hash = [](const Vec3& p) {
+            uint64_t h = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double x = p[k] + 0.0; // -0 and 0 are one place
+                uint64_t bits;
+                std::memcpy(&bits, &x, sizeof bits);
+                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            }
+            return (h ^ (h >> 31)) | 1; // 0 marks a free entry
+        };
+        const size_t mask = places.size() - 1;
+        for (size_t i = 0; i < wholeVert.size(); ++i) {
+            if (!outside[i]) continue;
+            const uint64_t h = hash(whole.points[wholeVert[i]]);
+            size_t at = h & mask;
+            while (places[at] != 0 && places[at] != h) at = (at + 1) & mask;
+            places[at] = h;
+        }
+        for (uint32_t v = 0; v < whole.points.size(); ++v) {
+            if (slot[v] != UINT32_MAX) continue;
+            const uint64_t h = hash(whole.points[v]);
+            size_t at = h & mask;
+            while (places[at] != 0 && places[at] != h) at = (at + 1) & mask;
+            if (places[at] == 0) continue;
+            // The same hash: a point at one of those places, or (rarely) a point that merely
+            // hashes like one, whose normal is then worked out for nothing.
+            slot[v] = uint32_t(members.size());
+            members.push_back(v);
+        }
+    }
+
     // Where faces fold sharply at a vertex (the floor of a cut beside a steep wall), the
     // pseudo-normal can point against one of them, and that face would move backwards, into a
     // face it only touches. Where some direction moves every face at the vertex outwards, the
     // vertex takes the one that does so most evenly: towards the point of the hull of the face
     // normals nearest the origin.
-    void turnOutwards() {
-        std::vector<bool> against(m.points.size(), false);
+    void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan, const std::vector<Vec3>& fanNormal,
+                      std::vector<Vec3>& normal) const {
+        std::vector<bool> against(normal.size(), false);
         bool any = false;
-        for (uint32_t t = 0; t < m.tris.size(); ++t)
-            for (uint32_t v : m.tris[t])
-                if (dot(vertNormal[v], triNormal[t]) <= 0 && lengthSquared(triNormal[t]) > 0) against[v] = any = true;
+        for (size_t k = 0; k < fan.size(); ++k)
+            for (uint32_t v : whole.tris[fan[k]])
+                if (slot[v] != UINT32_MAX && dot(normal[slot[v]], fanNormal[k]) <= 0 && lengthSquared(fanNormal[k]) > 0)
+                    against[slot[v]] = any = true;
         if (!any) return;
         std::unordered_map<uint32_t, std::vector<Vec3>> fans;
-        for (uint32_t t = 0; t < m.tris.size(); ++t)
-            for (uint32_t v : m.tris[t])
-                if (against[v] && lengthSquared(triNormal[t]) > 0) fans[v].push_back(normalize(triNormal[t]));
+        for (size_t k = 0; k < fan.size(); ++k)
+            for (uint32_t v : whole.tris[fan[k]])
+                if (slot[v] != UINT32_MAX && against[slot[v]] && lengthSquared(fanNormal[k]) > 0)
+                    fans[slot[v]].push_back(normalize(fanNormal[k]));
         for (auto& [v, normals] : fans) {
             Vec3 x;
             for (const Vec3& n : normals) x += n / double(normals.size());
@@ -160,7 +340,7 @@ private:
             if (!(lengthSquared(x) > 0)) continue;
             const Vec3 u = normalize(x);
             if (std::all_of(normals.begin(), normals.end(), [&](const Vec3& n) { return dot(u, n) > 1e-6; }))
-                vertNormal[v] = u * std::max(length(vertNormal[v]), 1.0);
+                normal[v] = u * std::max(length(normal[v]), 1.0);
         }
     }
 };
@@ -520,8 +700,9 @@ struct Crossing {
     int wBefore = 0;   // the other operand's winding just before the crossing, canonically
 };
 
-// Winding numbers of one operand's vertices with respect to the other: one ray cast per
-// connected component, then carried along edges by the crossings on them.
+// Winding numbers of one operand's vertices with respect to the other: 0 outside the other's box,
+// carried from there along edges by the crossings on them; a piece wholly within that box takes
+// one ray cast.
 template <class RayCast>
 std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, RayCast&& cast) {
     const size_t nv = o.m.points.size();
@@ -534,10 +715,7 @@ std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, R
     const int unset = std::numeric_limits<int>::min();
     std::vector<int> w(nv, unset);
     std::vector<uint32_t> stack;
-    for (uint32_t s = 0; s < nv; ++s) {
-        if (w[s] != unset || start[s] == start[s + 1]) continue;
-        w[s] = cast(s);
-        stack.push_back(s);
+    auto spread = [&] {
         while (!stack.empty()) {
             const uint32_t a = stack.back();
             stack.pop_back();
@@ -550,6 +728,15 @@ std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, R
                 stack.push_back(b);
             }
         }
+    };
+    for (uint32_t s = 0; s < nv; ++s)
+        if (o.outside[s]) w[s] = 0, stack.push_back(s);
+    spread();
+    for (uint32_t s = 0; s < nv; ++s) {
+        if (w[s] != unset || start[s] == start[s + 1]) continue;
+        w[s] = cast(s);
+        stack.push_back(s);
+        spread();
     }
     for (auto& x : w)
         if (x == unset) x = 0;
@@ -626,7 +813,10 @@ public:
         const bool cutP = kind == BooleanKind::subtract && swapped, cutQ = kind == BooleanKind::subtract && !swapped;
         const bool keepInsideP = kind == BooleanKind::intersect || cutP;
         const bool keepInsideQ = kind == BooleanKind::intersect || cutQ;
-        std::vector<uint32_t> mapP(P.m.points.size(), UINT32_MAX), mapQ(Q.m.points.size(), UINT32_MAX);
+        std::vector<uint32_t> mapP(P.whole.points.size(), UINT32_MAX), mapQ(Q.whole.points.size(), UINT32_MAX);
+        out.points.reserve(c12.size() + c21.size() + P.whole.points.size() + Q.whole.points.size());
+        out.tris.reserve(P.whole.tris.size() + Q.whole.tris.size() + 4 * (c12.size() + c21.size()));
+        out.origin.reserve(out.tris.capacity()), out.faceIDs.reserve(out.tris.capacity());
         for (auto& c : c12) c.vert = addPoint(c.pos);
         for (auto& c : c21) c.vert = addPoint(c.pos);
         auto starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
@@ -636,26 +826,24 @@ public:
     }
 
 private:
-    // Both operands prepared side by side.
+    // Both operands prepared, each as far as the other's box reaches. The margin is far above
+    // rounding and the snap, so every triangle that a decision can tie with is in.
     static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b) {
-        std::optional<Operand> first;
-        std::exception_ptr failure;
-        std::thread t([&] {
-            try {
-                first.emplace(a);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        std::optional<Operand> second;
-        try {
-            second.emplace(b);
-        } catch (...) {
-            t.join();
-            throw;
-        }
-        t.join();
-        if (failure) std::rethrow_exception(failure);
+        const Box boxA = triangleBox(a), boxB = triangleBox(b);
+        double size = 0;
+        for (const Box& x : {boxA, boxB})
+            if (!x.empty())
+                for (int k = 0; k < 3; ++k) size = std::max({size, std::fabs(x.lo[k]), std::fabs(x.hi[k])});
+        const double margin = 1e-9 * (1 + size);
+        const Box reachA = boxB.padded(margin), reachB = boxA.padded(margin);
+        std::optional<Region> ra(std::in_place, a, reachA, false), rb(std::in_place, b, reachB, false);
+        // A piece's ray cast meets the other operand's triangles above it, inside its box or not.
+        const bool allA = !ra->whole(a) && rb->enclosesPiece(b), allB = !rb->whole(b) && ra->enclosesPiece(a);
+        if (allA) ra.emplace(a, reachA, true);
+        if (allB) rb.emplace(b, reachB, true);
+        std::optional<Operand> first, second;
+        sideBySide(std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA); },
+                   [&] { second.emplace(b, std::move(*rb), boxB); });
         return {std::move(*first), std::move(*second)};
     }
     // The moved operand grows where the result keeps its outside (a union, or the part cut away
@@ -683,25 +871,9 @@ private:
     }
 
     void findCrossings() {
-        Box boxP, boxQ;
-        for (const Box& b : P.triBox) boxP.add(b);
-        for (const Box& b : Q.triBox) boxQ.add(b);
-        std::exception_ptr failure;
-        std::thread other([&] {
-            try {
-                crossEdges(Q, P, boxQ.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            crossEdges(P, Q, boxP.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
-        } catch (...) {
-            other.join();
-            throw;
-        }
-        other.join();
-        if (failure) std::rethrow_exception(failure);
+        sideBySide(std::min(P.m.tris.size(), Q.m.tris.size()) > 2048,
+                   [&] { crossEdges(P, Q, P.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12); },
+                   [&] { crossEdges(Q, P, Q.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21); });
     }
 
     // Crossings of the edges of operand `from` with the triangles of operand `to`: each edge
@@ -776,16 +948,18 @@ private:
         return start;
     }
 
-    uint32_t mapped(std::vector<uint32_t>& map, const Operand& o, uint32_t v) {
-        if (map[v] == UINT32_MAX) map[v] = addPoint(o.m.points[v]);
+    // The result's point for point v of `whole`.
+    uint32_t mapped(std::vector<uint32_t>& map, const TaggedMesh& whole, uint32_t v) {
+        if (map[v] == UINT32_MAX) map[v] = addPoint(whole.points[v]);
         return map[v];
     }
+    uint32_t mapped(std::vector<uint32_t>& map, const Operand& o, uint32_t v) { return mapped(map, o.whole, o.wholeVert[v]); }
 
-    void emitTriangle(const Operand& o, uint32_t face, std::array<uint32_t, 3> t, bool flip) {
+    void emitTriangle(const TaggedMesh& m, uint32_t face, std::array<uint32_t, 3> t, bool flip) {
         if (flip) std::swap(t[1], t[2]);
         out.tris.push_back(t);
-        out.origin.push_back(o.m.origin[face]);
-        out.faceIDs.push_back(o.m.faceIDs[face]);
+        out.origin.push_back(m.origin[face]);
+        out.faceIDs.push_back(m.faceIDs[face]);
     }
 
     // Emits the kept part of every face of operand o (P when isP).
@@ -814,12 +988,22 @@ private:
         auto times = [&](int wn) { return linear ? (keepInside ? wn : 1 - wn) : int(inside(wn) == keepInside); };
         size_t k = 0;
         FaceParts parts;
-        for (uint32_t f = 0; f < o.m.tris.size(); ++f) {
+        // The faces outside the region wind 0 and come whole or not at all, in their place.
+        const int outside = times(0);
+        uint32_t g = 0; // the next face of `whole` to come
+        for (uint32_t f = 0; f <= o.m.tris.size(); ++f) {
+            const uint32_t next = f < o.m.tris.size() ? o.wholeTri[f] : uint32_t(o.whole.tris.size());
+            for (; outside > 0 && g < next; ++g) {
+                const auto& tr = o.whole.tris[g];
+                emitTriangle(o.whole, g, {mapped(map, o.whole, tr[0]), mapped(map, o.whole, tr[1]), mapped(map, o.whole, tr[2])}, flip);
+            }
+            g = next + 1;
+            if (f == o.m.tris.size()) break;
             const auto& tr = o.m.tris[f];
             if (k == fp.size() || fp[k].face != f) {
                 const int n = times(w[tr[0]]);
                 for (int c = 0; c < std::abs(n); ++c)
-                    emitTriangle(o, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])}, flip != (n < 0));
+                    emitTriangle(o.m, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])}, flip != (n < 0));
                 continue;
             }
             parts.clear();
@@ -1016,7 +1200,7 @@ private:
         std::vector<Vec2> pts(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.points[local[k]][i], out.points[local[k]][j]};
         for (const auto& t : triangulateLoops(pts, loops)) {
-            emitTriangle(o, f, {local[t[0]], local[t[1]], local[t[2]]}, flip);
+            emitTriangle(o.m, f, {local[t[0]], local[t[1]], local[t[2]]}, flip);
             fresh.resize(out.points.size(), false);
             for (uint32_t k : t) fresh[local[k]] = true;
         }
