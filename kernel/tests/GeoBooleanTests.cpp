@@ -249,6 +249,26 @@ TEST(GeoBoolean, OverlappingLayersAreFound) {
     }
 }
 
+// Triangles crossing by more than rounding, where one of them touches the points asked about;
+// touching, crossing by a rounding and lying on each other are no crossings.
+TEST(GeoBoolean, CrossingTrianglesAreFound) {
+    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; bool crossed; };
+    const Case cases[] = {{"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, true},
+                          {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, true},
+                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false},
+                          {"a box on the face", box({2, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false},
+                          {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, true},
+                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, false},
+                          {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, false}};
+    for (const Case& c : cases) {
+        TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
+        m.append(c.other);
+        std::vector<bool> active(m.points.size(), true);
+        if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
+        EXPECT_EQ(crossesAtPoints(m, active), c.crossed) << c.name;
+    }
+}
+
 // A result touching itself along a line has an edge in four triangles; each wedge of solid keeps
 // its own two, and the points along the line get a copy per side.
 TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {

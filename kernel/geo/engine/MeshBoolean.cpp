@@ -1283,6 +1283,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool snapped;
         bool tied;
         bool layered = false; // once cleaned up: faces lie on each other
+        bool crossed = false; // once cleaned up: triangles at new points cross others
+        bool flawed() const { return layered || crossed; }
     };
     auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Run> {
         try {
@@ -1304,6 +1306,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
             if (!closes(r.mesh, r.fresh)) return false;
             r.layered = (r.tied && hasOverlappingLayers(r.mesh, r.fresh)) || hasWallAtPoints(r.mesh, r.fresh);
+            r.crossed = crossesAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
             return false;
@@ -1315,8 +1318,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // it changed a decision the exact boolean runs too, and the first result is kept only if
     // their volumes agree to rounding (the clean-up changes no volume beyond rounding, so the
     // exact run's is taken before it). After that, either operand can carry the motion, and
-    // pieces can be counted plainly or linearly. A result whose faces lie on each other (two
-    // layers of no thickness, or a wall) is handed out only where no other attempt closes without.
+    // pieces can be counted plainly or linearly. A flawed result (faces lying on each other: two
+    // layers of no thickness, or a wall; or triangles crossing where a cut at a tiny angle placed
+    // a new point off its faces) is handed out only where no other attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
         const double size = extent(p, q), snap = 1e-15 * size;
         // Whether a near tie was met: then faces may lie on each other a rounding apart, which
@@ -1329,25 +1333,25 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return r;
         };
         std::optional<Run> near = nearRun(false);
-        if (!near || near->layered) {
+        if (!near || near->flawed()) {
             std::optional<Run> other = nearRun(true);
-            if (other && (!near || !other->layered)) near = std::move(other);
+            if (other && (!near || !other->flawed())) near = std::move(other);
         }
-        if (near && !near->snapped && !near->layered) return near;
+        if (near && !near->snapped && !near->flawed()) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
-        std::optional<Run> layered; // the first exact run that closed with faces on each other
+        std::optional<Run> flawed; // the first exact run that closed flawed
         for (bool linear : {false, true})
             for (bool swapped : {false, true}) {
                 std::optional<Run> r = swapped ? run(q, p, true, linear, 0) : run(p, q, false, linear, 0);
                 if (!r) continue;
                 r->tied = r->tied || coincide;
-                if (near && !near->layered && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size)
+                if (near && !near->flawed() && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size)
                     return near;
                 if (!finish(*r)) continue;
-                if (!r->layered) return r;
-                if (!layered) layered = std::move(r);
+                if (!r->flawed()) return r;
+                if (!flawed) flawed = std::move(r);
             }
-        if (layered) return layered;
+        if (flawed) return flawed;
         return near;
     };
     // Resolves faces lying on each other where that leaves the result closed (the regular solid,
@@ -1362,10 +1366,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         }
         return false;
     };
-    // A result that is not closed is never handed out; one whose faces lie on each other only
-    // where neither resolving them nor turning the operands avoids it.
+    // A result that is not closed is never handed out; a flawed one only where neither resolving
+    // its layers nor turning the operands avoids it.
     std::optional<Run> first = attempts(a, b);
-    if (first && (!first->layered || flattened(first->mesh))) return std::move(first->mesh);
+    if (first && !first->crossed && (!first->layered || flattened(first->mesh))) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
@@ -1377,7 +1381,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return m;
         };
         std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
-        if (!r || (r->layered && first)) continue;
+        if (!r || (r->flawed() && first)) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
         // Snapping takes back the operands' coordinates. Where that changes the volume beyond
         // rounding (it reached the coordinates of unrelated points), the result stays as turned
@@ -1385,6 +1389,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         TaggedMesh snapped = r->mesh;
         snapToOperands(snapped, a, b, 8 * angle * size);
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-9 * size * size * size) r->mesh = std::move(snapped);
+        // Turning back rounds every point: where faces meet at a tiny angle, that can make them cross.
+        if (first && crossesAtPoints(r->mesh, r->fresh)) continue;
         // Taking the operands' coordinates again can lay faces back on each other.
         if (!flattened(r->mesh) && first) continue;
         return std::move(r->mesh);

@@ -37,7 +37,8 @@ enum class BooleanKind { add, subtract, intersect };
 /// The boolean of two closed, consistently oriented, index-manifold meshes (checked by the
 /// caller). The result is closed, oriented and index-manifold, or the call throws a GeoFailure;
 /// each triangle keeps the tags of the triangle it lies on. Where the engine's ways of breaking
-/// ties disagree, a result whose faces lie on each other is the last choice.
+/// ties disagree, a result whose faces lie on each other or whose triangles cross is the last
+/// choice.
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind);
 
 /// The union of many meshes: operands whose boxes do not touch are gathered without a boolean,
@@ -76,6 +77,11 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
 /// operands that the rounding of new points lays flat, with or without a tie met; unlike the
 /// check above this is cheap enough for every result.
 bool hasWallAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
+
+/// Whether a triangle at one of the `active` points crosses another by more than rounding: a new
+/// point that an ill-conditioned cut (faces meeting at a tiny angle) placed off the faces it
+/// joins.
+bool crossesAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
 
 /// The signed volume enclosed by a closed mesh.
 double meshVolume(const TaggedMesh& mesh);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -521,12 +522,10 @@ bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>&
     return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
-// each other with area (see onEachOther), until it returns true; whether it did.
+// Calls visit(t, u) for each pair of triangles, one of them around the active points, whose boxes
+// padded by tol overlap, each pair once, until it returns true; whether it did.
 template <class Visit>
-bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, Visit&& visit) {
-    if (m.points.empty()) return false;
-    const double tol = layerTolerance(m);
+bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, Visit&& visit) {
     auto boxOf = [&](const std::array<uint32_t, 3>& t) {
         Box b;
         for (uint32_t v : t) b.add(m.points[v]);
@@ -535,26 +534,103 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool
     auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
     std::vector<uint32_t> near;
     std::vector<Box> boxes;
+    Box all;
     for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (isActive(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t]));
+        if (isActive(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t])), all.add(boxes.back());
     if (near.empty()) return false;
     const Bvh bvh(boxes);
-    // Every pair with a triangle around the active points, each pair once.
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        const Box b = boxOf(m.tris[t]);
+        if (!b.overlaps(all)) continue;
         const bool own = isActive(t);
         bool found = false;
-        bvh.query(boxOf(m.tris[t]), [&](uint32_t i) {
-            if (!found && (!own || near[i] < t) && onEachOther(m, tol, m.tris[near[i]], m.tris[t], slivers)) found = visit(near[i], t);
+        bvh.query(b, [&](uint32_t i) {
+            if (!found && (!own || near[i] < t)) found = visit(near[i], t);
         });
         if (found) return true;
     }
     return false;
 }
 
+// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
+// each other with area (see onEachOther), until it returns true; whether it did.
+template <class Visit>
+bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, Visit&& visit) {
+    if (m.points.empty()) return false;
+    const double tol = layerTolerance(m);
+    return forEachPairAtPoints(m, active, tol, [&](uint32_t t, uint32_t u) {
+        return onEachOther(m, tol, m.tris[t], m.tris[u], slivers) && visit(t, u);
+    });
+}
+
+// How deep triangles t and u cross: how far inside both the line where they meet runs. Zero for
+// triangles that share a side, only touch up to tol, lie in one plane (layers are judged by
+// onEachOther) or are too thin to have a plane.
+double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
+    int shared = 0;
+    for (uint32_t v : t) shared += int(std::count(u.begin(), u.end(), v));
+    if (shared >= 2) return 0;
+    struct Side {
+        std::array<Vec3, 3> p;
+        Vec3 n;      // unit normal
+        double d[3]; // heights of the other triangle's points over this plane
+    };
+    Side s[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto& w = i == 0 ? t : u;
+        s[i].p = {m.points[w[0]], m.points[w[1]], m.points[w[2]]};
+        const Vec3 n = normal(m, w);
+        double longest = 0;
+        for (int k = 0; k < 3; ++k) longest = std::max(longest, length(s[i].p[size_t((k + 1) % 3)] - s[i].p[size_t(k)]));
+        if (!(length(n) > tol * longest)) return 0;
+        s[i].n = normalize(n);
+    }
+    for (int i = 0; i < 2; ++i)
+        for (size_t k = 0; k < 3; ++k) s[i].d[k] = dot(s[1 - i].p[k] - s[i].p[0], s[i].n);
+    auto straddle = [](const double* d) { return std::min(std::max({d[0], d[1], d[2]}), -std::min({d[0], d[1], d[2]})); };
+    if (straddle(s[0].d) <= tol || straddle(s[1].d) <= tol) return 0;
+    // Each triangle meets the other's plane along a segment, both on the line the planes share.
+    const Vec3 along = normalize(cross(s[0].n, s[1].n));
+    std::array<Vec3, 2> cut[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto& p = s[i].p;
+        const double* d = s[1 - i].d;
+        int ends = 0;
+        for (size_t k = 0; k < 3 && ends < 2; ++k) {
+            const size_t j = (k + 1) % 3;
+            if ((d[k] > 0) != (d[j] > 0)) cut[i][size_t(ends++)] = p[k] + (p[j] - p[k]) * (d[k] / (d[k] - d[j]));
+        }
+        if (ends < 2) return 0;
+        if (dot(cut[i][1] - cut[i][0], along) < 0) std::swap(cut[i][0], cut[i][1]);
+    }
+    const double a0 = dot(cut[0][0], along), a1 = dot(cut[0][1], along), b0 = dot(cut[1][0], along), b1 = dot(cut[1][1], along);
+    const double lo = std::max(a0, b0), hi = std::min(a1, b1);
+    if (hi - lo <= tol) return 0;
+    auto inset = [](const Side& side, const Vec3& q) {
+        double d = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < 3; ++k)
+            d = std::min(d, dot(q - side.p[k], normalize(cross(side.n, side.p[(k + 1) % 3] - side.p[k]))));
+        return d;
+    };
+    auto at = [](const std::array<Vec3, 2>& c, double c0, double c1, double x) { return c[0] + (c[1] - c[0]) * ((x - c0) / (c1 - c0)); };
+    double depth = 0;
+    for (int i = 0; i <= 8; ++i) {
+        const double x = lo + (hi - lo) * i / 8;
+        depth = std::max(depth, std::min(inset(s[0], at(cut[0], a0, a1, x)), inset(s[1], at(cut[1], b0, b1, x))));
+    }
+    return depth;
+}
+
 } // namespace
 
 bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) {
     return forEachLayerPair(m, active, false, [](uint32_t, uint32_t) { return true; });
+}
+
+bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
+    if (m.points.empty()) return false;
+    const double tol = layerTolerance(m);
+    return forEachPairAtPoints(m, active, tol, [&](uint32_t t, uint32_t u) { return crossingDepth(m, tol, m.tris[t], m.tris[u]) > tol; });
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
