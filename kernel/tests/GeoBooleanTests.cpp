@@ -269,6 +269,44 @@ TEST(GeoBoolean, CrossingTrianglesAreFound) {
     }
 }
 
+// A mesh open only along short loops is closed by patches across them; anything else is left as
+// it was.
+TEST(GeoBoolean, SmallHolesAreClosed) {
+    // The box with the triangles of `removed` taken out, and its two copies side by side for two
+    // holes at once.
+    auto holed = [](std::vector<size_t> removed) {
+        TaggedMesh m = box({0, 0, 0}, {2, 1, 1}, 1);
+        for (size_t i = 0; i < m.faceIDs.size(); ++i) m.faceIDs[i] = uint32_t(i / 2);
+        std::sort(removed.rbegin(), removed.rend());
+        for (size_t t : removed) m.tris.erase(m.tris.begin() + long(t)), m.origin.erase(m.origin.begin() + long(t)), m.faceIDs.erase(m.faceIDs.begin() + long(t));
+        return m;
+    };
+    TaggedMesh two = holed({0});
+    TaggedMesh shifted = holed({5});
+    for (Vec3& p : shifted.points) p.x += 3;
+    two.append(shifted);
+    // volume: that of the patched mesh where the holes are flat, else 0.
+    struct Case { const char* name; TaggedMesh mesh; size_t maxLoop; bool closes; double volume; };
+    const Case cases[] = {{"one triangle missing", holed({0}), 16, true, 2},
+                          {"a face missing", holed({2, 3}), 16, true, 2},
+                          {"two faces around an edge missing", holed({2, 3, 4, 5}), 16, true, 0},
+                          {"holes in two pieces", two, 16, true, 4},
+                          {"a face missing, loops of three only", holed({2, 3}), 3, false, 0},
+                          {"two holes touching at a point", holed({0, 5}), 16, false, 0},
+                          {"closed", holed({}), 16, false, 0}};
+    for (const Case& c : cases) {
+        TaggedMesh m = c.mesh;
+        ASSERT_EQ(closeSmallHoles(m, c.maxLoop), c.closes) << c.name;
+        if (!c.closes) {
+            EXPECT_EQ(m.tris, c.mesh.tris) << c.name;
+            continue;
+        }
+        EXPECT_EQ(problem(m), "") << c.name;
+        if (c.volume > 0) EXPECT_NEAR(meshVolume(m), c.volume, 1e-12) << c.name;
+        for (size_t t = c.mesh.tris.size(); t < m.tris.size(); ++t) EXPECT_EQ(m.origin[t], 1u) << c.name;
+    }
+}
+
 // A result touching itself along a line has an edge in four triangles; each wedge of solid keeps
 // its own two, and the points along the line get a copy per side.
 TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {

@@ -357,6 +357,7 @@ struct Decisions {
     double snap = 0; // heights and distances within this count as ties
     mutable std::atomic<bool> snapped{false}; // a tie within snap went against the exact sign
     mutable std::atomic<bool> tied{false};    // a point lay on a plane, up to snap: faces may coincide
+    mutable std::atomic<bool> grazed{false};  // an edge met a triangle at a tiny angle: its point is ill-conditioned
     // Written once only: the threads share it.
     void markTied() const {
         if (!tied.load(std::memory_order_relaxed)) tied.store(true, std::memory_order_relaxed);
@@ -655,11 +656,14 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
         double s = den > 0 ? std::clamp((bb * ff - cc * ee) / den, 0.0, 1.0) : 0.5;
         const double tt = ee > 0 ? std::clamp((bb * s + ff) / ee, 0.0, 1.0) : 0;
         if (aa > 0) s = std::clamp(dot(p0 + d2 * tt - u, d1) / aa, 0.0, 1.0);
+        D.grazed = true;
         return s;
     }
     // Accurate offsets even where the edge runs almost in the plane, so that the points of a
     // face's cuts stay on their common line and do not cross each other.
     double du = det3Value(a, b, a, c, a, u), dv = det3Value(a, b, a, c, a, v);
+    // An edge exactly in the plane has every point there; one off it by a rounding does not.
+    if (std::fabs(du - dv) <= 1e-6 * length(n) * length(v - u) && (du != 0 || dv != 0)) D.grazed = true;
     const double limit = D.snapLimit(n);
     if (std::fabs(du) <= limit) du = 0;
     if (std::fabs(dv) <= limit) dv = 0;
@@ -785,6 +789,9 @@ public:
     // Whether a point lay on a plane of the other operand (up to snap), the only way faces of the
     // two can come to lie on each other.
     bool tied() const { return D.tied; }
+    // Whether an edge met a triangle at a tiny angle, where rounding can put the new point
+    // off its faces.
+    bool grazed() const { return D.grazed; }
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
@@ -1282,16 +1289,21 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         std::vector<bool> fresh;
         bool snapped;
         bool tied;
+        bool grazed;
         bool layered = false; // once cleaned up: faces lie on each other
         bool crossed = false; // once cleaned up: triangles at new points cross others
-        bool flawed() const { return layered || crossed; }
+        bool patched = false; // closed only by filling small holes
+        bool flawed() const { return layered || crossed || patched; }
+        // Whether this is a better choice than `other`: sound before flawed, patched last.
+        bool better(const Run& other) const { return rank() < other.rank(); }
+        int rank() const { return patched ? 2 : flawed() ? 1 : 0; }
     };
     auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Run> {
         try {
             Engine engine(p, q, kind, swapped, snap);
             engine.linear = linear;
             TaggedMesh r = engine.run();
-            return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied()};
+            return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed()};
         } catch (const GeoFailure&) {
             return std::nullopt;
         }
@@ -1304,9 +1316,14 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             mergeCrowdedPoints(r.mesh);
             r.fresh.resize(r.mesh.points.size(), false);
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
-            if (!closes(r.mesh, r.fresh)) return false;
+            if (!closes(r.mesh, r.fresh)) {
+                // A spot decided inconsistently (where an operand overlaps itself by a rounding)
+                // leaves a small hole: patched, the result is the last choice.
+                if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
+                r.patched = true;
+            }
             r.layered = (r.tied && hasOverlappingLayers(r.mesh, r.fresh)) || hasWallAtPoints(r.mesh, r.fresh);
-            r.crossed = crossesAtPoints(r.mesh, r.fresh);
+            r.crossed = r.grazed && crossesAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
             return false;
@@ -1335,11 +1352,11 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         std::optional<Run> near = nearRun(false);
         if (!near || near->flawed()) {
             std::optional<Run> other = nearRun(true);
-            if (other && (!near || !other->flawed())) near = std::move(other);
+            if (other && (!near || other->better(*near))) near = std::move(other);
         }
         if (near && !near->snapped && !near->flawed()) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
-        std::optional<Run> flawed; // the first exact run that closed flawed
+        std::optional<Run> flawed; // the best exact run that closed flawed
         for (bool linear : {false, true})
             for (bool swapped : {false, true}) {
                 std::optional<Run> r = swapped ? run(q, p, true, linear, 0) : run(p, q, false, linear, 0);
@@ -1349,9 +1366,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                     return near;
                 if (!finish(*r)) continue;
                 if (!r->flawed()) return r;
-                if (!flawed) flawed = std::move(r);
+                if (!flawed || r->better(*flawed)) flawed = std::move(r);
             }
-        if (flawed) return flawed;
+        if (flawed && !(near && near->better(*flawed))) return flawed;
         return near;
     };
     // Resolves faces lying on each other where that leaves the result closed (the regular solid,
@@ -1369,7 +1386,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // A result that is not closed is never handed out; a flawed one only where neither resolving
     // its layers nor turning the operands avoids it.
     std::optional<Run> first = attempts(a, b);
-    if (first && !first->crossed && (!first->layered || flattened(first->mesh))) return std::move(first->mesh);
+    if (first && (!first->flawed() || (!first->crossed && !first->patched && flattened(first->mesh)))) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
@@ -1381,7 +1398,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return m;
         };
         std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
-        if (!r || (r->flawed() && first)) continue;
+        if (!r || (r->flawed() && first && !r->better(*first))) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
         // Snapping takes back the operands' coordinates. Where that changes the volume beyond
         // rounding (it reached the coordinates of unrelated points), the result stays as turned
@@ -1389,10 +1406,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         TaggedMesh snapped = r->mesh;
         snapToOperands(snapped, a, b, 8 * angle * size);
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-9 * size * size * size) r->mesh = std::move(snapped);
-        // Turning back rounds every point: where faces meet at a tiny angle, that can make them cross.
-        if (first && crossesAtPoints(r->mesh, r->fresh)) continue;
-        // Taking the operands' coordinates again can lay faces back on each other.
-        if (!flattened(r->mesh) && first) continue;
+        // Turning back rounds every point: where faces meet at a tiny angle, that can make them
+        // cross. Taking the operands' coordinates again can lay faces back on each other. Such a
+        // result still beats a patched one.
+        const bool firstWins = first && !first->patched;
+        if (firstWins && crossesAtPoints(r->mesh, r->fresh)) continue;
+        if (!flattened(r->mesh) && firstWins) continue;
         return std::move(r->mesh);
     }
     if (first) return std::move(first->mesh);

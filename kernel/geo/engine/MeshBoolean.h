@@ -59,6 +59,12 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active = {});
 /// edge do not alternate in direction (no consistent solid); `active` grows with the new points.
 bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active);
 
+/// Closes a mesh open only along separate loops of at most `maxLoop` points, where one run of the
+/// engine decided a spot of rounding size inconsistently: each loop is filled by triangles across
+/// the plane it spans most. False, leaving the mesh as it was, where an edge is used twice one
+/// way or the holes are no such loops.
+bool closeSmallHoles(TaggedMesh& mesh, size_t maxLoop);
+
 /// Whether two triangles around the `active` points lie on each other with area: in one plane up
 /// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall).
 bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active);
@@ -78,9 +84,8 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
 /// check above this is cheap enough for every result.
 bool hasWallAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
 
-/// Whether a triangle at one of the `active` points crosses another by more than rounding: a new
-/// point that an ill-conditioned cut (faces meeting at a tiny angle) placed off the faces it
-/// joins.
+/// Whether two triangles at the `active` points cross by more than rounding: a new point that an
+/// ill-conditioned cut (an edge meeting a face at a tiny angle) placed off the faces it joins.
 bool crossesAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
 
 /// The signed volume enclosed by a closed mesh.

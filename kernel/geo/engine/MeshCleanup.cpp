@@ -522,10 +522,11 @@ bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>&
     return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them around the active points, whose boxes
-// padded by tol overlap, each pair once, until it returns true; whether it did.
+// Calls visit(t, u) for each pair of triangles, one of them (or with `bothAtPoints` both) around
+// the active points, whose boxes padded by tol overlap, each pair once, until it returns true;
+// whether it did.
 template <class Visit>
-bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, Visit&& visit) {
+bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints, Visit&& visit) {
     auto boxOf = [&](const std::array<uint32_t, 3>& t) {
         Box b;
         for (uint32_t v : t) b.add(m.points[v]);
@@ -540,9 +541,10 @@ bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, d
     if (near.empty()) return false;
     const Bvh bvh(boxes);
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        const bool own = isActive(t);
+        if (bothAtPoints && !own) continue;
         const Box b = boxOf(m.tris[t]);
         if (!b.overlaps(all)) continue;
-        const bool own = isActive(t);
         bool found = false;
         bvh.query(b, [&](uint32_t i) {
             if (!found && (!own || near[i] < t)) found = visit(near[i], t);
@@ -558,7 +560,7 @@ template <class Visit>
 bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, Visit&& visit) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
-    return forEachPairAtPoints(m, active, tol, [&](uint32_t t, uint32_t u) {
+    return forEachPairAtPoints(m, active, tol, false, [&](uint32_t t, uint32_t u) {
         return onEachOther(m, tol, m.tris[t], m.tris[u], slivers) && visit(t, u);
     });
 }
@@ -630,7 +632,9 @@ bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) 
 bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
-    return forEachPairAtPoints(m, active, tol, [&](uint32_t t, uint32_t u) { return crossingDepth(m, tol, m.tris[t], m.tris[u]) > tol; });
+    // A point placed off its faces makes the triangles around it cross each other or those
+    // around other new points: the rest of the mesh is left as the operands had it.
+    return forEachPairAtPoints(m, active, tol, true, [&](uint32_t t, uint32_t u) { return crossingDepth(m, tol, m.tris[t], m.tris[u]) > tol; });
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
@@ -645,6 +649,52 @@ bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
             }
     }
     return false;
+}
+
+bool closeSmallHoles(TaggedMesh& m, size_t maxLoop) {
+    std::unordered_map<uint64_t, uint32_t> owner; // directed edge -> triangle
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (!owner.emplace(directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3]), t).second) return false;
+    // The open edges, by their first point: one each, or the holes touch and are no loops.
+    std::unordered_map<uint32_t, uint32_t> next;
+    for (const auto& [key, t] : owner) {
+        const uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
+        if (!owner.count(directedEdgeKey(b, a)) && !next.emplace(a, b).second) return false;
+    }
+    if (next.empty()) return false;
+    std::vector<std::vector<uint32_t>> holes;
+    std::unordered_set<uint32_t> seen;
+    for (const auto& entry : next) {
+        if (seen.count(entry.first)) continue;
+        std::vector<uint32_t> loop;
+        for (uint32_t v = entry.first; !seen.count(v);) {
+            seen.insert(v), loop.push_back(v);
+            const auto it = next.find(v);
+            if (it == next.end() || loop.size() > maxLoop) return false;
+            v = it->second;
+        }
+        if (loop.front() != next.at(loop.back())) return false;
+        holes.push_back(std::move(loop));
+    }
+    std::vector<std::array<uint32_t, 3>> patch;
+    std::vector<uint32_t> tags;
+    for (const std::vector<uint32_t>& hole : holes) {
+        // The patch runs the other way round the hole, closing each of its edges.
+        const std::vector<uint32_t> loop(hole.rbegin(), hole.rend());
+        Vec3 n;
+        for (size_t i = 0; i < loop.size(); ++i) n += cross(m.points[loop[i]], m.points[loop[(i + 1) % loop.size()]]);
+        if (!(lengthSquared(n) > 0)) return false;
+        const auto [x, y] = projectionAxes(n);
+        std::vector<Vec2> flat;
+        std::vector<uint32_t> order;
+        for (size_t i = 0; i < loop.size(); ++i) flat.push_back({m.points[loop[i]][x], m.points[loop[i]][y]}), order.push_back(uint32_t(i));
+        const uint32_t tag = owner.at(directedEdgeKey(hole[0], hole[1]));
+        for (const auto& t : triangulateLoops(flat, {order})) patch.push_back({loop[t[0]], loop[t[1]], loop[t[2]]}), tags.push_back(tag);
+    }
+    for (size_t i = 0; i < patch.size(); ++i)
+        m.tris.push_back(patch[i]), m.origin.push_back(m.origin[tags[i]]), m.faceIDs.push_back(m.faceIDs[tags[i]]);
+    return true;
 }
 
 bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
