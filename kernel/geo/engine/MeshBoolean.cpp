@@ -1405,7 +1405,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // back: a rounding off the operands, rather than wrong.
         TaggedMesh snapped = r->mesh;
         snapToOperands(snapped, a, b, 8 * angle * size);
-        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-9 * size * size * size) r->mesh = std::move(snapped);
+        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) r->mesh = std::move(snapped);
         // Turning back rounds every point: where faces meet at a tiny angle, that can make them
         // cross. Taking the operands' coordinates again can lay faces back on each other. Such a
         // result still beats a patched one.
