@@ -84,6 +84,15 @@ Box triangleBox(const TaggedMesh& m) {
     return b;
 }
 
+// The largest coordinate in the two boxes: rounding errors scale with it.
+double largestCoordinate(const Box& a, const Box& b) {
+    double size = 0;
+    for (const Box& x : {a, b})
+        if (!x.empty())
+            for (int k = 0; k < 3; ++k) size = std::max({size, std::fabs(x.lo[k]), std::fabs(x.hi[k])});
+    return size;
+}
+
 // The part of an operand the boolean looks at: the triangles whose boxes meet `reach`, the other
 // operand's box grown by far more than rounding, with their points, both numbered in their
 // order. The other triangles lie outside the other operand, so their points wind 0 about it and
@@ -355,6 +364,10 @@ struct Decisions {
     const Operand& Q;
     double expand;
     double snap = 0; // heights and distances within this count as ties
+    // Beyond this distance from a plane or a shadow, no decision is near a tie: far above
+    // rounding, and above the snap by more than the steepest planes that snap heights need (see
+    // snapLimit).
+    double apart = 0;
     mutable std::atomic<bool> snapped{false}; // a tie within snap went against the exact sign
     mutable std::atomic<bool> tied{false};    // a point lay on a plane, up to snap: faces may coincide
     mutable std::atomic<bool> grazed{false};  // an edge met a triangle at a tiny angle: its point is ill-conditioned
@@ -419,6 +432,65 @@ struct Decisions {
     }
 
     static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
+
+    // Whether the segment x0-x1 (an edge) certainly neither crosses triangle t of operand `to`
+    // nor meets a tie with it, so that their decision, 0, can be left out: the segment lies
+    // beyond the triangle's plane, or its shadow apart from the triangle's, by `apart`. Some
+    // ties are met all the same: shadows on one line (see crossing11) and points in the plane of
+    // an upright triangle (see vertexTriPQ). With the snap, a near tie with an edge's line can
+    // lie beyond the edge's ends, where the other element is far from the edge itself; only an
+    // edge running almost across x reaches such a tie (by the x-spans that shadowSide is asked
+    // within).
+    bool clearlyApart(const Vec3& x0, const Vec3& x1, const Operand& to, uint32_t t) const {
+        const auto& tr = to.m.tris[t];
+        const Vec3 c[3] = {to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]};
+        auto acrossX = [](const Vec3& d) { return d.x != 0 && d.x * d.x <= 4e-6 * lengthSquared(d); };
+        if (snap > 0 && (acrossX(x1 - x0) || acrossX(c[1] - c[0]) || acrossX(c[2] - c[1]) || acrossX(c[0] - c[2]))) return false;
+        // Heights over the plane beyond `apart` and the rounding, which for a sliver is large
+        // against the length of its normal (compared squared: (a + b)^2 <= 2a^2 + 2b^2).
+        const Vec3& n = to.triNormal[t];
+        const double h0 = dot(n, x0 - c[0]), h1 = dot(n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]), l1 = lengthSquared(x1 - c[0]);
+        const double a = 2 * apart * apart * lengthSquared(n), r = 2e-28 * (lengthSquared(c[1] - c[0]) * lengthSquared(c[2] - c[0]) + lengthSquared(n));
+        if ((h0 > 0) == (h1 > 0) && h0 * h0 > a + r * l0 && h1 * h1 > a + r * l1 && !shadowsOnOneLine(x0, x1, c)) return true;
+        // Both ends certainly off the plane of an upright triangle.
+        return (!to.upright[t] || (h0 * h0 > r * l0 && h1 * h1 > r * l1)) && shadowsApart(x0, x1, c, apart);
+    }
+    static double side(const Vec3& a, const Vec3& b, const Vec3& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+    // Whether the shadows of segment x0-x1 and triangle c lie apart by more than `gap`, along the
+    // normal of one of their sides (distances compared squared).
+    static bool shadowsApart(const Vec3& x0, const Vec3& x1, const Vec3 (&c)[3], double gap) {
+        auto beyond = [gap](double w, double dx, double dy) { return w > 0 && w * w > gap * gap * (dx * dx + dy * dy); };
+        for (int i = 0; i < 3; ++i) {
+            const Vec3 &a = c[i], &b = c[(i + 1) % 3];
+            const double o = side(a, b, c[(i + 2) % 3]), s0 = side(a, b, x0), s1 = side(a, b, x1);
+            const double dx = b.x - a.x, dy = b.y - a.y, lo = std::min(0.0, o), hi = std::max(0.0, o);
+            if ((beyond(lo - s0, dx, dy) && beyond(lo - s1, dx, dy)) || (beyond(s0 - hi, dx, dy) && beyond(s1 - hi, dx, dy))) return true;
+        }
+        const double dx = x1.x - x0.x, dy = x1.y - x0.y;
+        const double s[3] = {side(x0, x1, c[0]), side(x0, x1, c[1]), side(x0, x1, c[2])};
+        return (beyond(s[0], dx, dy) && beyond(s[1], dx, dy) && beyond(s[2], dx, dy)) ||
+               (beyond(-s[0], dx, dy) && beyond(-s[1], dx, dy) && beyond(-s[2], dx, dy));
+    }
+    // Whether the shadow of segment x0-x1 and that of a side of triangle c may lie on one line
+    // (a shadow that is a point on the other's line included): a crossing counted there ties.
+    // Told within rounding; shadows that are certainly not parallel, or parallel on lines
+    // certainly apart, meet no tie.
+    static bool shadowsOnOneLine(const Vec3& x0, const Vec3& x1, const Vec3 (&c)[3]) {
+        auto mayBeZero = [](double px, double py, double qx, double qy) {
+            return std::fabs(px * qy - py * qx) <= 1e-14 * (std::fabs(px * qy) + std::fabs(py * qx));
+        };
+        const double ex = x1.x - x0.x, ey = x1.y - x0.y;
+        for (int i = 0; i < 3; ++i) {
+            const Vec3 &a = c[i], &b = c[(i + 1) % 3];
+            const double fx = b.x - a.x, fy = b.y - a.y;
+            if (!mayBeZero(ex, ey, fx, fy)) continue;
+            if (ex != 0 || ey != 0 ? mayBeZero(ex, ey, a.x - x0.x, a.y - x0.y)
+                : fx != 0 || fy != 0 ? mayBeZero(fx, fy, x0.x - a.x, x0.y - a.y)
+                                     : x0.x == a.x && x0.y == a.y)
+                return true;
+        }
+        return false;
+    }
 
     const Vec3& p(uint32_t i) const { return P.m.points[i]; }
     const Vec3& q(uint32_t i) const { return Q.m.points[i]; }
@@ -837,11 +909,7 @@ private:
     // rounding and the snap, so every triangle that a decision can tie with is in.
     static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b) {
         const Box boxA = triangleBox(a), boxB = triangleBox(b);
-        double size = 0;
-        for (const Box& x : {boxA, boxB})
-            if (!x.empty())
-                for (int k = 0; k < 3; ++k) size = std::max({size, std::fabs(x.lo[k]), std::fabs(x.hi[k])});
-        const double margin = 1e-9 * (1 + size);
+        const double margin = 1e-9 * (1 + largestCoordinate(boxA, boxB));
         const Box reachA = boxB.padded(margin), reachB = boxA.padded(margin);
         std::optional<Region> ra(std::in_place, a, reachA, false), rb(std::in_place, b, reachB, false);
         // A piece's ray cast meets the other operand's triangles above it, inside its box or not.
@@ -857,7 +925,9 @@ private:
     // by a difference) and shrinks where the result keeps its inside.
     Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped, double snap)
         : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), swapped(swapped),
-          D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0, snap} {}
+          D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0, snap} {
+        D.apart = 2000 * snap + 1e-12 * (1 + largestCoordinate(P.box, Q.box));
+    }
 
     Operand P, Q;
     BooleanKind kind;
@@ -921,6 +991,7 @@ private:
                     eb.add(u), eb.add(v);
                     bvh.query(eb.padded(D.snap), [&](uint32_t i) {
                         const uint32_t t = near[i];
+                        if (D.clearlyApart(u, v, to, t)) return;
                         const int x = decide(e, t);
                         if (x == 0) return;
                         if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
