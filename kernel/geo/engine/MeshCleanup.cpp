@@ -22,19 +22,24 @@
 namespace TolvaKernel::geo {
 namespace {
 
+// The live triangles around each point (of the points in `only`, where given; the others get
+// none), in the order of the triangles.
 struct Adjacency {
     std::vector<uint32_t> start, tris;
-    Adjacency(const TaggedMesh& m, const std::vector<bool>& dead) {
+    Adjacency(const TaggedMesh& m, const std::vector<bool>& dead, const std::vector<bool>* only = nullptr) {
         start.assign(m.points.size() + 1, 0);
+        auto listed = [&](uint32_t v) { return !only || (*only)[v]; };
         for (size_t t = 0; t < m.tris.size(); ++t)
             if (!dead[t])
-                for (uint32_t v : m.tris[t]) ++start[v + 1];
+                for (uint32_t v : m.tris[t])
+                    if (listed(v)) ++start[v + 1];
         for (size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
         tris.resize(start.back());
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t t = 0; t < m.tris.size(); ++t)
             if (!dead[t])
-                for (uint32_t v : m.tris[t]) tris[fill[v]++] = t;
+                for (uint32_t v : m.tris[t])
+                    if (listed(v)) tris[fill[v]++] = t;
     }
 };
 
@@ -257,23 +262,25 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
         return length(cross(a, b)) <= eps * length(a) * length(b) && dot(a, b) > 0;
     };
     std::vector<uint32_t> ring, ringW, crease;
+    std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, k): the triangle at adj.tris[k] runs w -> v
     for (uint32_t v = 0; v < m.points.size(); ++v) {
         if (!active[v] || locked[v] || adj.start[v] == adj.start[v + 1]) continue;
         // The one-ring: for each triangle around v, the edge leaving v and the edge arriving.
         crease.clear();
+        arriving.clear();
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
+            for (int c = 0; c < 3; ++c)
+                if (m.tris[adj.tris[k]][(c + 1) % 3] == v) arriving.push_back({m.tris[adj.tris[k]][c], k});
+        std::sort(arriving.begin(), arriving.end());
         bool usable = true;
         for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && usable; ++k) {
             const uint32_t t = adj.tris[k];
             const auto& tr = m.tris[t];
             const int i = tr[0] == v ? 0 : tr[1] == v ? 1 : 2;
             const uint32_t w = tr[(i + 1) % 3];
-            // The triangle on the other side of edge v -> w runs w -> v.
-            uint32_t o = UINT32_MAX;
-            for (uint32_t j = adj.start[v]; j < adj.start[v + 1]; ++j) {
-                const auto& u = m.tris[adj.tris[j]];
-                for (int c = 0; c < 3; ++c)
-                    if (u[c] == w && u[(c + 1) % 3] == v) o = adj.tris[j];
-            }
+            // The triangle on the other side of edge v -> w runs w -> v (the last such, if several).
+            const auto it = std::upper_bound(arriving.begin(), arriving.end(), std::pair{w, UINT32_MAX});
+            const uint32_t o = it == arriving.begin() || std::prev(it)->first != w ? UINT32_MAX : adj.tris[std::prev(it)->second];
             if (o == UINT32_MAX) usable = false;
             else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] || !parallel(normal(m, tr), normal(m, m.tris[o]), 1e-9))
                 crease.push_back(w);
@@ -339,6 +346,55 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
     return changed;
 }
 
+// Directed edges, each with the triangle that runs along it: an open table, as the flips look
+// edges up far more often than a node-based map does cheaply.
+class EdgeTable {
+public:
+    void set(uint64_t key, uint32_t tri) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        Slot& s = slots_[at(key)];
+        if (s.key == free) s.key = key, ++used_;
+        s.tri = tri;
+    }
+    uint32_t find(uint64_t key) const {
+        if (slots_.empty()) return UINT32_MAX;
+        const Slot& s = slots_[at(key)];
+        return s.key == key ? s.tri : UINT32_MAX;
+    }
+    void erase(uint64_t key) {
+        if (slots_.empty()) return;
+        size_t i = at(key);
+        if (slots_[i].key != key) return;
+        // Moves back the entries after it that probed past it.
+        for (size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
+            if (slots_[j].key == free) break;
+            const size_t home = hash(slots_[j].key) & mask();
+            if (((j - home) & mask()) >= ((j - i) & mask())) slots_[i] = slots_[j], i = j;
+        }
+        slots_[i].key = free, --used_;
+    }
+
+private:
+    static constexpr uint64_t free = UINT64_MAX; // no edge runs from a point to itself
+    struct Slot { uint64_t key = free; uint32_t tri = 0; };
+    static uint64_t hash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 20; }
+    size_t mask() const { return slots_.size() - 1; }
+    size_t at(uint64_t key) const {
+        size_t i = hash(key) & mask();
+        while (slots_[i].key != free && slots_[i].key != key) i = (i + 1) & mask();
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.key != free) set(s.key, s.tri);
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
 // Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
 // longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
 bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
@@ -347,10 +403,10 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
     auto touches = [](const std::array<uint32_t, 3>& t, const std::vector<bool>& set) { return set[t[0]] || set[t[1]] || set[t[2]]; };
     for (const auto& t : m.tris)
         if (touches(t, active)) near[t[0]] = near[t[1]] = near[t[2]] = true;
-    std::unordered_map<uint64_t, uint32_t> triOf;
+    EdgeTable triOf;
     for (uint32_t t = 0; t < m.tris.size(); ++t)
         if (touches(m.tris[t], near))
-            for (int i = 0; i < 3; ++i) triOf[directedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3])] = t;
+            for (int i = 0; i < 3; ++i) triOf.set(directedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), t);
     const std::vector<bool> none(m.tris.size(), false);
     std::optional<Adjacency> adj; // built when first needed
     std::vector<bool> touched(m.tris.size(), false);
@@ -367,13 +423,13 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         const uint32_t a = tr[longest], b = tr[(longest + 1) % 3], c = tr[(longest + 2) % 3];
         const Vec3 ab = m.points[b] - m.points[a];
         if (!(best > 0) || length(cross(ab, m.points[c] - m.points[a])) > tol * std::sqrt(best)) continue;
-        const auto it = triOf.find(directedEdgeKey(b, a));
-        if (it == triOf.end() || touched[it->second]) continue;
-        const uint32_t o = it->second;
+        const uint32_t o = triOf.find(directedEdgeKey(b, a));
+        if (o == UINT32_MAX || touched[o]) continue;
         uint32_t d = UINT32_MAX;
         for (int j = 0; j < 3; ++j)
             if (m.tris[o][j] == b && m.tris[o][(j + 1) % 3] == a) d = m.tris[o][(j + 2) % 3];
-        if (d == UINT32_MAX || d == c || triOf.count(directedEdgeKey(c, d)) || triOf.count(directedEdgeKey(d, c))) continue;
+        if (d == UINT32_MAX || d == c || triOf.find(directedEdgeKey(c, d)) != UINT32_MAX || triOf.find(directedEdgeKey(d, c)) != UINT32_MAX)
+            continue;
         if (!adj) adj.emplace(m, none);
         if (addsWall(m, *adj, none, {{c, a, d}, {d, b, c}}, {t, o})) continue;
         m.tris[t] = {c, a, d};
@@ -381,8 +437,8 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         m.origin[t] = m.origin[o], m.faceIDs[t] = m.faceIDs[o]; // the cap had no area of its own
         touched[t] = touched[o] = true;
         triOf.erase(directedEdgeKey(a, b)), triOf.erase(directedEdgeKey(b, a));
-        triOf[directedEdgeKey(c, a)] = t, triOf[directedEdgeKey(a, d)] = t, triOf[directedEdgeKey(d, c)] = t;
-        triOf[directedEdgeKey(d, b)] = o, triOf[directedEdgeKey(b, c)] = o, triOf[directedEdgeKey(c, d)] = o;
+        triOf.set(directedEdgeKey(c, a), t), triOf.set(directedEdgeKey(a, d), t), triOf.set(directedEdgeKey(d, c), t);
+        triOf.set(directedEdgeKey(d, b), o), triOf.set(directedEdgeKey(b, c), o), triOf.set(directedEdgeKey(c, d), o);
         active[a] = active[b] = active[c] = active[d] = true;
         changed = true;
     }
@@ -638,15 +694,18 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
-    const Adjacency adj(m, std::vector<bool>(m.tris.size(), false));
+    const Adjacency adj(m, std::vector<bool>(m.tris.size(), false), &active);
     const double tol = layerTolerance(m);
+    std::vector<Vec3> normals;
     for (uint32_t v = 0; v < m.points.size(); ++v) {
         if (!active[v]) continue;
+        normals.clear();
+        for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i) normals.push_back(normal(m, m.tris[adj.tris[i]]));
         for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i)
-            for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j) {
-                const auto &t = m.tris[adj.tris[i]], &u = m.tris[adj.tris[j]];
-                if (dot(normal(m, t), normal(m, u)) < 0 && onEachOther(m, tol, t, u, false)) return true;
-            }
+            for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j)
+                if (dot(normals[i - adj.start[v]], normals[j - adj.start[v]]) < 0 &&
+                    onEachOther(m, tol, m.tris[adj.tris[i]], m.tris[adj.tris[j]], false))
+                    return true;
     }
     return false;
 }
