@@ -12,6 +12,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -42,6 +43,14 @@ struct Adjacency {
                     if (listed(v)) tris[fill[v]++] = t;
     }
 };
+
+// The given points and every point of a triangle at one of them.
+std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& points) {
+    std::vector<bool> near = points;
+    for (const auto& t : m.tris)
+        if (points[t[0]] || points[t[1]] || points[t[2]]) near[t[0]] = near[t[1]] = near[t[2]] = true;
+    return near;
+}
 
 void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
     size_t k = 0;
@@ -114,27 +123,29 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
 // every edge stays used once each way; where the whole group cannot merge, its edges are tried
 // one by one.
 bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
-    std::vector<bool> dead(m.tris.size(), false);
-    const Adjacency adj(m, dead);
     const double tol2 = tol * tol;
     SmallestRootSets<uint32_t> groups(m.points.size());
     std::vector<std::array<uint32_t, 3>> shortEdges; // (group, a, b)
+    std::vector<bool> used(m.points.size(), false);
     for (const auto& t : m.tris)
         for (int i = 0; i < 3; ++i) {
             const uint32_t a = t[i], b = t[(i + 1) % 3];
+            used[a] = true;
             if (a < b && (active[a] || active[b]) && lengthSquared(m.points[a] - m.points[b]) <= tol2)
                 groups.unite(a, b), shortEdges.push_back({0, a, b});
         }
     // Points at one place join too, edge or not: the two sides of a closed sliver may not share one.
     std::vector<uint32_t> order;
     for (uint32_t v = 0; v < m.points.size(); ++v)
-        if (active[v] && adj.start[v] != adj.start[v + 1]) order.push_back(v);
+        if (active[v] && used[v]) order.push_back(v);
     auto place = [&](uint32_t v) { return std::tie(m.points[v].x, m.points[v].y, m.points[v].z); };
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return place(a) < place(b); });
     for (size_t i = 0; i + 1 < order.size(); ++i)
         if (m.points[order[i]] == m.points[order[i + 1]])
             groups.unite(order[i], order[i + 1]), shortEdges.push_back({0, std::min(order[i], order[i + 1]), std::max(order[i], order[i + 1])});
     if (shortEdges.empty()) return false;
+    std::vector<bool> dead(m.tris.size(), false);
+    const Adjacency adj(m, dead);
     for (auto& e : shortEdges) e[0] = groups.find(e[1]);
     std::sort(shortEdges.begin(), shortEdges.end());
     auto tagCount = [&](uint32_t v) {
@@ -350,6 +361,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
 // edges up far more often than a node-based map does cheaply.
 class EdgeTable {
 public:
+    explicit EdgeTable(size_t expected) { resize(std::bit_ceil(2 * expected + 64)); }
     void set(uint64_t key, uint32_t tri) {
         if (2 * (used_ + 1) > slots_.size()) grow();
         Slot& s = slots_[at(key)];
@@ -357,18 +369,16 @@ public:
         s.tri = tri;
     }
     uint32_t find(uint64_t key) const {
-        if (slots_.empty()) return UINT32_MAX;
         const Slot& s = slots_[at(key)];
         return s.key == key ? s.tri : UINT32_MAX;
     }
     void erase(uint64_t key) {
-        if (slots_.empty()) return;
         size_t i = at(key);
         if (slots_[i].key != key) return;
         // Moves back the entries after it that probed past it.
         for (size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
             if (slots_[j].key == free) break;
-            const size_t home = hash(slots_[j].key) & mask();
+            const size_t home = this->home(slots_[j].key);
             if (((j - home) & mask()) >= ((j - i) & mask())) slots_[i] = slots_[j], i = j;
         }
         slots_[i].key = free, --used_;
@@ -377,36 +387,46 @@ public:
 private:
     static constexpr uint64_t free = UINT64_MAX; // no edge runs from a point to itself
     struct Slot { uint64_t key = free; uint32_t tri = 0; };
-    static uint64_t hash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 20; }
+    // The top bits of a Fibonacci hash: every bit of the key mixes into them.
+    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     size_t mask() const { return slots_.size() - 1; }
     size_t at(uint64_t key) const {
-        size_t i = hash(key) & mask();
+        size_t i = home(key);
         while (slots_[i].key != free && slots_[i].key != key) i = (i + 1) & mask();
         return i;
     }
-    void grow() {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+    void resize(size_t size) {
+        std::vector<Slot> old(size);
         old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
         used_ = 0;
         for (const Slot& s : old)
             if (s.key != free) set(s.key, s.tri);
     }
+    void grow() { resize(2 * slots_.size()); }
     std::vector<Slot> slots_;
     size_t used_ = 0;
+    int shift_ = 0;
 };
 
 // Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
 // longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
 bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
-    // Triangles near the active points, with the edges they run along.
-    std::vector<bool> near = active;
     auto touches = [](const std::array<uint32_t, 3>& t, const std::vector<bool>& set) { return set[t[0]] || set[t[1]] || set[t[2]]; };
-    for (const auto& t : m.tris)
-        if (touches(t, active)) near[t[0]] = near[t[1]] = near[t[2]] = true;
-    EdgeTable triOf;
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (touches(m.tris[t], near))
-            for (int i = 0; i < 3; ++i) triOf.set(directedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), t);
+    // Triangles near the active points, with the edges they run along: made at the first cap,
+    // before anything changes.
+    std::optional<EdgeTable> edges;
+    auto edgeTable = [&]() -> EdgeTable& {
+        if (edges) return *edges;
+        const std::vector<bool> near = withNeighbours(m, active);
+        std::vector<uint32_t> listed;
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            if (touches(m.tris[t], near)) listed.push_back(t);
+        edges.emplace(3 * listed.size());
+        for (uint32_t t : listed)
+            for (int i = 0; i < 3; ++i) edges->set(directedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), t);
+        return *edges;
+    };
     const std::vector<bool> none(m.tris.size(), false);
     std::optional<Adjacency> adj; // built when first needed
     std::vector<bool> touched(m.tris.size(), false);
@@ -423,6 +443,7 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         const uint32_t a = tr[longest], b = tr[(longest + 1) % 3], c = tr[(longest + 2) % 3];
         const Vec3 ab = m.points[b] - m.points[a];
         if (!(best > 0) || length(cross(ab, m.points[c] - m.points[a])) > tol * std::sqrt(best)) continue;
+        EdgeTable& triOf = edgeTable();
         const uint32_t o = triOf.find(directedEdgeKey(b, a));
         if (o == UINT32_MAX || touched[o]) continue;
         uint32_t d = UINT32_MAX;
