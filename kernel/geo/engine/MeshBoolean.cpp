@@ -433,27 +433,42 @@ struct Decisions {
 
     static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
 
-    // Whether the segment x0-x1 (an edge) certainly neither crosses triangle t of operand `to`
-    // nor meets a tie with it, so that their decision, 0, can be left out: the segment lies
-    // beyond the triangle's plane, or its shadow apart from the triangle's, by `apart`. Some
-    // ties are met all the same: shadows on one line (see crossing11) and points in the plane of
-    // an upright triangle (see vertexTriPQ). With the snap, a near tie with an edge's line can
-    // lie beyond the edge's ends, where the other element is far from the edge itself; only an
-    // edge running almost across x reaches such a tie (by the x-spans that shadowSide is asked
-    // within).
-    bool clearlyApart(const Vec3& x0, const Vec3& x1, const Operand& to, uint32_t t) const {
+    // A triangle as clearlyApart sees it, worked out once for all the edges that meet its box.
+    struct Facet {
+        Vec3 c[3];
+        Vec3 n;
+        // Squared heights over the plane up to these are too near to tell: `apart` and the
+        // rounding, which for a sliver is large against the length of its normal, and grows with
+        // the distance from the corner (added squared: (a + b)^2 <= 2a^2 + 2b^2).
+        double slack, rounding;
+        bool upright, acrossX;
+    };
+    static bool acrossX(const Vec3& d) { return d.x != 0 && d.x * d.x <= 4e-6 * lengthSquared(d); }
+    Facet facet(const Operand& to, uint32_t t) const {
         const auto& tr = to.m.tris[t];
-        const Vec3 c[3] = {to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]};
-        auto acrossX = [](const Vec3& d) { return d.x != 0 && d.x * d.x <= 4e-6 * lengthSquared(d); };
-        if (snap > 0 && (acrossX(x1 - x0) || acrossX(c[1] - c[0]) || acrossX(c[2] - c[1]) || acrossX(c[0] - c[2]))) return false;
-        // Heights over the plane beyond `apart` and the rounding, which for a sliver is large
-        // against the length of its normal (compared squared: (a + b)^2 <= 2a^2 + 2b^2).
-        const Vec3& n = to.triNormal[t];
-        const double h0 = dot(n, x0 - c[0]), h1 = dot(n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]), l1 = lengthSquared(x1 - c[0]);
-        const double a = 2 * apart * apart * lengthSquared(n), r = 2e-28 * (lengthSquared(c[1] - c[0]) * lengthSquared(c[2] - c[0]) + lengthSquared(n));
-        if ((h0 > 0) == (h1 > 0) && h0 * h0 > a + r * l0 && h1 * h1 > a + r * l1 && !shadowsOnOneLine(x0, x1, c)) return true;
+        Facet f{{to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]}, to.triNormal[t], 0, 0, to.upright[t], false};
+        f.slack = 2 * apart * apart * lengthSquared(f.n);
+        f.rounding = 2e-28 * (lengthSquared(f.c[1] - f.c[0]) * lengthSquared(f.c[2] - f.c[0]) + lengthSquared(f.n));
+        f.acrossX = acrossX(f.c[1] - f.c[0]) || acrossX(f.c[2] - f.c[1]) || acrossX(f.c[0] - f.c[2]);
+        return f;
+    }
+    // Whether the segment x0-x1 (an edge; `edgeAcrossX` if it runs almost across x) certainly
+    // neither crosses triangle f nor meets a tie with it, so that their decision, 0, can be left
+    // out: the segment lies beyond the triangle's plane, or its shadow apart from the triangle's,
+    // by `apart`. Some ties are met all the same: shadows on one line (see crossing11) and points
+    // in the plane of an upright triangle (see vertexTriPQ). With the snap, a near tie with an
+    // edge's line can lie beyond the edge's ends, where the other element is far from the edge
+    // itself; only an edge running almost across x reaches such a tie (by the x-spans that
+    // shadowSide is asked within).
+    bool clearlyApart(const Vec3& x0, const Vec3& x1, bool edgeAcrossX, const Facet& f) const {
+        if (snap > 0 && (edgeAcrossX || f.acrossX)) return false;
+        const Vec3(&c)[3] = f.c;
+        const double h0 = dot(f.n, x0 - c[0]), h1 = dot(f.n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]), l1 = lengthSquared(x1 - c[0]);
+        if ((h0 > 0) == (h1 > 0) && h0 * h0 > f.slack + f.rounding * l0 && h1 * h1 > f.slack + f.rounding * l1 &&
+            !shadowsOnOneLine(x0, x1, c))
+            return true;
         // Both ends certainly off the plane of an upright triangle.
-        return (!to.upright[t] || (h0 * h0 > r * l0 && h1 * h1 > r * l1)) && shadowsApart(x0, x1, c, apart);
+        return (!f.upright || (h0 * h0 > f.rounding * l0 && h1 * h1 > f.rounding * l1)) && shadowsApart(x0, x1, c, apart);
     }
     static double side(const Vec3& a, const Vec3& b, const Vec3& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
     // Whether the shadows of segment x0-x1 and triangle c lie apart by more than `gap`, along the
@@ -960,11 +975,13 @@ private:
     void crossEdges(const Operand& from, const Operand& to, const Box& reach, Decide&& decide, std::vector<Crossing>& out) {
         std::vector<uint32_t> near;
         std::vector<Box> boxes;
+        std::vector<Decisions::Facet> facets;
         for (uint32_t t = 0; t < to.m.tris.size(); ++t) {
             const Box b = to.triBox[t].padded(D.snap);
             if (!b.overlaps(reach)) continue;
             near.push_back(t);
             boxes.push_back(b);
+            facets.push_back(D.facet(to, t));
         }
         Box fromBox;
         for (const Box& b : boxes) fromBox.add(b);
@@ -989,9 +1006,10 @@ private:
                     const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
                     Box eb;
                     eb.add(u), eb.add(v);
+                    const bool acrossX = Decisions::acrossX(v - u);
                     bvh.query(eb.padded(D.snap), [&](uint32_t i) {
+                        if (D.clearlyApart(u, v, acrossX, facets[i])) return;
                         const uint32_t t = near[i];
-                        if (D.clearlyApart(u, v, to, t)) return;
                         const int x = decide(e, t);
                         if (x == 0) return;
                         if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
