@@ -94,15 +94,19 @@ bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const st
 // against the live triangles at their points.
 bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>& dead,
               const std::vector<std::array<uint32_t, 3>>& added, const std::vector<uint32_t>& replaced) {
+    std::vector<uint32_t> gone = replaced;
+    std::sort(gone.begin(), gone.end());
     auto count = [&](const std::vector<std::array<uint32_t, 3>>& tris) {
         size_t n = 0;
         for (size_t k = 0; k < tris.size(); ++k) {
             for (size_t l = k + 1; l < tris.size(); ++l) n += wallInPlane(m, tris[k], tris[l]);
+            // Triangles facing the same way form no wall: told here once per triangle's normal.
+            const Vec3 nk = normal(m, tris[k]);
             for (uint32_t x : tris[k]) {
                 if (x + 1 >= adj.start.size()) continue;
                 for (uint32_t i = adj.start[x]; i < adj.start[x + 1]; ++i) {
                     const uint32_t u = adj.tris[i];
-                    if (!dead[u] && std::find(replaced.begin(), replaced.end(), u) == replaced.end())
+                    if (!dead[u] && dot(nk, normal(m, m.tris[u])) < 0 && !std::binary_search(gone.begin(), gone.end(), u))
                         n += wallInPlane(m, tris[k], m.tris[u]);
                 }
             }
