@@ -96,7 +96,9 @@ TEST(GeoBoolean, SolidTouchingItselfAlongALineBetweenBridges) {
         TaggedMesh weld = welded(both);
         std::vector<bool> active(weld.points.size(), false);
         EXPECT_NE(problem(weld), "");
-        EXPECT_TRUE(separateSheets(weld, active));
+        bool overlapping = false;
+        EXPECT_TRUE(separateSheets(weld, active, overlapping));
+        EXPECT_FALSE(overlapping);
         EXPECT_EQ(problem(weld), "");
         EXPECT_NEAR(meshVolume(weld), 10, 1e-9);
     }
@@ -308,21 +310,28 @@ TEST(GeoBoolean, SmallHolesAreClosed) {
 }
 
 // A result touching itself along a line has an edge in four triangles; each wedge of solid keeps
-// its own two, and the points along the line get a copy per side.
+// its own two, and the points along the line get a copy per side. Where it overlaps itself around
+// the line, the wedges nest.
 TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {
-    struct Case { const char* name; TaggedMesh other; bool separable; };
-    const Case cases[] = {{"cubes along an edge", box({1, 1, 0}, {2, 2, 1}, 1), true},
-                          {"cubes along another edge", box({-1, 1, 0}, {0, 2, 1}, 1), true},
-                          {"the same cube twice", box({0, 0, 0}, {1, 1, 1}, 1), false}};
+    const Mat3 turn = rotation({0, 0, 1}, std::numbers::pi / 4);
+    const Vec3 hinge{1, 1, 0};
+    struct Case { const char* name; TaggedMesh other; bool separable; bool overlapping; };
+    const Case cases[] = {{"cubes along an edge", box({1, 1, 0}, {2, 2, 1}, 1), true, false},
+                          {"cubes along another edge", box({-1, 1, 0}, {0, 2, 1}, 1), true, false},
+                          {"a cube turned about its edge", transformed(box({0, 0, 0}, {1, 1, 1}, 1), turn, hinge - turn * hinge), true, true},
+                          {"the same cube twice", box({0, 0, 0}, {1, 1, 1}, 1), false, false}};
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {1, 1, 1});
         m.append(c.other);
         m = welded(std::move(m));
         std::vector<bool> active(m.points.size(), false);
-        EXPECT_EQ(separateSheets(m, active), c.separable) << c.name;
+        bool overlapping = false;
+        EXPECT_EQ(separateSheets(m, active, overlapping), c.separable) << c.name;
         if (!c.separable) continue;
+        EXPECT_EQ(overlapping, c.overlapping) << c.name;
         EXPECT_EQ(problem(m), "") << c.name;
         EXPECT_NEAR(meshVolume(m), 2, 1e-12) << c.name;
+        if (c.overlapping) continue; // the wedges' sides join across the cubes
         std::vector<std::set<uint32_t>> used(2);
         for (size_t t = 0; t < m.tris.size(); ++t) used[m.origin[t]].insert(m.tris[t].begin(), m.tris[t].end());
         for (uint32_t v : used[0]) EXPECT_FALSE(used[1].count(v)) << c.name << ": point " << v << " joins the cubes";

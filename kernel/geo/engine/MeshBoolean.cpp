@@ -1381,11 +1381,11 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool grazed;
         bool layered = false; // once cleaned up: faces lie on each other
         bool crossed = false; // once cleaned up: triangles at new points cross others
-        bool patched = false; // closed only by filling small holes
-        bool flawed() const { return layered || crossed || patched; }
-        // Whether this is a better choice than `other`: sound before flawed, patched last.
+        bool mended = false;  // closed only by filling small holes, or overlapping itself
+        bool flawed() const { return layered || crossed || mended; }
+        // Whether this is a better choice than `other`: sound before flawed, mended last.
         bool better(const Run& other) const { return rank() < other.rank(); }
-        int rank() const { return patched ? 2 : flawed() ? 1 : 0; }
+        int rank() const { return mended ? 2 : flawed() ? 1 : 0; }
     };
     auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Run> {
         try {
@@ -1397,19 +1397,22 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return std::nullopt;
         }
     };
-    // Whether the mesh is closed as it is, or once sheets touching along a line are separated.
-    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh) { return closed(m) || (separateSheets(m, fresh) && closed(m)); };
+    // Whether the mesh is closed as it is, or once sheets touching along a line are separated
+    // (setting `overlapping` where they nest).
+    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh, bool& overlapping) {
+        return closed(m) || (separateSheets(m, fresh, overlapping) && closed(m));
+    };
     // The run cleaned up, if it then is closed.
     auto finish = [&](Run& r) -> bool {
         try {
             mergeCrowdedPoints(r.mesh);
             r.fresh.resize(r.mesh.points.size(), false);
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
-            if (!closes(r.mesh, r.fresh)) {
-                // A spot decided inconsistently (where an operand overlaps itself by a rounding)
-                // leaves a small hole: patched, the result is the last choice.
+            // Where an operand overlaps itself, a spot decided inconsistently leaves a small
+            // hole, or the result keeps the overlap: mended, it is the last choice.
+            if (!closes(r.mesh, r.fresh, r.mended)) {
                 if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
-                r.patched = true;
+                r.mended = true;
             }
             r.layered = (r.tied && hasOverlappingLayers(r.mesh, r.fresh)) || hasWallAtPoints(r.mesh, r.fresh);
             r.crossed = r.grazed && crossesAtPoints(r.mesh, r.fresh);
@@ -1466,7 +1469,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         for (bool nearLayers : {false, true}) {
             if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
                 std::vector<bool> fresh = cleanMesh(*resolved);
-                if (closes(*resolved, fresh)) m = std::move(*resolved);
+                bool overlapping = false;
+                if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved);
             }
             if (!hasOverlappingLayers(m, std::vector<bool>(m.points.size(), true))) return true;
         }
@@ -1475,7 +1479,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // A result that is not closed is never handed out; a flawed one only where neither resolving
     // its layers nor turning the operands avoids it.
     std::optional<Run> first = attempts(a, b);
-    if (first && (!first->flawed() || (!first->crossed && !first->patched && flattened(first->mesh)))) return std::move(first->mesh);
+    if (first && (!first->flawed() || (!first->crossed && !first->mended && flattened(first->mesh)))) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
@@ -1497,8 +1501,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) r->mesh = std::move(snapped);
         // Turning back rounds every point: where faces meet at a tiny angle, that can make them
         // cross. Taking the operands' coordinates again can lay faces back on each other. Such a
-        // result still beats a patched one.
-        const bool firstWins = first && !first->patched;
+        // result still beats a mended one.
+        const bool firstWins = first && !first->mended;
         if (firstWins && crossesAtPoints(r->mesh, r->fresh)) continue;
         if (!flattened(r->mesh) && firstWins) continue;
         return std::move(r->mesh);

@@ -55,9 +55,11 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active = {});
 /// Where the result touches itself along an edge (an edge in four or more triangles), pairs the
 /// triangles around it so that each wedge of solid keeps its own sides, and gives every fan of
 /// triangles around a point its own copy of it; where the sides still share both ends, each pair
-/// but one gets a point of its own in the middle of the edge. False when the triangles around an
-/// edge do not alternate in direction (no consistent solid); `active` grows with the new points.
-bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active);
+/// but one gets a point of its own in the middle of the edge. Where the solid overlaps itself
+/// around an edge (its triangles do not alternate in direction), the wedges nest and
+/// `overlapping` is set. False where triangles around an edge lie on each other or do not pair
+/// up; `active` grows with the new points.
+bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active, bool& overlapping);
 
 /// Closes a mesh open only along separate loops of at most `maxLoop` points, where one run of the
 /// engine decided a spot of rounding size inconsistently: each loop is filled by triangles across

@@ -781,7 +781,7 @@ bool closeSmallHoles(TaggedMesh& m, size_t maxLoop) {
     return true;
 }
 
-bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
+bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping) {
     // Every edge use (undirected key, triangle, whether it runs from the lower index up).
     struct Use {
         uint64_t key;
@@ -833,12 +833,30 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active) {
         std::sort(around.begin(), around.end());
         for (size_t k = 0; k + 1 < n; ++k)
             if (around[k].first == around[k + 1].first) return false; // sheets on each other
-        const size_t first = uses[around[0].second].up ? 1 : 0;
-        for (size_t k = 0; k < n; k += 2) {
-            const Use &x = uses[around[(first + k) % n].second], &y = uses[around[(first + k + 1) % n].second];
-            if (x.up || !join(x, y)) return false;
+        // Each wedge closes at the first a -> b triangle after it not yet taken: the next one
+        // where the solid touches itself, one further round where it overlaps itself (wedges
+        // nested, the inner one closing first).
+        std::vector<size_t> opened;
+        std::vector<bool> taken(n, false);
+        size_t pairs = 0;
+        for (size_t p = 0; p < 2 * n && pairs < n / 2; ++p) {
+            const size_t k = p % n;
+            const Use& y = uses[around[k].second];
+            if (taken[k] || (!y.up && p >= n)) continue;
+            if (!y.up) {
+                opened.push_back(k);
+                continue;
+            }
+            if (opened.empty()) continue;
+            const size_t o = opened.back();
+            opened.pop_back();
+            const Use& x = uses[around[o].second];
+            if (!join(x, y)) return false;
+            taken[o] = taken[k] = true, ++pairs;
+            if (k != (o + 1) % n) overlapping = true;
             crowded.push_back({x, y});
         }
+        if (pairs < n / 2) return false;
     }
     if (crowded.empty()) return true;
     // The first class of corners at each point keeps it; every other class gets its own copy.
