@@ -251,6 +251,24 @@ TEST(GeoBoolean, OverlappingLayersAreFound) {
     }
 }
 
+// Two cubes sharing a face leave a wall between them. It is found from a point on it or from a
+// point of a triangle that reaches it, not from a cube apart.
+TEST(GeoBoolean, WallsNearActivePointsAreFound) {
+    struct Case { const char* name; Vec3 point; bool wall; };
+    const Case cases[] = {{"a point of the wall", {1, 0, 0}, true},
+                          {"a point a triangle away", {2, 0, 0}, true},
+                          {"a point of a cube apart", {6, 1, 1}, false}};
+    TaggedMesh m = box({0, 0, 0}, {1, 1, 1});
+    m.append(box({1, 0, 0}, {2, 1, 1}, 1));
+    m.append(box({5, 0, 0}, {6, 1, 1}, 2));
+    m = welded(std::move(m));
+    for (const Case& c : cases) {
+        std::vector<bool> active(m.points.size(), false);
+        for (size_t v = 0; v < m.points.size(); ++v) active[v] = m.points[v] == c.point;
+        EXPECT_EQ(hasWallAtPoints(m, active), c.wall) << c.name;
+    }
+}
+
 // Triangles crossing by more than rounding, where one of them touches the points asked about;
 // touching, crossing by a rounding and lying on each other are no crossings.
 TEST(GeoBoolean, CrossingTrianglesAreFound) {

@@ -80,10 +80,10 @@ bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& activ
 /// checks the result is closed.
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers);
 
-/// Whether two triangles at one of the `active` points form a wall: they face opposite ways in
-/// exactly one plane and overlap by more than rounding. Such walls come of slivers in the
-/// operands that the rounding of new points lays flat, with or without a tie met; unlike the
-/// check above this is cheap enough for every result.
+/// Whether two triangles at one of the `active` points, or at a point of a triangle there, form a
+/// wall: they face opposite ways in exactly one plane and overlap by more than rounding. Such
+/// walls come of slivers in the operands that the rounding of new points lays flat, with or
+/// without a tie met; unlike the check above this is cheap enough for every result.
 bool hasWallAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
 
 /// Whether two triangles at the `active` points cross by more than rounding: a new point that an

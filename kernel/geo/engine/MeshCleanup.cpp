@@ -719,11 +719,14 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
-    const Adjacency adj(m, std::vector<bool>(m.tris.size(), false), &active);
+    // A new triangle can lie on an old one that shares only an old point with it: the points of
+    // the triangles at the active points are looked at too.
+    const std::vector<bool> near = withNeighbours(m, active);
+    const Adjacency adj(m, std::vector<bool>(m.tris.size(), false), &near);
     const double tol = layerTolerance(m);
     std::vector<Vec3> normals;
     for (uint32_t v = 0; v < m.points.size(); ++v) {
-        if (!active[v]) continue;
+        if (!near[v]) continue;
         normals.clear();
         for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i) normals.push_back(normal(m, m.tris[adj.tris[i]]));
         for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i)
