@@ -224,14 +224,14 @@ private:
         std::vector<uint32_t> members = wholeVert;
         addPointsAtOnePlace(slot, members);
         std::vector<Vec3> normal(members.size());
-        std::vector<uint32_t> fan; // the triangles around the members, with their normals
-        std::vector<Vec3> fanNormal;
+        std::vector<uint32_t> fan; // the triangles around the members
+        fan.reserve(whole.tris.size());
         for (uint32_t t = 0; t < whole.tris.size(); ++t) {
             const auto& tr = whole.tris[t];
             if (slot[tr[0]] == UINT32_MAX && slot[tr[1]] == UINT32_MAX && slot[tr[2]] == UINT32_MAX) continue;
             const Vec3 &a = whole.points[tr[0]], &b = whole.points[tr[1]], &c = whole.points[tr[2]];
             const Vec3 n0 = cross(b - a, c - a);
-            fan.push_back(t), fanNormal.push_back(n0);
+            fan.push_back(t);
             const double len = length(n0);
             if (!(len > 0)) continue;
             const Vec3 n = n0 / len;
@@ -243,7 +243,7 @@ private:
                 if (l1 > 0 && l2 > 0) normal[slot[tr[i]]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
             }
         }
-        turnOutwards(slot, fan, fanNormal, normal);
+        turnOutwards(slot, fan, normal);
         // Vertices at one place (where the surface touches itself) move together, so that the
         // perturbation never pushes one sheet through the other.
         std::vector<uint32_t> order(members.size());
@@ -321,20 +321,25 @@ private:
     // face it only touches. Where some direction moves every face at the vertex outwards, the
     // vertex takes the one that does so most evenly: towards the point of the hull of the face
     // normals nearest the origin.
-    void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan, const std::vector<Vec3>& fanNormal,
-                      std::vector<Vec3>& normal) const {
+    void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan, std::vector<Vec3>& normal) const {
+        auto faceNormal = [&](uint32_t t) {
+            const auto& tr = whole.tris[t];
+            return cross(whole.points[tr[1]] - whole.points[tr[0]], whole.points[tr[2]] - whole.points[tr[0]]);
+        };
         std::vector<bool> against(normal.size(), false);
         bool any = false;
-        for (size_t k = 0; k < fan.size(); ++k)
-            for (uint32_t v : whole.tris[fan[k]])
-                if (slot[v] != UINT32_MAX && dot(normal[slot[v]], fanNormal[k]) <= 0 && lengthSquared(fanNormal[k]) > 0)
-                    against[slot[v]] = any = true;
+        for (uint32_t t : fan) {
+            const Vec3 n = faceNormal(t);
+            for (uint32_t v : whole.tris[t])
+                if (slot[v] != UINT32_MAX && dot(normal[slot[v]], n) <= 0 && lengthSquared(n) > 0) against[slot[v]] = any = true;
+        }
         if (!any) return;
         std::unordered_map<uint32_t, std::vector<Vec3>> fans;
-        for (size_t k = 0; k < fan.size(); ++k)
-            for (uint32_t v : whole.tris[fan[k]])
-                if (slot[v] != UINT32_MAX && against[slot[v]] && lengthSquared(fanNormal[k]) > 0)
-                    fans[slot[v]].push_back(normalize(fanNormal[k]));
+        for (uint32_t t : fan) {
+            const Vec3 n = faceNormal(t);
+            for (uint32_t v : whole.tris[t])
+                if (slot[v] != UINT32_MAX && against[slot[v]] && lengthSquared(n) > 0) fans[slot[v]].push_back(normalize(n));
+        }
         for (auto& [v, normals] : fans) {
             Vec3 x;
             for (const Vec3& n : normals) x += n / double(normals.size());
@@ -433,42 +438,41 @@ struct Decisions {
 
     static constexpr Vec3 drift{1, 0.7548776662466927, 0.5698402909980532};
 
-    // A triangle as clearlyApart sees it, worked out once for all the edges that meet its box.
+    // What clearlyApart needs of a triangle beyond its corners and normal, worked out once for
+    // all the edges that meet its box.
     struct Facet {
-        Vec3 c[3];
-        Vec3 n;
         // Squared heights over the plane up to these are too near to tell: `apart` and the
         // rounding, which for a sliver is large against the length of its normal, and grows with
         // the distance from the corner (added squared: (a + b)^2 <= 2a^2 + 2b^2).
         double slack, rounding;
-        bool upright, acrossX;
+        bool acrossX;
     };
     static bool acrossX(const Vec3& d) { return d.x != 0 && d.x * d.x <= 4e-6 * lengthSquared(d); }
     Facet facet(const Operand& to, uint32_t t) const {
         const auto& tr = to.m.tris[t];
-        Facet f{{to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]}, to.triNormal[t], 0, 0, to.upright[t], false};
-        f.slack = 2 * apart * apart * lengthSquared(f.n);
-        f.rounding = 2e-28 * (lengthSquared(f.c[1] - f.c[0]) * lengthSquared(f.c[2] - f.c[0]) + lengthSquared(f.n));
-        f.acrossX = acrossX(f.c[1] - f.c[0]) || acrossX(f.c[2] - f.c[1]) || acrossX(f.c[0] - f.c[2]);
-        return f;
+        const Vec3 &a = to.m.points[tr[0]], &b = to.m.points[tr[1]], &c = to.m.points[tr[2]], &n = to.triNormal[t];
+        return {2 * apart * apart * lengthSquared(n), 2e-28 * (lengthSquared(b - a) * lengthSquared(c - a) + lengthSquared(n)),
+                acrossX(b - a) || acrossX(c - b) || acrossX(a - c)};
     }
     // Whether the segment x0-x1 (an edge; `edgeAcrossX` if it runs almost across x) certainly
-    // neither crosses triangle f nor meets a tie with it, so that their decision, 0, can be left
-    // out: the segment lies beyond the triangle's plane, or its shadow apart from the triangle's,
-    // by `apart`. Some ties are met all the same: shadows on one line (see crossing11) and points
-    // in the plane of an upright triangle (see vertexTriPQ). With the snap, a near tie with an
-    // edge's line can lie beyond the edge's ends, where the other element is far from the edge
-    // itself; only an edge running almost across x reaches such a tie (by the x-spans that
-    // shadowSide is asked within).
-    bool clearlyApart(const Vec3& x0, const Vec3& x1, bool edgeAcrossX, const Facet& f) const {
+    // neither crosses triangle t of `to` (f: its facet) nor meets a tie with it, so that their
+    // decision, 0, can be left out: the segment lies beyond the triangle's plane, or its shadow
+    // apart from the triangle's, by `apart`. Some ties are met all the same: shadows on one line
+    // (see crossing11) and points in the plane of an upright triangle (see vertexTriPQ). With the
+    // snap, a near tie with an edge's line can lie beyond the edge's ends, where the other element
+    // is far from the edge itself; only an edge running almost across x reaches such a tie (by the
+    // x-spans that shadowSide is asked within).
+    bool clearlyApart(const Vec3& x0, const Vec3& x1, bool edgeAcrossX, const Operand& to, uint32_t t, const Facet& f) const {
         if (snap > 0 && (edgeAcrossX || f.acrossX)) return false;
-        const Vec3(&c)[3] = f.c;
-        const double h0 = dot(f.n, x0 - c[0]), h1 = dot(f.n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]), l1 = lengthSquared(x1 - c[0]);
+        const auto& tr = to.m.tris[t];
+        const Vec3 c[3] = {to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]};
+        const Vec3& n = to.triNormal[t];
+        const double h0 = dot(n, x0 - c[0]), h1 = dot(n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]), l1 = lengthSquared(x1 - c[0]);
         if ((h0 > 0) == (h1 > 0) && h0 * h0 > f.slack + f.rounding * l0 && h1 * h1 > f.slack + f.rounding * l1 &&
             !shadowsOnOneLine(x0, x1, c))
             return true;
         // Both ends certainly off the plane of an upright triangle.
-        return (!f.upright || (h0 * h0 > f.rounding * l0 && h1 * h1 > f.rounding * l1)) && shadowsApart(x0, x1, c, apart);
+        return (!to.upright[t] || (h0 * h0 > f.rounding * l0 && h1 * h1 > f.rounding * l1)) && shadowsApart(x0, x1, c, apart);
     }
     static double side(const Vec3& a, const Vec3& b, const Vec3& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
     // Whether the shadows of segment x0-x1 and triangle c lie apart by more than `gap`, along the
@@ -976,6 +980,7 @@ private:
         std::vector<uint32_t> near;
         std::vector<Box> boxes;
         std::vector<Decisions::Facet> facets;
+        near.reserve(to.m.tris.size()), boxes.reserve(to.m.tris.size()), facets.reserve(to.m.tris.size());
         for (uint32_t t = 0; t < to.m.tris.size(); ++t) {
             const Box b = to.triBox[t].padded(D.snap);
             if (!b.overlaps(reach)) continue;
@@ -1008,8 +1013,8 @@ private:
                     eb.add(u), eb.add(v);
                     const bool acrossX = Decisions::acrossX(v - u);
                     bvh.query(eb.padded(D.snap), [&](uint32_t i) {
-                        if (D.clearlyApart(u, v, acrossX, facets[i])) return;
                         const uint32_t t = near[i];
+                        if (D.clearlyApart(u, v, acrossX, to, t, facets[i])) return;
                         const int x = decide(e, t);
                         if (x == 0) return;
                         if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
