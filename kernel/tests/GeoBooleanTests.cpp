@@ -227,27 +227,35 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
     }
 }
 
-// Faces lying on each other: two layers facing one way anywhere in a plane, walls only where the
-// plane is exact (faces a rounding apart rightly keep a sliver between them), and only where one
-// of the two touches the points asked about.
-TEST(GeoBoolean, OverlappingLayersAreFound) {
+// Faults between two triangles, found only where one of them (for crossings, both) touches the
+// points asked about: faces lying on each other (two layers facing one way anywhere in a plane,
+// walls only where the plane is exact: faces a rounding apart rightly keep a sliver between them)
+// and triangles crossing by more than rounding (touching, crossing by a rounding or lying on each
+// other is no crossing).
+TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     const double tilt = std::nextafter(2.0, 3.0);
     TaggedMesh tilted = box({2, 0, 0}, {3, 1, 1}, 1);
     for (Vec3& p : tilted.points)
         if (p.x == 2 && p.z == 1) p.x = tilt;
-    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; bool layered; };
-    const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, true},
-                          {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, true},
-                          {"a box on a face tilted by a rounding", tilted, false, false},
-                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, false},
-                          {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, true},
-                          {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, false}};
+    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; bool layered; bool crossed; };
+    const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, true, false},
+                          {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, true, false},
+                          {"a box on a face tilted by a rounding", tilted, false, false, false},
+                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, false, false},
+                          {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, true, false},
+                          {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, false, false},
+                          {"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, true},
+                          {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, true},
+                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, false},
+                          {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, false, true},
+                          {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, false, false}};
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
         m.append(c.other);
         std::vector<bool> active(m.points.size(), true);
         if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
         EXPECT_EQ(hasOverlappingLayers(m, active), c.layered) << c.name;
+        EXPECT_EQ(crossesAtPoints(m, active), c.crossed) << c.name;
     }
 }
 
@@ -266,26 +274,6 @@ TEST(GeoBoolean, WallsNearActivePointsAreFound) {
         std::vector<bool> active(m.points.size(), false);
         for (size_t v = 0; v < m.points.size(); ++v) active[v] = m.points[v] == c.point;
         EXPECT_EQ(hasWallAtPoints(m, active), c.wall) << c.name;
-    }
-}
-
-// Triangles crossing by more than rounding, where one of them touches the points asked about;
-// touching, crossing by a rounding and lying on each other are no crossings.
-TEST(GeoBoolean, CrossingTrianglesAreFound) {
-    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; bool crossed; };
-    const Case cases[] = {{"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, true},
-                          {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, true},
-                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false},
-                          {"a box on the face", box({2, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false},
-                          {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, true},
-                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, false},
-                          {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, false}};
-    for (const Case& c : cases) {
-        TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
-        m.append(c.other);
-        std::vector<bool> active(m.points.size(), true);
-        if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
-        EXPECT_EQ(crossesAtPoints(m, active), c.crossed) << c.name;
     }
 }
 
