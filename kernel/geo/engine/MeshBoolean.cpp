@@ -930,9 +930,12 @@ private:
         const Box boxA = triangleBox(a), boxB = triangleBox(b);
         const double margin = 1e-9 * (1 + largestCoordinate(boxA, boxB));
         const Box reachA = boxB.padded(margin), reachB = boxA.padded(margin);
-        std::optional<Region> ra(std::in_place, a, reachA, false), rb(std::in_place, b, reachB, false);
+        const bool large = std::min(a.tris.size(), b.tris.size()) > 8192;
+        std::optional<Region> ra, rb;
+        sideBySide(large, [&] { ra.emplace(a, reachA, false); }, [&] { rb.emplace(b, reachB, false); });
         // A piece's ray cast meets the other operand's triangles above it, inside its box or not.
-        const bool allA = !ra->whole(a) && rb->enclosesPiece(b), allB = !rb->whole(b) && ra->enclosesPiece(a);
+        bool allA = false, allB = false;
+        sideBySide(large, [&] { allA = !ra->whole(a) && rb->enclosesPiece(b); }, [&] { allB = !rb->whole(b) && ra->enclosesPiece(a); });
         if (allA) ra.emplace(a, reachA, true);
         if (allB) rb.emplace(b, reachB, true);
         std::optional<Operand> first, second;
