@@ -753,12 +753,14 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     // Accurate offsets even where the edge runs almost in the plane, so that the points of a
     // face's cuts stay on their common line and do not cross each other.
     double du = det3Value(a, b, a, c, a, u), dv = det3Value(a, b, a, c, a, v);
+    // Whether the edge passes through the plane at a fair angle (not within 1e-6 of it).
+    const double steep = 1e-6 * length(n) * length(v - u);
     // An edge exactly in the plane has every point there; one off it by a rounding does not.
-    if (std::fabs(du - dv) <= 1e-6 * length(n) * length(v - u) && (du != 0 || dv != 0)) D.grazed = true;
+    if (std::fabs(du - dv) <= steep && (du != 0 || dv != 0)) D.grazed = true;
     const double limit = D.snapLimit(n);
     if (std::fabs(du) <= limit) du = 0;
     if (std::fabs(dv) <= limit) dv = 0;
-    const bool across = std::fabs(du - dv) > 1e-6 * length(n) * length(v - u);
+    const bool across = std::fabs(du - dv) > steep;
     if (du == 0 && dv == 0) {
         if (edgeOfP) {
             du = dot(n, D.dir(iu)), dv = dot(n, D.dir(iv));
