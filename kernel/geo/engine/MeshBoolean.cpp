@@ -76,6 +76,13 @@ template <class F, class G> void sideBySide(bool apart, F&& f, G&& g) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// The box of all of a mesh's points.
+Box boxOf(const TaggedMesh& m) {
+    Box b;
+    for (const auto& p : m.points) b.add(p);
+    return b;
+}
+
 // The box of the points a mesh's triangles use.
 Box triangleBox(const TaggedMesh& m) {
     Box b;
@@ -1366,12 +1373,7 @@ void mergeCrowdedPoints(TaggedMesh& m) {
 }
 
 // The largest coordinate of either mesh: rounding errors of their points scale with it.
-double extent(const TaggedMesh& a, const TaggedMesh& b) {
-    double size = 0;
-    for (const TaggedMesh* m : {&a, &b})
-        for (const Vec3& p : m->points) size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-    return size;
-}
+double extent(const TaggedMesh& a, const TaggedMesh& b) { return largestCoordinate(boxOf(a), boxOf(b)); }
 
 } // namespace
 
@@ -1525,12 +1527,6 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
 
 namespace TolvaKernel::geo {
 namespace {
-
-Box boxOf(const TaggedMesh& m) {
-    Box b;
-    for (const auto& p : m.points) b.add(p);
-    return b;
-}
 
 // Unions one group of meshes as a balanced tree, the pairs of each level side by side.
 TaggedMesh unionTree(std::vector<TaggedMesh> level) {
