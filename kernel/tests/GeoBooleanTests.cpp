@@ -284,7 +284,6 @@ TEST(GeoBoolean, SmallHolesAreClosed) {
     // holes at once.
     auto holed = [](std::vector<size_t> removed) {
         TaggedMesh m = box({0, 0, 0}, {2, 1, 1}, 1);
-        for (size_t i = 0; i < m.faceIDs.size(); ++i) m.faceIDs[i] = uint32_t(i / 2);
         std::sort(removed.rbegin(), removed.rend());
         for (size_t t : removed) m.tris.erase(m.tris.begin() + long(t)), m.origin.erase(m.origin.begin() + long(t)), m.faceIDs.erase(m.faceIDs.begin() + long(t));
         return m;
