@@ -965,7 +965,17 @@ public:
 
     // Replaces the triangles of group g (in the plane of its first one); false where the plane's
     // points cannot be told apart on the grid, the mesh is open there, or layers do not add up.
+    // Exactly in one plane, distinct points a rounding apart get a grid fine enough to tell them
+    // apart where the usual one cannot.
     bool resolve(size_t g, std::vector<bool>& dead) {
+        bool crowded = false;
+        return resolve(g, dead, 48, crowded) || (crowded && tol_ == 0 && resolve(g, dead, 60, crowded));
+    }
+
+private:
+    // As above on a grid 2^-bits of the plane's extent; `crowded` tells where two points that
+    // are no copies of one another share a grid point (nothing is changed then).
+    bool resolve(size_t g, std::vector<bool>& dead, int bits, bool& crowded) {
         const std::vector<uint32_t> group = groups[g];
         const auto& ref = m_.tris[group.front()];
         const std::pair<int, int> axes = projectionAxes(normal(m_, ref));
@@ -977,7 +987,7 @@ public:
             for (uint32_t v : m_.tris[t]) box.add(flat(v));
         centre_ = (box.lo + box.hi) * 0.5;
         const double half = std::max({box.hi.x - centre_.x, box.hi.y - centre_.y, 1e-300});
-        scale_ = std::ldexp(1.0, 48 - std::ilogb(half) - 1);
+        scale_ = std::ldexp(1.0, bits - std::ilogb(half) - 1);
         // Each side's triangles as Clipper paths; the mesh's points by their integer position.
         // Copies of one point (where the solid touches itself) share a grid point.
         std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::vector<uint32_t>> known;
@@ -991,7 +1001,10 @@ public:
                 const ClipperLib::IntPoint p = grid(flat(v));
                 std::vector<uint32_t>& copies = known[std::pair{p.X, p.Y}];
                 if (std::find(copies.begin(), copies.end(), v) == copies.end()) {
-                    if (!copies.empty() && !(length(m_.points[copies.front()] - m_.points[v]) <= tol_)) return false;
+                    if (!copies.empty() && !(length(m_.points[copies.front()] - m_.points[v]) <= tol_)) {
+                        crowded = true;
+                        return false;
+                    }
                     copies.push_back(v);
                 }
                 path.push_back(p);
@@ -1095,7 +1108,6 @@ public:
         return true;
     }
 
-private:
     struct Box2 {
         Vec2 lo{HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL};
         void add(Vec2 p) { lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)}; }
