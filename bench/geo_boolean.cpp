@@ -1,6 +1,7 @@
 // The mesh-boolean engine on the workloads that matter to part design: two dense offset
-// spheres, a plate drilled by 100 cylinders one after another, a union of two half-million
-// triangle meshes, and a batch union of 1000 overlapping boxes.
+// spheres, a plate drilled by 100 cylinders one after another (through it, or flush with its
+// faces), a union of two half-million triangle meshes, and a batch union of 1000 overlapping
+// boxes.
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +35,21 @@ void plateWith100Holes(benchmark::State& state) {
     state.counters["result_triangles"] = double(tris);
 }
 BENCHMARK(plateWith100Holes)->Unit(benchmark::kMillisecond);
+// The same plate cut by cylinders flush with its faces, as a cut from a sketch on a face is:
+// through holes (0) or pockets 2 deep (1). Every cut meets faces lying on each other.
+void plateWith100FlushCuts(benchmark::State& state) {
+    const double bottom = state.range(0) == 0 ? 0 : 1;
+    size_t tris = 0;
+    for (auto _ : state) {
+        TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
+        for (int i = 0; i < 100; ++i)
+            plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), bottom}, 2, 3 - bottom, 64, 1),
+                                  BooleanKind::subtract);
+        tris = plate.tris.size();
+    }
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(plateWith100FlushCuts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void batchUnionOf1000Boxes(benchmark::State& state) {
     std::vector<TaggedMesh> boxes;

@@ -401,6 +401,19 @@ TEST(GeoBoolean, LayersARoundingApartAddUp) {
     }
 }
 
+// Slivers left around a prism by cutting it from a finer one touch it along whole faces that
+// nothing cuts again: a union has to join them, not keep each sliver beside the prism (the ties
+// there can be settled as if the slivers stood a hair apart, and nothing else is cut to show it).
+TEST(GeoBoolean, PiecesTouchingAlongUncutFacesJoin) {
+    const Vec3 at{1.32999221510488597, 2.99693367557956236, 1.32263998823574247};
+    const TaggedMesh coarse = cylinder(at - Vec3{0, 0, 1}, 0.5, 3, 8, 1);
+    const TaggedMesh slivers = booleanMeshes(cylinder(at, 0.5, 1, 24), coarse, BooleanKind::subtract);
+    const TaggedMesh joined = booleanMeshes(slivers, coarse, BooleanKind::add);
+    EXPECT_EQ(problem(joined), "");
+    EXPECT_NEAR(meshVolume(joined), meshVolume(slivers) + meshVolume(coarse), 1e-12);
+    EXPECT_FALSE(hasOverlappingLayers(joined, std::vector<bool>(joined.points.size(), true)));
+}
+
 TEST(GeoBoolean, RandomIntegerBoxChains) {
     std::mt19937 rng(11);
     for (int chain = 0; chain < 40; ++chain) {

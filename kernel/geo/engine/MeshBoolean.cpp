@@ -91,6 +91,26 @@ Box triangleBox(const TaggedMesh& m) {
     return b;
 }
 
+// The points of the triangles whose boxes meet `box` in pieces of the mesh that have none of the
+// `fresh` points: pieces of an operand that nothing cut. Whether there are any.
+bool uncutPointsIn(const TaggedMesh& m, const std::vector<bool>& fresh, const Box& box, std::vector<bool>& points) {
+    SmallestRootSets<uint32_t> pieces(uint32_t(m.points.size()));
+    for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
+    std::vector<bool> cut(m.points.size(), false);
+    for (uint32_t v = 0; v < m.points.size(); ++v)
+        if (fresh[v]) cut[pieces.find(v)] = true;
+    points.assign(m.points.size(), false);
+    bool any = false;
+    for (const auto& t : m.tris) {
+        if (cut[pieces.find(t[0])]) continue;
+        Box b;
+        for (uint32_t v : t) b.add(m.points[v]);
+        if (b.overlaps(box))
+            for (uint32_t v : t) points[v] = any = true;
+    }
+    return any;
+}
+
 // The largest coordinate in the two boxes: rounding errors scale with it.
 double largestCoordinate(const Box& a, const Box& b) {
     double size = 0;
@@ -1391,6 +1411,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool snapped;
         bool tied;
         bool grazed;
+        Box shared; // where both operands reach: their faces may lie on each other there uncut
         bool layered = false; // once cleaned up: faces lie on each other
         bool crossed = false; // once cleaned up: triangles at new points cross others
         bool mended = false;  // closed only by filling small holes, or overlapping itself
@@ -1404,7 +1425,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             Engine engine(p, q, kind, swapped, snap);
             engine.linear = linear;
             TaggedMesh r = engine.run();
-            return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed()};
+            Box shared;
+            const Box boxP = triangleBox(p), boxQ = triangleBox(q);
+            shared.grow(max(boxP.lo, boxQ.lo), min(boxP.hi, boxQ.hi));
+            return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed(), shared.padded(1e-10 * extent(p, q))};
         } catch (const GeoFailure&) {
             return std::nullopt;
         }
@@ -1426,7 +1450,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                 if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
                 r.mended = true;
             }
-            r.layered = (r.tied && hasOverlappingLayers(r.mesh, r.fresh)) || hasWallAtPoints(r.mesh, r.fresh);
+            // Where a point lay on a plane, a piece that nothing cut may lie on the other
+            // operand's faces (solids touching along a face, kept apart).
+            std::vector<bool> uncut;
+            r.layered = (r.tied && (hasOverlappingLayers(r.mesh, r.fresh) ||
+                                    (uncutPointsIn(r.mesh, r.fresh, r.shared, uncut) && hasOverlappingLayers(r.mesh, uncut)))) ||
+                        hasWallAtPoints(r.mesh, r.fresh);
             r.crossed = r.grazed && crossesAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
