@@ -23,15 +23,20 @@ void sphereUnion(benchmark::State& state) {
 // 256 slices: 65 024 triangles per sphere; 720: 516 960 per sphere, a million in all.
 BENCHMARK(sphereUnion)->Arg(256)->Arg(720)->Unit(benchmark::kMillisecond);
 
+// A 100×100×3 plate cut by 100 cylinders of radius 2 from z0 up `height`, one after another. Each
+// cut's operands are numbered 0 and 1, as a call through the C interface numbers them.
+size_t cutPlate(double z0, double height) {
+    TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
+    for (int i = 0; i < 100; ++i) {
+        plate.origin.assign(plate.tris.size(), 0);
+        plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), z0}, 2, height, 64, 1), BooleanKind::subtract);
+    }
+    return plate.tris.size();
+}
+
 void plateWith100Holes(benchmark::State& state) {
     size_t tris = 0;
-    for (auto _ : state) {
-        TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
-        for (int i = 0; i < 100; ++i)
-            plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), -1}, 2, 5, 64, 1),
-                                  BooleanKind::subtract);
-        tris = plate.tris.size();
-    }
+    for (auto _ : state) tris = cutPlate(-1, 5);
     state.counters["result_triangles"] = double(tris);
 }
 BENCHMARK(plateWith100Holes)->Unit(benchmark::kMillisecond);
@@ -40,13 +45,7 @@ BENCHMARK(plateWith100Holes)->Unit(benchmark::kMillisecond);
 void plateWith100FlushCuts(benchmark::State& state) {
     const double bottom = state.range(0) == 0 ? 0 : 1;
     size_t tris = 0;
-    for (auto _ : state) {
-        TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
-        for (int i = 0; i < 100; ++i)
-            plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), bottom}, 2, 3 - bottom, 64, 1),
-                                  BooleanKind::subtract);
-        tris = plate.tris.size();
-    }
+    for (auto _ : state) tris = cutPlate(bottom, 3 - bottom);
     state.counters["result_triangles"] = double(tris);
 }
 BENCHMARK(plateWith100FlushCuts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -231,7 +231,8 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
 // points asked about: faces lying on each other (two layers facing one way anywhere in a plane,
 // walls only where the plane is exact: faces a rounding apart rightly keep a sliver between them)
 // and triangles crossing by more than rounding (touching, crossing by a rounding or lying on each
-// other is no crossing).
+// other is no crossing). Told which triangles came from which operand, layers are found alike;
+// those of one operand's triangles, where all their points are asked about.
 TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     const double tilt = std::nextafter(2.0, 3.0);
     TaggedMesh tilted = box({2, 0, 0}, {3, 1, 1}, 1);
@@ -255,6 +256,13 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
         std::vector<bool> active(m.points.size(), true);
         if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
         EXPECT_EQ(hasOverlappingLayers(m, active), c.layered) << c.name;
+        std::vector<bool> second(m.tris.size(), false);
+        std::fill(second.begin() + 12, second.end(), true);
+        EXPECT_EQ(hasOverlappingLayers(m, active, &second), c.layered) << c.name << ", two operands";
+        if (!c.onlyFirstActive) {
+            second.assign(m.tris.size(), false);
+            EXPECT_EQ(hasOverlappingLayers(m, active, &second), c.layered) << c.name << ", one operand";
+        }
         EXPECT_EQ(crossesAtPoints(m, active), c.crossed) << c.name;
     }
 }

@@ -1392,6 +1392,13 @@ void mergeCrowdedPoints(TaggedMesh& m) {
     m.tris.resize(kept), m.origin.resize(kept), m.faceIDs.resize(kept);
 }
 
+// The lowest and highest operand number a mesh's triangles carry.
+std::pair<uint32_t, uint32_t> originRange(const TaggedMesh& m) {
+    if (m.origin.empty()) return {1, 0};
+    const auto [low, high] = std::minmax_element(m.origin.begin(), m.origin.end());
+    return {*low, *high};
+}
+
 // The largest coordinate of either mesh: rounding errors of their points scale with it.
 double extent(const TaggedMesh& a, const TaggedMesh& b) { return largestCoordinate(boxOf(a), boxOf(b)); }
 
@@ -1438,6 +1445,18 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh, bool& overlapping) {
         return closed(m) || (separateSheets(m, fresh, overlapping) && closed(m));
     };
+    // Where the operands' numbers tell their triangles apart, a pair from one operand is looked at
+    // for layers only where the engine made both anew: the check then stays near the cuts
+    // instead of pairing each long face of a cut plate with all its neighbours.
+    const auto [lowA, highA] = originRange(a);
+    const auto [lowB, highB] = originRange(b);
+    const bool told = highA < lowB || highB < lowA;
+    auto layers = [&](const TaggedMesh& m, const std::vector<bool>& active) {
+        if (!told) return hasOverlappingLayers(m, active);
+        std::vector<bool> second(m.tris.size());
+        for (size_t t = 0; t < m.tris.size(); ++t) second[t] = m.origin[t] >= lowB && m.origin[t] <= highB;
+        return hasOverlappingLayers(m, active, &second);
+    };
     // The run cleaned up, if it then is closed.
     auto finish = [&](Run& r) -> bool {
         try {
@@ -1453,8 +1472,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             // Where a point lay on a plane, a piece that nothing cut may lie on the other
             // operand's faces (solids touching along a face, kept apart).
             std::vector<bool> uncut;
-            r.layered = (r.tied && (hasOverlappingLayers(r.mesh, r.fresh) ||
-                                    (uncutPointsIn(r.mesh, r.fresh, r.shared, uncut) && hasOverlappingLayers(r.mesh, uncut)))) ||
+            r.layered = (r.tied && (layers(r.mesh, r.fresh) || (uncutPointsIn(r.mesh, r.fresh, r.shared, uncut) && layers(r.mesh, uncut)))) ||
                         hasWallAtPoints(r.mesh, r.fresh);
             r.crossed = r.grazed && crossesAtPoints(r.mesh, r.fresh);
             return true;

@@ -68,8 +68,10 @@ bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active, bool& overlappi
 bool closeSmallHoles(TaggedMesh& mesh, size_t maxLoop);
 
 /// Whether two triangles around the `active` points lie on each other with area: in one plane up
-/// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall).
-bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active);
+/// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall). Given
+/// which triangles came from the `second` of two operands that had no layers of their own, pairs
+/// of one operand's triangles are looked at only where both are made of active points.
+bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active, const std::vector<bool>* second = nullptr);
 
 /// The mesh with its layers resolved: where triangles lie on each other in one plane, that
 /// plane's faces are replaced by what their layers add up to, counting faces facing one way

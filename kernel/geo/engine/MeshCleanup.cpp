@@ -603,47 +603,69 @@ bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>&
     return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them (or with `bothAtPoints` both) around
-// the active points, whose boxes padded by tol overlap, each pair once, until it returns true;
-// whether it did.
-template <class Visit>
-bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints, Visit&& visit) {
+// Calls visit(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
+// whose boxes padded by tol overlap, each pair once, until it returns true; whether it did.
+template <class InTree, class Asks, class Visit>
+bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& visit) {
     auto boxOf = [&](const std::array<uint32_t, 3>& t) {
         Box b;
         for (uint32_t v : t) b.add(m.points[v]);
         return b.padded(tol);
     };
-    auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
     std::vector<uint32_t> near;
     std::vector<Box> boxes;
     Box all;
     for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (isActive(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t])), all.add(boxes.back());
+        if (inTree(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t])), all.add(boxes.back());
     if (near.empty()) return false;
     const Bvh bvh(boxes);
-    for (uint32_t t = 0; t < m.tris.size(); ++t) {
-        const bool own = isActive(t);
-        if (bothAtPoints && !own) continue;
-        const Box b = boxOf(m.tris[t]);
+    for (uint32_t u = 0; u < m.tris.size(); ++u) {
+        if (!asks(u)) continue;
+        const Box b = boxOf(m.tris[u]);
         if (!b.overlaps(all)) continue;
+        const bool own = inTree(u);
         bool found = false;
         bvh.query(b, [&](uint32_t i) {
-            if (!found && (!own || near[i] < t)) found = visit(near[i], t);
+            // A pair both in the tree and both asking is met from either end: taken once.
+            if (!found && (!own || !asks(near[i]) || near[i] < u)) found = visit(near[i], u);
         });
         if (found) return true;
     }
     return false;
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
-// each other with area (see onEachOther), until it returns true; whether it did.
+// Calls visit(t, u) for each pair of triangles, one of them (or with `bothAtPoints` both) around
+// the active points, whose boxes padded by tol overlap, each pair once, until it returns true;
+// whether it did.
 template <class Visit>
-bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, Visit&& visit) {
+bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints, Visit&& visit) {
+    auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
+    return forEachNearPair(m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit);
+}
+
+// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
+// each other with area (see onEachOther), until it returns true; whether it did. Given which
+// triangles came from the `second` operand, where neither operand had layers of its own, a pair
+// of one operand's triangles is looked at only where both are made of active points: a triangle
+// that keeps a point of its operand keeps its place beside that operand's others.
+template <class Visit>
+bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, const std::vector<bool>* second,
+                      Visit&& visit) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
-    return forEachPairAtPoints(m, active, tol, false, [&](uint32_t t, uint32_t u) {
-        return onEachOther(m, tol, m.tris[t], m.tris[u], slivers) && visit(t, u);
-    });
+    auto layered = [&](uint32_t t, uint32_t u) { return onEachOther(m, tol, m.tris[t], m.tris[u], slivers) && visit(t, u); };
+    if (!second) return forEachPairAtPoints(m, active, tol, false, layered);
+    auto count = [&](uint32_t t) { return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]); };
+    const std::vector<bool>& side = *second;
+    for (bool s : {false, true}) {
+        // Triangles of side s at active points against the other side's; the other side's at
+        // active points were met in the first pass.
+        auto inTree = [&](uint32_t t) { return side[t] == s && count(t) > 0; };
+        auto asks = [&](uint32_t u) { return side[u] != s && (!s || count(u) == 0); };
+        if (forEachNearPair(m, tol, inTree, asks, layered)) return true;
+    }
+    auto allActive = [&](uint32_t t) { return count(t) == 3; };
+    return forEachNearPair(m, tol, allActive, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); });
 }
 
 // How deep triangles t and u cross: how far inside both the line where they meet runs. Zero for
@@ -706,8 +728,8 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
 
 } // namespace
 
-bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active) {
-    return forEachLayerPair(m, active, false, [](uint32_t, uint32_t) { return true; });
+bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second) {
+    return forEachLayerPair(m, active, false, second, [](uint32_t, uint32_t) { return true; });
 }
 
 bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
@@ -1022,9 +1044,8 @@ private:
                 if (u == UINT32_MAX) return false;
                 if (!inGroup[u]) border.push_back({a, b});
             }
-        std::vector<std::array<uint32_t, 3>> added;
-        std::vector<uint32_t> addedTag;
         std::vector<std::pair<ClipperLib::IntPoint, uint32_t>> created;
+        std::vector<Outline> outlines;
         // Exactly in one plane, what one side covers cancels the other (a fold of rounding size
         // within one side counts once). Up to rounding, layers may stack (a face over a sliver):
         // added as they face, the triangles then wind up minus down, and what is left faces up
@@ -1053,11 +1074,9 @@ private:
             for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
                 if (!n->IsHole()) outers.push_back(n);
             for (const ClipperLib::PolyNode* outer : outers) {
-                std::vector<uint32_t> local;
-                std::vector<Vec2> pts;
-                std::vector<std::vector<uint32_t>> loops;
+                Outline& o = outlines.emplace_back(Outline{upward, {}, {}, {}});
                 auto addLoop = [&](const ClipperLib::Path& path) {
-                    loops.emplace_back();
+                    o.loops.emplace_back();
                     for (size_t k = 0; k < path.size(); ++k) {
                         const ClipperLib::IntPoint& p = path[k];
                         const auto it = known.find(std::pair{p.X, p.Y});
@@ -1065,35 +1084,61 @@ private:
                                          : it->second.size() == 1 ? it->second.front()
                                          : copyAt(it->second, upward ? upTris : downTris, path[(k + path.size() - 1) % path.size()], p, path[(k + 1) % path.size()]);
                         // Clipper may make one crossing twice, a grid step apart.
-                        if (!loops.back().empty() && (local.back() == v || local[loops.back().front()] == v)) continue;
-                        loops.back().push_back(uint32_t(local.size()));
-                        local.push_back(v);
-                        pts.push_back(flat(v));
+                        if (!o.loops.back().empty() && (o.local.back() == v || o.local[o.loops.back().front()] == v)) continue;
+                        o.loops.back().push_back(uint32_t(o.local.size()));
+                        o.local.push_back(v);
+                        o.pts.push_back(flat(v));
                     }
-                    if (loops.back().size() < 3) loops.pop_back();
+                    // One crossing made twice, a grid step apart, can also leave a spike out
+                    // and back along one line: it has no area.
+                    std::vector<uint32_t>& loop = o.loops.back();
+                    for (bool spiked = true; spiked && loop.size() >= 3;) {
+                        spiked = false;
+                        for (size_t k = 0; k < loop.size() && loop.size() >= 3; ++k) {
+                            const size_t n = loop.size(), next = (k + 1) % n;
+                            if (o.local[loop[(k + n - 1) % n]] != o.local[loop[next]]) continue;
+                            loop.erase(loop.begin() + std::ptrdiff_t(std::max(k, next)));
+                            loop.erase(loop.begin() + std::ptrdiff_t(std::min(k, next)));
+                            spiked = true;
+                        }
+                    }
+                    if (loop.size() < 3) o.loops.pop_back();
                 };
                 addLoop(outer->Contour);
                 for (const ClipperLib::PolyNode* hole : outer->Childs) addLoop(hole->Contour);
-                for (const auto& t : triangulateLoops(pts, loops)) {
-                    std::array<uint32_t, 3> tri{local[t[0]], local[t[1]], local[t[2]]};
-                    if (!upward) std::swap(tri[1], tri[2]);
-                    added.push_back(tri);
-                    addedTag.push_back(tagOf(upward ? upTris : downTris, (pts[t[0]] + pts[t[1]] + pts[t[2]]) / 3));
-                }
             }
         }
+        std::vector<std::array<uint32_t, 3>> added;
+        std::vector<uint32_t> addedTag;
+        for (const Outline& o : outlines)
+            for (const auto& t : triangulateLoops(o.pts, o.loops)) {
+                std::array<uint32_t, 3> tri{o.local[t[0]], o.local[t[1]], o.local[t[2]]};
+                if (!o.upward) std::swap(tri[1], tri[2]);
+                added.push_back(tri);
+                addedTag.push_back(tagOf(o.upward ? upTris : downTris, (o.pts[t[0]] + o.pts[t[1]] + o.pts[t[2]]) / 3));
+            }
         if (tol_ > 0 && std::fabs(keptArea - signedArea) > 1e-9 * totalArea) return false;
         for (uint32_t t : group) dead[t] = true;
-        // New points on the border split the triangle on its other side (before the new
-        // triangles take their edges: a flat one may run along the border too).
+        // Points of the outlines on the border that are no corners of it (new crossings, or
+        // points a sliver of the plane left on its edge) split the triangle on its other side
+        // (before the new triangles take their edges: a flat one may run along the border too).
+        std::vector<uint32_t> corners, inner;
+        for (const auto& [a, b] : border) corners.push_back(a), corners.push_back(b);
+        std::sort(corners.begin(), corners.end());
+        for (const Outline& o : outlines)
+            for (const auto& loop : o.loops)
+                for (uint32_t i : loop)
+                    if (!std::binary_search(corners.begin(), corners.end(), o.local[i])) inner.push_back(o.local[i]);
+        std::sort(inner.begin(), inner.end());
+        inner.erase(std::unique(inner.begin(), inner.end()), inner.end());
         for (const auto& [a, b] : border) {
             std::vector<std::pair<double, uint32_t>> on;
             const Vec2 pa = flat(a), d = flat(b) - pa;
             const double l2 = dot(d, d);
-            for (const auto& c : created) {
-                const Vec2 q = flat(c.second) - pa;
+            for (uint32_t v : inner) {
+                const Vec2 q = flat(v) - pa;
                 const double s = dot(q, d) / l2;
-                if (s > 0 && s < 1 && std::fabs(cross(d, q)) <= 1e-12 * l2) on.push_back({s, c.second});
+                if (s > 0 && s < 1 && std::fabs(cross(d, q)) <= 1e-12 * l2) on.push_back({s, v});
             }
             if (on.empty()) continue;
             std::sort(on.begin(), on.end());
@@ -1107,6 +1152,14 @@ private:
         }
         return true;
     }
+
+    // What is left of a plane: an outer loop and its holes, facing up or down.
+    struct Outline {
+        bool upward;
+        std::vector<uint32_t> local; // the mesh points the loops go round
+        std::vector<Vec2> pts;       // and where they lie in the plane
+        std::vector<std::vector<uint32_t>> loops;
+    };
 
     struct Box2 {
         Vec2 lo{HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL};
@@ -1215,7 +1268,7 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
         return std::fabs(dot(mesh.points[v] - a, normalize(normal(mesh, t)))) <= tol;
     };
     std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
-    forEachLayerPair(mesh, std::vector<bool>(mesh.points.size(), true), nearLayers, [&](uint32_t t, uint32_t u) {
+    forEachLayerPair(mesh, std::vector<bool>(mesh.points.size(), true), nearLayers, nullptr, [&](uint32_t t, uint32_t u) {
         const auto& tu = mesh.tris[u];
         if (nearLayers || std::all_of(tu.begin(), tu.end(), [&](uint32_t v) { return inPlaneOf(mesh.tris[t], v); }))
             partners[t].push_back(u), partners[u].push_back(t);

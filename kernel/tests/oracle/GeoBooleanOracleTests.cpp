@@ -271,13 +271,18 @@ TEST(GeoBooleanOracle, TurnedSolidsOnASharedGrid) {
 
 const std::filesystem::path corpus = std::filesystem::path(QUARVEL_SOURCE_DIR) / "kernel/tests/data/geo_boolean";
 
-// Replays every solid_chain_*.txt in `dir`; returns how many there were.
+// Replays every solid_chain_*.txt in `dir`, its shape numbered both ways; returns how many there
+// were.
 int replaySolidChains(const std::filesystem::path& dir) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().filename().string().rfind("solid_chain_", 0) != 0) continue;
-        const auto failure = solidChainFailure(readSolidChain(entry.path()), selfIntersection);
-        EXPECT_FALSE(failure) << entry.path().filename().string() << " " << failure->what();
+        const SolidChain chain = readSolidChain(entry.path());
+        for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
+            const auto failure = solidChainFailure(chain, selfIntersection, numbers);
+            EXPECT_FALSE(failure) << entry.path().filename().string() << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ")
+                                  << failure->what();
+        }
         ++files;
     }
     return files;
@@ -295,12 +300,12 @@ TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) {
 
 // Drops steps, first to last, while the chain still fails the same way, and ends it at the
 // failing step.
-SolidChain reduced(SolidChain chain, const ChainFailure& failure) {
+SolidChain reduced(SolidChain chain, const ChainFailure& failure, ShapeNumbers numbers) {
     chain.resize(failure.step + 1);
     for (size_t i = 0; i + 1 < chain.size();) {
         SolidChain shorter = chain;
         shorter.erase(shorter.begin() + std::ptrdiff_t(i));
-        if (const auto f = solidChainFailure(shorter, selfIntersection); f && f->kind == failure.kind) {
+        if (const auto f = solidChainFailure(shorter, selfIntersection, numbers); f && f->kind == failure.kind) {
             shorter.resize(f->step + 1);
             chain = std::move(shorter);
         } else {
@@ -310,10 +315,10 @@ SolidChain reduced(SolidChain chain, const ChainFailure& failure) {
     return chain;
 }
 
-// Long random solid chains, one seed each: QUARVEL_STRESS_FIRST and QUARVEL_STRESS_COUNT pick the
-// seeds (default 0 and 100), QUARVEL_STRESS_STEPS the length (default 20). Each failing chain is
-// cut down to the fewest steps that still fail the same way and written to QUARVEL_STRESS_OUT
-// (default the working folder) as solid_chain_stress_<seed>.txt.
+// Long random solid chains, one seed each, the shape numbered both ways: QUARVEL_STRESS_FIRST and
+// QUARVEL_STRESS_COUNT pick the seeds (default 0 and 100), QUARVEL_STRESS_STEPS the length
+// (default 20). Each failing chain is cut down to the fewest steps that still fail the same way
+// and written to QUARVEL_STRESS_OUT (default the working folder) as solid_chain_stress_<seed>.txt.
 TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
     const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 100);
     const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
@@ -321,13 +326,16 @@ TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};
         const SolidChain chain = randomSolidChain(rng, steps);
-        const auto failure = solidChainFailure(chain, selfIntersection);
-        if (!failure) continue;
-        const SolidChain cut = reduced(chain, *failure);
-        const auto last = solidChainFailure(cut, selfIntersection);
-        ADD_FAILURE() << "seed " << seed << " " << failure->what() << "; reduced to " << cut.size() << " steps: "
-                      << (last ? last->what() : "");
-        writeSolidChain(std::filesystem::path(outDir ? outDir : ".") / ("solid_chain_stress_" + std::to_string(seed) + ".txt"), cut);
+        for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
+            const auto failure = solidChainFailure(chain, selfIntersection, numbers);
+            if (!failure) continue;
+            const SolidChain cut = reduced(chain, *failure, numbers);
+            const auto last = solidChainFailure(cut, selfIntersection, numbers);
+            ADD_FAILURE() << "seed " << seed << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ") << failure->what()
+                          << "; reduced to " << cut.size() << " steps: " << (last ? last->what() : "");
+            writeSolidChain(std::filesystem::path(outDir ? outDir : ".") / ("solid_chain_stress_" + std::to_string(seed) + ".txt"), cut);
+            break;
+        }
     }
 }
 

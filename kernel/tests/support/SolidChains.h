@@ -126,17 +126,37 @@ struct ChainFailure {
     std::string what() const { return "step " + std::to_string(step) + ": " + kind + ": " + detail; }
 };
 
+/// How the shape so far goes into a chain's next step: numbered as a caller of the C interface
+/// hands its solid in (operand 0, one number per face), or as the engine's results carry it (each
+/// triangle its solid's operand and face, as in a tree of unions).
+enum class ShapeNumbers { asCaller, kept };
+
+/// The mesh as a caller hands its solid to the C interface: operand 0, one number per face (each
+/// operand and face number it carried).
+inline TaggedMesh numberedAsOneOperand(TaggedMesh m) {
+    std::vector<uint64_t> keys(m.tris.size());
+    for (size_t t = 0; t < m.tris.size(); ++t) keys[t] = uint64_t(m.origin[t]) << 32 | m.faceIDs[t];
+    std::vector<uint64_t> distinct = keys;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (size_t t = 0; t < m.tris.size(); ++t)
+        m.faceIDs[t] = uint32_t(std::lower_bound(distinct.begin(), distinct.end(), keys[t]) - distinct.begin()), m.origin[t] = 0;
+    return m;
+}
+
 /// Replays a chain; at each step the union, the intersection and both differences of the shape
 /// so far and the step's solid must be closed and index-manifold, must pass `selfIntersection`
 /// (which names a fault, or gives "") when given, and their volumes must add up (union +
 /// intersection = both operands, each difference = its first operand - intersection) to a
 /// tolerance fitting rounding. Returns the first failure, if any.
 inline std::optional<ChainFailure> solidChainFailure(const SolidChain& chain,
-                                                     const std::function<std::string(const TaggedMesh&)>& selfIntersection = {}) {
+                                                     const std::function<std::string(const TaggedMesh&)>& selfIntersection = {},
+                                                     ShapeNumbers numbers = ShapeNumbers::asCaller) {
     TaggedMesh shape;
     double volume = 0;
     for (size_t step = 0; step < chain.size(); ++step) {
         const SolidStep& s = chain[step];
+        if (numbers == ShapeNumbers::asCaller) shape = numberedAsOneOperand(std::move(shape));
         const TaggedMesh solid = s.mesh(1);
         struct Result { const char* name; const TaggedMesh* a; const TaggedMesh* b; BooleanKind kind; TaggedMesh mesh; double volume; };
         Result results[] = {{"union", &shape, &solid, BooleanKind::add, {}, 0},
