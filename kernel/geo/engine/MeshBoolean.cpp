@@ -1540,10 +1540,11 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     std::optional<Run> first = attempts(a, b);
     if (first && (!first->flawed() || (!first->crossed && !first->mended && flattened(first->mesh)))) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
-    // of a rounding-sized change of position.
+    // of a rounding-sized change of position; last by a large one, which also tips faces standing
+    // near upright (seen edge-on from above, where heights a rounding apart are no ties) away.
     const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
     const double size = extent(a, b);
-    for (double angle : {1e-7, 3e-6}) {
+    for (double angle : {1e-7, 3e-6, 0.3}) {
         const double c = std::cos(angle), sn = std::sin(angle);
         auto turn = [&](TaggedMesh m, double s) {
             for (auto& p : m.points) p = p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
@@ -1556,7 +1557,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // rounding (it reached the coordinates of unrelated points), the result stays as turned
         // back: a rounding off the operands, rather than wrong.
         TaggedMesh snapped = r->mesh;
-        snapToOperands(snapped, a, b, 8 * angle * size);
+        snapToOperands(snapped, a, b, 8 * std::min(angle, 3e-6) * size);
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) r->mesh = std::move(snapped);
         // Turning back rounds every point: where faces meet at a tiny angle, that can make them
         // cross. Taking the operands' coordinates again can lay faces back on each other. Such a
