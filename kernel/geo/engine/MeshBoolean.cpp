@@ -1540,12 +1540,14 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     std::optional<Run> first = attempts(a, b);
     if (first && (!first->flawed() || (!first->crossed && !first->mended && flattened(first->mesh)))) return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
-    // of a rounding-sized change of position; last by a large one, which also tips faces standing
-    // near upright (seen edge-on from above, where heights a rounding apart are no ties) away.
-    const Vec3 axis = normalize(Vec3{0.5773, 0.6133, 0.5390});
+    // of a rounding-sized change of position; last by large ones, which also tip faces standing
+    // near upright (seen edge-on from above, where heights a rounding apart are no ties) away. One
+    // large turn can tip another face upright: a second one about another axis does not.
     const double size = extent(a, b);
-    for (double angle : {1e-7, 3e-6, 0.3}) {
-        const double c = std::cos(angle), sn = std::sin(angle);
+    const Vec3 one = normalize(Vec3{0.5773, 0.6133, 0.5390}), other = normalize(Vec3{-0.8017, 0.2671, 0.5347});
+    for (const std::pair<Vec3, double>& by : {std::pair{one, 1e-7}, std::pair{one, 3e-6}, std::pair{one, 0.3}, std::pair{other, 0.7}}) {
+        const Vec3 axis = by.first;
+        const double angle = by.second, c = std::cos(angle), sn = std::sin(angle);
         auto turn = [&](TaggedMesh m, double s) {
             for (auto& p : m.points) p = p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
             return m;
