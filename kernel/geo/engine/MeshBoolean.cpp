@@ -1448,13 +1448,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // Where the operands' numbers tell their triangles apart, a pair from one operand is looked at
     // for layers only where the engine made both anew: the check then stays near the cuts
     // instead of pairing each long face of a cut plate with all its neighbours.
-    const auto [lowA, highA] = originRange(a);
-    const auto [lowB, highB] = originRange(b);
-    const bool told = highA < lowB || highB < lowA;
+    const std::pair<uint32_t, uint32_t> rangeA = originRange(a), rangeB = originRange(b);
+    const bool told = rangeA.second < rangeB.first || rangeB.second < rangeA.first;
     auto layers = [&](const TaggedMesh& m, const std::vector<bool>& active) {
         if (!told) return hasOverlappingLayers(m, active);
         std::vector<bool> second(m.tris.size());
-        for (size_t t = 0; t < m.tris.size(); ++t) second[t] = m.origin[t] >= lowB && m.origin[t] <= highB;
+        for (size_t t = 0; t < m.tris.size(); ++t) second[t] = m.origin[t] >= rangeB.first && m.origin[t] <= rangeB.second;
         return hasOverlappingLayers(m, active, &second);
     };
     // The run cleaned up, if it then is closed.
@@ -1556,14 +1555,18 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         if (!r || (r->flawed() && first && !r->better(*first))) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
         // Snapping takes back the operands' coordinates. Where that changes the volume beyond
-        // rounding (it reached the coordinates of unrelated points), the result stays as turned
-        // back: a rounding off the operands, rather than wrong.
+        // rounding (it reached the coordinates of unrelated points), or lays faces back on each
+        // other where the result as turned back has none, the result stays as turned back: a
+        // rounding off the operands, rather than wrong.
         TaggedMesh snapped = r->mesh;
         snapToOperands(snapped, a, b, 8 * std::min(angle, 3e-6) * size);
-        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) r->mesh = std::move(snapped);
+        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) {
+            TaggedMesh flat = snapped;
+            if (flattened(flat) || hasOverlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true))) r->mesh = std::move(snapped);
+        }
         // Turning back rounds every point: where faces meet at a tiny angle, that can make them
-        // cross. Taking the operands' coordinates again can lay faces back on each other. Such a
-        // result still beats a mended one.
+        // cross. Snapping can still lay faces back on each other. Such a result still beats a
+        // mended one.
         const bool firstWins = first && !first->mended;
         if (firstWins && crossesAtPoints(r->mesh, r->fresh)) continue;
         if (!flattened(r->mesh) && firstWins) continue;
