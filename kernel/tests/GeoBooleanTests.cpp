@@ -256,7 +256,7 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
         std::vector<bool> active(m.points.size(), true);
         if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
         EXPECT_EQ(hasOverlappingLayers(m, active), c.layered) << c.name;
-        std::vector<bool> second(m.tris.size(), false);
+        std::vector<bool> second(m.tris.size(), false); // the other box's triangles follow the first's 12
         std::fill(second.begin() + 12, second.end(), true);
         EXPECT_EQ(hasOverlappingLayers(m, active, &second), c.layered) << c.name << ", two operands";
         if (!c.onlyFirstActive) {

@@ -1558,6 +1558,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // rounding (it reached the coordinates of unrelated points), or lays faces back on each
         // other where the result as turned back has none, the result stays as turned back: a
         // rounding off the operands, rather than wrong.
+        // Turned by any angle, the points come back only a rounding off: the reach of a tiny
+        // turn's snap serves the large ones too.
         TaggedMesh snapped = r->mesh;
         snapToOperands(snapped, a, b, 8 * std::min(angle, 3e-6) * size);
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) {
