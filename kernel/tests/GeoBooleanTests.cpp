@@ -317,7 +317,9 @@ TEST(GeoBoolean, SmallHolesAreClosed) {
             continue;
         }
         EXPECT_EQ(problem(m), "") << c.name;
-        if (c.volume > 0) EXPECT_NEAR(meshVolume(m), c.volume, 1e-12) << c.name;
+        if (c.volume > 0) {
+            EXPECT_NEAR(meshVolume(m), c.volume, 1e-12) << c.name;
+        }
         for (size_t t = c.mesh.tris.size(); t < m.tris.size(); ++t) EXPECT_EQ(m.origin[t], 1u) << c.name;
     }
 }
