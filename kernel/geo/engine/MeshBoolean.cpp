@@ -1473,7 +1473,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             std::vector<bool> uncut;
             r.layered = (r.tied && (layers(r.mesh, r.fresh) || (uncutPointsIn(r.mesh, r.fresh, r.shared, uncut) && layers(r.mesh, uncut)))) ||
                         hasWallAtPoints(r.mesh, r.fresh);
-            r.crossed = r.grazed && crossesAtPoints(r.mesh, r.fresh);
+            r.crossed = (r.grazed || r.snapped) && crossesAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
             return false;
@@ -1486,8 +1486,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // their volumes agree to rounding (the clean-up changes no volume beyond rounding, so the
     // exact run's is taken before it). After that, either operand can carry the motion, and
     // pieces can be counted plainly or linearly. A flawed result (faces lying on each other: two
-    // layers of no thickness, or a wall; or triangles crossing where a cut at a tiny angle placed
-    // a new point off its faces) is handed out only where no other attempt closes without.
+    // layers of no thickness, or a wall; or triangles crossing where a cut at a tiny angle, or a
+    // near tie settled against the exact sign, placed a new point off its faces) is handed out
+    // only where no other attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
         const double size = extent(p, q), snap = 1e-15 * size;
         // Whether a near tie was met: then faces may lie on each other a rounding apart, which
