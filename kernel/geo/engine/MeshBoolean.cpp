@@ -1427,15 +1427,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool better(const Run& other) const { return rank() < other.rank(); }
         int rank() const { return mended ? 2 : flawed() ? 1 : 0; }
     };
-    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap) -> std::optional<Run> {
+    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap, const Box& shared) -> std::optional<Run> {
         try {
             Engine engine(p, q, kind, swapped, snap);
             engine.linear = linear;
             TaggedMesh r = engine.run();
-            Box shared;
-            const Box boxP = triangleBox(p), boxQ = triangleBox(q);
-            shared.grow(max(boxP.lo, boxQ.lo), min(boxP.hi, boxQ.hi));
-            return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed(), shared.padded(1e-10 * extent(p, q))};
+            return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed(), shared};
         } catch (const GeoFailure&) {
             return std::nullopt;
         }
@@ -1491,11 +1488,16 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // only where no other attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
         const double size = extent(p, q), snap = 1e-15 * size;
+        // Where both operands reach, the same for every run.
+        Box shared;
+        const Box boxP = triangleBox(p), boxQ = triangleBox(q);
+        shared.grow(max(boxP.lo, boxQ.lo), min(boxP.hi, boxQ.hi));
+        shared = shared.padded(1e-10 * size);
         // Whether a near tie was met: then faces may lie on each other a rounding apart, which
         // the exact runs meet as no tie at all, and their results are checked too.
         bool coincide = false;
         auto nearRun = [&](bool swapped) {
-            std::optional<Run> r = swapped ? run(q, p, true, false, snap) : run(p, q, false, false, snap);
+            std::optional<Run> r = swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
             if (r) coincide = coincide || r->tied;
             if (r && !finish(*r)) r.reset();
             return r;
@@ -1510,7 +1512,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         std::optional<Run> flawed; // the best exact run that closed flawed
         for (bool linear : {false, true})
             for (bool swapped : {false, true}) {
-                std::optional<Run> r = swapped ? run(q, p, true, linear, 0) : run(p, q, false, linear, 0);
+                std::optional<Run> r = swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
                 if (!r) continue;
                 r->tied = r->tied || coincide;
                 if (near && !near->flawed() && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size)
