@@ -228,10 +228,10 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
 }
 
 // Faults between two triangles, found only where one of them (for crossings, both) touches the
-// points asked about: faces lying on each other (two layers facing one way anywhere in a plane,
-// walls only where the plane is exact: faces a rounding apart rightly keep a sliver between them)
-// and triangles crossing by more than rounding (touching, crossing by a rounding or lying on each
-// other is no crossing). Told which triangles came from which operand, layers are found alike;
+// points asked about: faces lying on each other in one plane up to rounding, facing one way or
+// opposite ways (a sheet of solid or of void a rounding thin: a box on a face tilted by a rounding,
+// or through it by a rounding), and triangles crossing by more than rounding (touching, crossing
+// by a rounding or lying on each other is no crossing). Told which triangles came from which operand, layers are found alike;
 // those of one operand's triangles, where all their points are asked about.
 TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     const double tilt = std::nextafter(2.0, 3.0);
@@ -241,13 +241,13 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; bool layered; bool crossed; };
     const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, true, false},
                           {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, true, false},
-                          {"a box on a face tilted by a rounding", tilted, false, false, false},
+                          {"a box on a face tilted by a rounding", tilted, false, true, false},
                           {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, false, false},
                           {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, true, false},
                           {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, false, false},
                           {"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, true},
                           {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, true},
-                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, false},
+                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, true, false},
                           {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, false, true},
                           {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, false, false}};
     for (const Case& c : cases) {

@@ -1483,9 +1483,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // their volumes agree to rounding (the clean-up changes no volume beyond rounding, so the
     // exact run's is taken before it). After that, either operand can carry the motion, and
     // pieces can be counted plainly or linearly. A flawed result (faces lying on each other: two
-    // layers of no thickness, or a wall; or triangles crossing where a cut at a tiny angle, or a
-    // near tie settled against the exact sign, placed a new point off its faces) is handed out
-    // only where no other attempt closes without.
+    // layers of no thickness, a wall, or a sheet of rounding thickness; or triangles crossing
+    // where a cut at a tiny angle, or a near tie settled against the exact sign, placed a new
+    // point off its faces) is handed out only where no other attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
         const double size = extent(p, q), snap = 1e-15 * size;
         // Where both operands reach, the same for every run.
@@ -1509,19 +1509,22 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         }
         if (near && !near->snapped && !near->flawed()) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
+        const bool sound = near && !near->flawed();
         std::optional<Run> flawed; // the best exact run that closed flawed
+        bool disputed = false;     // an exact run that closed has another volume than the near one
         for (bool linear : {false, true})
             for (bool swapped : {false, true}) {
                 std::optional<Run> r = swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
                 if (!r) continue;
                 r->tied = r->tied || coincide;
-                if (near && !near->flawed() && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size)
-                    return near;
+                if (sound && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size) return near;
                 if (!finish(*r)) continue;
+                disputed = sound;
                 if (!r->flawed()) return r;
                 if (!flawed || r->better(*flawed)) flawed = std::move(r);
             }
-        if (flawed && !(near && near->better(*flawed))) return flawed;
+        // A flawed result of the right volume beats a sound one of the wrong volume.
+        if (flawed && (disputed || !(near && near->better(*flawed)))) return flawed;
         return near;
     };
     // Resolves faces lying on each other where that leaves the result closed (the regular solid,

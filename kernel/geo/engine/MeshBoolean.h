@@ -67,8 +67,9 @@ bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active, bool& overlappi
 /// way or the holes are no such loops.
 bool closeSmallHoles(TaggedMesh& mesh, size_t maxLoop);
 
-/// Whether two triangles around the `active` points lie on each other with area: in one plane up
-/// to rounding and facing one way, or facing opposite ways in exactly one plane (a wall). Given
+/// Whether two triangles around the `active` points lie on each other with area, in one plane up
+/// to rounding: facing one way, or opposite ways (a wall, or a sheet of solid or void of rounding
+/// thickness, which faces meant to coincide leave where a boolean did not join them). Given
 /// which triangles came from the `second` of two operands that had no layers of their own, pairs
 /// of one operand's triangles are looked at only where both are made of active points.
 bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active, const std::vector<bool>* second = nullptr);

@@ -569,7 +569,7 @@ double layerTolerance(const TaggedMesh& m) {
 
 // Whether triangles t and u lie on each other with area: in one plane up to `tol` and facing one
 // way, or facing opposite ways exactly in one plane (a wall), or with `slivers` also a rounding
-// apart.
+// apart (a sheet of rounding thickness).
 bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u, bool slivers) {
     // Within tol of the plane of p (normal np), every point of q.
     auto onPlane = [&](const std::array<uint32_t, 3>& p, const Vec3& np, const std::array<uint32_t, 3>& q) {
@@ -599,7 +599,6 @@ bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>&
     if (beyond(ft, fu) || beyond(fu, ft)) return false;
     const auto [twice, perimeter] = overlap2d(ft, fu);
     if (!(perimeter > 0) || twice <= tol * perimeter) return false;
-    // Facing opposite ways, faces a rounding apart rightly keep a sliver between them.
     return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
 }
 
@@ -729,7 +728,7 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
 } // namespace
 
 bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second) {
-    return forEachLayerPair(m, active, false, second, [](uint32_t, uint32_t) { return true; });
+    return forEachLayerPair(m, active, true, second, [](uint32_t, uint32_t) { return true; });
 }
 
 bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
