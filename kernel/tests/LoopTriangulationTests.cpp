@@ -63,6 +63,16 @@ TEST(LoopTriangulation, TouchingLoopsCoverTheirAreaWithoutTurningOver) {
           {2.1348254590265574, 1.7070301763199689}, {2.1405450072649521, 1.6802515566634504},
           {2.1345677042173348, 1.6941519970647125}, {2.1304385691979264, 1.7037544540237801}},
          {{0, 1, 2}, {3, 4, 5}, {6, 7, 8, 9}}},
+        // A hole with a side on one line with the outline's corner that the bridge reaches: the
+        // bridge's end is then a straight point that the loop passes twice, from a boolean whose
+        // face came out with triangles turned over.
+        {"hole in line with its bridge",
+         {{1.2998536693266074, 2.127807743619897}, {2.885782200519786, 2.3100944548181976},
+          {2.596872590992191, 2.5093830207227681}, {2.4448064417434985, 2.6142775753066565},
+          {2.1963708127806756, 2.7856473691205657}, {2.3967117338691892, 2.9500170382136424},
+          {1.0868822565378253, 3.9457179138911664}, {1.5043557370669411, 2.2178837370853914},
+          {1.525053755389624, 2.4385486767521387}, {1.7354843390324748, 2.4075131528662812}},
+         {{0, 1, 2, 3, 4, 5, 6}, {7, 8, 9}}},
     };
     for (const Case& c : cases) {
         double expected = 0;

@@ -145,7 +145,9 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
             const double q = quality(a, b, c);
             if (edges.count(undirectedEdgeKey(ia, ic))) continue;
-            if (std::fabs(q) <= 1e-10) { // a flat ear (spike, straight point): clipping it changes no area
+            // A flat ear (spike, straight point): clipping it changes no area. Not a straight point
+            // that the loop passes again (a bridge's end): the new side would run through it.
+            if (std::fabs(q) <= 1e-10 && (dot(a - b, c - b) >= 0 || std::count(poly.begin(), poly.end(), ib) == 1)) {
                 choice = i;
                 break;
             }
