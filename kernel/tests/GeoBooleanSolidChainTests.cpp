@@ -32,7 +32,7 @@ TEST(GeoBooleanSolidChains, HoledBoxUnitedWithTheBoxIsTheBox) {
         const TaggedMesh r = booleanMeshes(holed, box.mesh(1), BooleanKind::add);
         EXPECT_EQ(problem(r), "") << c.angle;
         EXPECT_NEAR(meshVolume(r), 12, 1e-9) << c.angle;
-        EXPECT_FALSE(hasOverlappingLayers(r, std::vector<bool>(r.points.size(), true))) << c.angle;
+        EXPECT_EQ(overlappingLayers(r, std::vector<bool>(r.points.size(), true)), Layering::none) << c.angle;
     }
 }
 

@@ -228,40 +228,41 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
 }
 
 // Faults between two triangles, found only where one of them (for crossings, both) touches the
-// points asked about: faces lying on each other in one plane up to rounding, facing one way or
-// opposite ways (a sheet of solid or of void a rounding thin: a box on a face tilted by a rounding,
-// or through it by a rounding), and triangles crossing by more than rounding (touching, crossing
-// by a rounding or lying on each other is no crossing). Told which triangles came from which operand, layers are found alike;
+// points asked about: faces lying on each other in one plane up to rounding, as layers (facing one
+// way, or a wall in an exact plane) or as sheets (facing opposite ways a rounding apart: a box on a
+// face tilted by a rounding, or through it by a rounding), and triangles crossing by more than
+// rounding (touching, crossing by a rounding or lying on each other is no crossing). Told which triangles came from which operand, layers are found alike;
 // those of one operand's triangles, where all their points are asked about.
 TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     const double tilt = std::nextafter(2.0, 3.0);
     TaggedMesh tilted = box({2, 0, 0}, {3, 1, 1}, 1);
     for (Vec3& p : tilted.points)
         if (p.x == 2 && p.z == 1) p.x = tilt;
-    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; bool layered; bool crossed; };
-    const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, true, false},
-                          {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, true, false},
-                          {"a box on a face tilted by a rounding", tilted, false, true, false},
-                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, false, false},
-                          {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, true, false},
-                          {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, false, false},
-                          {"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, true},
-                          {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, false, true},
-                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, true, false},
-                          {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, false, true},
-                          {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, false, false}};
+    constexpr Layering none = Layering::none, sheets = Layering::sheets, layers = Layering::layers;
+    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; Layering layered; bool crossed; };
+    const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, layers, false},
+                          {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, layers, false},
+                          {"a box on a face tilted by a rounding", tilted, false, sheets, false},
+                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, none, false},
+                          {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, layers, false},
+                          {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, none, false},
+                          {"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
+                          {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
+                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, sheets, false},
+                          {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, none, true},
+                          {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, none, false}};
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
         m.append(c.other);
         std::vector<bool> active(m.points.size(), true);
         if (c.onlyFirstActive) std::fill(active.begin(), active.end(), false), active[0] = true;
-        EXPECT_EQ(hasOverlappingLayers(m, active), c.layered) << c.name;
+        EXPECT_EQ(overlappingLayers(m, active), c.layered) << c.name;
         std::vector<bool> second(m.tris.size(), false); // the other box's triangles follow the first's 12
         std::fill(second.begin() + 12, second.end(), true);
-        EXPECT_EQ(hasOverlappingLayers(m, active, &second), c.layered) << c.name << ", two operands";
+        EXPECT_EQ(overlappingLayers(m, active, &second), c.layered) << c.name << ", two operands";
         if (!c.onlyFirstActive) {
             second.assign(m.tris.size(), false);
-            EXPECT_EQ(hasOverlappingLayers(m, active, &second), c.layered) << c.name << ", one operand";
+            EXPECT_EQ(overlappingLayers(m, active, &second), c.layered) << c.name << ", one operand";
         }
         EXPECT_EQ(crossesAtPoints(m, active), c.crossed) << c.name;
     }
@@ -369,7 +370,7 @@ TEST(GeoBoolean, WallsCancelToTheRegularSolid) {
         ASSERT_TRUE(m) << c.name;
         EXPECT_EQ(problem(*m), "") << c.name;
         EXPECT_NEAR(meshVolume(*m), c.volume, 1e-12) << c.name;
-        EXPECT_FALSE(hasOverlappingLayers(*m, std::vector<bool>(m->points.size(), true))) << c.name;
+        EXPECT_EQ(overlappingLayers(*m, std::vector<bool>(m->points.size(), true)), Layering::none) << c.name;
         double up = 0, down = 0;
         for (size_t t = 0; t < m->tris.size(); ++t) {
             const auto& tr = m->tris[t];
@@ -398,14 +399,14 @@ TEST(GeoBoolean, LayersARoundingApartAddUp) {
     for (const Case& c : cases) {
         TaggedMesh both = booleanMeshes(box({0, 0, 0}, {1, 1, 1}), box({0.25, 0.25, 0.5}, {0.75, 0.75, lid}, 1), BooleanKind::subtract);
         both.append(box({0.25, 0.25, 0.5}, {0.75, 0.75, c.blockTop}, 2));
-        ASSERT_TRUE(hasOverlappingLayers(both, std::vector<bool>(both.points.size(), true))) << c.name;
+        ASSERT_EQ(overlappingLayers(both, std::vector<bool>(both.points.size(), true)), Layering::layers) << c.name;
         EXPECT_EQ(bool(withoutLayers(both, false)), c.exactPlanes) << c.name;
         for (bool nearLayers : {false, true}) {
             const std::optional<TaggedMesh> m = withoutLayers(both, nearLayers);
             if (!m) continue;
             EXPECT_EQ(problem(*m), "") << c.name;
             EXPECT_NEAR(meshVolume(*m), 1, 1e-12) << c.name;
-            EXPECT_FALSE(hasOverlappingLayers(*m, std::vector<bool>(m->points.size(), true))) << c.name;
+            EXPECT_EQ(overlappingLayers(*m, std::vector<bool>(m->points.size(), true)), Layering::none) << c.name;
         }
         EXPECT_TRUE(withoutLayers(both, true)) << c.name;
     }
@@ -421,7 +422,7 @@ TEST(GeoBoolean, PiecesTouchingAlongUncutFacesJoin) {
     const TaggedMesh joined = booleanMeshes(slivers, coarse, BooleanKind::add);
     EXPECT_EQ(problem(joined), "");
     EXPECT_NEAR(meshVolume(joined), meshVolume(slivers) + meshVolume(coarse), 1e-12);
-    EXPECT_FALSE(hasOverlappingLayers(joined, std::vector<bool>(joined.points.size(), true)));
+    EXPECT_EQ(overlappingLayers(joined, std::vector<bool>(joined.points.size(), true)), Layering::none);
 }
 
 TEST(GeoBoolean, RandomIntegerBoxChains) {

@@ -1419,13 +1419,15 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool tied;
         bool grazed;
         Box shared; // where both operands reach: their faces may lie on each other there uncut
-        bool layered = false; // once cleaned up: faces lie on each other
+        bool layered = false; // once cleaned up: faces lie on each other as layers
+        bool sheeted = false; // once cleaned up: faces lie on each other as sheets
         bool crossed = false; // once cleaned up: triangles at new points cross others
         bool mended = false;  // closed only by filling small holes, or overlapping itself
-        bool flawed() const { return layered || crossed || mended; }
-        // Whether this is a better choice than `other`: sound before flawed, mended last.
+        bool flawed() const { return rank() > 0; }
+        // Whether this is a better choice than `other`: sound first, then one with sheets, then
+        // other flawed ones, mended last.
         bool better(const Run& other) const { return rank() < other.rank(); }
-        int rank() const { return mended ? 2 : flawed() ? 1 : 0; }
+        int rank() const { return mended ? 3 : layered || crossed ? 2 : sheeted ? 1 : 0; }
     };
     auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap, const Box& shared) -> std::optional<Run> {
         try {
@@ -1448,10 +1450,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     const std::pair<uint32_t, uint32_t> rangeA = originRange(a), rangeB = originRange(b);
     const bool told = rangeA.second < rangeB.first || rangeB.second < rangeA.first;
     auto layers = [&](const TaggedMesh& m, const std::vector<bool>& active) {
-        if (!told) return hasOverlappingLayers(m, active);
+        if (!told) return overlappingLayers(m, active);
         std::vector<bool> second(m.tris.size());
         for (size_t t = 0; t < m.tris.size(); ++t) second[t] = m.origin[t] >= rangeB.first && m.origin[t] <= rangeB.second;
-        return hasOverlappingLayers(m, active, &second);
+        return overlappingLayers(m, active, &second);
     };
     // The run cleaned up, if it then is closed.
     auto finish = [&](Run& r) -> bool {
@@ -1467,9 +1469,14 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             }
             // Where a point lay on a plane, a piece that nothing cut may lie on the other
             // operand's faces (solids touching along a face, kept apart).
-            std::vector<bool> uncut;
-            r.layered = (r.tied && (layers(r.mesh, r.fresh) || (uncutPointsIn(r.mesh, r.fresh, r.shared, uncut) && layers(r.mesh, uncut)))) ||
-                        hasWallAtPoints(r.mesh, r.fresh);
+            Layering found = Layering::none;
+            if (r.tied) {
+                found = layers(r.mesh, r.fresh);
+                if (std::vector<bool> uncut; found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
+                    found = std::max(found, layers(r.mesh, uncut));
+            }
+            r.layered = found == Layering::layers || hasWallAtPoints(r.mesh, r.fresh);
+            r.sheeted = found == Layering::sheets;
             r.crossed = (r.grazed || r.snapped) && crossesAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
@@ -1509,7 +1516,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         }
         if (near && !near->snapped && !near->flawed()) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
-        const bool sound = near && !near->flawed();
+        // Whether the near run's volume is worth checking: it is sound, or keeps sheets only.
+        const bool checked = near && near->rank() <= 1;
         std::optional<Run> flawed; // the best exact run that closed flawed
         bool disputed = false;     // an exact run that closed has another volume than the near one
         for (bool linear : {false, true})
@@ -1517,9 +1525,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                 std::optional<Run> r = swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
                 if (!r) continue;
                 r->tied = r->tied || coincide;
-                if (sound && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size) return near;
+                const bool agrees = checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size;
+                if (agrees && !near->flawed()) return near;
                 if (!finish(*r)) continue;
-                disputed = sound;
+                disputed = disputed || (checked && !agrees);
                 if (!r->flawed()) return r;
                 if (!flawed || r->better(*flawed)) flawed = std::move(r);
             }
@@ -1528,22 +1537,25 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         return near;
     };
     // Resolves faces lying on each other where that leaves the result closed (the regular solid,
-    // as the exact boolean would give); whether none are left.
+    // as the exact boolean would give); how they lie on each other after.
     auto flattened = [&](TaggedMesh& m) {
+        Layering left = Layering::none;
         for (bool nearLayers : {false, true}) {
             if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
                 std::vector<bool> fresh = cleanMesh(*resolved);
                 bool overlapping = false;
                 if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved);
             }
-            if (!hasOverlappingLayers(m, std::vector<bool>(m.points.size(), true))) return true;
+            left = overlappingLayers(m, std::vector<bool>(m.points.size(), true));
+            if (left == Layering::none) break;
         }
-        return false;
+        return left;
     };
     // A result that is not closed is never handed out; a flawed one only where neither resolving
     // its layers nor turning the operands avoids it.
     std::optional<Run> first = attempts(a, b);
-    if (first && (!first->flawed() || (!first->crossed && !first->mended && flattened(first->mesh)))) return std::move(first->mesh);
+    if (first && (!first->flawed() || (!first->crossed && !first->mended && flattened(first->mesh) == Layering::none)))
+        return std::move(first->mesh);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position; last by large ones, which also tip faces standing
     // near upright (seen edge-on from above, where heights a rounding apart are no ties) away. One
@@ -1570,14 +1582,16 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         snapToOperands(snapped, a, b, 8 * std::min(angle, 3e-6) * size);
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) {
             TaggedMesh flat = snapped;
-            if (flattened(flat) || hasOverlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true))) r->mesh = std::move(snapped);
+            if (flattened(flat) == Layering::none || overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true)) != Layering::none)
+                r->mesh = std::move(snapped);
         }
         // Turning back rounds every point: where faces meet at a tiny angle, that can make them
-        // cross. Snapping can still lay faces back on each other. Such a result still beats a
-        // mended one.
+        // cross. Snapping can still lay faces back on each other; sheets left are a lesser fault
+        // than the first result's. Such a result still beats a mended one.
         const bool firstWins = first && !first->mended;
         if (firstWins && crossesAtPoints(r->mesh, r->fresh)) continue;
-        if (!flattened(r->mesh) && firstWins) continue;
+        const Layering left = flattened(r->mesh);
+        if (firstWins && (left == Layering::layers || (left == Layering::sheets && first->rank() <= 1))) continue;
         return std::move(r->mesh);
     }
     if (first) return std::move(first->mesh);

@@ -67,12 +67,16 @@ bool separateSheets(TaggedMesh& mesh, std::vector<bool>& active, bool& overlappi
 /// way or the holes are no such loops.
 bool closeSmallHoles(TaggedMesh& mesh, size_t maxLoop);
 
-/// Whether two triangles around the `active` points lie on each other with area, in one plane up
-/// to rounding: facing one way, or opposite ways (a wall, or a sheet of solid or void of rounding
-/// thickness, which faces meant to coincide leave where a boolean did not join them). Given
-/// which triangles came from the `second` of two operands that had no layers of their own, pairs
-/// of one operand's triangles are looked at only where both are made of active points.
-bool hasOverlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active, const std::vector<bool>* second = nullptr);
+/// How triangles lie on each other with area, in one plane up to rounding: as layers (facing one
+/// way, or opposite ways exactly in one plane: a wall), only as sheets (facing opposite ways a
+/// rounding apart: solid or void of rounding thickness, which faces meant to coincide leave where
+/// a boolean did not join them, a lesser fault), or not at all.
+enum class Layering { none, sheets, layers };
+
+/// How triangles around the `active` points lie on each other, the worst found. Given which
+/// triangles came from the `second` of two operands that had no layers of their own, pairs of one
+/// operand's triangles are looked at only where both are made of active points.
+Layering overlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active, const std::vector<bool>* second = nullptr);
 
 /// The mesh with its layers resolved: where triangles lie on each other in one plane, that
 /// plane's faces are replaced by what their layers add up to, counting faces facing one way

@@ -567,17 +567,17 @@ double layerTolerance(const TaggedMesh& m) {
     return all.empty() ? 0 : 1e-10 * length(all.hi - all.lo);
 }
 
-// Whether triangles t and u lie on each other with area: in one plane up to `tol` and facing one
-// way, or facing opposite ways exactly in one plane (a wall), or with `slivers` also a rounding
-// apart (a sheet of rounding thickness).
-bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u, bool slivers) {
+// How triangles t and u lie on each other with area, in one plane up to `tol`: as layers (facing
+// one way, or opposite ways exactly in one plane: a wall), as a sheet (facing opposite ways a
+// rounding apart), or not at all.
+Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
     // Within tol of the plane of p (normal np), every point of q.
     auto onPlane = [&](const std::array<uint32_t, 3>& p, const Vec3& np, const std::array<uint32_t, 3>& q) {
         const double l = length(np);
         return std::all_of(q.begin(), q.end(), [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[p[0]], np)) <= tol * l; });
     };
     const Vec3 n = normal(m, t), nu = normal(m, u);
-    if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return false;
+    if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return Layering::none;
     const std::pair<int, int> axes = projectionAxes(n); // captured below: no binding
     const int x = axes.first, y = axes.second;
     auto flat = [&](const std::array<uint32_t, 3>& w) {
@@ -596,10 +596,10 @@ bool onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>&
         }
         return false;
     };
-    if (beyond(ft, fu) || beyond(fu, ft)) return false;
+    if (beyond(ft, fu) || beyond(fu, ft)) return Layering::none;
     const auto [twice, perimeter] = overlap2d(ft, fu);
-    if (!(perimeter > 0) || twice <= tol * perimeter) return false;
-    return dot(n, nu) > 0 || slivers || wallInPlane(m, t, u);
+    if (!(perimeter > 0) || twice <= tol * perimeter) return Layering::none;
+    return dot(n, nu) > 0 || wallInPlane(m, t, u) ? Layering::layers : Layering::sheets;
 }
 
 // Calls visit(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
@@ -642,17 +642,19 @@ bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, d
     return forEachNearPair(m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit);
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them around the active points, that lie on
-// each other with area (see onEachOther), until it returns true; whether it did. Given which
+// Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
+// lie on each other with area (see onEachOther), until it returns true; whether it did. Given which
 // triangles came from the `second` operand, where neither operand had layers of its own, a pair
 // of one operand's triangles is looked at only where both are made of active points: a triangle
 // that keeps a point of its operand keeps its place beside that operand's others.
 template <class Visit>
-bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, bool slivers, const std::vector<bool>* second,
-                      Visit&& visit) {
+bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second, Visit&& visit) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
-    auto layered = [&](uint32_t t, uint32_t u) { return onEachOther(m, tol, m.tris[t], m.tris[u], slivers) && visit(t, u); };
+    auto layered = [&](uint32_t t, uint32_t u) {
+        const Layering how = onEachOther(m, tol, m.tris[t], m.tris[u]);
+        return how != Layering::none && visit(t, u, how);
+    };
     if (!second) return forEachPairAtPoints(m, active, tol, false, layered);
     auto count = [&](uint32_t t) { return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]); };
     const std::vector<bool>& side = *second;
@@ -727,8 +729,13 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
 
 } // namespace
 
-bool hasOverlappingLayers(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second) {
-    return forEachLayerPair(m, active, true, second, [](uint32_t, uint32_t) { return true; });
+Layering overlappingLayers(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second) {
+    Layering worst = Layering::none;
+    forEachLayerPair(m, active, second, [&](uint32_t, uint32_t, Layering how) {
+        worst = std::max(worst, how);
+        return how == Layering::layers;
+    });
+    return worst;
 }
 
 bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
@@ -753,7 +760,7 @@ bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
         for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i)
             for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j)
                 if (dot(normals[i - adj.start[v]], normals[j - adj.start[v]]) < 0 &&
-                    onEachOther(m, tol, m.tris[adj.tris[i]], m.tris[adj.tris[j]], false))
+                    onEachOther(m, tol, m.tris[adj.tris[i]], m.tris[adj.tris[j]]) == Layering::layers)
                     return true;
     }
     return false;
@@ -1267,9 +1274,9 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
         return std::fabs(dot(mesh.points[v] - a, normalize(normal(mesh, t)))) <= tol;
     };
     std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
-    forEachLayerPair(mesh, std::vector<bool>(mesh.points.size(), true), nearLayers, nullptr, [&](uint32_t t, uint32_t u) {
+    forEachLayerPair(mesh, std::vector<bool>(mesh.points.size(), true), nullptr, [&](uint32_t t, uint32_t u, Layering how) {
         const auto& tu = mesh.tris[u];
-        if (nearLayers || std::all_of(tu.begin(), tu.end(), [&](uint32_t v) { return inPlaneOf(mesh.tris[t], v); }))
+        if (nearLayers || (how == Layering::layers && std::all_of(tu.begin(), tu.end(), [&](uint32_t v) { return inPlaneOf(mesh.tris[t], v); })))
             partners[t].push_back(u), partners[u].push_back(t);
         return false;
     });
