@@ -1532,7 +1532,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                 if (!r->flawed()) return r;
                 if (!flawed || r->better(*flawed)) flawed = std::move(r);
             }
-        // A flawed result of the right volume beats a sound one of the wrong volume.
+        // A flawed exact run beats a near run of another volume.
         if (flawed && (disputed || !(near && near->better(*flawed)))) return flawed;
         return near;
     };
