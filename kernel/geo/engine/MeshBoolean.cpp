@@ -1574,16 +1574,16 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         r->mesh = turn(std::move(r->mesh), -sn);
         // Snapping takes back the operands' coordinates. Where that changes the volume beyond
         // rounding (it reached the coordinates of unrelated points), or lays faces back on each
-        // other where the result as turned back has none, the result stays as turned back: a
-        // rounding off the operands, rather than wrong.
+        // other worse than the result as turned back has them (layers where that has sheets at
+        // most, sheets where it has none), the result stays as turned back: a rounding off the
+        // operands, rather than wrong.
         // Turned by any angle, the points come back only a rounding off: the reach of a tiny
         // turn's snap serves the large ones too.
         TaggedMesh snapped = r->mesh;
         snapToOperands(snapped, a, b, 8 * std::min(angle, 3e-6) * size);
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) {
             TaggedMesh flat = snapped;
-            if (flattened(flat) == Layering::none || overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true)) != Layering::none)
-                r->mesh = std::move(snapped);
+            if (flattened(flat) <= overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true))) r->mesh = std::move(snapped);
         }
         // Turning back rounds every point: where faces meet at a tiny angle, that can make them
         // cross. Snapping can still lay faces back on each other; sheets left are a lesser fault
