@@ -1455,9 +1455,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         for (size_t t = 0; t < m.tris.size(); ++t) second[t] = m.origin[t] >= rangeB.first && m.origin[t] <= rangeB.second;
         return overlappingLayers(m, active, &second);
     };
-    // The run cleaned up, if it then is closed.
+    // The run cleaned up, if it then is closed. The clean-up changes no volume beyond rounding:
+    // where it did, the run was no solid (its inconsistent pieces overlapped or left gaps).
+    const double size = extent(a, b), volumeTolerance = 1e-10 * size * size * size;
     auto finish = [&](Run& r) -> bool {
         try {
+            const double volume = meshVolume(r.mesh);
             mergeCrowdedPoints(r.mesh);
             r.fresh.resize(r.mesh.points.size(), false);
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
@@ -1467,6 +1470,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                 if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
                 r.mended = true;
             }
+            if (std::fabs(meshVolume(r.mesh) - volume) > volumeTolerance) return false;
             // Where a point lay on a plane, a piece that nothing cut may lie on the other
             // operand's faces (solids touching along a face, kept apart).
             Layering found = Layering::none;
@@ -1560,7 +1564,6 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // of a rounding-sized change of position; last by large ones, which also tip faces standing
     // near upright (seen edge-on from above, where heights a rounding apart are no ties) away. One
     // large turn can tip another face upright: a second one about another axis does not.
-    const double size = extent(a, b);
     const Vec3 one = normalize(Vec3{0.5773, 0.6133, 0.5390}), other = normalize(Vec3{-0.8017, 0.2671, 0.5347});
     for (const std::pair<Vec3, double>& by : {std::pair{one, 1e-7}, std::pair{one, 3e-6}, std::pair{one, 0.3}, std::pair{other, 0.7}}) {
         const Vec3 axis = by.first;
