@@ -1584,16 +1584,21 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // turn's snap serves the large ones too.
         TaggedMesh snapped = r->mesh;
         snapToOperands(snapped, a, b, 8 * std::min(angle, 3e-6) * size);
+        std::optional<TaggedMesh> flat; // the snapped result flattened, where it is taken
+        Layering left = Layering::none;
         if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) {
-            TaggedMesh flat = snapped;
-            if (flattened(flat) <= overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true))) r->mesh = std::move(snapped);
+            TaggedMesh f = snapped;
+            const Layering l = flattened(f);
+            if (l <= overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true)))
+                r->mesh = std::move(snapped), flat = std::move(f), left = l;
         }
         // Turning back rounds every point: where faces meet at a tiny angle, that can make them
         // cross. Snapping can still lay faces back on each other; sheets left are a lesser fault
         // than the first result's. Such a result still beats a mended one.
         const bool firstWins = first && !first->mended;
         if (firstWins && crossesAtPoints(r->mesh, r->fresh)) continue;
-        const Layering left = flattened(r->mesh);
+        if (flat) r->mesh = std::move(*flat);
+        else left = flattened(r->mesh);
         if (firstWins && (left == Layering::layers || (left == Layering::sheets && first->rank() <= 1))) continue;
         return std::move(r->mesh);
     }
