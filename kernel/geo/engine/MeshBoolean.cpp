@@ -780,15 +780,14 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     // Accurate offsets even where the edge runs almost in the plane, so that the points of a
     // face's cuts stay on their common line and do not cross each other.
     double du = det3Value(a, b, a, c, a, u), dv = det3Value(a, b, a, c, a, v);
-    // Whether the edge passes through the plane at a fair angle (not within 1e-6 of it).
-    const double steep = 1e-6 * length(n) * length(v - u);
-    // An edge exactly in the plane has every point there; one off it by a rounding does not.
-    if (std::fabs(du - dv) <= steep && (du != 0 || dv != 0)) D.grazed = true;
+    // An edge within 1e-6 of the plane's angle grazes it, unless it lies exactly in the plane:
+    // that one has every point there, one off it by a rounding does not.
+    if (std::fabs(du - dv) <= 1e-6 * length(n) * length(v - u) && (du != 0 || dv != 0)) D.grazed = true;
     const double limit = D.snapLimit(n);
     if (std::fabs(du) <= limit) du = 0;
     if (std::fabs(dv) <= limit) dv = 0;
-    const bool across = std::fabs(du - dv) > steep;
-    if (du == 0 && dv == 0) {
+    const bool inPlane = du == 0 && dv == 0;
+    if (inPlane) {
         if (edgeOfP) {
             du = dot(n, D.dir(iu)), dv = dot(n, D.dir(iv));
         } else { // the triangle moves by its corners' motion interpolated at each end
@@ -797,9 +796,10 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     }
     double s = du == dv ? 0.5 : std::clamp(du / (du - dv), 0.0, 1.0);
     // The part of the edge over the triangle: inside all three of its sides. Keeping the point
-    // there mends rounding. But an edge that passes through the plane and runs along a side
-    // crosses that side anywhere by rounding noise: its point in the plane, already within
-    // rounding of the triangle, stays where it is.
+    // there mends rounding. But an edge that passes through the plane (at a grazing angle too)
+    // and runs along a side crosses that side anywhere by rounding noise: its point in the plane,
+    // already within rounding of the triangle, stays where it is. Moved along a grazing edge, it
+    // would leave the plane by far more than rounding.
     double lo = 0, hi = 1, outside = 0;
     const Vec3 corner[3] = {a, b, c}, at = u + (v - u) * s;
     for (int i = 0; i < 3; ++i) {
@@ -812,7 +812,7 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     }
     if (lo > hi) return s;
     const double clamped = std::clamp(s, lo, hi), size = std::sqrt(longest);
-    return across && outside <= 1e-9 * size ? s : clamped;
+    return !inPlane && outside <= 1e-9 * size ? s : clamped;
 }
 
 struct Crossing {
