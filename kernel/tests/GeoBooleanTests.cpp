@@ -229,7 +229,7 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
 
 // Faults between two triangles, found only where one of them (for crossings, both) touches the
 // points asked about: faces lying on each other in one plane up to rounding, as layers (facing one
-// way, or a wall in an exact plane) or as sheets (facing opposite ways a rounding apart: a box on a
+// way, a tiny face on a large one too, or a wall in an exact plane) or as sheets (facing opposite ways a rounding apart: a box on a
 // face tilted by a rounding, or through it by a rounding), and triangles crossing by more than
 // rounding (touching, crossing by a rounding or lying on each other is no crossing). Told which triangles came from which operand, layers are found alike;
 // those of one operand's triangles, where all their points are asked about.
@@ -238,11 +238,18 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     TaggedMesh tilted = box({2, 0, 0}, {3, 1, 1}, 1);
     for (Vec3& p : tilted.points)
         if (p.x == 2 && p.z == 1) p.x = tilt;
+    // A tiny box inside the face, its side on the face tilted by a rounding: its plane, seen from
+    // the face's far corners, is off by far more than rounding.
+    const double tiny = 1e-7;
+    TaggedMesh tinyTilted = box({2 - tiny, 0.5, 0.5}, {2, 0.5 + tiny, 0.5 + tiny}, 1);
+    for (Vec3& p : tinyTilted.points)
+        if (p.x == 2 && p.z > 0.5) p.x = std::nextafter(2.0, 1.0);
     constexpr Layering none = Layering::none, sheets = Layering::sheets, layers = Layering::layers;
     struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; Layering layered; bool crossed; };
     const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, layers, false},
                           {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, layers, false},
                           {"a box on a face tilted by a rounding", tilted, false, sheets, false},
+                          {"a tiny box in a face, tilted by a rounding", tinyTilted, false, layers, false},
                           {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, none, false},
                           {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, layers, false},
                           {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, none, false},

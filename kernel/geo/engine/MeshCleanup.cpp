@@ -577,8 +577,12 @@ Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t,
         return std::all_of(q.begin(), q.end(), [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[p[0]], np)) <= tol * l; });
     };
     const Vec3 n = normal(m, t), nu = normal(m, u);
-    if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0) || !onPlane(t, n, u) || !onPlane(u, nu, t)) return Layering::none;
-    const std::pair<int, int> axes = projectionAxes(n); // captured below: no binding
+    if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0)) return Layering::none;
+    // In the plane of the larger triangle: rounding tilts a small one's plane, and far from it the
+    // tilt outgrows tol.
+    const bool tLarger = lengthSquared(n) >= lengthSquared(nu);
+    if (tLarger ? !onPlane(t, n, u) : !onPlane(u, nu, t)) return Layering::none;
+    const std::pair<int, int> axes = projectionAxes(tLarger ? n : nu); // captured below: no binding
     const int x = axes.first, y = axes.second;
     auto flat = [&](const std::array<uint32_t, 3>& w) {
         return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]}, Vec2{m.points[w[1]][x], m.points[w[1]][y]},
