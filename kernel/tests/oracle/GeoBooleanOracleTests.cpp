@@ -180,6 +180,11 @@ std::string selfIntersection(const TaggedMesh& m) {
         bool flat = false;
         const double depth = intersectionDepth(f, g, flat);
         if (depth <= deepest) continue;
+        // Triangles on one edge meet only along it unless they fold onto each other; a depth found
+        // between two that do not is the rounding of a sliver's plane, far from the sliver.
+        int shared = 0;
+        for (uint32_t v : ta) shared += int(std::count(tb.begin(), tb.end(), v));
+        if (shared >= 2 && !flat) continue;
         const char* fault = "cross";
         if (flat) {
             auto point = [](Vec3 p) { return Point{p.x, p.y, p.z}; };
@@ -258,6 +263,13 @@ TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
     // Two triangles on one edge folded flat onto each other: the packaged test skips such pairs.
     const TaggedMesh fold = TaggedMesh::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 0, 3}}, {}, 0);
     EXPECT_NE(selfIntersection(fold).find("wall"), std::string::npos);
+    // Two slivers on one edge 3.4e-9 long, bent 63 degrees apart: they meet only along it.
+    const TaggedMesh crease = TaggedMesh::make({{3.541549428515776, -0.59778030035040819, -1.0838274976128748},
+                                                {2.5792476097396473, -2.0365019917408773, -1.929188697265837},
+                                                {2.5792476120300192, -2.0365019904455486, -1.9291886995577658},
+                                                {1.9041892325278793, -1.1276281739042195, -1.7563275013798403}},
+                                               {{0, 2, 1}, {3, 1, 2}}, {}, 0);
+    EXPECT_EQ(selfIntersection(crease), "");
 }
 
 // The quick chains of the main suite, also free of self-intersection.
