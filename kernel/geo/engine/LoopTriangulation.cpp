@@ -174,7 +174,17 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
                 for (int e = 0; e < 3 && x < 0; ++e)
                     if (lengthSquared(p - corner[e]) <= slack * slack) x = e;
                 if (x >= 0) {
-                    empty = !intoCorner(x, pts[poly[(j + n - 1) % n]] - p) && !intoCorner(x, pts[poly[(j + 1) % n]] - p);
+                    // The way the loop leaves p, past points at p's place up to rounding: the
+                    // direction to one of those is noise.
+                    auto leaving = [&](bool forward) {
+                        size_t s = j;
+                        for (size_t step = 1; step < n; ++step) {
+                            s = forward ? (s + 1) % n : (s + n - 1) % n;
+                            if (lengthSquared(pts[poly[s]] - p) > slack * slack) break;
+                        }
+                        return pts[poly[s]] - p;
+                    };
+                    empty = !intoCorner(x, leaving(false)) && !intoCorner(x, leaving(true));
                     continue;
                 }
                 empty = !(orient(a, b, p) >= sab && orient(b, c, p) >= sbc && orient(c, a, p) >= sca);
