@@ -45,6 +45,20 @@ bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d, bool alongSides = false) {
     return !(o1 <= 0 && o2 <= 0);
 }
 
+// The first point of `loop` after (or, not `forward`, before) its i-th that lies more than
+// `slack` from it: where the loop goes on from there. The direction to a point at its very place
+// up to rounding is noise.
+Vec2 leavingPoint(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop, size_t i, bool forward, double slack) {
+    const size_t n = loop.size();
+    const Vec2 p = pts[loop[i]];
+    size_t s = i;
+    for (size_t step = 1; step < n; ++step) {
+        s = forward ? (s + 1) % n : (s + n - 1) % n;
+        if (lengthSquared(pts[loop[s]] - p) > slack * slack) break;
+    }
+    return pts[loop[s]];
+}
+
 // Splices `hole` into `poly` where the two touch, else through a bridge from the hole's rightmost
 // point to a visible vertex of the polygon (the nearest visible one; the nearest of all when none
 // is visible). A bridge along one of the face's `edges` (two loops through points at one place)
@@ -77,14 +91,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         const Vec2 M = pts[hole[m]];
         // The hole's sides at M, past points at M's very place: the bridge must leave M outside
         // the hole, which a bridge through the hole's inside touching only such points would not.
-        auto beside = [&](bool forward) {
-            const size_t k = hole.size();
-            size_t i = m;
-            do i = forward ? (i + 1) % k : (i + k - 1) % k;
-            while (i != m && pts[hole[i]] == M);
-            return pts[hole[i]];
-        };
-        const Vec2 before = beside(false), after = beside(true);
+        const Vec2 before = leavingPoint(pts, hole, m, false, 0), after = leavingPoint(pts, hole, m, true, 0);
         auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
             for (size_t i = 0; i < loop.size(); ++i)
                 if (properlyCross(a, b, pts[loop[i]], pts[loop[(i + 1) % loop.size()]])) return true;
@@ -174,17 +181,8 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
                 for (int e = 0; e < 3 && x < 0; ++e)
                     if (lengthSquared(p - corner[e]) <= slack * slack) x = e;
                 if (x >= 0) {
-                    // The way the loop leaves p, past points at p's place up to rounding: the
-                    // direction to one of those is noise.
-                    auto leaving = [&](bool forward) {
-                        size_t s = j;
-                        for (size_t step = 1; step < n; ++step) {
-                            s = forward ? (s + 1) % n : (s + n - 1) % n;
-                            if (lengthSquared(pts[poly[s]] - p) > slack * slack) break;
-                        }
-                        return pts[poly[s]] - p;
-                    };
-                    empty = !intoCorner(x, leaving(false)) && !intoCorner(x, leaving(true));
+                    empty = !intoCorner(x, leavingPoint(pts, poly, j, false, slack) - p) &&
+                            !intoCorner(x, leavingPoint(pts, poly, j, true, slack) - p);
                     continue;
                 }
                 empty = !(orient(a, b, p) >= sab && orient(b, c, p) >= sbc && orient(c, a, p) >= sca);
