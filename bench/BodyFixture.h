@@ -27,7 +27,8 @@ inline Body torus(std::int64_t triangles) {
             const auto face = std::uint32_t(i * bands / nu);
             b.triFace.insert(b.triFace.end(), {face, face});
         }
-    for (int f = 0; f < bands; ++f) b.faces.push_back({Surface::torus({0, 0, 0}, {0, 0, 1}, major, minor), false, std::nullopt});
+    for (int f = 0; f < bands; ++f)
+        b.faces.push_back({Surface::torus({0, 0, 0}, {0, 0, 1}, major, minor), false, std::nullopt});
     return b;
 }
 

@@ -15,7 +15,8 @@ void sliceSphere(benchmark::State& state) {
         const double v = M_PI * r / rings - M_PI / 2;
         for (uint32_t s = 0; s < segments; ++s) {
             const double u = 2 * M_PI * s / segments;
-            xyz.insert(xyz.end(), {10 * std::cos(v) * std::cos(u), 10 * std::cos(v) * std::sin(u), 10 * std::sin(v) + 0.123});
+            xyz.insert(xyz.end(),
+                       {10 * std::cos(v) * std::cos(u), 10 * std::cos(v) * std::sin(u), 10 * std::sin(v) + 0.123});
         }
     }
     xyz.insert(xyz.end(), {0, 0, 10});

@@ -8,7 +8,8 @@
 
 namespace {
 
-void addCircle(std::vector<double>& xy, std::vector<uint32_t>& offsets, double cx, double cy, double r, int n, bool clockwise) {
+void addCircle(std::vector<double>& xy, std::vector<uint32_t>& offsets, double cx, double cy, double r, int n,
+               bool clockwise) {
     for (int i = 0; i < n; ++i) {
         const double a = 2 * M_PI * i / n * (clockwise ? -1 : 1);
         xy.insert(xy.end(), {cx + r * std::cos(a), cy + r * std::sin(a)});

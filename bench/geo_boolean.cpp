@@ -14,7 +14,8 @@ namespace {
 
 void sphereUnion(benchmark::State& state) {
     const int slices = int(state.range(0));
-    const TaggedMesh a = sphere({0, 0, 0}, 1, slices, slices / 2), b = sphere({0.3, 0.2, 0.1}, 1, slices, slices / 2, 1);
+    const TaggedMesh a = sphere({0, 0, 0}, 1, slices, slices / 2),
+                     b = sphere({0.3, 0.2, 0.1}, 1, slices, slices / 2, 1);
     size_t tris = 0;
     for (auto _ : state) tris = booleanMeshes(a, b, BooleanKind::add).tris.size();
     state.counters["input_triangles"] = double(a.tris.size() + b.tris.size());
@@ -29,7 +30,8 @@ size_t cutPlate(double z0, double height) {
     TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
     for (int i = 0; i < 100; ++i) {
         plate.origin.assign(plate.tris.size(), 0);
-        plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), z0}, 2, height, 64, 1), BooleanKind::subtract);
+        plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), z0}, 2, height, 64, 1),
+                              BooleanKind::subtract);
     }
     return plate.tris.size();
 }

@@ -14,7 +14,9 @@ TaggedMesh bodyOf(int which) {
     switch (which) {
     case 0: return cylinder({0, 0, 0}, 10, 20, 64);
     case 1: return sphere({0, 0, 0}, 10, 48, 32);
-    case 2: return booleanMeshes(box({-10, -10, 0}, {10, 10, 10}), cylinder({0, 0, -1}, 5, 12, 64, 1), BooleanKind::subtract);
+    case 2:
+        return booleanMeshes(box({-10, -10, 0}, {10, 10, 10}), cylinder({0, 0, -1}, 5, 12, 64, 1),
+                             BooleanKind::subtract);
     default: return torus({0, 0, 0}, 10, 4, 48, 24);
     }
 }

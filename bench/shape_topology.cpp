@@ -17,7 +17,11 @@ static void topologyBuild(benchmark::State& state) {
     state.SetComplexityN(std::int64_t(body.triangleCount()));
     state.counters["triangles"] = double(body.triangleCount());
 }
-BENCHMARK(topologyBuild)->RangeMultiplier(4)->Range(1 << 16, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(topologyBuild)
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 static void renderMesh(benchmark::State& state) {
     const Shape shape(BenchFixtures::torus(state.range(0)));
@@ -25,4 +29,8 @@ static void renderMesh(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Kernel::mesh(shape, 0.05, 0.25, false).indices.size());
     state.SetComplexityN(std::int64_t(shape.body().triangleCount()));
 }
-BENCHMARK(renderMesh)->RangeMultiplier(4)->Range(1 << 16, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(renderMesh)
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

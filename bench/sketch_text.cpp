@@ -10,7 +10,8 @@ using namespace TolvaCore;
 static void BM_TextFirstLayout(benchmark::State& state) {
     long n = 0;
     for (auto _ : state) {
-        SketchText t{"Quarvel part " + std::to_string(n++), {0, 0}, 10, 0, "Helvetica-Bold", std::nullopt, std::nullopt};
+        SketchText t{
+            "Quarvel part " + std::to_string(n++), {0, 0}, 10, 0, "Helvetica-Bold", std::nullopt, std::nullopt};
         benchmark::DoNotOptimize(t.contours());
     }
 }

@@ -11,8 +11,8 @@ static void BM_ReadDrawing(benchmark::State& state) {
     std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000" width="200mm">)";
     for (int i = 0; i < state.range(0); ++i) {
         const std::string x = std::to_string(i % 100 * 10), y = std::to_string(i / 100 * 10);
-        text += "<path d=\"M" + x + " " + y + " l5 0 a2 2 0 0 1 2 2 c0 3 -4 3 -7 0 z\" transform=\"rotate(15 " + x + " " +
-                y + ")\"/>";
+        text += "<path d=\"M" + x + " " + y + " l5 0 a2 2 0 0 1 2 2 c0 3 -4 3 -7 0 z\" transform=\"rotate(15 " + x +
+                " " + y + ")\"/>";
     }
     text += "</svg>";
     const std::vector<std::uint8_t> data(text.begin(), text.end());

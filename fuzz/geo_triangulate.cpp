@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long expected = 0;
     for (int l = 0; l < loops && at < size; ++l) {
         const size_t n = data[at++] % 24;
-        for (size_t k = 0; k < n && at + 1 < size; ++k, at += 2) xy.insert(xy.end(), {double(int8_t(data[at])) / 4, double(int8_t(data[at + 1])) / 4});
+        for (size_t k = 0; k < n && at + 1 < size; ++k, at += 2)
+            xy.insert(xy.end(), {double(int8_t(data[at])) / 4, double(int8_t(data[at + 1])) / 4});
         offsets.push_back(uint32_t(xy.size() / 2));
         const uint32_t first = offsets[offsets.size() - 2], last = offsets.back();
         if (last - first < 3) continue;

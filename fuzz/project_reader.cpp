@@ -31,7 +31,7 @@ void expectSentenceOrValue(Read read) {
     // Anything else escapes and is reported by the fuzzer.
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (nameEnd == std::string_view::npos) break;
         size_t contentEnd = input.find('\0', nameEnd + 1);
         std::string name(input.substr(at + 1, nameEnd - at - 1));
-        std::string_view contents = input.substr(nameEnd + 1, contentEnd == std::string_view::npos ? std::string_view::npos
-                                                                                                  : contentEnd - nameEnd - 1);
+        std::string_view contents = input.substr(
+            nameEnd + 1, contentEnd == std::string_view::npos ? std::string_view::npos : contentEnd - nameEnd - 1);
         maps[name] = {contents.begin(), contents.end()};
         at = contentEnd;
     }

@@ -13,9 +13,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace TolvaCore;
     try {
-        const auto list = std::string_view(reinterpret_cast<const char*>(data), size).starts_with("PK")
-                              ? MeshFile::threeMF(std::span<const uint8_t>(data, size))
-                              : MeshFile::threeMF(Zip::write({{"3D/3dmodel.model", std::vector<uint8_t>(data, data + size)}}));
+        const auto list =
+            std::string_view(reinterpret_cast<const char*>(data), size).starts_with("PK")
+                ? MeshFile::threeMF(std::span<const uint8_t>(data, size))
+                : MeshFile::threeMF(Zip::write({{"3D/3dmodel.model", std::vector<uint8_t>(data, data + size)}}));
         if (list.size() % 9 != 0) std::abort();
         for (float v : list)
             if (!std::isfinite(v)) std::abort();

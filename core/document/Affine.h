@@ -17,4 +17,4 @@ std::vector<double> rotation(double degrees, const TolvaKernel::Vec3& axis, cons
 /// The point `p` under `m`.
 TolvaKernel::Vec3 apply(const std::vector<double>& m, const TolvaKernel::Vec3& p);
 
-}  // namespace TolvaCore::Affine
+} // namespace TolvaCore::Affine

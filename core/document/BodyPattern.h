@@ -46,4 +46,4 @@ inline BodyPattern::Kind fromJSON(const Json& json, BodyPattern::Kind*) {
 Json toJSON(const BodyPattern& record);
 BodyPattern fromJSON(const Json& json, BodyPattern*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -19,4 +19,4 @@ struct Combine {
 Json toJSON(const Combine& record);
 Combine fromJSON(const Json& json, Combine*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

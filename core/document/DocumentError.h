@@ -12,4 +12,4 @@ public:
     explicit DocumentError(const std::string& sentence) : std::runtime_error(sentence) {}
 };
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -18,4 +18,4 @@ struct EdgeTreatment {
 Json toJSON(const EdgeTreatment& record);
 EdgeTreatment fromJSON(const Json& json, EdgeTreatment*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

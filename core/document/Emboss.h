@@ -24,4 +24,4 @@ struct Emboss {
 Json toJSON(const Emboss& record);
 Emboss fromJSON(const Json& json, Emboss*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

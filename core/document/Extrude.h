@@ -26,4 +26,4 @@ struct Extrude {
 Json toJSON(const Extrude& record);
 Extrude fromJSON(const Json& json, Extrude*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -45,10 +45,8 @@ std::vector<std::string> sizes(Fastener::Kind kind) {
         for (const auto& magnet : Fastener::magnets()) names.emplace_back(magnet.name);
         return names;
     }
-    case Fastener::Kind::selfTapping:
-        return {"M2", "M2.5", "M3", "M4", "M5"};
-    default:
-        return {"M2", "M2.5", "M3", "M4", "M5", "M6", "M8"};
+    case Fastener::Kind::selfTapping: return {"M2", "M2.5", "M3", "M4", "M5"};
+    default: return {"M2", "M2.5", "M3", "M4", "M5", "M6", "M8"};
     }
 }
 
@@ -120,12 +118,9 @@ void Fastener::apply(Hole& hole) const {
 
 const std::map<std::string, Fastener::Metric, std::less<>>& Fastener::metric() {
     static const std::map<std::string, Metric, std::less<>> table{
-        {"M2", {2.0, 3.8, 2.0, 4.0, 1.6, 1.6}},
-        {"M2.5", {2.5, 4.5, 2.5, 5.0, 2.0, 2.0}},
-        {"M3", {3.0, 5.5, 3.0, 5.5, 2.4, 2.5}},
-        {"M4", {4.0, 7.0, 4.0, 7.0, 3.2, 3.3}},
-        {"M5", {5.0, 8.5, 5.0, 8.0, 4.7, 4.2}},
-        {"M6", {6.0, 10.0, 6.0, 10.0, 5.2, 5.0}},
+        {"M2", {2.0, 3.8, 2.0, 4.0, 1.6, 1.6}},   {"M2.5", {2.5, 4.5, 2.5, 5.0, 2.0, 2.0}},
+        {"M3", {3.0, 5.5, 3.0, 5.5, 2.4, 2.5}},   {"M4", {4.0, 7.0, 4.0, 7.0, 3.2, 3.3}},
+        {"M5", {5.0, 8.5, 5.0, 8.0, 4.7, 4.2}},   {"M6", {6.0, 10.0, 6.0, 10.0, 5.2, 5.0}},
         {"M8", {8.0, 13.0, 8.0, 13.0, 6.8, 6.7}},
     };
     return table;
@@ -133,18 +128,16 @@ const std::map<std::string, Fastener::Metric, std::less<>>& Fastener::metric() {
 
 const std::vector<Fastener::Insert>& Fastener::inserts() {
     static const std::vector<Insert> table{
-        {"M2 × 3", 3.2, 3.0},    {"M2.5 × 4", 3.6, 4.0},  {"M3 × 3", 4.0, 3.0},
-        {"M3 × 4", 4.0, 4.0},    {"M3 × 5.7", 4.0, 5.7},  {"M4 × 8.1", 5.6, 8.1},
-        {"M5 × 9.5", 6.4, 9.5},  {"M6 × 12.7", 8.0, 12.7},
+        {"M2 × 3", 3.2, 3.0},   {"M2.5 × 4", 3.6, 4.0}, {"M3 × 3", 4.0, 3.0},   {"M3 × 4", 4.0, 4.0},
+        {"M3 × 5.7", 4.0, 5.7}, {"M4 × 8.1", 5.6, 8.1}, {"M5 × 9.5", 6.4, 9.5}, {"M6 × 12.7", 8.0, 12.7},
     };
     return table;
 }
 
 const std::vector<Fastener::Magnet>& Fastener::magnets() {
     static const std::vector<Magnet> table{
-        {"3 × 2", 3, 2},   {"5 × 2", 5, 2},   {"6 × 2", 6, 2},  {"6 × 3", 6, 3},
-        {"8 × 2", 8, 2},   {"8 × 3", 8, 3},   {"10 × 2", 10, 2}, {"10 × 3", 10, 3},
-        {"12 × 3", 12, 3}, {"15 × 3", 15, 3},
+        {"3 × 2", 3, 2}, {"5 × 2", 5, 2},   {"6 × 2", 6, 2},   {"6 × 3", 6, 3},   {"8 × 2", 8, 2},
+        {"8 × 3", 8, 3}, {"10 × 2", 10, 2}, {"10 × 3", 10, 3}, {"12 × 3", 12, 3}, {"15 × 3", 15, 3},
     };
     return table;
 }
@@ -156,9 +149,7 @@ Json toJSON(const Fastener& fastener) {
     return json;
 }
 
-Fastener fromJSON(const Json& json, Fastener*) {
-    return {field<Kind>(json, "kind"), field<std::string>(json, "size")};
-}
+Fastener fromJSON(const Json& json, Fastener*) { return {field<Kind>(json, "kind"), field<std::string>(json, "size")}; }
 
 } // namespace TolvaCore
 

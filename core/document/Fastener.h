@@ -50,12 +50,15 @@ struct Fastener {
 };
 
 inline constexpr std::pair<Fastener::Kind, std::string_view> fastenerKindWords[] = {
-    {Fastener::Kind::screw, "screw"},   {Fastener::Kind::socketHead, "socketHead"},
-    {Fastener::Kind::selfTapping, "selfTapping"}, {Fastener::Kind::insert, "insert"},
-    {Fastener::Kind::nut, "nut"},       {Fastener::Kind::magnet, "magnet"}};
-inline constexpr std::array<Fastener::Kind, 6> allFastenerKinds{
-    Fastener::Kind::screw,  Fastener::Kind::socketHead, Fastener::Kind::selfTapping,
-    Fastener::Kind::insert, Fastener::Kind::nut,        Fastener::Kind::magnet};
+    {Fastener::Kind::screw, "screw"},
+    {Fastener::Kind::socketHead, "socketHead"},
+    {Fastener::Kind::selfTapping, "selfTapping"},
+    {Fastener::Kind::insert, "insert"},
+    {Fastener::Kind::nut, "nut"},
+    {Fastener::Kind::magnet, "magnet"}};
+inline constexpr std::array<Fastener::Kind, 6> allFastenerKinds{Fastener::Kind::screw,       Fastener::Kind::socketHead,
+                                                                Fastener::Kind::selfTapping, Fastener::Kind::insert,
+                                                                Fastener::Kind::nut,         Fastener::Kind::magnet};
 
 /// The stored word.
 inline std::string_view rawValue(Fastener::Kind kind) { return wordOf(kind, fastenerKindWords); }

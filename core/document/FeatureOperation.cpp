@@ -14,25 +14,49 @@ using Value = decltype(FeatureOperation::value);
 constexpr size_t caseCount = std::variant_size_v<Value>;
 
 constexpr std::array<std::string_view, caseCount> keys{
-    "sketch", "extrude", "revolve", "primitive", "fillet", "chamfer", "move", "pattern",
-    "scale", "combine", "split", "hole", "pipe", "sweep", "loft", "rib",
-    "emboss", "shell", "mirror", "thread", "meshImport", "stepImport", "texture", "waves",
-    "placeCopies", "data", "brimEars", "function", "map", "flowLines", "offsetFaces", "gearSystem"};
+    "sketch",      "extrude", "revolve",  "primitive", "fillet",     "chamfer",    "move",        "pattern",
+    "scale",       "combine", "split",    "hole",      "pipe",       "sweep",      "loft",        "rib",
+    "emboss",      "shell",   "mirror",   "thread",    "meshImport", "stepImport", "texture",     "waves",
+    "placeCopies", "data",    "brimEars", "function",  "map",        "flowLines",  "offsetFaces", "gearSystem"};
 
-constexpr std::array<std::string_view, caseCount> symbols{
-    "pencil.and.outline", "square.stack.3d.up", "arrow.trianglehead.2.clockwise.rotate.90", "",
-    "square.dashed.inset.filled", "skew", "move.3d", "square.grid.3x3",
-    "arrow.up.left.and.arrow.down.right", "square.on.square.intersection.dashed", "square.split.diagonal",
-    "circle.circle", "point.topleft.down.to.point.bottomright.curvepath", "scribble.variable", "cone",
-    "rectangle.portrait", "textformat", "cube.transparent",
-    "arrow.left.and.right.righttriangle.left.righttriangle.right", "screw", "square.and.arrow.down",
-    "shippingbox", "circle.grid.cross", "water.waves", "square.on.square.dashed", "chart.bar.xaxis",
-    "circle.bottomrighthalf.pattern.checkered", "function", "map", "lamp.table", "arrow.up.and.down.square",
-    "gearshape.2"};
+constexpr std::array<std::string_view, caseCount> symbols{"pencil.and.outline",
+                                                          "square.stack.3d.up",
+                                                          "arrow.trianglehead.2.clockwise.rotate.90",
+                                                          "",
+                                                          "square.dashed.inset.filled",
+                                                          "skew",
+                                                          "move.3d",
+                                                          "square.grid.3x3",
+                                                          "arrow.up.left.and.arrow.down.right",
+                                                          "square.on.square.intersection.dashed",
+                                                          "square.split.diagonal",
+                                                          "circle.circle",
+                                                          "point.topleft.down.to.point.bottomright.curvepath",
+                                                          "scribble.variable",
+                                                          "cone",
+                                                          "rectangle.portrait",
+                                                          "textformat",
+                                                          "cube.transparent",
+                                                          "arrow.left.and.right.righttriangle.left.righttriangle.right",
+                                                          "screw",
+                                                          "square.and.arrow.down",
+                                                          "shippingbox",
+                                                          "circle.grid.cross",
+                                                          "water.waves",
+                                                          "square.on.square.dashed",
+                                                          "chart.bar.xaxis",
+                                                          "circle.bottomrighthalf.pattern.checkered",
+                                                          "function",
+                                                          "map",
+                                                          "lamp.table",
+                                                          "arrow.up.and.down.square",
+                                                          "gearshape.2"};
 
 // Records whose `mode` is the step's result mode (a combine's `operation` is not one).
 template <class T>
-concept HasResultMode = requires { requires std::same_as<decltype(T::mode), ResultMode>; };
+concept HasResultMode = requires {
+    requires std::same_as<decltype(T::mode), ResultMode>;
+};
 
 // Reads the record of case I from the case object's "_0".
 template <size_t... I>
@@ -44,40 +68,40 @@ FeatureOperation decodeCase(size_t index, const Json& payload, std::index_sequen
     return readers[index](payload);
 }
 
-}  // namespace
+} // namespace
 
 std::string_view FeatureOperation::key(Case c) { return keys[size_t(c)]; }
 
 std::string FeatureOperation::displayName() const {
     switch (kind()) {
-        case Case::primitive: return std::string(get<Primitive>().kind.displayName());
-        case Case::move: return get<Move>().copy ? "Copy" : "Move";
-        case Case::pattern:
-            return get<BodyPattern>().kind == BodyPattern::Kind::circular ? "Circular Pattern" : "Rectangular Pattern";
-        case Case::combine:
-            switch (get<Combine>().operation) {
-                case ResultMode::cut: return "Combine Cut";
-                case ResultMode::intersect: return "Combine Intersect";
-                default: return "Combine";
-            }
-        case Case::emboss: {
-            const Emboss& e = get<Emboss>();
-            return e.isInlay() ? "Inlay" : e.deboss ? "Deboss" : "Emboss";
+    case Case::primitive: return std::string(get<Primitive>().kind.displayName());
+    case Case::move: return get<Move>().copy ? "Copy" : "Move";
+    case Case::pattern:
+        return get<BodyPattern>().kind == BodyPattern::Kind::circular ? "Circular Pattern" : "Rectangular Pattern";
+    case Case::combine:
+        switch (get<Combine>().operation) {
+        case ResultMode::cut: return "Combine Cut";
+        case ResultMode::intersect: return "Combine Intersect";
+        default: return "Combine";
         }
-        case Case::thread: return get<ScrewThread>().size.name() + " Thread";
-        case Case::meshImport: return get<MeshImport>().name;
-        case Case::stepImport: return get<StepImport>().name;
-        case Case::texture: return std::string(title(get<SurfaceTexture>().pattern));
-        case Case::waves: return "Surface Waves";
-        case Case::placeCopies: return "Place Copies";
-        case Case::data: return get<DataBody>().name;
-        case Case::brimEars: return "Brim Ears";
-        case Case::function: return get<FunctionBody>().name;
-        case Case::map: return get<MapImport>().name;
-        case Case::flowLines: return get<FlowLines>().name;
-        case Case::offsetFaces: return "Offset Face";
-        case Case::gearSystem: return get<GearSystem>().name;
-        default: break;
+    case Case::emboss: {
+        const Emboss& e = get<Emboss>();
+        return e.isInlay() ? "Inlay" : e.deboss ? "Deboss" : "Emboss";
+    }
+    case Case::thread: return get<ScrewThread>().size.name() + " Thread";
+    case Case::meshImport: return get<MeshImport>().name;
+    case Case::stepImport: return get<StepImport>().name;
+    case Case::texture: return std::string(title(get<SurfaceTexture>().pattern));
+    case Case::waves: return "Surface Waves";
+    case Case::placeCopies: return "Place Copies";
+    case Case::data: return get<DataBody>().name;
+    case Case::brimEars: return "Brim Ears";
+    case Case::function: return get<FunctionBody>().name;
+    case Case::map: return get<MapImport>().name;
+    case Case::flowLines: return get<FlowLines>().name;
+    case Case::offsetFaces: return "Offset Face";
+    case Case::gearSystem: return get<GearSystem>().name;
+    default: break;
     }
     // The remaining cases are named after their key with a capital: "Sketch", "Extrude", ...
     std::string name(key(kind()));
@@ -105,26 +129,26 @@ std::optional<ResultMode> FeatureOperation::resultMode() const {
 bool FeatureOperation::createsBody() const {
     if (auto mode = resultMode()) return *mode == ResultMode::newBody;
     switch (kind()) {
-        case Case::move: return get<Move>().copy;
-        case Case::pattern: return !get<BodyPattern>().join;
-        case Case::split: return true;
-        case Case::emboss: return get<Emboss>().isInlay();
-        case Case::mirror: return !get<Mirror>().join;
-        case Case::meshImport: return true;
-        case Case::stepImport: return true;
-        default: return false;
+    case Case::move: return get<Move>().copy;
+    case Case::pattern: return !get<BodyPattern>().join;
+    case Case::split: return true;
+    case Case::emboss: return get<Emboss>().isInlay();
+    case Case::mirror: return !get<Mirror>().join;
+    case Case::meshImport: return true;
+    case Case::stepImport: return true;
+    default: return false;
     }
 }
 
 bool FeatureOperation::usesFit() const {
     switch (kind()) {
-        case Case::hole: return get<Hole>().fit.has_value();
-        case Case::thread: return get<ScrewThread>().fit.has_value();
-        case Case::split: {
-            const Split& s = get<Split>();
-            return s.fit || (s.twist && s.twist->fit) || s.connector;
-        }
-        default: return false;
+    case Case::hole: return get<Hole>().fit.has_value();
+    case Case::thread: return get<ScrewThread>().fit.has_value();
+    case Case::split: {
+        const Split& s = get<Split>();
+        return s.fit || (s.twist && s.twist->fit) || s.connector;
+    }
+    default: return false;
     }
 }
 
@@ -139,4 +163,4 @@ FeatureOperation fromJSON(const Json& json, FeatureOperation*) {
     return inKey(key, [&] { return decodeCase(index, json[key], std::make_index_sequence<caseCount>{}); });
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -53,34 +53,69 @@ struct Chamfer : EdgeTreatment {
 /// back with `get<Extrude>()` after `is<Extrude>()`, or by `std::visit`.
 struct FeatureOperation {
     enum class Case {
-        sketch, extrude, revolve, primitive, fillet, chamfer, move, pattern, scale, combine, split,
-        hole, pipe, sweep, loft, rib, emboss, shell, mirror, thread, meshImport, stepImport,
-        texture, waves, placeCopies, data, brimEars, function, map, flowLines, offsetFaces, gearSystem,
+        sketch,
+        extrude,
+        revolve,
+        primitive,
+        fillet,
+        chamfer,
+        move,
+        pattern,
+        scale,
+        combine,
+        split,
+        hole,
+        pipe,
+        sweep,
+        loft,
+        rib,
+        emboss,
+        shell,
+        mirror,
+        thread,
+        meshImport,
+        stepImport,
+        texture,
+        waves,
+        placeCopies,
+        data,
+        brimEars,
+        function,
+        map,
+        flowLines,
+        offsetFaces,
+        gearSystem,
     };
 
-    std::variant<Sketch, Extrude, Revolve, Primitive, Fillet, Chamfer, Move, BodyPattern, Scale, Combine, Split,
-                 Hole, Pipe, Sweep, Loft, Rib, Emboss, Shell, Mirror, ScrewThread, MeshImport, StepImport,
-                 SurfaceTexture, SurfaceWaves, PlaceCopies, DataBody, BrimEars, FunctionBody, MapImport, FlowLines,
-                 OffsetFaces, GearSystem>
+    std::variant<Sketch, Extrude, Revolve, Primitive, Fillet, Chamfer, Move, BodyPattern, Scale, Combine, Split, Hole,
+                 Pipe, Sweep, Loft, Rib, Emboss, Shell, Mirror, ScrewThread, MeshImport, StepImport, SurfaceTexture,
+                 SurfaceWaves, PlaceCopies, DataBody, BrimEars, FunctionBody, MapImport, FlowLines, OffsetFaces,
+                 GearSystem>
         value;
 
     FeatureOperation() = default;
     /// Any record but `EdgeTreatment`, which goes through `fillet` or `chamfer`.
     template <class Record>
-        requires std::is_constructible_v<decltype(value), Record&&> &&
-                 (!std::is_same_v<std::remove_cvref_t<Record>, FeatureOperation>)
-    FeatureOperation(Record&& record) : value(std::forward<Record>(record)) {}
+    requires std::is_constructible_v<decltype(value), Record&&> &&
+        (!std::is_same_v<std::remove_cvref_t<Record>, FeatureOperation>)FeatureOperation(Record&& record)
+        : value(std::forward<Record>(record)) {}
 
     static FeatureOperation fillet(EdgeTreatment record) { return {Fillet{std::move(record)}}; }
     static FeatureOperation chamfer(EdgeTreatment record) { return {Chamfer{std::move(record)}}; }
 
     Case kind() const { return Case(value.index()); }
     template <class T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
     template <class T>
-    const T& get() const { return std::get<T>(value); }
+    const T& get() const {
+        return std::get<T>(value);
+    }
     template <class T>
-    T& get() { return std::get<T>(value); }
+    T& get() {
+        return std::get<T>(value);
+    }
 
     /// The JSON key of a case: its name.
     static std::string_view key(Case c);
@@ -107,4 +142,4 @@ inline Chamfer fromJSON(const Json& json, Chamfer*) { return {decode<EdgeTreatme
 Json toJSON(const FeatureOperation& operation);
 FeatureOperation fromJSON(const Json& json, FeatureOperation*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

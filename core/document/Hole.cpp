@@ -12,19 +12,19 @@ using TolvaKernel::Vec3;
 
 std::string_view title(Hole::Kind kind) {
     switch (kind) {
-        case Hole::Kind::simple: return "Simple";
-        case Hole::Kind::counterbore: return "Counterbore";
-        case Hole::Kind::countersink: return "Countersink";
-        case Hole::Kind::nutTrap: return "Nut trap";
+    case Hole::Kind::simple: return "Simple";
+    case Hole::Kind::counterbore: return "Counterbore";
+    case Hole::Kind::countersink: return "Countersink";
+    case Hole::Kind::nutTrap: return "Nut trap";
     }
     return {};
 }
 
 std::string_view title(Hole::Roof roof) {
     switch (roof) {
-        case Hole::Roof::round: return "Round";
-        case Hole::Roof::teardrop: return "Teardrop";
-        case Hole::Roof::flat: return "Flat roof";
+    case Hole::Roof::round: return "Round";
+    case Hole::Roof::teardrop: return "Teardrop";
+    case Hole::Roof::flat: return "Flat roof";
     }
     return {};
 }
@@ -56,16 +56,16 @@ std::optional<Vec3> Hole::roofDirection(const Vec3& axis) {
 std::vector<Segment> Hole::roofLoop(double radius) const {
     double r = radius, b = r * 0.7071067811865476;
     switch (roof) {
-        case Roof::round: return {Segment::circle({0, 0}, r)};
-        case Roof::teardrop: {
-            Vec2 tip{0, r * 1.4142135623730951};
-            return {Segment::arc({0, 0}, {-b, b}, {b, b}, true), Segment::line({b, b}, tip), Segment::line(tip, {-b, b})};
-        }
-        case Roof::flat: {
-            double e = r * 0.41421356237309515;
-            return {Segment::arc({0, 0}, {-b, b}, {b, b}, true), Segment::line({b, b}, {e, r}),
-                    Segment::line({e, r}, {-e, r}), Segment::line({-e, r}, {-b, b})};
-        }
+    case Roof::round: return {Segment::circle({0, 0}, r)};
+    case Roof::teardrop: {
+        Vec2 tip{0, r * 1.4142135623730951};
+        return {Segment::arc({0, 0}, {-b, b}, {b, b}, true), Segment::line({b, b}, tip), Segment::line(tip, {-b, b})};
+    }
+    case Roof::flat: {
+        double e = r * 0.41421356237309515;
+        return {Segment::arc({0, 0}, {-b, b}, {b, b}, true), Segment::line({b, b}, {e, r}),
+                Segment::line({e, r}, {-e, r}), Segment::line({-e, r}, {-b, b})};
+    }
     }
     return {};
 }
@@ -76,18 +76,18 @@ std::vector<Vec2> Hole::section(double boreDepth) const {
     double tip = tipAngle < 179.9 && !throughAll ? r / std::tan(halfAngle(tipAngle)) : 0;
     std::vector<Vec2> points{{0, -1}};
     switch (kind) {
-        case Kind::counterbore: {
-            double c = std::max(counterDiameter / 2, r);
-            points.insert(points.end(), {{c, -1}, {c, counterDepth}, {r, counterDepth}});
-            break;
-        }
-        case Kind::countersink: {
-            double s = std::max(counterDiameter / 2, r);
-            points.insert(points.end(), {{s, -1}, {s, 0}, {r, (s - r) / std::tan(halfAngle(sinkAngle))}});
-            break;
-        }
-        case Kind::simple:
-        case Kind::nutTrap: points.push_back({r, -1}); break;
+    case Kind::counterbore: {
+        double c = std::max(counterDiameter / 2, r);
+        points.insert(points.end(), {{c, -1}, {c, counterDepth}, {r, counterDepth}});
+        break;
+    }
+    case Kind::countersink: {
+        double s = std::max(counterDiameter / 2, r);
+        points.insert(points.end(), {{s, -1}, {s, 0}, {r, (s - r) / std::tan(halfAngle(sinkAngle))}});
+        break;
+    }
+    case Kind::simple:
+    case Kind::nutTrap: points.push_back({r, -1}); break;
     }
     points.insert(points.end(), {{r, boreDepth}, {0, boreDepth + tip}});
     return points;
@@ -132,4 +132,4 @@ Hole fromJSON(const Json& j, Hole*) {
     return r;
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -17,9 +17,10 @@ namespace TolvaCore {
 struct Hole {
     /// The shape of the hole's mouth.
     enum class Kind { simple, counterbore, countersink, nutTrap };
-    static constexpr std::pair<Kind, std::string_view> kindWords[] = {
-        {Kind::simple, "simple"}, {Kind::counterbore, "counterbore"}, {Kind::countersink, "countersink"},
-        {Kind::nutTrap, "nutTrap"}};
+    static constexpr std::pair<Kind, std::string_view> kindWords[] = {{Kind::simple, "simple"},
+                                                                      {Kind::counterbore, "counterbore"},
+                                                                      {Kind::countersink, "countersink"},
+                                                                      {Kind::nutTrap, "nutTrap"}};
     /// The outline of a hole lying on its side, so that it prints without support.
     enum class Roof { round, teardrop, flat };
     static constexpr std::pair<Roof, std::string_view> roofWords[] = {
@@ -78,4 +79,4 @@ inline Hole::Roof fromJSON(const Json& json, Hole::Roof*) { return fromWord<Hole
 Json toJSON(const Hole& record);
 Hole fromJSON(const Json& json, Hole*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -20,7 +20,9 @@ UUID StepImport::partID(int n, const UUID& feature) {
 
 Json toJSON(const StepImport& r) { return {{"name", toJSON(r.name)}, {"file", toJSON(r.file)}}; }
 
-StepImport fromJSON(const Json& j, StepImport*) { return {field<std::string>(j, "name"), field<std::string>(j, "file")}; }
+StepImport fromJSON(const Json& j, StepImport*) {
+    return {field<std::string>(j, "name"), field<std::string>(j, "file")};
+}
 
 MeshImport MeshImport::make(std::string name, const std::vector<float>& floats) {
     static_assert(std::endian::native == std::endian::little, "mesh data is stored little-endian");
@@ -41,4 +43,4 @@ MeshImport fromJSON(const Json& j, MeshImport*) {
     return {field<std::string>(j, "name"), field<std::vector<uint8_t>>(j, "triangles")};
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -26,4 +26,4 @@ struct LibraryInstance {
 Json toJSON(const LibraryInstance& instance);
 LibraryInstance fromJSON(const Json& json, LibraryInstance*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -20,4 +20,4 @@ struct Loft {
 Json toJSON(const Loft& record);
 Loft fromJSON(const Json& json, Loft*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -25,4 +25,4 @@ struct MeshImport {
 Json toJSON(const MeshImport& record);
 MeshImport fromJSON(const Json& json, MeshImport*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

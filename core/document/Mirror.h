@@ -24,4 +24,4 @@ struct Mirror {
 Json toJSON(const Mirror& record);
 Mirror fromJSON(const Json& json, Mirror*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -26,4 +26,4 @@ struct Move {
 Json toJSON(const Move& record);
 Move fromJSON(const Json& json, Move*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

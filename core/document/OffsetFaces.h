@@ -18,4 +18,4 @@ struct OffsetFaces {
 Json toJSON(const OffsetFaces& record);
 OffsetFaces fromJSON(const Json& json, OffsetFaces*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -32,7 +32,7 @@ std::vector<Vec2> Rib::outline(const std::vector<Vec2>& path, double thickness) 
         Vec2 e = normalize(p[i] - p[i - 1]), f = normalize(p[i + 1] - p[i]);
         Vec2 m = left(e) + left(f);
         if (length(m) < 1e-9) {
-            c[i] = left(e);  // the path turns straight back
+            c[i] = left(e); // the path turns straight back
             continue;
         }
         m = m / length(m);
@@ -147,4 +147,4 @@ Mirror fromJSON(const Json& j, Mirror*) {
     return {field<std::vector<UUID>>(j, "bodies"), optionalField<PlaneRef>(j, "plane"), field<bool>(j, "join")};
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -21,4 +21,4 @@ struct Pipe {
 Json toJSON(const Pipe& record);
 Pipe fromJSON(const Json& json, Pipe*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -51,9 +51,13 @@ struct PlaneRef {
     static PlaneRef face(UUID body, int face, double offset = 0) { return {Face{body, face, offset}}; }
 
     template <class T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
     template <class T>
-    const T& get() const { return std::get<T>(value); }
+    const T& get() const {
+        return std::get<T>(value);
+    }
     /// The offset of either case.
     double offset() const;
 
@@ -67,4 +71,4 @@ inline StandardPlane fromJSON(const Json& json, StandardPlane*) {
 Json toJSON(const PlaneRef& ref);
 PlaneRef fromJSON(const Json& json, PlaneRef*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -14,7 +14,7 @@ struct Primitive {
     /// The solid and its sizes (mm).
     struct Kind {
         struct Box {
-            TolvaKernel::Vec3 size;  // along the frame's x, y and normal
+            TolvaKernel::Vec3 size; // along the frame's x, y and normal
             friend bool operator==(const Box&, const Box&) = default;
         };
         struct Cylinder {
@@ -37,9 +37,13 @@ struct Primitive {
         std::variant<Box, Cylinder, Sphere, Torus, Coil> value;
 
         template <class T>
-        bool is() const { return std::holds_alternative<T>(value); }
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         template <class T>
-        const T& get() const { return std::get<T>(value); }
+        const T& get() const {
+            return std::get<T>(value);
+        }
 
         /// "Box", "Cylinder", "Sphere", "Torus", "Coil".
         std::string_view displayName() const;
@@ -63,4 +67,4 @@ Primitive::Kind fromJSON(const Json& json, Primitive::Kind*);
 Json toJSON(const Primitive& record);
 Primitive fromJSON(const Json& json, Primitive*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -45,7 +45,7 @@ std::optional<size_t> markerIndex(const std::optional<int>& rollback) {
     if (!rollback || *rollback < 0) return std::nullopt;
     return size_t(*rollback);
 }
-}  // namespace
+} // namespace
 
 std::span<const Feature> Project::activeFeatures() const {
     auto marker = markerIndex(rollback);
@@ -230,15 +230,17 @@ Project Project::sample() {
     auto xy = [](double offset) { return PlaneRef::standard(StandardPlane::xy, offset); };
 
     Project project;
-    UUID base = project.insert(step("Base sketch", Sketch{xy(0), {line({-30, -20}, {30, -20}), line({30, -20}, {30, 20}),
-                                                                   line({30, 20}, {-30, 20}), line({-30, 20}, {-30, -20})}}));
+    UUID base = project.insert(step("Base sketch", Sketch{xy(0),
+                                                          {line({-30, -20}, {30, -20}), line({30, -20}, {30, 20}),
+                                                           line({30, 20}, {-30, 20}), line({-30, 20}, {-30, -20})}}));
     UUID plate = project.insert(step("Plate", Extrude{base, {}, {}, 6, false, ResultMode::newBody, std::nullopt}));
     project.bodies[plate].name = "Bracket";
     UUID holes = project.insert(step("Screw holes", Sketch{PlaneRef::face(plate, 5, 0),
-                                                            {circle({-20, -10}, 2.5), circle({20, -10}, 2.5),
-                                                             circle({-20, 10}, 2.5), circle({20, 10}, 2.5)}}));
+                                                           {circle({-20, -10}, 2.5), circle({20, -10}, 2.5),
+                                                            circle({-20, 10}, 2.5), circle({20, 10}, 2.5)}}));
     project.insert(step("Cut holes", Extrude{holes, {}, {}, -6, false, ResultMode::cut, std::nullopt}));
-    project.insert(step("Boss", Primitive{{Primitive::Kind::Cylinder{8, 18}}, xy(6), {0, 0}, ResultMode::join, std::nullopt}));
+    project.insert(
+        step("Boss", Primitive{{Primitive::Kind::Cylinder{8, 18}}, xy(6), {0, 0}, ResultMode::join, std::nullopt}));
     UUID bore = project.insert(step("Bore sketch", Sketch{xy(24), {circle({0, 0}, 4)}}));
     project.insert(step("Bore", Extrude{bore, {}, {}, -30, false, ResultMode::cut, std::nullopt}));
     return project;
@@ -284,7 +286,8 @@ BodyInfo fromJSON(const Json& j, BodyInfo*) {
 }
 
 Json toJSON(const Project& p) {
-    Json j = {{"formatVersion", toJSON(p.formatVersion)}, {"features", toJSON(p.features)}, {"bodies", toJSON(p.bodies)}};
+    Json j = {
+        {"formatVersion", toJSON(p.formatVersion)}, {"features", toJSON(p.features)}, {"bodies", toJSON(p.bodies)}};
     putOptional(j, "rollback", p.rollback);
     putOptional(j, "sketchVisibility", p.sketchVisibility);
     putOptional(j, "smartObjects", p.smartObjects);
@@ -308,4 +311,4 @@ Project fromJSON(const Json& j, Project*) {
     return p;
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -126,4 +126,4 @@ BodyInfo fromJSON(const Json& json, BodyInfo*);
 Json toJSON(const Project& project);
 Project fromJSON(const Json& json, Project*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

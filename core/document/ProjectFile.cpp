@@ -38,7 +38,7 @@ Project decode(std::string_view text) {
 
 namespace {
 std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-}  // namespace
+} // namespace
 
 Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>>& thumbnail) {
     Package package;
@@ -48,7 +48,8 @@ Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>
         auto& folder = package.folders[std::string(attachmentsEntry)];
         for (const auto& [name, bytes] : project.attachments) {
             if (!Project::isValidAttachmentName(name))
-                throw DocumentError("The attachment “" + name + "” cannot be saved: its name is not a plain file name.");
+                throw DocumentError("The attachment “" + name +
+                                    "” cannot be saved: its name is not a plain file name.");
             folder[name] = bytes;
         }
     }
@@ -105,7 +106,7 @@ fs::path sibling(const fs::path& path, const std::string& purpose) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Package readPackage(const fs::path& path) {
     if (!isPlainDirectory(path)) throw Failure::missingProject();
@@ -168,4 +169,4 @@ Project open(const fs::path& path) { return project(readPackage(path)); }
 
 void save(const Project& project, const fs::path& path) { writePackage(wrapper(project), path); }
 
-}  // namespace TolvaCore::ProjectFile
+} // namespace TolvaCore::ProjectFile

@@ -64,4 +64,4 @@ void writePackage(const Package& package, const std::filesystem::path& path);
 Project open(const std::filesystem::path& path);
 void save(const Project& project, const std::filesystem::path& path);
 
-}  // namespace TolvaCore::ProjectFile
+} // namespace TolvaCore::ProjectFile

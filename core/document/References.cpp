@@ -7,28 +7,28 @@ namespace TolvaCore {
 
 std::string_view title(ResultMode mode) {
     switch (mode) {
-        case ResultMode::newBody: return "New body";
-        case ResultMode::join: return "Join";
-        case ResultMode::cut: return "Cut";
-        case ResultMode::intersect: return "Intersect";
+    case ResultMode::newBody: return "New body";
+    case ResultMode::join: return "Join";
+    case ResultMode::cut: return "Cut";
+    case ResultMode::intersect: return "Intersect";
     }
     return {};
 }
 
 std::string_view title(StandardPlane plane) {
     switch (plane) {
-        case StandardPlane::xy: return "XY";
-        case StandardPlane::xz: return "XZ";
-        case StandardPlane::yz: return "YZ";
+    case StandardPlane::xy: return "XY";
+    case StandardPlane::xz: return "XZ";
+    case StandardPlane::yz: return "YZ";
     }
     return {};
 }
 
 const TolvaKernel::Plane& plane(StandardPlane plane) {
     switch (plane) {
-        case StandardPlane::xz: return TolvaKernel::Plane::xz();
-        case StandardPlane::yz: return TolvaKernel::Plane::yz();
-        case StandardPlane::xy: break;
+    case StandardPlane::xz: return TolvaKernel::Plane::xz();
+    case StandardPlane::yz: return TolvaKernel::Plane::yz();
+    case StandardPlane::xy: break;
     }
     return TolvaKernel::Plane::xy();
 }
@@ -52,7 +52,8 @@ PlaneRef fromJSON(const Json& json, PlaneRef*) {
     return inKey(key, [&]() -> PlaneRef {
         if (key == "standard")
             return PlaneRef::standard(field<StandardPlane>(payload, "_0"), field<double>(payload, "offset"));
-        return PlaneRef::face(field<UUID>(payload, "body"), field<int>(payload, "face"), field<double>(payload, "offset"));
+        return PlaneRef::face(field<UUID>(payload, "body"), field<int>(payload, "face"),
+                              field<double>(payload, "offset"));
     });
 }
 
@@ -72,12 +73,12 @@ CurveRef fromJSON(const Json& json, CurveRef*) {
     return {field<UUID>(json, "sketch"), field<std::vector<UUID>>(json, "curves")};
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore
 
 namespace {
 // Equal points must hash alike, and -0 equals 0.
 size_t hashCoordinate(double value) { return std::hash<double>{}(value == 0 ? 0.0 : value); }
-}  // namespace
+} // namespace
 
 size_t std::hash<TolvaCore::FaceRef>::operator()(const TolvaCore::FaceRef& ref) const noexcept {
     size_t seed = std::hash<TolvaCore::UUID>{}(ref.body);

@@ -43,7 +43,7 @@ CurveRef fromJSON(const Json& json, CurveRef*);
 
 using TolvaKernel::hashCombine;
 
-}  // namespace TolvaCore
+} // namespace TolvaCore
 
 template <>
 struct std::hash<TolvaCore::FaceRef> {

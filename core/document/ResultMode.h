@@ -13,9 +13,10 @@ namespace TolvaCore {
 enum class ResultMode { newBody, join, cut, intersect };
 
 /// Cases in picker order with their stored words.
-inline constexpr std::pair<ResultMode, std::string_view> resultModeWords[] = {
-    {ResultMode::newBody, "newBody"}, {ResultMode::join, "join"}, {ResultMode::cut, "cut"},
-    {ResultMode::intersect, "intersect"}};
+inline constexpr std::pair<ResultMode, std::string_view> resultModeWords[] = {{ResultMode::newBody, "newBody"},
+                                                                              {ResultMode::join, "join"},
+                                                                              {ResultMode::cut, "cut"},
+                                                                              {ResultMode::intersect, "intersect"}};
 
 inline constexpr std::array<ResultMode, 4> allResultModes{ResultMode::newBody, ResultMode::join, ResultMode::cut,
                                                           ResultMode::intersect};
@@ -32,4 +33,4 @@ std::string_view title(ResultMode mode);
 inline Json toJSON(ResultMode mode) { return toWord(mode, resultModeWords); }
 inline ResultMode fromJSON(const Json& json, ResultMode*) { return fromWord<ResultMode>(json, resultModeWords); }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -48,9 +48,13 @@ struct Revolve {
         static Axis sketchLine(UUID sketch, UUID line) { return {SketchLine{sketch, line}}; }
 
         template <class T>
-        bool is() const { return std::holds_alternative<T>(value); }
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         template <class T>
-        const T& get() const { return std::get<T>(value); }
+        const T& get() const {
+            return std::get<T>(value);
+        }
 
         friend bool operator==(const Axis&, const Axis&) = default;
     };
@@ -72,7 +76,7 @@ Revolve::Axis fromJSON(const Json& json, Revolve::Axis*);
 Json toJSON(const Revolve& record);
 Revolve fromJSON(const Json& json, Revolve*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore
 
 template <>
 struct std::hash<TolvaCore::Revolve::Axis> {

@@ -26,4 +26,4 @@ struct Rib {
 Json toJSON(const Rib& record);
 Rib fromJSON(const Json& json, Rib*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -25,4 +25,4 @@ struct Scale {
 Json toJSON(const Scale& record);
 Scale fromJSON(const Json& json, Scale*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

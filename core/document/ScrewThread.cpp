@@ -37,14 +37,12 @@ struct InchRow {
 };
 
 constexpr InchRow uncRows[] = {
-    {"#4-40", 0.112, 40}, {"#5-40", 0.125, 40}, {"#6-32", 0.138, 32}, {"#8-32", 0.164, 32},
-    {"#10-24", 0.19, 24}, {"1/4-20", 0.25, 20}, {"5/16-18", 0.3125, 18}, {"3/8-16", 0.375, 16},
-    {"7/16-14", 0.4375, 14}, {"1/2-13", 0.5, 13},
+    {"#4-40", 0.112, 40}, {"#5-40", 0.125, 40},    {"#6-32", 0.138, 32},  {"#8-32", 0.164, 32},    {"#10-24", 0.19, 24},
+    {"1/4-20", 0.25, 20}, {"5/16-18", 0.3125, 18}, {"3/8-16", 0.375, 16}, {"7/16-14", 0.4375, 14}, {"1/2-13", 0.5, 13},
 };
 constexpr InchRow unfRows[] = {
-    {"#4-48", 0.112, 48}, {"#5-44", 0.125, 44}, {"#6-40", 0.138, 40}, {"#8-36", 0.164, 36},
-    {"#10-32", 0.19, 32}, {"1/4-28", 0.25, 28}, {"5/16-24", 0.3125, 24}, {"3/8-24", 0.375, 24},
-    {"7/16-20", 0.4375, 20}, {"1/2-20", 0.5, 20},
+    {"#4-48", 0.112, 48}, {"#5-44", 0.125, 44},    {"#6-40", 0.138, 40},  {"#8-36", 0.164, 36},    {"#10-32", 0.19, 32},
+    {"1/4-28", 0.25, 28}, {"5/16-24", 0.3125, 24}, {"3/8-24", 0.375, 24}, {"7/16-20", 0.4375, 20}, {"1/2-20", 0.5, 20},
 };
 struct PipeRow {
     const char* code;
@@ -147,8 +145,7 @@ double flat(Form form, double p, bool inside) {
     case Form::iso:
     case Form::whitworth: return 0;
     case Form::bottle: return 0.5 * p - 0.5926 * p * 0.2679491924311227;
-    case Form::glass:
-        return inside ? 0.567 * p - 2 * 0.2835 * p * 0.5773502691896256 : p - 0.567 * p;
+    case Form::glass: return inside ? 0.567 * p - 2 * 0.2835 * p * 0.5773502691896256 : p - 0.567 * p;
     }
     return 0;
 }
@@ -190,9 +187,8 @@ double ScrewThread::Size::standardPitch() const {
 
 const std::vector<ScrewThread::Size>& ScrewThread::Size::metric() {
     static const std::vector<Size> list{
-        {2, 0.4, {}},   {2.5, 0.45, {}}, {3, 0.5, {}},  {4, 0.7, {}},  {5, 0.8, {}},
-        {6, 1, {}},     {8, 1.25, {}},   {10, 1.5, {}}, {12, 1.75, {}}, {16, 2, {}},
-        {20, 2.5, {}},  {24, 3, {}},     {30, 3.5, {}},
+        {2, 0.4, {}},  {2.5, 0.45, {}}, {3, 0.5, {}}, {4, 0.7, {}},  {5, 0.8, {}}, {6, 1, {}},    {8, 1.25, {}},
+        {10, 1.5, {}}, {12, 1.75, {}},  {16, 2, {}},  {20, 2.5, {}}, {24, 3, {}},  {30, 3.5, {}},
     };
     return list;
 }
@@ -208,9 +204,8 @@ std::vector<ScrewThread::Size> ScrewThread::Size::sizes(Standard standard) {
 
 ScrewThread::Size ScrewThread::Size::fitting(double diameter, bool inside, Standard standard) {
     const auto list = sizes(standard);
-    const Size* best = bestSize(list, [&](const Size& s) {
-        return std::abs((inside ? s.minor() : s.diameter) - diameter);
-    });
+    const Size* best =
+        bestSize(list, [&](const Size& s) { return std::abs((inside ? s.minor() : s.diameter) - diameter); });
     return best ? *best : Size{};
 }
 
@@ -243,8 +238,7 @@ Json toJSON(const ScrewThread::Size& size) {
 }
 
 ScrewThread::Size fromJSON(const Json& json, ScrewThread::Size*) {
-    return {field<double>(json, "diameter"), field<double>(json, "pitch"),
-            optionalField<Standard>(json, "standard")};
+    return {field<double>(json, "diameter"), field<double>(json, "pitch"), optionalField<Standard>(json, "standard")};
 }
 
 Json toJSON(const ScrewThread& thread) {

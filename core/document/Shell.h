@@ -18,4 +18,4 @@ struct Shell {
 Json toJSON(const Shell& record);
 Shell fromJSON(const Json& json, Shell*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -9,7 +9,7 @@ using TolvaKernel::Vec2;
 using TolvaKernel::Vec3;
 
 Json toJSON(const Extrude& r) {
-    Json j = {{"sketch", toJSON(r.sketch)}, {"profiles", toJSON(r.profiles)}, {"faces", toJSON(r.faces)},
+    Json j = {{"sketch", toJSON(r.sketch)},     {"profiles", toJSON(r.profiles)},   {"faces", toJSON(r.faces)},
               {"distance", toJSON(r.distance)}, {"symmetric", toJSON(r.symmetric)}, {"mode", toJSON(r.mode)}};
     putOptional(j, "target", r.target);
     return j;
@@ -61,7 +61,7 @@ Revolve::Axis fromJSON(const Json& j, Revolve::Axis*) {
 
 Json toJSON(const Revolve& r) {
     Json j = {{"sketch", toJSON(r.sketch)}, {"profiles", toJSON(r.profiles)}, {"faces", toJSON(r.faces)},
-              {"axis", toJSON(r.axis)}, {"angle", toJSON(r.angle)}, {"mode", toJSON(r.mode)}};
+              {"axis", toJSON(r.axis)},     {"angle", toJSON(r.angle)},       {"mode", toJSON(r.mode)}};
     putOptional(j, "target", r.target);
     return j;
 }
@@ -100,8 +100,10 @@ Json toJSON(const Primitive::Kind& kind) {
             if constexpr (std::is_same_v<T, K::Torus>)
                 return caseObject("torus", {{"major", toJSON(p.major)}, {"minor", toJSON(p.minor)}});
             if constexpr (std::is_same_v<T, K::Coil>)
-                return caseObject("coil", {{"radius", toJSON(p.radius)}, {"pitch", toJSON(p.pitch)},
-                                           {"turns", toJSON(p.turns)}, {"section", toJSON(p.section)}});
+                return caseObject("coil", {{"radius", toJSON(p.radius)},
+                                           {"pitch", toJSON(p.pitch)},
+                                           {"turns", toJSON(p.turns)},
+                                           {"section", toJSON(p.section)}});
         },
         kind.value);
 }
@@ -121,7 +123,9 @@ Primitive::Kind fromJSON(const Json& j, Primitive::Kind*) {
 }
 
 Json toJSON(const Primitive& r) {
-    Json j = {{"kind", toJSON(r.kind)}, {"plane", toJSON(r.plane)}, {"position", toJSON(r.position)},
+    Json j = {{"kind", toJSON(r.kind)},
+              {"plane", toJSON(r.plane)},
+              {"position", toJSON(r.position)},
               {"mode", toJSON(r.mode)}};
     putOptional(j, "target", r.target);
     return j;
@@ -137,7 +141,7 @@ Primitive fromJSON(const Json& j, Primitive*) {
     return r;
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore
 
 size_t std::hash<TolvaCore::Revolve::Axis>::operator()(const TolvaCore::Revolve::Axis& axis) const noexcept {
     using A = TolvaCore::Revolve::Axis;

@@ -6,28 +6,28 @@ namespace TolvaCore {
 
 std::string_view title(Split::Mode mode) {
     switch (mode) {
-        case Split::Mode::plane: return "Plane";
-        case Split::Mode::curves: return "Sketch curve";
-        case Split::Mode::wholeSketch: return "Whole sketch";
-        case Split::Mode::bed: return "Bed";
+    case Split::Mode::plane: return "Plane";
+    case Split::Mode::curves: return "Sketch curve";
+    case Split::Mode::wholeSketch: return "Whole sketch";
+    case Split::Mode::bed: return "Bed";
     }
     return {};
 }
 
 std::string_view title(Split::Lock lock) {
     switch (lock) {
-        case Split::Lock::none: return "None";
-        case Split::Lock::jigsaw: return "Jigsaw";
-        case Split::Lock::dovetail: return "Dovetail";
+    case Split::Lock::none: return "None";
+    case Split::Lock::jigsaw: return "Jigsaw";
+    case Split::Lock::dovetail: return "Dovetail";
     }
     return {};
 }
 
 std::string_view title(Split::TabSide side) {
     switch (side) {
-        case Split::TabSide::alternate: return "Alternate";
-        case Split::TabSide::left: return "Left";
-        case Split::TabSide::right: return "Right";
+    case Split::TabSide::alternate: return "Alternate";
+    case Split::TabSide::left: return "Left";
+    case Split::TabSide::right: return "Right";
     }
     return {};
 }
@@ -128,16 +128,11 @@ TwistLock fromJSON(const Json& j, TwistLock*) {
 }
 
 Json toJSON(const Split& s) {
-    Json j = {{"mode", toJSON(s.mode)},
-              {"extendOpenEnds", toJSON(s.extendOpenEnds)},
-              {"lock", toJSON(s.lock)},
-              {"size", toJSON(s.size)},
-              {"clearance", toJSON(s.clearance)},
-              {"clearanceOnLocksOnly", toJSON(s.clearanceOnLocksOnly)},
-              {"placement", toJSON(s.placement)},
-              {"tabSide", toJSON(s.tabSide)},
-              {"minWall", toJSON(s.minWall)},
-              {"cornerRound", toJSON(s.cornerRound)},
+    Json j = {{"mode", toJSON(s.mode)},           {"extendOpenEnds", toJSON(s.extendOpenEnds)},
+              {"lock", toJSON(s.lock)},           {"size", toJSON(s.size)},
+              {"clearance", toJSON(s.clearance)}, {"clearanceOnLocksOnly", toJSON(s.clearanceOnLocksOnly)},
+              {"placement", toJSON(s.placement)}, {"tabSide", toJSON(s.tabSide)},
+              {"minWall", toJSON(s.minWall)},     {"cornerRound", toJSON(s.cornerRound)},
               {"overrides", toJSON(s.overrides)}};
     putOptional(j, "body", s.body);
     putOptional(j, "plane", s.plane);
@@ -174,4 +169,4 @@ Split fromJSON(const Json& j, Split*) {
     return s;
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -62,9 +62,13 @@ struct Split {
         static Placement spacing(double distance) { return {Spacing{distance}}; }
         static Placement count(int count) { return {Count{count}}; }
         template <class T>
-        bool is() const { return std::holds_alternative<T>(value); }
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         template <class T>
-        const T& get() const { return std::get<T>(value); }
+        const T& get() const {
+            return std::get<T>(value);
+        }
         friend bool operator==(const Placement&, const Placement&) = default;
     };
 
@@ -90,9 +94,13 @@ struct Split {
             static Change add() { return {Add{}}; }
             static Change move(double to) { return {MoveTo{to}}; }
             template <class T>
-            bool is() const { return std::holds_alternative<T>(value); }
+            bool is() const {
+                return std::holds_alternative<T>(value);
+            }
             template <class T>
-            const T& get() const { return std::get<T>(value); }
+            const T& get() const {
+                return std::get<T>(value);
+            }
             friend bool operator==(const Change&, const Change&) = default;
         };
         int edge = 0;
@@ -165,4 +173,4 @@ TwistLock fromJSON(const Json& json, TwistLock*);
 Json toJSON(const Split& record);
 Split fromJSON(const Json& json, Split*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

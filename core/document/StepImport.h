@@ -22,4 +22,4 @@ struct StepImport {
 Json toJSON(const StepImport& record);
 StepImport fromJSON(const Json& json, StepImport*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

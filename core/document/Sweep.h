@@ -19,4 +19,4 @@ struct Sweep {
 Json toJSON(const Sweep& record);
 Sweep fromJSON(const Json& json, Sweep*);
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -47,7 +47,7 @@ Vec3 apply(const std::vector<double>& m, const Vec3& p) {
             m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
 }
 
-}  // namespace Affine
+} // namespace Affine
 
 namespace {
 
@@ -72,7 +72,7 @@ Vec3 worldAxis(int index) {
     return e;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<double> Move::matrix() const {
     if (!isFinite(translation) || !isFinite(rotation) || !isFinite(pivot))
@@ -83,7 +83,8 @@ std::vector<double> Move::matrix() const {
 
 std::vector<double> Scale::matrix() const {
     for (int i = 0; i < 3; ++i)
-        if (!(factors[i] > 1e-6) || !std::isfinite(factors[i])) throw DocumentError("Scale factors must be greater than 0.");
+        if (!(factors[i] > 1e-6) || !std::isfinite(factors[i]))
+            throw DocumentError("Scale factors must be greater than 0.");
     if (!isFinite(pivot)) throw DocumentError("The scale pivot is not a number.");
     Mat3 s = Mat3::fromRows({factors.x, 0, 0}, {0, factors.y, 0}, {0, 0, factors.z});
     return Affine::matrix(s, pivot - s * pivot);
@@ -115,8 +116,11 @@ EdgeTreatment fromJSON(const Json& j, EdgeTreatment*) {
 }
 
 Json toJSON(const Move& r) {
-    return {{"bodies", toJSON(r.bodies)}, {"translation", toJSON(r.translation)}, {"rotation", toJSON(r.rotation)},
-            {"pivot", toJSON(r.pivot)}, {"copy", toJSON(r.copy)}};
+    return {{"bodies", toJSON(r.bodies)},
+            {"translation", toJSON(r.translation)},
+            {"rotation", toJSON(r.rotation)},
+            {"pivot", toJSON(r.pivot)},
+            {"copy", toJSON(r.copy)}};
 }
 
 Move fromJSON(const Json& j, Move*) {
@@ -133,12 +137,10 @@ Scale fromJSON(const Json& j, Scale*) {
 }
 
 Json toJSON(const BodyPattern& r) {
-    return {{"bodies", toJSON(r.bodies)},         {"kind", toJSON(r.kind)},
-            {"direction1", toJSON(r.direction1)}, {"count1", toJSON(r.count1)},
-            {"spacing1", toJSON(r.spacing1)},     {"direction2", toJSON(r.direction2)},
-            {"count2", toJSON(r.count2)},         {"spacing2", toJSON(r.spacing2)},
-            {"axis", toJSON(r.axis)},             {"count", toJSON(r.count)},
-            {"sweep", toJSON(r.sweep)},           {"join", toJSON(r.join)}};
+    return {{"bodies", toJSON(r.bodies)}, {"kind", toJSON(r.kind)},         {"direction1", toJSON(r.direction1)},
+            {"count1", toJSON(r.count1)}, {"spacing1", toJSON(r.spacing1)}, {"direction2", toJSON(r.direction2)},
+            {"count2", toJSON(r.count2)}, {"spacing2", toJSON(r.spacing2)}, {"axis", toJSON(r.axis)},
+            {"count", toJSON(r.count)},   {"sweep", toJSON(r.sweep)},       {"join", toJSON(r.join)}};
 }
 
 BodyPattern fromJSON(const Json& j, BodyPattern*) {
@@ -169,4 +171,4 @@ Combine fromJSON(const Json& j, Combine*) {
             field<bool>(j, "keepTools")};
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

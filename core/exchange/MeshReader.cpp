@@ -45,7 +45,8 @@ double overflowing(std::string_view s) {
     return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
-template <typename T> std::optional<T> readReal(std::string_view text) {
+template <typename T>
+std::optional<T> readReal(std::string_view text) {
     const std::string_view s = withoutPlus(text);
     T value{};
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -140,8 +141,10 @@ std::vector<float> textStl(std::string_view text) {
         if (pieces.empty() || pieces[0] != "vertex") continue;
         for (int k = 0; k < 3; ++k) {
             const auto v = pieces.size() >= 4 ? readReal<float>(pieces[k + 1]) : std::nullopt;
-            if (v) corners[filled * 3 + k] = *v;
-            else spoiled = true;
+            if (v)
+                corners[filled * 3 + k] = *v;
+            else
+                spoiled = true;
         }
         if (++filled == 3) {
             if (!spoiled) list.insert(list.end(), corners.begin(), corners.end());
@@ -174,8 +177,8 @@ Transform parseTransform(const char* text) {
 
 double unitScale(const char* unit) {
     if (!unit) return 1;
-    static const std::map<std::string_view, double> units{{"micron", 0.001}, {"millimeter", 1},  {"centimeter", 10},
-                                                          {"inch", 25.4},    {"foot", 304.8},    {"meter", 1000}};
+    static const std::map<std::string_view, double> units{{"micron", 0.001}, {"millimeter", 1}, {"centimeter", 10},
+                                                          {"inch", 25.4},    {"foot", 304.8},   {"meter", 1000}};
     const auto it = units.find(unit);
     return it == units.end() ? 1 : it->second;
 }
@@ -226,7 +229,8 @@ struct ModelParser {
             const auto a = index("v1"), b = index("v2"), c = index("v3");
             if (a && b && c) current->triangles.push_back({*a, *b, *c});
         } else if (name == "component" && current) {
-            if (const char* id = get("objectid")) current->components.emplace_back(id, parseTransform(get("transform")));
+            if (const char* id = get("objectid"))
+                current->components.emplace_back(id, parseTransform(get("transform")));
         } else if (name == "item") {
             if (const char* id = get("objectid")) items.emplace_back(id, parseTransform(get("transform")));
         }
@@ -275,8 +279,10 @@ struct Flattener {
         const auto found = model.objects.find(id);
         if (found == model.objects.end()) return;
         const ModelObject& object = found->second;
-        if (list) append(object, transform);
-        else count(object);
+        if (list)
+            append(object, transform);
+        else
+            count(object);
         for (const auto& [child, matrix] : object.components)
             flatten(child, list ? composed(transform, matrix) : transform, depth + 1);
     }
@@ -356,9 +362,12 @@ std::vector<float> threeMF(std::span<const uint8_t> data) {
 std::vector<float> triangles(std::span<const uint8_t> data, const std::string& fileExtension) {
     const auto extension = lowercased(fileExtension);
     std::vector<float> list;
-    if (extension == "3mf") list = threeMF(data);
-    else if (extension == "stl") list = stl(data);
-    else unreadable("Only STL and 3MF meshes can be imported.");
+    if (extension == "3mf")
+        list = threeMF(data);
+    else if (extension == "stl")
+        list = stl(data);
+    else
+        unreadable("Only STL and 3MF meshes can be imported.");
     if (list.size() < 36) unreadable("The file has no triangles.");
     return list;
 }

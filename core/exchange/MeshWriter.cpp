@@ -50,7 +50,8 @@ public:
         end_ = (plain ? std::to_chars(end_, std::end(buffer_), v, std::chars_format::fixed)
                       : std::to_chars(end_, std::end(buffer_), v))
                    .ptr;
-        if (std::isfinite(v) && std::string_view(start, size_t(end_ - start)).find_first_of(".e") == std::string_view::npos)
+        if (std::isfinite(v) &&
+            std::string_view(start, size_t(end_ - start)).find_first_of(".e") == std::string_view::npos)
             *this << ".0";
         return *this;
     }
@@ -136,7 +137,8 @@ WeldedMesh weld(const std::vector<Vec3f>& positions, const std::vector<uint32_t>
         // rather than read out of bounds.
         if (indices[t] >= positions.size() || indices[t + 1] >= positions.size() || indices[t + 2] >= positions.size())
             continue;
-        const std::array<uint32_t, 3> tri{weldedIndex[indices[t]], weldedIndex[indices[t + 1]], weldedIndex[indices[t + 2]]};
+        const std::array<uint32_t, 3> tri{weldedIndex[indices[t]], weldedIndex[indices[t + 1]],
+                                          weldedIndex[indices[t + 2]]};
         if (tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2]) welded.triangles.push_back(tri);
     }
     return welded;
@@ -167,8 +169,8 @@ std::vector<uint8_t> threeMF(const std::vector<NamedMesh>& bodies, const std::ve
                     "\"/><metadata key=\"extruder\" value=\"" + filament + "\"/></object>\n";
         slicer += "<object id=\"" + id + "\" instances_count=\"1\"><metadata type=\"object\" key=\"name\" value=\"" +
                   name + "\"/><metadata type=\"object\" key=\"extruder\" value=\"" + filament +
-                  "\"/><volume firstid=\"0\" lastid=\"" + last + "\"><metadata type=\"volume\" key=\"extruder\" value=\"" +
-                  filament + "\"/></volume></object>\n";
+                  "\"/><volume firstid=\"0\" lastid=\"" + last +
+                  "\"><metadata type=\"volume\" key=\"extruder\" value=\"" + filament + "\"/></volume></object>\n";
 
         model += "<object id=\"" + id + "\" name=\"" + name + "\" type=\"model\" pid=\"1\" pindex=\"" +
                  std::to_string(i) + "\"><mesh><vertices>";
@@ -177,7 +179,8 @@ std::vector<uint8_t> threeMF(const std::vector<NamedMesh>& bodies, const std::ve
             (ElementText() << "<vertex x=\"" << v.x << "\" y=\"" << v.y << "\" z=\"" << v.z << "\"/>").appendTo(model);
         model += "</vertices><triangles>";
         for (const auto& t : welded.triangles)
-            (ElementText() << "<triangle v1=\"" << t[0] << "\" v2=\"" << t[1] << "\" v3=\"" << t[2] << "\"/>").appendTo(model);
+            (ElementText() << "<triangle v1=\"" << t[0] << "\" v2=\"" << t[1] << "\" v3=\"" << t[2] << "\"/>")
+                .appendTo(model);
         model += "</triangles></mesh></object>";
         items += "<item objectid=\"" + id + "\"/>";
     }
@@ -187,10 +190,12 @@ std::vector<uint8_t> threeMF(const std::vector<NamedMesh>& bodies, const std::ve
                                     {"_rels/.rels", utf8Bytes(relationships)},
                                     {"3D/3dmodel.model", utf8Bytes(model)}};
     if (std::any_of(filaments.begin(), filaments.end(), [](const auto& f) { return f.has_value(); })) {
-        entries.push_back({"Metadata/model_settings.config",
-                           utf8Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n" + settings + "</config>\n")});
-        entries.push_back({"Metadata/Slic3r_PE_model.config",
-                           utf8Bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n" + slicer + "</config>\n")});
+        entries.push_back(
+            {"Metadata/model_settings.config",
+             utf8Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n" + settings + "</config>\n")});
+        entries.push_back(
+            {"Metadata/Slic3r_PE_model.config",
+             utf8Bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n" + slicer + "</config>\n")});
     }
     return Zip::write(entries);
 }
@@ -203,7 +208,8 @@ std::vector<uint8_t> stl(const std::vector<TolvaKernel::Mesh>& meshes) {
         welded.push_back(weld(mesh.positions, mesh.indices));
         count += welded.back().triangles.size();
     }
-    if (count > 0xFFFFFFFF) throw Failure::unwritable("The file cannot be written: an STL file holds at most 4294967295 triangles.");
+    if (count > 0xFFFFFFFF)
+        throw Failure::unwritable("The file cannot be written: an STL file holds at most 4294967295 triangles.");
 
     std::vector<uint8_t> out;
     out.reserve(84 + 50 * count);

@@ -12,13 +12,20 @@ size_t sequenceLength(std::string_view s, size_t& bad) {
     if (b < 0x80) return 1;
     size_t length = 0;
     uint8_t low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) length = 2;
-    else if (b == 0xE0) length = 3, low = 0xA0;
-    else if (b == 0xED) length = 3, high = 0x9F;
-    else if (b >= 0xE1 && b <= 0xEF) length = 3;
-    else if (b == 0xF0) length = 4, low = 0x90;
-    else if (b >= 0xF1 && b <= 0xF3) length = 4;
-    else if (b == 0xF4) length = 4, high = 0x8F;
+    if (b >= 0xC2 && b <= 0xDF)
+        length = 2;
+    else if (b == 0xE0)
+        length = 3, low = 0xA0;
+    else if (b == 0xED)
+        length = 3, high = 0x9F;
+    else if (b >= 0xE1 && b <= 0xEF)
+        length = 3;
+    else if (b == 0xF0)
+        length = 4, low = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3)
+        length = 4;
+    else if (b == 0xF4)
+        length = 4, high = 0x8F;
     else {
         bad = 1;
         return 0;

@@ -87,8 +87,7 @@ uint32_t crc32(std::span<const uint8_t> data) {
 std::optional<std::vector<uint8_t>> deflate(std::span<const uint8_t> data) {
     if (data.size() <= neverDeflated || data.size() > formatLimit) return std::nullopt;
     z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return std::nullopt;
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
     // Room for one byte less than the data: a stream that does not fit does not pay. The buffer
     // is left uninitialised; only what the compressor writes is kept.
     const std::unique_ptr<uint8_t[]> out(new uint8_t[data.size() - 1]);
@@ -113,8 +112,8 @@ std::vector<uint8_t> write(const std::vector<Entry>& entries) {
         const auto offset = uint32_t(body.size());
         const auto packed = deflate(e.data);
         const std::span<const uint8_t> stored = packed ? std::span<const uint8_t>(*packed) : e.data;
-        const Record r{uint16_t(packed ? 8 : 0), crc32(e.data), uint32_t(stored.size()),
-                       uint32_t(e.data.size()), uint16_t(e.name.size())};
+        const Record r{uint16_t(packed ? 8 : 0), crc32(e.data), uint32_t(stored.size()), uint32_t(e.data.size()),
+                       uint16_t(e.name.size())};
 
         put32(body, localSignature);
         putRecord(body, r);

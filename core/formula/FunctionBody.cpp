@@ -43,19 +43,16 @@ std::vector<std::string_view> rangeNames(Kind kind) {
 
 std::vector<SurfaceBodyMode> bodyModes(Kind kind) {
     switch (kind) {
-    case Kind::graph:
-        return {{Mode::Solid{2}}, {Mode::Thickness{1.6, ThicknessSide::below}}, {Mode::Surface{}}};
-    case Kind::parametric:
-        return {{Mode::Inside{}}, {Mode::Thickness{1.6, ThicknessSide::both}}, {Mode::Surface{}}};
-    case Kind::implicit:
-        return {{Mode::Inside{}}, {Mode::Thickness{1.2, ThicknessSide::both}}};
+    case Kind::graph: return {{Mode::Solid{2}}, {Mode::Thickness{1.6, ThicknessSide::below}}, {Mode::Surface{}}};
+    case Kind::parametric: return {{Mode::Inside{}}, {Mode::Thickness{1.6, ThicknessSide::both}}, {Mode::Surface{}}};
+    case Kind::implicit: return {{Mode::Inside{}}, {Mode::Thickness{1.2, ThicknessSide::both}}};
     }
     return {};
 }
 
 FunctionBody FunctionBody::make(std::string name, Kind kind, std::vector<std::string> formulas,
-                                std::vector<TolvaKernel::Vec2> ranges, std::vector<Parameter> parameters,
-                                bool logScale, int resolution, std::optional<SurfaceBodyMode> body) {
+                                std::vector<TolvaKernel::Vec2> ranges, std::vector<Parameter> parameters, bool logScale,
+                                int resolution, std::optional<SurfaceBodyMode> body) {
     FunctionBody record;
     record.name = std::move(name);
     record.kind = kind;

@@ -51,8 +51,8 @@ struct FunctionBody {
 
     /// A record of this kind; an absent body mode becomes the kind's first body mode.
     static FunctionBody make(std::string name, Kind kind, std::vector<std::string> formulas,
-                             std::vector<TolvaKernel::Vec2> ranges, std::vector<Parameter> parameters,
-                             bool logScale, int resolution, std::optional<SurfaceBodyMode> body);
+                             std::vector<TolvaKernel::Vec2> ranges, std::vector<Parameter> parameters, bool logScale,
+                             int resolution, std::optional<SurfaceBodyMode> body);
 };
 
 inline constexpr std::pair<FunctionBody::Kind, std::string_view> functionKindWords[] = {

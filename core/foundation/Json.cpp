@@ -14,9 +14,7 @@ using TolvaKernel::Vec3f;
 // ---------------------------------------------------------------------------------------------
 // Errors
 
-JsonError::JsonError(std::string reason) : std::runtime_error(reason), reason_(std::move(reason)) {
-    update();
-}
+JsonError::JsonError(std::string reason) : std::runtime_error(reason), reason_(std::move(reason)) { update(); }
 
 JsonError JsonError::atKey(std::string_view key, std::string reason) {
     JsonError error(std::move(reason));
@@ -34,9 +32,7 @@ void JsonError::prepend(const std::string& step) {
     update();
 }
 
-void JsonError::update() {
-    message_ = path_.empty() ? reason_ : reason_ + " (at " + path_ + ")";
-}
+void JsonError::update() { message_ = path_.empty() ? reason_ : reason_ + " (at " + path_ + ")"; }
 
 // ---------------------------------------------------------------------------------------------
 // Text
@@ -90,8 +86,10 @@ size_t nestingDepth(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -103,7 +101,7 @@ size_t nestingDepth(std::string_view text) {
     return deepest;
 }
 
-}  // namespace
+} // namespace
 
 Json parseJSON(std::string_view text) {
     if (!isValidUTF8(text)) throw JsonError("The file is not valid UTF-8 text.");
@@ -139,7 +137,7 @@ int base64Value(char c) {
     if (c == '/') return 63;
     return -1;
 }
-}  // namespace
+} // namespace
 
 std::string base64Encode(std::span<const uint8_t> bytes) {
     std::string text;
@@ -149,8 +147,7 @@ std::string base64Encode(std::span<const uint8_t> bytes) {
         size_t count = std::min<size_t>(3, bytes.size() - i);
         if (count > 1) group |= uint32_t(bytes[i + 1]) << 8;
         if (count > 2) group |= bytes[i + 2];
-        for (size_t k = 0; k < 4; ++k)
-            text += k <= count ? base64Alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+        for (size_t k = 0; k < 4; ++k) text += k <= count ? base64Alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
     }
     return text;
 }
@@ -279,7 +276,7 @@ std::array<double, N> numbers(const Json& json) {
     }
     return values;
 }
-}  // namespace
+} // namespace
 
 Vec2 fromJSON(const Json& json, Vec2*) {
     auto v = numbers<2>(json);
@@ -331,4 +328,4 @@ std::string caseKey(const Json& json, std::span<const std::string_view> cases) {
     return found;
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -108,14 +108,22 @@ TolvaKernel::Vec3f fromJSON(const Json& json, TolvaKernel::Vec3f*);
 std::vector<uint8_t> fromJSON(const Json& json, std::vector<uint8_t>*);
 
 // Containers, defined below; declared first so that `decode` finds them.
-template <class T> std::vector<T> fromJSON(const Json& json, std::vector<T>*);
-template <class T> std::pair<T, T> fromJSON(const Json& json, std::pair<T, T>*);
-template <class T> std::map<UUID, T> fromJSON(const Json& json, std::map<UUID, T>*);
-template <class T> std::map<std::string, T> fromJSON(const Json& json, std::map<std::string, T>*);
-template <class T> Json toJSON(const std::vector<T>& list);
-template <class T> Json toJSON(const std::pair<T, T>& range);
-template <class T> Json toJSON(const std::map<UUID, T>& map);
-template <class T> Json toJSON(const std::map<std::string, T>& map);
+template <class T>
+std::vector<T> fromJSON(const Json& json, std::vector<T>*);
+template <class T>
+std::pair<T, T> fromJSON(const Json& json, std::pair<T, T>*);
+template <class T>
+std::map<UUID, T> fromJSON(const Json& json, std::map<UUID, T>*);
+template <class T>
+std::map<std::string, T> fromJSON(const Json& json, std::map<std::string, T>*);
+template <class T>
+Json toJSON(const std::vector<T>& list);
+template <class T>
+Json toJSON(const std::pair<T, T>& range);
+template <class T>
+Json toJSON(const std::map<UUID, T>& map);
+template <class T>
+Json toJSON(const std::map<std::string, T>& map);
 
 /// Reads a value of type T.
 template <class T>
@@ -298,4 +306,4 @@ inline std::string caseKey(const Json& json, std::initializer_list<std::string_v
     return caseKey(json, std::span<const std::string_view>(cases.begin(), cases.size()));
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore

@@ -16,7 +16,7 @@ int hexValue(char c) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 UUID UUID::random() {
     // One generator per thread, seeded from the system's entropy source.
@@ -30,8 +30,8 @@ UUID UUID::random() {
         uint64_t word = engine();
         for (size_t k = 0; k < 8; ++k) id.bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
     }
-    id.bytes[6] = static_cast<uint8_t>((id.bytes[6] & 0x0F) | 0x40);  // version 4
-    id.bytes[8] = static_cast<uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    id.bytes[6] = static_cast<uint8_t>((id.bytes[6] & 0x0F) | 0x40); // version 4
+    id.bytes[8] = static_cast<uint8_t>((id.bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return id;
 }
 
@@ -65,7 +65,7 @@ std::string UUID::string() const {
     return text;
 }
 
-}  // namespace TolvaCore
+} // namespace TolvaCore
 
 size_t std::hash<TolvaCore::UUID>::operator()(const TolvaCore::UUID& id) const noexcept {
     // The bytes are random already; folding them is enough.

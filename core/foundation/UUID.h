@@ -27,7 +27,7 @@ struct UUID {
     std::string string() const;
 };
 
-}  // namespace TolvaCore
+} // namespace TolvaCore
 
 template <>
 struct std::hash<TolvaCore::UUID> {

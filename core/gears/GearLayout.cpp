@@ -5,7 +5,8 @@
 namespace TolvaCore {
 
 Json toJSON(const GearLayout::Shaft& shaft) {
-    return {{"position", toJSON(shaft.position)}, {"isInput", toJSON(shaft.isInput)}, {"outputs", toJSON(shaft.outputs)}};
+    return {
+        {"position", toJSON(shaft.position)}, {"isInput", toJSON(shaft.isInput)}, {"outputs", toJSON(shaft.outputs)}};
 }
 
 GearLayout::Shaft fromJSON(const Json& json, GearLayout::Shaft*) {
@@ -14,8 +15,11 @@ GearLayout::Shaft fromJSON(const Json& json, GearLayout::Shaft*) {
 }
 
 Json toJSON(const GearLayout::Gear& gear) {
-    return {{"shaft", toJSON(gear.shaft)}, {"layer", toJSON(gear.layer)}, {"teeth", toJSON(gear.teeth)},
-            {"phase", toJSON(gear.phase)}, {"idler", toJSON(gear.idler)}};
+    return {{"shaft", toJSON(gear.shaft)},
+            {"layer", toJSON(gear.layer)},
+            {"teeth", toJSON(gear.teeth)},
+            {"phase", toJSON(gear.phase)},
+            {"idler", toJSON(gear.idler)}};
 }
 
 GearLayout::Gear fromJSON(const Json& json, GearLayout::Gear*) {

@@ -48,8 +48,10 @@ GearSystem::Output fromJSON(const Json& json, GearSystem::Output*) {
 }
 
 Json toJSON(const Axle& axle) {
-    if (const auto* a = std::get_if<Axle::Pin>(&axle.value)) return caseObject("pin", {{"diameter", toJSON(a->diameter)}});
-    if (const auto* a = std::get_if<Axle::Hole>(&axle.value)) return caseObject("hole", {{"diameter", toJSON(a->diameter)}});
+    if (const auto* a = std::get_if<Axle::Pin>(&axle.value))
+        return caseObject("pin", {{"diameter", toJSON(a->diameter)}});
+    if (const auto* a = std::get_if<Axle::Hole>(&axle.value))
+        return caseObject("hole", {{"diameter", toJSON(a->diameter)}});
     if (axle.is<Axle::ScrewM3>()) return caseObject("screwM3");
     return caseObject(axle.is<Axle::Filament175>() ? "filament175" : "filament285");
 }
@@ -68,7 +70,8 @@ Axle fromJSON(const Json& json, Axle*) {
 }
 
 Json toJSON(const Bore& bore) {
-    if (const auto* b = std::get_if<Bore::DShaft>(&bore.value)) return caseObject("dShaft", {{"flat", toJSON(b->flat)}});
+    if (const auto* b = std::get_if<Bore::DShaft>(&bore.value))
+        return caseObject("dShaft", {{"flat", toJSON(b->flat)}});
     return caseObject(bore.is<Bore::Round>() ? "round" : "hex");
 }
 
@@ -94,7 +97,8 @@ Frame fromJSON(const Json& json, Frame*) {
     const Json& payload = json[key];
     return inKey(key, [&]() -> Frame {
         expectObject(payload);
-        if (key == "plate") return {Frame::Plate{field<double>(payload, "thickness"), field<double>(payload, "margin")}};
+        if (key == "plate")
+            return {Frame::Plate{field<double>(payload, "thickness"), field<double>(payload, "margin")}};
         return {Frame::None{}};
     });
 }

@@ -57,7 +57,10 @@ struct GearSystem {
             friend bool operator==(const Filament285&, const Filament285&) = default;
         };
         std::variant<Pin, Hole, ScrewM3, Filament175, Filament285> value{Pin{15}};
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Axle&, const Axle&) = default;
     };
     /// Bore shape of the input and output shafts.
@@ -73,7 +76,10 @@ struct GearSystem {
             friend bool operator==(const Hex&, const Hex&) = default;
         };
         std::variant<Round, DShaft, Hex> value;
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Bore&, const Bore&) = default;
     };
     /// Base plate under the gears, or none.
@@ -87,7 +93,10 @@ struct GearSystem {
             friend bool operator==(const Plate&, const Plate&) = default;
         };
         std::variant<None, Plate> value;
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Frame&, const Frame&) = default;
     };
 

@@ -60,9 +60,10 @@ MapImport MapImport::make(std::string name, Source source, Values values) {
 }
 
 MapImport MapImport::generated(uint32_t seed, double width) {
-    MapImport record = make("Clouds " + std::to_string(seed),
-                            {Source::Generated{NoiseSettings::make({NoiseSettings::Generator::Clouds{}}, seed, width * 0.25)}},
-                            {Values::Data{}});
+    MapImport record =
+        make("Clouds " + std::to_string(seed),
+             {Source::Generated{NoiseSettings::make({NoiseSettings::Generator::Clouds{}}, seed, width * 0.25)}},
+             {Values::Data{}});
     record.width = width;
     record.height = {Height::Range{width / 10}};
     record.spacing = std::max(width / 400, 0.25);
@@ -87,11 +88,12 @@ Json toJSON(const Source& source) {
 }
 
 Source fromJSON(const Json& json, Source*) {
-    return readCase<Source>(json, {"file", "generated", "contours"}, [](const std::string& key, const Json& p) -> Source {
-        if (key == "file") return {Source::File{field<std::string>(p, "_0")}};
-        if (key == "generated") return {Source::Generated{field<NoiseSettings>(p, "_0")}};
-        return {Source::Contours{field<std::string>(p, "_0")}};
-    });
+    return readCase<Source>(json, {"file", "generated", "contours"},
+                            [](const std::string& key, const Json& p) -> Source {
+                                if (key == "file") return {Source::File{field<std::string>(p, "_0")}};
+                                if (key == "generated") return {Source::Generated{field<NoiseSettings>(p, "_0")}};
+                                return {Source::Contours{field<std::string>(p, "_0")}};
+                            });
 }
 
 Json toJSON(const Ramp& ramp) {
@@ -102,7 +104,8 @@ Json toJSON(const Ramp& ramp) {
 
 Ramp fromJSON(const Json& json, Ramp*) {
     return readCase<Ramp>(json, {"legend", "preset"}, [](const std::string& key, const Json& p) -> Ramp {
-        if (key == "legend") return {Ramp::Legend{field<TolvaKernel::Vec2>(p, "from"), field<TolvaKernel::Vec2>(p, "to")}};
+        if (key == "legend")
+            return {Ramp::Legend{field<TolvaKernel::Vec2>(p, "from"), field<TolvaKernel::Vec2>(p, "to")}};
         return {Ramp::Preset{field<std::string>(p, "_0")}};
     });
 }

@@ -37,7 +37,10 @@ struct MapImport {
             friend bool operator==(const Contours&, const Contours&) = default;
         };
         std::variant<File, Generated, Contours> value;
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Source&, const Source&) = default;
     };
 
@@ -54,7 +57,10 @@ struct MapImport {
                 friend bool operator==(const Preset&, const Preset&) = default;
             };
             std::variant<Legend, Preset> value;
-            template <class T> bool is() const { return std::holds_alternative<T>(value); }
+            template <class T>
+            bool is() const {
+                return std::holds_alternative<T>(value);
+            }
             friend bool operator==(const Ramp&, const Ramp&) = default;
         };
 
@@ -81,7 +87,10 @@ struct MapImport {
             friend bool operator==(const Scale&, const Scale&) = default;
         };
         std::variant<Grey, Data, Scale> value{Grey{false}};
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Values&, const Values&) = default;
     };
 
@@ -98,7 +107,10 @@ struct MapImport {
             friend bool operator==(const Exaggeration&, const Exaggeration&) = default;
         };
         std::variant<Range, Exaggeration> value{Range{10}};
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Height&, const Height&) = default;
     };
 
@@ -121,7 +133,10 @@ struct MapImport {
             friend bool operator==(const Face&, const Face&) = default;
         };
         std::variant<Rectangle, Circle, Data, Profile, Face> value;
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Outline&, const Outline&) = default;
     };
 

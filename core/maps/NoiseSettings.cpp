@@ -23,9 +23,9 @@ Json toJSON(const Generator& generator) {
     if (const auto* g = std::get_if<Generator::Cells>(&generator.value))
         return caseObject("cells", {{"cracks", toJSON(g->cracks)}, {"jitter", toJSON(g->jitter)}});
     if (const auto* g = std::get_if<Generator::Craters>(&generator.value))
-        return caseObject("craters", {{"count", toJSON(g->count)},
-                                      {"minRadius", toJSON(g->minRadius)},
-                                      {"maxRadius", toJSON(g->maxRadius)}});
+        return caseObject(
+            "craters",
+            {{"count", toJSON(g->count)}, {"minRadius", toJSON(g->minRadius)}, {"maxRadius", toJSON(g->maxRadius)}});
     if (generator.is<Generator::Clouds>()) return caseObject("clouds");
     return caseObject(generator.is<Generator::Ridged>() ? "ridged" : "billow");
 }

@@ -34,7 +34,10 @@ struct NoiseSettings {
             friend bool operator==(const Craters&, const Craters&) = default;
         };
         std::variant<Clouds, Ridged, Billow, Cells, Craters> value;
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
         friend bool operator==(const Generator&, const Generator&) = default;
     };
 

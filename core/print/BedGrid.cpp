@@ -13,8 +13,8 @@ Json toJSON(const BedGrid& grid) {
 }
 
 BedGrid fromJSON(const Json& json, BedGrid*) {
-    return {field<TolvaKernel::Vec3>(json, "piece"), optionalField<int>(json, "x"),
-            optionalField<int>(json, "y"), optionalField<int>(json, "z"), fieldOr<bool>(json, "labels", true)};
+    return {field<TolvaKernel::Vec3>(json, "piece"), optionalField<int>(json, "x"), optionalField<int>(json, "y"),
+            optionalField<int>(json, "z"), fieldOr<bool>(json, "labels", true)};
 }
 
 } // namespace TolvaCore

@@ -38,9 +38,8 @@ Json toJSON(const PrinterProfile& profile) {
 }
 
 PrinterProfile fromJSON(const Json& json, PrinterProfile*) {
-    return {field<std::string>(json, "id"),  field<std::string>(json, "name"),
-            field<TolvaKernel::Vec2>(json, "bed"), field<double>(json, "height"),
-            field<double>(json, "nozzle"),   field<double>(json, "layer")};
+    return {field<std::string>(json, "id"), field<std::string>(json, "name"), field<TolvaKernel::Vec2>(json, "bed"),
+            field<double>(json, "height"),  field<double>(json, "nozzle"),    field<double>(json, "layer")};
 }
 
 } // namespace TolvaCore

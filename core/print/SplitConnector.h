@@ -32,7 +32,7 @@ struct SplitConnector {
 inline constexpr std::pair<SplitConnector::Kind, std::string_view> splitConnectorKindWords[] = {
     {SplitConnector::Kind::pin, "pin"}, {SplitConnector::Kind::magnet, "magnet"}};
 inline constexpr std::array<SplitConnector::Kind, 2> allSplitConnectorKinds{SplitConnector::Kind::pin,
-                                                                             SplitConnector::Kind::magnet};
+                                                                            SplitConnector::Kind::magnet};
 
 /// "Pins" or "Magnets".
 std::string_view title(SplitConnector::Kind kind);

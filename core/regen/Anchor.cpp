@@ -14,9 +14,12 @@ Json toJSON(const Anchor& anchor) {
 }
 
 Anchor fromJSON(const Json& json, Anchor*) {
-    return {field<Anchor::Kind>(json, "kind"),           field<UUID>(json, "body"),
-            field<int64_t>(json, "index"),               field<TolvaKernel::Vec3>(json, "point"),
-            field<TolvaKernel::Vec3>(json, "direction"), field<double>(json, "size")};
+    return {field<Anchor::Kind>(json, "kind"),
+            field<UUID>(json, "body"),
+            field<int64_t>(json, "index"),
+            field<TolvaKernel::Vec3>(json, "point"),
+            field<TolvaKernel::Vec3>(json, "direction"),
+            field<double>(json, "size")};
 }
 
 } // namespace TolvaCore

@@ -30,8 +30,8 @@ struct Anchor {
     friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 
-inline constexpr std::pair<Anchor::Kind, std::string_view> anchorKindWords[] = {
-    {Anchor::Kind::face, "face"}, {Anchor::Kind::edge, "edge"}};
+inline constexpr std::pair<Anchor::Kind, std::string_view> anchorKindWords[] = {{Anchor::Kind::face, "face"},
+                                                                                {Anchor::Kind::edge, "edge"}};
 
 inline Json toJSON(Anchor::Kind kind) { return toWord(kind, anchorKindWords); }
 inline Anchor::Kind fromJSON(const Json& json, Anchor::Kind*) { return fromWord<Anchor::Kind>(json, anchorKindWords); }

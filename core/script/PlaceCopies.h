@@ -43,8 +43,14 @@ struct PlaceCopies {
 
         std::variant<Points, Grid, Surface> value;
 
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
-        template <class T> const T& get() const { return std::get<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
+        template <class T>
+        const T& get() const {
+            return std::get<T>(value);
+        }
         friend bool operator==(const Placement&, const Placement&) = default;
     };
 

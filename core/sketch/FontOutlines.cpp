@@ -92,8 +92,10 @@ std::u32string decodeUTF8(std::string_view s) {
         char32_t cp = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
         bool good = extra >= 0;
         for (int k = 1; good && k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) good = false;
-            else cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+                good = false;
+            else
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         }
         if (!good || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out += U'\uFFFD';
@@ -130,8 +132,8 @@ struct Library {
 
 // Cap height in font units: the OS/2 value, else the height of "H".
 double capHeightUnits(FT_Face face) {
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->version >= 2 &&
-                                                                                 os2->sCapHeight > 0)
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 && os2->version >= 2 && os2->sCapHeight > 0)
         return os2->sCapHeight;
     const FT_UInt h = FT_Get_Char_Index(face, 'H');
     if (h && FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {

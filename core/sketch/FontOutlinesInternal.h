@@ -9,9 +9,9 @@ namespace TolvaCore::FontOutlines {
 
 /// One glyph laid out on a single line at the size where a capital letter is 100 units tall.
 struct GlyphOutline {
-    Path2D path;      ///< already moved to its place on the line
-    double minX = 0;  ///< pen position where the glyph starts
-    double maxX = 0;  ///< that position plus the advance
+    Path2D path;     ///< already moved to its place on the line
+    double minX = 0; ///< pen position where the glyph starts
+    double maxX = 0; ///< that position plus the advance
 };
 
 /// Lays `text` (UTF-8) out in the font named `font`, a family or "Family-Style" name such as

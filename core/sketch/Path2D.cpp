@@ -15,9 +15,8 @@ Affine2D Affine2D::rotation(double radians) {
 }
 
 Affine2D Affine2D::then(const Affine2D& n) const {
-    return {n.a * a + n.c * b,           n.b * a + n.d * b,
-            n.a * c + n.c * d,           n.b * c + n.d * d,
-            n.a * tx + n.c * ty + n.tx,  n.b * tx + n.d * ty + n.ty};
+    return {n.a * a + n.c * b, n.b * a + n.d * b,          n.a * c + n.c * d,
+            n.b * c + n.d * d, n.a * tx + n.c * ty + n.tx, n.b * tx + n.d * ty + n.ty};
 }
 
 bool Affine2D::isSimilarity() const {

@@ -31,19 +31,28 @@ struct Scanner {
         if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
         bool digits = false, dot = false;
         while (p < text.size()) {
-            if (isDigit(text[p])) digits = true;
-            else if (text[p] == '.' && !dot) dot = true;
-            else break;
+            if (isDigit(text[p]))
+                digits = true;
+            else if (text[p] == '.' && !dot)
+                dot = true;
+            else
+                break;
             ++p;
         }
-        if (!digits) { pos = start; return std::nullopt; }
+        if (!digits) {
+            pos = start;
+            return std::nullopt;
+        }
         if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
             ++p;
             if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
             while (p < text.size() && isDigit(text[p])) ++p;
         }
         auto value = convert(text.substr(start, p - start));
-        if (!value) { pos = start; return std::nullopt; }
+        if (!value) {
+            pos = start;
+            return std::nullopt;
+        }
         pos = p;
         return value;
     }
@@ -266,8 +275,7 @@ std::optional<Path2D> path(std::string_view text) {
             current = start;
             command = 0;
             break;
-        default:
-            return path.empty() ? std::nullopt : std::optional(path);
+        default: return path.empty() ? std::nullopt : std::optional(path);
         }
         cubicBefore = cubicNow;
         quadBefore = quadNow;

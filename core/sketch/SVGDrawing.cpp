@@ -31,9 +31,7 @@ void addPath(std::vector<SketchEntity>& out, const Path2D& path) {
     Vec2 at{}, start{};
     for (const Path2D::Element& e : path.elements) {
         switch (e.kind) {
-        case Path2D::Kind::move:
-            at = start = e.points[0];
-            break;
+        case Path2D::Kind::move: at = start = e.points[0]; break;
         case Path2D::Kind::line:
             if (distance(e.points[0], at) > 1e-9) add(out, {Geometry::Line{at, e.points[0]}});
             at = e.points[0];
@@ -111,14 +109,17 @@ std::vector<SketchEntity> SVGDrawing::placed(double width, Vec2 center) const {
     if (!bounds) return entities;
     const auto [lo, hi] = *bounds;
     double s = 1;
-    if (hi.x - lo.x > 0) s = width / (hi.x - lo.x);
-    else if (!(hi.y > lo.y)) return entities;
+    if (hi.x - lo.x > 0)
+        s = width / (hi.x - lo.x);
+    else if (!(hi.y > lo.y))
+        return entities;
     const Vec2 m = (lo + hi) * 0.5;
     std::vector<SketchEntity> out;
     for (const SketchEntity& e : entities) {
         Geometry g = e.geometry.transformed([&](Vec2 p) { return center + (p - m) * s; });
         // The point map moves positions; sizes scale with it.
-        if (auto* c = std::get_if<Geometry::Circle>(&g.value)) c->radius *= s;
+        if (auto* c = std::get_if<Geometry::Circle>(&g.value))
+            c->radius *= s;
         else if (auto* el = std::get_if<Geometry::Ellipse>(&g.value)) {
             el->major = std::get<Geometry::Ellipse>(e.geometry.value).major * s;
             el->minor *= s;

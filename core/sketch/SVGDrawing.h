@@ -36,7 +36,8 @@ struct SVGDrawing {
     static SVGDrawing fromData(const std::vector<std::uint8_t>& data);
 
     /// The bounding box of the entities' 72-step polylines; absent when there are no points.
-    static std::optional<std::pair<TolvaKernel::Vec2, TolvaKernel::Vec2>> extent(const std::vector<SketchEntity>& entities);
+    static std::optional<std::pair<TolvaKernel::Vec2, TolvaKernel::Vec2>>
+    extent(const std::vector<SketchEntity>& entities);
 
     /// max - min of `bounds`, or (0, 0).
     TolvaKernel::Vec2 size() const;

@@ -107,9 +107,12 @@ private:
         if (w == 0 || h == 0 || (box.size() == 4 && (box[2] == 0 || box[3] == 0))) result.zeroViewport = true;
         if (box.size() != 4 || !(box[2] > 0) || !(box[3] > 0)) return Affine2D::scale(pixel, pixel);
         double k = pixel;
-        if (!std::isnan(w) && !std::isnan(h)) k = std::fmin(w / box[2], h / box[3]);
-        else if (!std::isnan(w)) k = w / box[2];
-        else if (!std::isnan(h)) k = h / box[3];
+        if (!std::isnan(w) && !std::isnan(h))
+            k = std::fmin(w / box[2], h / box[3]);
+        else if (!std::isnan(w))
+            k = w / box[2];
+        else if (!std::isnan(h))
+            k = h / box[3];
         return Affine2D::translation(-box[0], -box[1]).then(Affine2D::scale(k, k));
     }
 
@@ -191,8 +194,8 @@ Affine2D transformList(std::string_view text) {
 std::optional<double> rootLength(std::string_view text) {
     std::string_view v = trimmed(text);
     if (endsWith(v, "%")) return std::nullopt;
-    static const std::pair<std::string_view, double> units[] = {
-        {"mm", 1}, {"cm", 10}, {"in", 25.4}, {"pt", 25.4 / 72}, {"pc", 25.4 / 6}, {"px", pixel}};
+    static const std::pair<std::string_view, double> units[] = {{"mm", 1},         {"cm", 10},       {"in", 25.4},
+                                                                {"pt", 25.4 / 72}, {"pc", 25.4 / 6}, {"px", pixel}};
     for (const auto& [unit, factor] : units)
         if (endsWith(v, unit)) {
             auto n = PathData::number(v.substr(0, v.size() - unit.size()));

@@ -68,7 +68,8 @@ std::vector<Vec2> sampled(const Segment& segment, int count) {
                 return bezierPoints(s.p0, s.p1, s.p2, s.p3, 16);
             } else {
                 const Vec2 w = Vec2{-s.major.y, s.major.x} / std::max(length(s.major), 1e-12);
-                return turn(count, [&](double a) { return s.center + s.major * std::cos(a) + w * (s.minor * std::sin(a)); });
+                return turn(count,
+                            [&](double a) { return s.center + s.major * std::cos(a) + w * (s.minor * std::sin(a)); });
             }
         },
         segment.value);

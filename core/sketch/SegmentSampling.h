@@ -14,11 +14,11 @@ std::vector<TolvaKernel::Vec2> sampled(const TolvaKernel::Segment& segment, int 
 
 /// Arc points about `center` from `from` towards the direction of `to`: at least 2 steps, and
 /// a full turn when both lie in the same direction.
-std::vector<TolvaKernel::Vec2> arcPoints(TolvaKernel::Vec2 center, TolvaKernel::Vec2 from,
-                                         TolvaKernel::Vec2 to, bool ccw, int count);
+std::vector<TolvaKernel::Vec2> arcPoints(TolvaKernel::Vec2 center, TolvaKernel::Vec2 from, TolvaKernel::Vec2 to,
+                                         bool ccw, int count);
 
 /// The cubic Bezier at `steps` + 1 evenly spaced parameters.
-std::vector<TolvaKernel::Vec2> bezierPoints(TolvaKernel::Vec2 p0, TolvaKernel::Vec2 p1,
-                                            TolvaKernel::Vec2 p2, TolvaKernel::Vec2 p3, int steps);
+std::vector<TolvaKernel::Vec2> bezierPoints(TolvaKernel::Vec2 p0, TolvaKernel::Vec2 p1, TolvaKernel::Vec2 p2,
+                                            TolvaKernel::Vec2 p3, int steps);
 
 } // namespace TolvaCore

@@ -25,8 +25,8 @@ struct Sketch {
     static std::vector<SketchEntity> rectangle(TolvaKernel::Vec2 a, TolvaKernel::Vec2 b);
     /// A regular polygon (at least 3 sides, counter-clockwise) about `center`; `through` is a
     /// corner when inscribed, else the middle of a side.
-    static std::vector<SketchEntity> polygon(TolvaKernel::Vec2 center, TolvaKernel::Vec2 through,
-                                             int sides, bool inscribed);
+    static std::vector<SketchEntity> polygon(TolvaKernel::Vec2 center, TolvaKernel::Vec2 through, int sides,
+                                             bool inscribed);
     /// Two lines and two half circles around the end centres, counter-clockwise.
     static std::vector<SketchEntity> slot(TolvaKernel::Vec2 a, TolvaKernel::Vec2 b, double radius);
     /// The arc from `from` leaving along `direction` and ending at `to`, or a line when `to`

@@ -71,7 +71,8 @@ struct Cutter {
 Cutter cutterOf(const Geometry& g) {
     Cutter cutter;
     if (g.is<Geometry::Point>()) return cutter;
-    if (const auto* l = std::get_if<Geometry::Line>(&g.value)) cutter.segments.push_back({l->a, l->b});
+    if (const auto* l = std::get_if<Geometry::Line>(&g.value))
+        cutter.segments.push_back({l->a, l->b});
     else if (const auto* c = std::get_if<Geometry::Circle>(&g.value))
         cutter.circles.push_back({c->center, c->radius, std::nullopt});
     else if (const auto* a = std::get_if<Geometry::Arc>(&g.value))
@@ -188,9 +189,11 @@ std::vector<SketchEntity> trimmedPieces(const SketchEntity& target, const std::v
             if (*t > *f && (!upper || *t < *upper)) upper = t;
         }
         if (lower)
-            pieces.push_back(piece({Geometry::Arc{C, arc->from, onCircle(C, r, s + signedSweep * *lower), arc->ccw}}, flag));
+            pieces.push_back(
+                piece({Geometry::Arc{C, arc->from, onCircle(C, r, s + signedSweep * *lower), arc->ccw}}, flag));
         if (upper)
-            pieces.push_back(piece({Geometry::Arc{C, onCircle(C, r, s + signedSweep * *upper), arc->to, arc->ccw}}, flag));
+            pieces.push_back(
+                piece({Geometry::Arc{C, onCircle(C, r, s + signedSweep * *upper), arc->to, arc->ccw}}, flag));
     }
     return pieces;
 }
@@ -218,11 +221,16 @@ std::vector<std::deque<ChainPiece>> chains(std::vector<ChainPiece> pool) {
             attached = false;
             for (auto it = pool.begin(); it != pool.end(); ++it) {
                 const Vec2 head = chain.front().start, tail = chain.back().end;
-                if (near(it->start, tail)) chain.push_back(*it);
-                else if (near(it->end, tail)) chain.push_back(it->reversed());
-                else if (near(it->end, head)) chain.push_front(*it);
-                else if (near(it->start, head)) chain.push_front(it->reversed());
-                else continue;
+                if (near(it->start, tail))
+                    chain.push_back(*it);
+                else if (near(it->end, tail))
+                    chain.push_back(it->reversed());
+                else if (near(it->end, head))
+                    chain.push_front(*it);
+                else if (near(it->start, head))
+                    chain.push_front(it->reversed());
+                else
+                    continue;
                 pool.erase(it);
                 attached = true;
                 break;
@@ -257,16 +265,17 @@ std::vector<SketchEntity> offsetChain(const std::deque<ChainPiece>& chain, doubl
         if (!p.isArc) {
             const Vec2 along = p.end - p.start;
             const double len = length(along);
-            if (!(len > 0)) continue;  // no normal: a zero-length line gives nothing
+            if (!(len > 0)) continue; // no normal: a zero-length line gives nothing
             const Vec2 n = Vec2{-along.y, along.x} / len;
             pieces.push_back({{false, p.start + n * d, p.end + n * d, {}, true}, p.start});
         } else {
             const double r = distance(p.start, p.center);
             const double r2 = p.ccw ? r - d : r + d;
             if (!(r > 0) || !(r2 > 1e-9)) continue;
-            pieces.push_back({{true, p.center + (p.start - p.center) * (r2 / r), p.center + (p.end - p.center) * (r2 / r),
-                               p.center, p.ccw},
-                              p.start, r2});
+            pieces.push_back({{true, p.center + (p.start - p.center) * (r2 / r),
+                               p.center + (p.end - p.center) * (r2 / r), p.center, p.ccw},
+                              p.start,
+                              r2});
         }
     }
     if (pieces.empty()) return {};
@@ -283,7 +292,8 @@ std::vector<SketchEntity> offsetChain(const std::deque<ChainPiece>& chain, doubl
         if (!a.piece.isArc && !b.piece.isArc) {
             const Vec2 da = a.piece.end - a.piece.start, db = b.piece.end - b.piece.start;
             const double c = cross(da, db);
-            if (std::fabs(c) > 1e-12) candidates.push_back(a.piece.start + da * (cross(b.piece.start - a.piece.start, db) / c));
+            if (std::fabs(c) > 1e-12)
+                candidates.push_back(a.piece.start + da * (cross(b.piece.start - a.piece.start, db) / c));
         } else if (!a.piece.isArc) {
             candidates = lineCircle(a.piece.start, a.piece.end, b.piece.center, b.radius);
         } else if (!b.piece.isArc) {
@@ -316,7 +326,8 @@ std::vector<SketchEntity> offset(const std::vector<SketchEntity>& entities, doub
     std::vector<ChainPiece> pool;
     for (const SketchEntity& e : entities) {
         if (const auto* c = std::get_if<Geometry::Circle>(&e.geometry.value)) {
-            if (c->radius + d > 1e-9) out.push_back(piece({Geometry::Circle{c->center, c->radius + d}}, e.construction));
+            if (c->radius + d > 1e-9)
+                out.push_back(piece({Geometry::Circle{c->center, c->radius + d}}, e.construction));
         } else if (const auto* el = std::get_if<Geometry::Ellipse>(&e.geometry.value)) {
             const double major = length(el->major);
             if (el->minor + d > 1e-9 && major + d > 1e-9)
@@ -336,8 +347,8 @@ std::vector<SketchEntity> offset(const std::vector<SketchEntity>& entities, doub
 }
 
 Sketch trim(const Sketch& sketch, const UUID& id, Vec2 pick) {
-    const auto target = std::find_if(sketch.entities.begin(), sketch.entities.end(),
-                                      [&](const SketchEntity& e) { return e.id == id; });
+    const auto target =
+        std::find_if(sketch.entities.begin(), sketch.entities.end(), [&](const SketchEntity& e) { return e.id == id; });
     if (target == sketch.entities.end()) return sketch;
     std::vector<Vec2> cuts;
     for (const SketchEntity& e : sketch.entities)
@@ -355,13 +366,15 @@ Sketch trim(const Sketch& sketch, const UUID& id, Vec2 pick) {
 }
 
 std::optional<Sketch> fillet(const Sketch& sketch, Vec2 corner, double radius, double tolerance) {
-    std::vector<std::pair<size_t, bool>> lines;  // index, whether the corner is the line's start
+    std::vector<std::pair<size_t, bool>> lines; // index, whether the corner is the line's start
     for (size_t i = 0; i < sketch.entities.size(); ++i) {
         const SketchEntity& e = sketch.entities[i];
         const auto* l = std::get_if<Geometry::Line>(&e.geometry.value);
         if (!l || e.construction) continue;
-        if (distance(l->a, corner) <= tolerance) lines.push_back({i, true});
-        else if (distance(l->b, corner) <= tolerance) lines.push_back({i, false});
+        if (distance(l->a, corner) <= tolerance)
+            lines.push_back({i, true});
+        else if (distance(l->b, corner) <= tolerance)
+            lines.push_back({i, false});
     }
     if (lines.size() != 2 || !(radius > 0)) return std::nullopt;
     Vec2 u[2];

@@ -57,8 +57,14 @@ struct SketchEntity {
 
         friend bool operator==(const Geometry&, const Geometry&) = default;
 
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
-        template <class T> const T& get() const { return std::get<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
+        template <class T>
+        const T& get() const {
+            return std::get<T>(value);
+        }
 
         /// Points along the whole entity, every curve joined into one list.
         std::vector<TolvaKernel::Vec2> polyline(int segmentsPerCircle) const;

@@ -32,9 +32,7 @@ SketchPattern SketchPattern::make(Kind kind) {
 std::vector<SketchPattern::Motion> SketchPattern::motions() const {
     std::vector<Motion> out;
     switch (kind) {
-    case Kind::move:
-        out.push_back({angle * degree, offset});
-        break;
+    case Kind::move: out.push_back({angle * degree, offset}); break;
     case Kind::rectangular: {
         const int rows = std::clamp(countY, 1, 1000), columns = std::clamp(countX, 1, 1000);
         for (int i = 0; i < rows; ++i)
@@ -50,8 +48,7 @@ std::vector<SketchPattern::Motion> SketchPattern::motions() const {
         for (int k = 1; k < m; ++k) out.push_back({step * k * degree, {0, 0}});
         break;
     }
-    case Kind::offset:
-        break;
+    case Kind::offset: break;
     }
     return out;
 }

@@ -21,16 +21,16 @@ struct SketchPattern {
     };
 
     Kind kind = Kind::move;
-    bool copy = false;                       ///< move: keep the originals and add moved copies
-    TolvaKernel::Vec2 offset{0, 0};          ///< move: translation
-    double angle = 0;                        ///< move: rotation about `center`, degrees
-    int countX = 3;                          ///< rectangular: columns, the originals included
-    int countY = 1;                          ///< rectangular: rows, the originals included
-    TolvaKernel::Vec2 spacing{10, 10};       ///< rectangular: column and row distances
-    int count = 6;                           ///< circular: instances, the originals included
-    double sweep = 360;                      ///< circular: total angle, degrees
-    TolvaKernel::Vec2 center{0, 0};          ///< circular centre; move pivot
-    double distance = 2;                     ///< offset: signed distance
+    bool copy = false;                 ///< move: keep the originals and add moved copies
+    TolvaKernel::Vec2 offset{0, 0};    ///< move: translation
+    double angle = 0;                  ///< move: rotation about `center`, degrees
+    int countX = 3;                    ///< rectangular: columns, the originals included
+    int countY = 1;                    ///< rectangular: rows, the originals included
+    TolvaKernel::Vec2 spacing{10, 10}; ///< rectangular: column and row distances
+    int count = 6;                     ///< circular: instances, the originals included
+    double sweep = 360;                ///< circular: total angle, degrees
+    TolvaKernel::Vec2 center{0, 0};    ///< circular centre; move pivot
+    double distance = 2;               ///< offset: signed distance
 
     friend bool operator==(const SketchPattern&, const SketchPattern&) = default;
 

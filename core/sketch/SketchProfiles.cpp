@@ -28,7 +28,8 @@ struct OpenCurve {
 // cell number) the scan itself is used.
 class VertexIndex {
 public:
-    explicit VertexIndex(double tolerance) : tolerance_(tolerance), gridded_(tolerance > 0 && std::isfinite(tolerance)) {}
+    explicit VertexIndex(double tolerance)
+        : tolerance_(tolerance), gridded_(tolerance > 0 && std::isfinite(tolerance)) {}
 
     /// The vertex for `p`, made when none lies within reach; new vertices are numbered on.
     size_t find(Vec2 p) {
@@ -69,8 +70,10 @@ private:
 
     size_t add(Vec2 p, const std::optional<Cell>& key) {
         vertices_.push_back(p);
-        if (key) cells_[*key].push_back(vertices_.size() - 1);
-        else offGrid_.push_back(vertices_.size() - 1);
+        if (key)
+            cells_[*key].push_back(vertices_.size() - 1);
+        else
+            offGrid_.push_back(vertices_.size() - 1);
         return vertices_.size() - 1;
     }
 
@@ -144,8 +147,10 @@ SketchProfiles Sketch::profiles(double tolerance) const {
             }
             closed = v == start;
         }
-        if (closed) result.loops.push_back(std::move(loop));
-        else result.openCurves += chainLength;
+        if (closed)
+            result.loops.push_back(std::move(loop));
+        else
+            result.openCurves += chainLength;
     }
     return result;
 }

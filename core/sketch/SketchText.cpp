@@ -20,12 +20,9 @@ Json toJSON(const SketchText& text) {
 }
 
 SketchText fromJSON(const Json& json, SketchText*) {
-    return {field<std::string>(json, "string"),
-            field<TolvaKernel::Vec2>(json, "origin"),
-            field<double>(json, "height"),
-            field<double>(json, "angle"),
-            field<std::string>(json, "font"),
-            optionalField<std::vector<TolvaKernel::Vec2>>(json, "path"),
+    return {field<std::string>(json, "string"),  field<TolvaKernel::Vec2>(json, "origin"),
+            field<double>(json, "height"),       field<double>(json, "angle"),
+            field<std::string>(json, "font"),    optionalField<std::vector<TolvaKernel::Vec2>>(json, "path"),
             optionalField<bool>(json, "centred")};
 }
 

@@ -24,15 +24,14 @@ struct SketchText {
 
     /// One glyph laid out at the size where a capital letter is 100 units tall.
     struct Glyph {
-        std::vector<std::vector<TolvaKernel::Segment>> loops;  ///< already at its place on the line
-        double minX = 0;                                       ///< pen position where it starts
-        double maxX = 0;                                       ///< that position plus its advance
+        std::vector<std::vector<TolvaKernel::Segment>> loops; ///< already at its place on the line
+        double minX = 0;                                      ///< pen position where it starts
+        double maxX = 0;                                      ///< that position plus its advance
     };
 
     friend bool operator==(const SketchText&, const SketchText&) = default;
 
-    static SketchText make(std::string string, TolvaKernel::Vec2 origin, double height, double angle,
-                           std::string font);
+    static SketchText make(std::string string, TolvaKernel::Vec2 origin, double height, double angle, std::string font);
 
     /// The closed glyph outlines in sketch coordinates.
     std::vector<std::vector<TolvaKernel::Segment>> contours() const;

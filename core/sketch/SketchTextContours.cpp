@@ -47,9 +47,7 @@ std::vector<std::vector<Segment>> loops(const Path2D& path) {
             current.push_back(Segment::bezier(at, e.points[0], e.points[1], e.points[2]));
             at = e.points[2];
             break;
-        case Path2D::Kind::close:
-            closeSubpath();
-            break;
+        case Path2D::Kind::close: closeSubpath(); break;
         }
     }
     closeSubpath();
@@ -65,7 +63,7 @@ namespace {
 struct Cache {
     std::mutex lock;
     std::unordered_map<std::string, std::shared_ptr<const std::vector<SketchText::Glyph>>> glyphs;
-    std::deque<std::string> order;  // oldest key first
+    std::deque<std::string> order; // oldest key first
     std::atomic<std::size_t> layouts{0};
 };
 
@@ -138,9 +136,9 @@ Vec2 rotated(Vec2 p, double c, double s) { return {p.x * c - p.y * s, p.x * s + 
 } // namespace
 
 const std::vector<std::string>& SketchText::fonts() {
-    static const std::vector<std::string> names{
-        "Helvetica-Bold", "Helvetica",    "AvenirNext-Bold", "AvenirNext-Regular", "Futura-Bold",
-        "Menlo-Bold",     "Georgia-Bold", "Courier-Bold",    "ArialRoundedMTBold"};
+    static const std::vector<std::string> names{"Helvetica-Bold",     "Helvetica",    "AvenirNext-Bold",
+                                                "AvenirNext-Regular", "Futura-Bold",  "Menlo-Bold",
+                                                "Georgia-Bold",       "Courier-Bold", "ArialRoundedMTBold"};
     return names;
 }
 
@@ -184,10 +182,11 @@ std::vector<std::vector<Segment>> SketchText::contours() const {
         double minX = INFINITY, maxX = -INFINITY;
         for (const Glyph& glyph : *laidOut)
             for (const auto& loop : glyph.loops)
-                for (const Segment& seg : loop) forEachPoint(seg, true, [&](Vec2 q) {
-                    minX = std::fmin(minX, q.x);
-                    maxX = std::fmax(maxX, q.x);
-                });
+                for (const Segment& seg : loop)
+                    forEachPoint(seg, true, [&](Vec2 q) {
+                        minX = std::fmin(minX, q.x);
+                        maxX = std::fmax(maxX, q.x);
+                    });
         if (minX <= maxX) offset = {-(minX + maxX) / 2, -50};
     }
     const double radians = angle * std::numbers::pi / 180;

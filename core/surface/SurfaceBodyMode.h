@@ -50,8 +50,14 @@ struct SurfaceBodyMode {
 
     std::variant<Solid, Thickness, Globe, Surface, Inside> value{Solid{2}};
 
-    template <class T> bool is() const { return std::holds_alternative<T>(value); }
-    template <class T> const T& get() const { return std::get<T>(value); }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
+    template <class T>
+    const T& get() const {
+        return std::get<T>(value);
+    }
     friend bool operator==(const SurfaceBodyMode&, const SurfaceBodyMode&) = default;
 };
 

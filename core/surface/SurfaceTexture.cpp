@@ -12,11 +12,21 @@ struct PatternRow {
 
 using G = TexturePatternGroup;
 constexpr PatternRow patternRows[] = {
-    {"Knurl, diamond", G::grip, 0.5},   {"Knurl, straight", G::grip, 0.5}, {"Ribs", G::grip, 0.5},
-    {"Honeycomb", G::geometric, 0.12},  {"Voronoi cells", G::geometric, 0.25}, {"Bricks", G::geometric, 0.12},
-    {"Basket weave", G::fabric, 0.25},  {"Carbon fibre", G::fabric, 0.25},  {"Scales", G::geometric, 0.25},
-    {"Dots", G::geometric, 0.25},       {"Waves", G::geometric, 0.5},       {"Wood grain", G::natural, 0.3},
-    {"Leather", G::natural, 0.3},       {"Stone", G::natural, 0.3},         {"Hammered", G::natural, 0.3},
+    {"Knurl, diamond", G::grip, 0.5},
+    {"Knurl, straight", G::grip, 0.5},
+    {"Ribs", G::grip, 0.5},
+    {"Honeycomb", G::geometric, 0.12},
+    {"Voronoi cells", G::geometric, 0.25},
+    {"Bricks", G::geometric, 0.12},
+    {"Basket weave", G::fabric, 0.25},
+    {"Carbon fibre", G::fabric, 0.25},
+    {"Scales", G::geometric, 0.25},
+    {"Dots", G::geometric, 0.25},
+    {"Waves", G::geometric, 0.5},
+    {"Wood grain", G::natural, 0.3},
+    {"Leather", G::natural, 0.3},
+    {"Stone", G::natural, 0.3},
+    {"Hammered", G::natural, 0.3},
     {"Sand (fuzzy)", G::natural, 0.5},
 };
 

@@ -14,19 +14,41 @@ namespace TolvaCore {
 
 /// The sixteen tileable texture patterns, in picker order.
 enum class TexturePattern {
-    knurlDiamond, knurlStraight, ribs, hexagons, voronoi, bricks, weave, carbon,
-    scales, dots, waves, woodGrain, leather, stone, hammered, sand,
+    knurlDiamond,
+    knurlStraight,
+    ribs,
+    hexagons,
+    voronoi,
+    bricks,
+    weave,
+    carbon,
+    scales,
+    dots,
+    waves,
+    woodGrain,
+    leather,
+    stone,
+    hammered,
+    sand,
 };
 
 inline constexpr std::pair<TexturePattern, std::string_view> texturePatternWords[] = {
-    {TexturePattern::knurlDiamond, "knurlDiamond"}, {TexturePattern::knurlStraight, "knurlStraight"},
-    {TexturePattern::ribs, "ribs"},                 {TexturePattern::hexagons, "hexagons"},
-    {TexturePattern::voronoi, "voronoi"},           {TexturePattern::bricks, "bricks"},
-    {TexturePattern::weave, "weave"},               {TexturePattern::carbon, "carbon"},
-    {TexturePattern::scales, "scales"},             {TexturePattern::dots, "dots"},
-    {TexturePattern::waves, "waves"},               {TexturePattern::woodGrain, "woodGrain"},
-    {TexturePattern::leather, "leather"},           {TexturePattern::stone, "stone"},
-    {TexturePattern::hammered, "hammered"},         {TexturePattern::sand, "sand"}};
+    {TexturePattern::knurlDiamond, "knurlDiamond"},
+    {TexturePattern::knurlStraight, "knurlStraight"},
+    {TexturePattern::ribs, "ribs"},
+    {TexturePattern::hexagons, "hexagons"},
+    {TexturePattern::voronoi, "voronoi"},
+    {TexturePattern::bricks, "bricks"},
+    {TexturePattern::weave, "weave"},
+    {TexturePattern::carbon, "carbon"},
+    {TexturePattern::scales, "scales"},
+    {TexturePattern::dots, "dots"},
+    {TexturePattern::waves, "waves"},
+    {TexturePattern::woodGrain, "woodGrain"},
+    {TexturePattern::leather, "leather"},
+    {TexturePattern::stone, "stone"},
+    {TexturePattern::hammered, "hammered"},
+    {TexturePattern::sand, "sand"}};
 
 inline std::string_view rawValue(TexturePattern pattern) { return wordOf(pattern, texturePatternWords); }
 inline std::optional<TexturePattern> texturePatternFromRaw(std::string_view text) {
@@ -49,7 +71,8 @@ inline constexpr std::pair<TexturePatternGroup, std::string_view> texturePattern
     {TexturePatternGroup::fabric, "Fabric"},
     {TexturePatternGroup::natural, "Natural"}};
 inline constexpr std::array<TexturePatternGroup, 4> allTexturePatternGroups{
-    TexturePatternGroup::grip, TexturePatternGroup::geometric, TexturePatternGroup::fabric, TexturePatternGroup::natural};
+    TexturePatternGroup::grip, TexturePatternGroup::geometric, TexturePatternGroup::fabric,
+    TexturePatternGroup::natural};
 /// The section name shown in the menu ("Grip", "Geometric", "Fabric", "Natural").
 inline std::string_view rawValue(TexturePatternGroup group) { return wordOf(group, texturePatternGroupWords); }
 inline std::optional<TexturePatternGroup> texturePatternGroupFromRaw(std::string_view text) {

@@ -66,7 +66,8 @@ TEST(DefaultFieldValues, SurfaceFinishes) {
     EXPECT_FALSE(t.realGeometry);
     const SurfaceWaves w;
     EXPECT_TRUE(w.faces.empty() && w.drops.empty());
-    EXPECT_EQ((std::array{w.amplitude, w.wavelength, w.decay, w.phase, w.margin}), (std::array{0.8, 8.0, 40.0, 0.0, 2.0}));
+    EXPECT_EQ((std::array{w.amplitude, w.wavelength, w.decay, w.phase, w.margin}),
+              (std::array{0.8, 8.0, 40.0, 0.0, 2.0}));
     EXPECT_FALSE(w.realGeometry);
 }
 
@@ -88,7 +89,8 @@ TEST(DefaultFieldValues, FormulaDataAndMapBodies) {
     const FlowLines l;
     EXPECT_EQ(l.name, "Flow Lines");
     EXPECT_TRUE(l.crossing);
-    EXPECT_EQ((std::array{l.lineWidth, l.thickness, l.rimBottom, l.rimTop, l.detail}), (std::array{2.4, 1.6, 3.0, 3.0, 0.8}));
+    EXPECT_EQ((std::array{l.lineWidth, l.thickness, l.rimBottom, l.rimTop, l.detail}),
+              (std::array{2.4, 1.6, 3.0, 3.0, 0.8}));
     EXPECT_EQ(l.side, ThicknessSide::both);
 
     const MapImport m;

@@ -18,7 +18,7 @@ const UUID c = *UUID::fromString("CCCCCCCC-0000-4000-8000-000000000003");
 
 Extrude extrude(ResultMode mode) { return {a, {{1, 2}}, {{b, 3}}, -4.5, true, mode, c}; }
 
-}  // namespace
+} // namespace
 
 TEST(FeatureOperation, DerivedProperties) {
     struct Case {
@@ -54,9 +54,12 @@ TEST(FeatureOperation, DerivedProperties) {
              {plainMove, "Move", "move.3d", std::nullopt, false},
              {circular, "Circular Pattern", "square.grid.3x3", std::nullopt, false},
              {rectangular, "Rectangular Pattern", "square.grid.3x3", std::nullopt, true},
-             {Combine{{}, {a}, ResultMode::join, false}, "Combine", "square.on.square.intersection.dashed", std::nullopt, false},
-             {Combine{{}, {a}, ResultMode::intersect, false}, "Combine Intersect", "square.on.square.intersection.dashed", std::nullopt, false},
-             {Combine{{}, {a}, ResultMode::cut, false}, "Combine Cut", "square.on.square.intersection.dashed", std::nullopt, false},
+             {Combine{{}, {a}, ResultMode::join, false}, "Combine", "square.on.square.intersection.dashed",
+              std::nullopt, false},
+             {Combine{{}, {a}, ResultMode::intersect, false}, "Combine Intersect",
+              "square.on.square.intersection.dashed", std::nullopt, false},
+             {Combine{{}, {a}, ResultMode::cut, false}, "Combine Cut", "square.on.square.intersection.dashed",
+              std::nullopt, false},
              {Split{}, "Split", "square.split.diagonal", std::nullopt, true},
              {Hole{}, "Hole", "circle.circle", std::nullopt, false},
              {Pipe{}, "Pipe", "point.topleft.down.to.point.bottomright.curvepath", ResultMode::newBody, true},
@@ -110,10 +113,12 @@ TEST(FeatureOperation, JSONForm) {
     EXPECT_EQ(decode<FeatureOperation>(j), hole);
 
     for (const char* bad : {"{}", R"({"hole": {"_0": {}}, "sketch": {"_0": {}}})", R"({"Hole": {"_0": {}}})"})
-        EXPECT_EQ(failureMessage([&] { decode<FeatureOperation>(Json::parse(bad)); }), "Invalid number of keys found, expected one.");
+        EXPECT_EQ(failureMessage([&] { decode<FeatureOperation>(Json::parse(bad)); }),
+                  "Invalid number of keys found, expected one.");
     EXPECT_EQ(failureMessage([] { decode<FeatureOperation>(Json::parse(R"({"hole": {}})")); }),
               "A required key is missing. (at hole._0)");
-    EXPECT_EQ(failureMessage([] { decode<FeatureOperation>(Json::parse(R"({"hole": 3})")); }), "Expected an object. (at hole)");
+    EXPECT_EQ(failureMessage([] { decode<FeatureOperation>(Json::parse(R"({"hole": 3})")); }),
+              "Expected an object. (at hole)");
 
     EdgeTreatment edges{a, {1, 2}, 0.5};
     Json fillet = toJSON(FeatureOperation::fillet(edges)), chamfer = toJSON(FeatureOperation::chamfer(edges));
@@ -150,7 +155,8 @@ std::vector<FeatureOperation> everyCase() {
     Revolve revolve{a, {{1, 1}}, {{b, 2}}, Revolve::Axis::sketchLine(a, b), 270, ResultMode::intersect, c};
     Primitive coil{{Primitive::Kind::Coil{10, 6, 3.5, 1.5}}, face, {1, -1}, ResultMode::cut, a};
     Move move{{a, b}, {1, 2, 3}, {10, 20, 30}, {4, 5, 6}, true};
-    BodyPattern pattern{{a}, BodyPattern::Kind::circular, 2, 4, 12.5, 0, 2, 7.5, Revolve::Axis::edge(b, 3), 8, 180, false};
+    BodyPattern pattern{{a}, BodyPattern::Kind::circular, 2, 4,   12.5, 0, 2,
+                        7.5, Revolve::Axis::edge(b, 3),   8, 180, false};
     Scale scale{{a}, {2, 3, 0.5}, {1, 1, 1}};
     Combine combine{a, {b, c}, ResultMode::intersect, true};
     Split split = Split::make(a, face);
@@ -187,7 +193,7 @@ std::vector<FeatureOperation> everyCase() {
     copies.turn = 45;
     copies.mode = ResultMode::join;
     DataBody data{"Sales", "sales.csv", DataBody::Kind::columns, 4, 0, 50, 0, true, DataBody::Missing::zero, 5,
-                  face, {7, 8}, ResultMode::cut, a};
+                  face,    {7, 8},      ResultMode::cut,         a};
     BrimEars ears{a, 12, 0.6, 80};
     FunctionBody function = FunctionBody::make("Waves", FunctionBody::Kind::parametric, {"u", "v", "sin(u)"},
                                                {{0, 6.28}, {-1, 1}}, {{"k", 2, 0, 5}}, true, 64, std::nullopt);
@@ -238,7 +244,7 @@ std::vector<FeatureOperation> everyCase() {
             gears};
 }
 
-}  // namespace
+} // namespace
 
 TEST(FeatureOperation, EveryCaseRoundTripsLosslessly) {
     std::vector<FeatureOperation> operations = everyCase();

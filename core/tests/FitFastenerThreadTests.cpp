@@ -15,19 +15,19 @@ namespace {
 using Standard = ScrewThread::Standard;
 using Size = ScrewThread::Size;
 
-}  // namespace
+} // namespace
 
 TEST(Fit, GapsUnderPrinterOffsets) {
     struct Case {
         double offset;
-        std::array<double, 6> gaps;  // exact, press, tight, slide, loose, print-in-place
+        std::array<double, 6> gaps; // exact, press, tight, slide, loose, print-in-place
     };
-    for (const Case& c : {Case{0, {0, 0.1, 0.15, 0.2, 0.3, 0.4}},
-                          Case{-0.3, {0, 0, 0, 0, 0, 0.1}},
+    for (const Case& c : {Case{0, {0, 0.1, 0.15, 0.2, 0.3, 0.4}}, Case{-0.3, {0, 0, 0, 0, 0, 0.1}},
                           Case{0.05, {0.05, 0.15, 0.2, 0.25, 0.35, 0.45}}}) {
         const FitSettings settings{c.offset};
         for (size_t i = 0; i < allFits.size(); ++i)
-            EXPECT_NEAR(settings.gap(allFits[i]), c.gaps[i], 1e-12) << "offset " << c.offset << ", " << rawValue(allFits[i]);
+            EXPECT_NEAR(settings.gap(allFits[i]), c.gaps[i], 1e-12)
+                << "offset " << c.offset << ", " << rawValue(allFits[i]);
     }
     // The loose gap under -0.3 is exactly 0, never a tiny negative number.
     EXPECT_GE(FitSettings{-0.3}.gap(Fit::loose), 0.0);
@@ -59,7 +59,8 @@ TEST(Fit, ScriptWordsAndStoredWordsDiffer) {
 TEST(Fastener, DefaultSizesAndTitles) {
     EXPECT_EQ(Fastener::make(Fastener::Kind::insert).size, "M3 × 5.7");
     EXPECT_EQ(Fastener::make(Fastener::Kind::magnet).size, "6 × 2");
-    for (auto kind : {Fastener::Kind::screw, Fastener::Kind::socketHead, Fastener::Kind::selfTapping, Fastener::Kind::nut})
+    for (auto kind :
+         {Fastener::Kind::screw, Fastener::Kind::socketHead, Fastener::Kind::selfTapping, Fastener::Kind::nut})
         EXPECT_EQ(Fastener::make(kind).size, "M3");
     EXPECT_EQ(Fastener::make(Fastener::Kind::nut, "M5").title(), "Captive nut M5");
     EXPECT_EQ(sizes(Fastener::Kind::selfTapping).back(), "M5");
@@ -83,7 +84,8 @@ TEST(Fastener, TablesAndStoredForm) {
     EXPECT_EQ(json["kind"], "insert");
     EXPECT_EQ(json["size"], "M4 × 8.1");
     EXPECT_EQ(decode<Fastener>(parseJSON(dumpJSON(json))), insert);
-    EXPECT_NE(failureMessage([] { decode<Fastener>(parseJSON(R"({"kind": "nut"})")); }).find("size"), std::string::npos);
+    EXPECT_NE(failureMessage([] { decode<Fastener>(parseJSON(R"({"kind": "nut"})")); }).find("size"),
+              std::string::npos);
     EXPECT_NE(failureMessage([] { decode<Fastener>(parseJSON(R"({"kind": "Nut", "size": "M3"})")); }), "no failure");
 }
 
@@ -99,15 +101,22 @@ TEST(Fastener, SizesHoles) {
     using K = Fastener::Kind;
     // Every case starts from a default hole: 5 across, 10 deep, counterbore 9 by 3.
     for (const Case& c : std::vector<Case>{
-             {"socket head M3", Fastener::make(K::socketHead, "M3"), Hole::Kind::counterbore, 3, 5.5, 3.2, 10, true, Fit::slide},
+             {"socket head M3", Fastener::make(K::socketHead, "M3"), Hole::Kind::counterbore, 3, 5.5, 3.2, 10, true,
+              Fit::slide},
              {"captive nut M3", Fastener::make(K::nut, "M3"), Hole::Kind::nutTrap, 3, 5.5, 2.7, 10, true, Fit::tight},
              {"screw M8", Fastener::make(K::screw, "M8"), Hole::Kind::simple, 8, 9, 3, 10, true, Fit::slide},
-             {"screw of unknown size", Fastener::make(K::screw, "M7"), Hole::Kind::simple, 3, 9, 3, 10, true, Fit::slide},
-             {"self-tapping M3 deepens", Fastener::make(K::selfTapping, "M3"), Hole::Kind::simple, 2.5, 9, 3, 10, false, Fit::exact},
-             {"insert M4", Fastener::make(K::insert, "M4 × 8.1"), Hole::Kind::simple, 5.6, 9, 3, 9.1, false, Fit::exact},
-             {"insert of unknown size", Fastener::make(K::insert, "M4 x 8.1"), Hole::Kind::simple, 4, 9, 3, 6.7, false, Fit::exact},
-             {"magnet 10 × 3", Fastener::make(K::magnet, "10 × 3"), Hole::Kind::simple, 10, 9, 3, 3.1, false, Fit::press},
-             {"magnet of unknown size", Fastener::make(K::magnet, "7 × 7"), Hole::Kind::simple, 6, 9, 3, 2.1, false, Fit::press},
+             {"screw of unknown size", Fastener::make(K::screw, "M7"), Hole::Kind::simple, 3, 9, 3, 10, true,
+              Fit::slide},
+             {"self-tapping M3 deepens", Fastener::make(K::selfTapping, "M3"), Hole::Kind::simple, 2.5, 9, 3, 10, false,
+              Fit::exact},
+             {"insert M4", Fastener::make(K::insert, "M4 × 8.1"), Hole::Kind::simple, 5.6, 9, 3, 9.1, false,
+              Fit::exact},
+             {"insert of unknown size", Fastener::make(K::insert, "M4 x 8.1"), Hole::Kind::simple, 4, 9, 3, 6.7, false,
+              Fit::exact},
+             {"magnet 10 × 3", Fastener::make(K::magnet, "10 × 3"), Hole::Kind::simple, 10, 9, 3, 3.1, false,
+              Fit::press},
+             {"magnet of unknown size", Fastener::make(K::magnet, "7 × 7"), Hole::Kind::simple, 6, 9, 3, 2.1, false,
+              Fit::press},
          }) {
         Hole hole = Hole::make(std::nullopt, {});
         c.fastener.apply(hole);
@@ -134,7 +143,8 @@ TEST(Fastener, SizesHoles) {
 }
 
 TEST(Fastener, DepthTablesForEveryRow) {
-    const std::vector<double> counterbores{2.2, 2.7, 3.2, 4.2, 5.2, 6.2, 8.2}, nutTraps{1.9, 2.3, 2.7, 3.5, 5.0, 5.5, 7.1};
+    const std::vector<double> counterbores{2.2, 2.7, 3.2, 4.2, 5.2, 6.2, 8.2},
+        nutTraps{1.9, 2.3, 2.7, 3.5, 5.0, 5.5, 7.1};
     const std::vector<std::string> metric{"M2", "M2.5", "M3", "M4", "M5", "M6", "M8"};
     for (size_t i = 0; i < metric.size(); ++i) {
         Hole socket = Hole::make(std::nullopt, {}), nut = socket;
@@ -172,7 +182,7 @@ TEST(ScrewThread, MetricIsStoredAsNoStandard) {
     const Size size = Size::make(6, 1, Standard::metric);
     EXPECT_EQ(size.standard, std::nullopt);
     EXPECT_EQ(size.kind(), Standard::metric);
-    EXPECT_EQ(size.entry(), nullptr);  // metric sizes have no entry, though the catalogue lists M6
+    EXPECT_EQ(size.entry(), nullptr); // metric sizes have no entry, though the catalogue lists M6
     EXPECT_NE(size, (Size{6, 1, Standard::metric}));
     ASSERT_NE(Size::make(6.35, 1.27, Standard::unc).entry(), nullptr);
     EXPECT_EQ(Size::make(6.35, 1.27, Standard::unc).entry()->code, "1/4-20");
@@ -190,8 +200,8 @@ TEST(ScrewThread, DepthsAndClearance) {
     jar.clearance = 0;
     ScrewThread pipe = m6;
     pipe.size = Size::make(13.157, 25.4 / 19, Standard::pipe);
-    for (const Case& c : {Case{"M6", m6, 0.7134}, Case{"jar", jar, 1.89865},
-                          Case{"G1/4", pipe, 0.7124 * 25.4 / 19 + 0.1}})
+    for (const Case& c :
+         {Case{"M6", m6, 0.7134}, Case{"jar", jar, 1.89865}, Case{"G1/4", pipe, 0.7124 * 25.4 / 19 + 0.1}})
         EXPECT_NEAR(c.thread.depth(), c.depth, 1e-12) << c.name;
 
     ScrewThread slide = m6;
@@ -208,14 +218,15 @@ TEST(ScrewThread, FormsAndMinorDiameters) {
     EXPECT_DOUBLE_EQ(flank(ScrewThread::Form::bottle), 0.2617993877991494);
     EXPECT_NEAR(flat(ScrewThread::Form::bottle, 2.7, true), 1.35 - 0.5926 * 2.7 * 0.2679491924311227, 1e-12);
     EXPECT_NEAR(flat(ScrewThread::Form::glass, 6.35, false), 6.35 - 0.567 * 6.35, 1e-12);
-    EXPECT_NEAR(flat(ScrewThread::Form::glass, 6.35, true), 0.567 * 6.35 - 2 * 0.2835 * 6.35 * 0.5773502691896256, 1e-12);
+    EXPECT_NEAR(flat(ScrewThread::Form::glass, 6.35, true), 0.567 * 6.35 - 2 * 0.2835 * 6.35 * 0.5773502691896256,
+                1e-12);
     EXPECT_EQ(flat(ScrewThread::Form::iso, 1, true), 0);
 }
 
 TEST(ScrewThread, FittingAndStandardPitch) {
     EXPECT_EQ(Size::fitting(6, false, Standard::metric), (Size{6, 1, std::nullopt}));
     EXPECT_EQ(Size::fitting(5, true, Standard::metric), (Size{6, 1, std::nullopt}));
-    EXPECT_EQ(Size::fitting(7, false, Standard::metric).diameter, 6);  // halfway: the earlier size
+    EXPECT_EQ(Size::fitting(7, false, Standard::metric).diameter, 6); // halfway: the earlier size
     EXPECT_EQ(Size::fitting(20, false, Standard::pipe).diameter, 20.955);
     EXPECT_EQ((Size{7, 3, std::nullopt}).standardPitch(), 1);
     EXPECT_DOUBLE_EQ(Size::make(6.3, 1, Standard::unf).standardPitch(), 25.4 / 28);
@@ -238,17 +249,26 @@ TEST(ScrewThread, StoredForm) {
     EXPECT_FALSE(json["size"].contains("standard"));
 
     // A stored "metric" stays a stored standard.
-    const auto metric = decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "metric"}, "clearance": 0.2})"));
+    const auto metric = decode<ScrewThread>(
+        parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "metric"}, "clearance": 0.2})"));
     EXPECT_EQ(metric.size.standard, Standard::metric);
-    EXPECT_NE(failureMessage([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "acme"}, "clearance": 0.2})")); }), "no failure");
-    EXPECT_NE(failureMessage([] { decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6}, "clearance": 0.2})")); }).find("size.pitch"), std::string::npos);
+    EXPECT_NE(failureMessage([] {
+                  decode<ScrewThread>(
+                      parseJSON(R"({"size": {"diameter": 6, "pitch": 1, "standard": "acme"}, "clearance": 0.2})"));
+              }),
+              "no failure");
+    EXPECT_NE(failureMessage([] {
+                  decode<ScrewThread>(parseJSON(R"({"size": {"diameter": 6}, "clearance": 0.2})"));
+              }).find("size.pitch"),
+              std::string::npos);
 }
 
 TEST(ScrewThread, SizesAndFastenersHashByValue) {
-    std::unordered_set<Size> sizes{Size::make(6, 1, Standard::metric), Size{6, 1, std::nullopt}, Size{-0.0, 1, std::nullopt},
-                                   Size{0, 1, std::nullopt}, Size{6, 1, Standard::metric}};
+    std::unordered_set<Size> sizes{Size::make(6, 1, Standard::metric), Size{6, 1, std::nullopt},
+                                   Size{-0.0, 1, std::nullopt}, Size{0, 1, std::nullopt}, Size{6, 1, Standard::metric}};
     EXPECT_EQ(sizes.size(), 3u);
-    std::unordered_set<Fastener> fasteners{Fastener::make(Fastener::Kind::nut), Fastener::make(Fastener::Kind::nut, "M3"),
+    std::unordered_set<Fastener> fasteners{Fastener::make(Fastener::Kind::nut),
+                                           Fastener::make(Fastener::Kind::nut, "M3"),
                                            Fastener::make(Fastener::Kind::screw)};
     EXPECT_EQ(fasteners.size(), 2u);
 }

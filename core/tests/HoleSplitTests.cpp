@@ -72,7 +72,7 @@ TEST(Hole, Sections) {
     EXPECT_EQ(counterbore.section(10)[3], (Vec2{2.5, 3}));
     Hole sink;
     sink.kind = Hole::Kind::countersink;
-    sink.counterDiameter = 2;  // smaller than the bore: no sink at all
+    sink.counterDiameter = 2; // smaller than the bore: no sink at all
     Points narrow = sink.section(10);
     EXPECT_EQ(narrow[1], (Vec2{2.5, -1}));
     EXPECT_EQ(narrow[3], (Vec2{2.5, 0}));
@@ -93,7 +93,8 @@ TEST(Hole, ReadingRules) {
     j.erase("points");
     EXPECT_THROW(decode<Hole>(j), JsonError);
     Json plain = toJSON(Hole{});
-    for (const char* absent : {"plane", "target", "bridgeLayer", "fit", "fastener"}) EXPECT_FALSE(plain.contains(absent));
+    for (const char* absent : {"plane", "target", "bridgeLayer", "fit", "fastener"})
+        EXPECT_FALSE(plain.contains(absent));
     EXPECT_EQ(title(Hole::Kind::nutTrap), "Nut trap");
     EXPECT_EQ(title(Hole::Roof::flat), "Flat roof");
 }
@@ -144,14 +145,17 @@ TEST(Split, CaseObjects) {
     };
     Split::Placement* placement = nullptr;
     Split::LockOverride::Change* change = nullptr;
-    EXPECT_EQ(fails(R"({"spacing": {"_0": 40}, "count": {"_0": 3}})", placement), "Invalid number of keys found, expected one.");
+    EXPECT_EQ(fails(R"({"spacing": {"_0": 40}, "count": {"_0": 3}})", placement),
+              "Invalid number of keys found, expected one.");
     EXPECT_EQ(fails(R"({"turn": {}})", change), "Invalid number of keys found, expected one.");
     EXPECT_EQ(fails(R"({"move": {}})", change), "A required key is missing.");
     EXPECT_EQ(decode<Split::LockOverride::Change>(Json::parse(R"({"flip": {}, "turn": {}})")),
               Split::LockOverride::Change::flip());
-    TwistLock lock = decode<TwistLock>(Json::parse(R"({"lugs": 3, "turn": 30, "clearance": 0.2, "detent": true, "keyed": true})"));
+    TwistLock lock =
+        decode<TwistLock>(Json::parse(R"({"lugs": 3, "turn": 30, "clearance": 0.2, "detent": true, "keyed": true})"));
     EXPECT_EQ(lock, TwistLock{});
-    EXPECT_THROW(decode<TwistLock>(Json::parse(R"({"lugs": 3, "turn": 30, "clearance": 0.2, "keyed": true})")), JsonError);
+    EXPECT_THROW(decode<TwistLock>(Json::parse(R"({"lugs": 3, "turn": 30, "clearance": 0.2, "keyed": true})")),
+                 JsonError);
 }
 
 TEST(Split, Clearances) {

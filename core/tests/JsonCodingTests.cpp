@@ -32,7 +32,7 @@ Sample fromJSON(const Json& j, Sample*) {
     return {field<double>(j, "size"), optionalField<UUID>(j, "target"), field<std::vector<Vec3>>(j, "points")};
 }
 
-}  // namespace
+} // namespace
 
 TEST(UUID, TextFormRoundTripsAndIsUpperCase) {
     auto id = UUID::fromString("0a1b2c3d-4e5f-6789-abcd-ef0123456789");
@@ -94,7 +94,8 @@ TEST(JsonCoding, KeysAreSortedAtEveryLevel) {
     Json j = Json::object();
     j["zeta"] = 1;
     j["alpha"] = caseObject("inner", Json{{"b", 1}, {"a", 2}});
-    EXPECT_EQ(dumpJSON(j), "{\n  \"alpha\": {\n    \"inner\": {\n      \"a\": 2,\n      \"b\": 1\n    }\n  },\n  \"zeta\": 1\n}");
+    EXPECT_EQ(dumpJSON(j),
+              "{\n  \"alpha\": {\n    \"inner\": {\n      \"a\": 2,\n      \"b\": 1\n    }\n  },\n  \"zeta\": 1\n}");
 }
 
 TEST(JsonCoding, OptionalFieldsAndRoundTrip) {
@@ -119,13 +120,19 @@ TEST(JsonCoding, FailuresNameTheirPath) {
     Json wrapped = Json{{"items", list}};
     EXPECT_EQ(failureMessage([&] { field<std::vector<Sample>>(wrapped, "items"); }),
               "A required key is missing. (at items[0].size)");
-    EXPECT_EQ(failureMessage([&] { field<UUID>(Json{{"id", "nope"}}, "id"); }), "Expected an identifier (UUID). (at id)");
+    EXPECT_EQ(failureMessage([&] {
+                  field<UUID>(Json{{"id", "nope"}}, "id");
+              }),
+              "Expected an identifier (UUID). (at id)");
 }
 
 TEST(JsonCoding, CaseObjectsNeedExactlyOneCaseKey) {
     EXPECT_EQ(caseKey(Json{{"standard", Json::object()}, {"other", 1}}, {"standard", "face"}), "standard");
     for (Json bad : {Json::object(), Json{{"standard", 1}, {"face", 1}}, Json{{"other", 1}}})
-        EXPECT_EQ(failureMessage([&] { caseKey(bad, {"standard", "face"}); }), "Invalid number of keys found, expected one.");
+        EXPECT_EQ(failureMessage([&] {
+                      caseKey(bad, {"standard", "face"});
+                  }),
+                  "Invalid number of keys found, expected one.");
 }
 
 TEST(JsonCoding, WordsAreExact) {
@@ -147,7 +154,9 @@ TEST(JsonCoding, Base64IsStrict) {
 }
 
 TEST(JsonCoding, BadTextIsASentence) {
-    struct Case { std::string text, message; };
+    struct Case {
+        std::string text, message;
+    };
     for (const Case& c : std::vector<Case>{
              {"{\"name\": \"\xC3\x28\"}", "The file is not valid UTF-8 text."},
              {"{\"name\": \"\xED\xA0\x80\"}", "The file is not valid UTF-8 text."},

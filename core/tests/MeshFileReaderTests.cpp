@@ -24,7 +24,9 @@ std::vector<uint8_t> fileBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<uint8_t> fixture(const std::string& name) { return fileBytes(fs::path(QUARVEL_TEST_DATA) / "meshfile" / name); }
+std::vector<uint8_t> fixture(const std::string& name) {
+    return fileBytes(fs::path(QUARVEL_TEST_DATA) / "meshfile" / name);
+}
 
 // The failure sentence of a read, or "" when it reads.
 std::string failure(const std::function<void()>& read) {
@@ -63,14 +65,16 @@ std::vector<uint8_t> package(const std::string& model, const std::string& name =
     return Zip::write({{"[Content_Types].xml", bytes("<Types/>")}, {name, bytes(model)}});
 }
 
-const std::string head = "<?xml version=\"1.0\"?><model xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"";
+const std::string head =
+    "<?xml version=\"1.0\"?><model xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"";
 
 // An object of one triangle (0,0,0), (1,0,0), (0,1,0), or with `extra` in its mesh.
 std::string triangleObject(const std::string& id, const std::string& prefix = "") {
     return "<" + prefix + "object id=\"" + id + "\"><" + prefix + "mesh><" + prefix + "vertices><" + prefix +
            "vertex x=\"0\" y=\"0\" z=\"0\"/><" + prefix + "vertex x=\"1\" y=\"0\" z=\"0\"/><" + prefix +
            "vertex x=\"0\" y=\"1\" z=\"0\"/></" + prefix + "vertices><" + prefix + "triangles><" + prefix +
-           "triangle v1=\"0\" v2=\"1\" v3=\"2\"/></" + prefix + "triangles></" + prefix + "mesh></" + prefix + "object>";
+           "triangle v1=\"0\" v2=\"1\" v3=\"2\"/></" + prefix + "triangles></" + prefix + "mesh></" + prefix +
+           "object>";
 }
 
 std::vector<float> read3MF(const std::string& model) { return MeshFile::threeMF(package(model)); }
@@ -139,7 +143,8 @@ TEST(StlReader, TextForms) {
             EXPECT_EQ(list.back(), list.size() == 36 ? -2.0f : 3.0f) << c.what;
         }
     }
-    EXPECT_EQ(failure([] { MeshFile::stl(bytes("SOLID x\nvertex 1 2 3\n")); }), "This is not an STL file that can be read.");
+    EXPECT_EQ(failure([] { MeshFile::stl(bytes("SOLID x\nvertex 1 2 3\n")); }),
+              "This is not an STL file that can be read.");
     EXPECT_EQ(failure([] { MeshFile::stl(bytes("")); }), "This is not an STL file that can be read.");
 }
 
@@ -171,16 +176,20 @@ TEST(StlReader, NonFiniteCoordinatesAreRefused) {
 }
 
 TEST(ThreeMFReader, FindsTheModelPart) {
-    const auto two = Zip::write({{"Metadata/extra.model", bytes(head + ">" + triangleObject("1") + "</model>")},
-                                 {"3D/3dmodel.model", bytes(head + "><resources>" + triangleObject("1") +
-                                                            "</resources><build><item objectid=\"1\" transform=\"1 0 0 0 1 "
-                                                            "0 0 0 1 5 0 0\"/></build></model>")}});
+    const auto two =
+        Zip::write({{"Metadata/extra.model", bytes(head + ">" + triangleObject("1") + "</model>")},
+                    {"3D/3dmodel.model", bytes(head + "><resources>" + triangleObject("1") +
+                                               "</resources><build><item objectid=\"1\" transform=\"1 0 0 0 1 "
+                                               "0 0 0 1 5 0 0\"/></build></model>")}});
     EXPECT_EQ(MeshFile::threeMF(two), moved(unitTriangle, 5, 0, 0));
-    EXPECT_EQ(MeshFile::threeMF(package(head + ">" + triangleObject("1") + "</model>", "parts/part.model")), unitTriangle);
-    EXPECT_EQ(MeshFile::threeMF(package(head + ">" + triangleObject("1") + "</model>", "3d/LOWER.MODEL")), unitTriangle);
+    EXPECT_EQ(MeshFile::threeMF(package(head + ">" + triangleObject("1") + "</model>", "parts/part.model")),
+              unitTriangle);
+    EXPECT_EQ(MeshFile::threeMF(package(head + ">" + triangleObject("1") + "</model>", "3d/LOWER.MODEL")),
+              unitTriangle);
     EXPECT_EQ(failure([] { MeshFile::threeMF(package("<model/>", "3D/3dmodel.xml")); }),
               "This 3MF file has no 3D model in it.");
-    EXPECT_EQ(failure([] { MeshFile::threeMF(package(head + "><object></model>")); }), "The 3MF model could not be read.");
+    EXPECT_EQ(failure([] { MeshFile::threeMF(package(head + "><object></model>")); }),
+              "The 3MF model could not be read.");
     EXPECT_EQ(failure([] { MeshFile::threeMF(package("")); }), "The 3MF model could not be read.");
 }
 
@@ -188,8 +197,14 @@ TEST(ThreeMFReader, Units) {
     const struct {
         const char* attribute;
         float scale;
-    } cases[] = {{"", 1},           {" unit=\"micron\"", 0.001f}, {" unit=\"millimeter\"", 1}, {" unit=\"centimeter\"", 10},
-                 {" unit=\"inch\"", 25.4f}, {" unit=\"foot\"", 304.8f}, {" unit=\"meter\"", 1000}, {" unit=\"Inch\"", 1},
+    } cases[] = {{"", 1},
+                 {" unit=\"micron\"", 0.001f},
+                 {" unit=\"millimeter\"", 1},
+                 {" unit=\"centimeter\"", 10},
+                 {" unit=\"inch\"", 25.4f},
+                 {" unit=\"foot\"", 304.8f},
+                 {" unit=\"meter\"", 1000},
+                 {" unit=\"Inch\"", 1},
                  {" unit=\"parsec\"", 1}};
     for (const auto& c : cases) {
         const auto list = read3MF(head + c.attribute + ">" + triangleObject("1") + "</model>");
@@ -243,17 +258,21 @@ TEST(ThreeMFReader, PassesOverWhatItCannotUse) {
 TEST(ThreeMFReader, RefusesTrianglesWithMissingCorners) {
     EXPECT_EQ(failure([] { MeshFile::threeMF(fixture("missing-vertex.3mf")); }),
               "This 3MF file has a triangle whose corner is not among its vertices.");
-    const std::string negative = head + "><resources><object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/>"
-                                        "</vertices><triangles><triangle v1=\"0\" v2=\"0\" v3=\"-1\"/></triangles></mesh>"
-                                        "</object></resources></model>";
+    const std::string negative = head +
+                                 "><resources><object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/>"
+                                 "</vertices><triangles><triangle v1=\"0\" v2=\"0\" v3=\"-1\"/></triangles></mesh>"
+                                 "</object></resources></model>";
     EXPECT_NE(failure([&] { read3MF(negative); }), "");
 }
 
 TEST(ThreeMFReader, RefusesNonFiniteCoordinates) {
     const std::string sentence = "The file has coordinates that are not finite numbers.";
     EXPECT_EQ(failure([] { MeshFile::threeMF(fixture("infinite-coordinate.3mf")); }), sentence);
-    EXPECT_EQ(failure([] { read3MF(head + ">" + triangleObject("1") + "<build><item objectid=\"1\" transform=\"1 0 0 0 "
-                                              "1 0 0 0 1 nan 0 0\"/></build></model>"); }),
+    EXPECT_EQ(failure([] {
+                  read3MF(head + ">" + triangleObject("1") +
+                          "<build><item objectid=\"1\" transform=\"1 0 0 0 "
+                          "1 0 0 0 1 nan 0 0\"/></build></model>");
+              }),
               sentence);
 }
 
@@ -270,7 +289,9 @@ TEST(ThreeMFReader, RefusesBuildsThatFanOutTooFar) {
         for (int k = 0; k < 10; ++k) leaf += "<component objectid=\"" + std::to_string(level - 1) + "\"/>";
         leaf += "</components></object>";
     }
-    EXPECT_EQ(failure([&] { read3MF(head + "><resources>" + leaf + "</resources><build><item objectid=\"6\"/></build></model>"); }),
+    EXPECT_EQ(failure([&] {
+                  read3MF(head + "><resources>" + leaf + "</resources><build><item objectid=\"6\"/></build></model>");
+              }),
               "This 3MF file has more than 10000000 triangles, too many to import.");
 }
 

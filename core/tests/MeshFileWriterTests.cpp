@@ -53,9 +53,10 @@ TEST(ThreeMFWriter, OneColouredCube) {
     EXPECT_NE(m.find("<build><item objectid=\"2\"/></build>\n</model>"), std::string::npos);
     EXPECT_EQ(occurrences(m, "<vertex "), 8u);
     EXPECT_EQ(occurrences(m, "<triangle "), 12u);
-    EXPECT_TRUE(m.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"millimeter\" xml:lang=\"en-US\" "
-                              "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
-                              "<metadata name=\"Application\">Quarvel</metadata>\n<resources><basematerials id=\"1\">"));
+    EXPECT_TRUE(
+        m.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"millimeter\" xml:lang=\"en-US\" "
+                      "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
+                      "<metadata name=\"Application\">Quarvel</metadata>\n<resources><basematerials id=\"1\">"));
     EXPECT_NE(m.find("<vertex x=\"10.0\" y=\"0.0\" z=\"0.0\"/>"), std::string::npos);
     // The weld keeps the cube closed: reading back gives the same twelve triangles.
     EXPECT_EQ(MeshFile::threeMF(package).size(), 12u * 9);
@@ -84,15 +85,16 @@ TEST(ThreeMFWriter, FilamentsAddTheSlicerConfiguration) {
     const auto two = std::vector<MeshFile::NamedMesh>{{"Base", {0, 0, 0}, testsupport::cube(10)},
                                                       {"Lid", {1, 1, 1}, testsupport::cube(5)}};
     const auto package = MeshFile::threeMF(two, {std::nullopt, 3});
-    EXPECT_EQ(names(package), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "3D/3dmodel.model",
-                                                        "Metadata/model_settings.config",
-                                                        "Metadata/Slic3r_PE_model.config"}));
+    EXPECT_EQ(names(package),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "3D/3dmodel.model",
+                                        "Metadata/model_settings.config", "Metadata/Slic3r_PE_model.config"}));
     const auto entries = Zip::read(package);
-    EXPECT_EQ(text(entries.at("Metadata/model_settings.config")),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
-              "<object id=\"2\"><metadata key=\"name\" value=\"Base\"/><metadata key=\"extruder\" value=\"1\"/></object>\n"
-              "<object id=\"3\"><metadata key=\"name\" value=\"Lid\"/><metadata key=\"extruder\" value=\"3\"/></object>\n"
-              "</config>\n");
+    EXPECT_EQ(
+        text(entries.at("Metadata/model_settings.config")),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
+        "<object id=\"2\"><metadata key=\"name\" value=\"Base\"/><metadata key=\"extruder\" value=\"1\"/></object>\n"
+        "<object id=\"3\"><metadata key=\"name\" value=\"Lid\"/><metadata key=\"extruder\" value=\"3\"/></object>\n"
+        "</config>\n");
     EXPECT_EQ(text(entries.at("Metadata/Slic3r_PE_model.config")),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n"
               "<object id=\"2\" instances_count=\"1\"><metadata type=\"object\" key=\"name\" value=\"Base\"/>"
@@ -179,7 +181,8 @@ TEST(ThreeMFWriter, ModelAndConfigurationPassXmllint) {
         {{"A & B <1>", {1, 0.5f, 0}, testsupport::cube(10)}, {"Q\"uote", {0, 1, 0}, Mesh{}}}, {std::nullopt, 2}));
     for (const auto& [name, data] : entries) {
         const auto path = testsupport::tempPath("lint.xml");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         EXPECT_EQ(std::system(("xmllint --noout '" + path.string() + "'").c_str()), 0) << name;
         std::filesystem::remove(path);
     }
@@ -208,13 +211,14 @@ TEST(ThreeMFWriter, CollapsedTrianglesAndEmptyMeshes) {
     collapsing.indices = {0, 1, 2, 0, 3, 2};
     Mesh loose;
     loose.positions = {{0, 0, 0}, {1, 1, 1}};
-    const auto entries = Zip::read(
-        MeshFile::threeMF({{"a", {}, collapsing}, {"b", {}, Mesh{}}, {"c", {}, loose}}, {1, 1, 1}));
+    const auto entries =
+        Zip::read(MeshFile::threeMF({{"a", {}, collapsing}, {"b", {}, Mesh{}}, {"c", {}, loose}}, {1, 1, 1}));
     const std::string m = text(entries.at("3D/3dmodel.model"));
     const std::string slicer = text(entries.at("Metadata/Slic3r_PE_model.config"));
     EXPECT_NE(slicer.find("<object id=\"2\" instances_count=\"1\">"), std::string::npos);
     EXPECT_EQ(occurrences(slicer, "lastid=\"0\""), 3u);
-    EXPECT_NE(m.find("pindex=\"1\"><mesh><vertices></vertices><triangles></triangles></mesh></object>"), std::string::npos);
+    EXPECT_NE(m.find("pindex=\"1\"><mesh><vertices></vertices><triangles></triangles></mesh></object>"),
+              std::string::npos);
     EXPECT_NE(m.find("pindex=\"2\"><mesh><vertices><vertex x=\"0.0\" y=\"0.0\" z=\"0.0\"/><vertex x=\"1.0\" y=\"1.0\" "
                      "z=\"1.0\"/></vertices><triangles></triangles>"),
               std::string::npos);
@@ -257,7 +261,8 @@ TEST(StlWriter, AdmeshReadsTheCube) {
     if (std::system("command -v admesh >/dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
     const auto path = testsupport::tempPath("cube.stl");
     const auto data = MeshFile::stl(std::vector<Mesh>{testsupport::cube(10)});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     const auto report = path.string() + ".txt";
     ASSERT_EQ(std::system(("admesh '" + path.string() + "' > '" + report + "' 2>&1").c_str()), 0);
     std::ifstream in(report);

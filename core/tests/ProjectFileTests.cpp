@@ -26,14 +26,14 @@ void writeText(const fs::path& path, const std::string& text) { std::ofstream(pa
 
 const char* minimal = R"({"formatVersion": 1, "features": [], "bodies": []})";
 
-}  // namespace
+} // namespace
 
 TEST(SampleProject, BuiltSavedAndReadBackEqual) {
     Project sample = Project::sample();
     std::vector<std::string> names;
     for (const Feature& f : sample.activeFeatures()) names.push_back(f.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Base sketch", "Plate", "Screw holes", "Cut holes", "Boss", "Bore sketch",
-                                               "Bore"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Base sketch", "Plate", "Screw holes", "Cut holes", "Boss",
+                                               "Bore sketch", "Bore"}));
     ASSERT_EQ(sample.bodies.size(), 1u);
     const auto& [bodyId, info] = *sample.bodies.begin();
     EXPECT_EQ(bodyId, sample.features[1].id);
@@ -46,7 +46,7 @@ TEST(SampleProject, BuiltSavedAndReadBackEqual) {
     TempDir dir;
     ProjectFile::save(sample, dir.path / "Bracket.quarvel");
     EXPECT_EQ(ProjectFile::open(dir.path / "Bracket.quarvel"), sample);
-    EXPECT_NE(Project::sample(), sample);  // new ids on every call
+    EXPECT_NE(Project::sample(), sample); // new ids on every call
 }
 
 TEST(ProjectFile, VersionAndMissingProject) {
@@ -64,9 +64,11 @@ TEST(ProjectFile, VersionAndMissingProject) {
 
     EXPECT_EQ(failureMessage([] { ProjectFile::project({}); }), "This project package has no project.json.");
     TempDir dir;
-    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "absent"); }), "This project package has no project.json.");
-    fs::create_directories(dir.path / "empty.quarvel" / "project.json");  // a folder, not a file
-    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "empty.quarvel"); }), "This project package has no project.json.");
+    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "absent"); }),
+              "This project package has no project.json.");
+    fs::create_directories(dir.path / "empty.quarvel" / "project.json"); // a folder, not a file
+    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "empty.quarvel"); }),
+              "This project package has no project.json.");
 }
 
 TEST(ProjectFile, OptionalPartsAndAttachments) {
@@ -84,7 +86,8 @@ TEST(ProjectFile, OptionalPartsAndAttachments) {
     ProjectFile::Package package = ProjectFile::wrapper(p, std::vector<uint8_t>{9});
     EXPECT_TRUE(package.files.count("thumbnail.png"));
     EXPECT_EQ(package.folders.at("maps").size(), 2u);
-    Json json = parseJSON(std::string(package.files.at("project.json").begin(), package.files.at("project.json").end()));
+    Json json =
+        parseJSON(std::string(package.files.at("project.json").begin(), package.files.at("project.json").end()));
     EXPECT_EQ(json["smartObjects"], Json::array());
     EXPECT_EQ(json["sketchVisibility"].size(), 4u);
     EXPECT_EQ(ProjectFile::project(package), p);
@@ -105,7 +108,8 @@ TEST(ProjectFile, AttachmentNamesAreRefusedOnReadAndWrite) {
     ProjectFile::Package package;
     package.files["project.json"] = bytes(minimal);
     package.folders["maps"] = {{"ok.png", {1}}, {"../up.png", {2}}, {".hidden", {3}}, {"a/b.png", {4}}};
-    EXPECT_EQ(ProjectFile::project(package).attachments, (std::map<std::string, std::vector<uint8_t>>{{"ok.png", {1}}}));
+    EXPECT_EQ(ProjectFile::project(package).attachments,
+              (std::map<std::string, std::vector<uint8_t>>{{"ok.png", {1}}}));
 }
 
 TEST(ProjectFile, SymbolicLinksAreNotFollowed) {
@@ -125,7 +129,8 @@ TEST(ProjectFile, SymbolicLinksAreNotFollowed) {
     writeText(package / "project.json", minimal);
     fs::create_symlink(outside / "secret.txt", package / "maps" / "secret.txt");
     writeText(package / "maps" / "map.png", "png");
-    EXPECT_EQ(ProjectFile::open(package).attachments, (std::map<std::string, std::vector<uint8_t>>{{"map.png", bytes("png")}}));
+    EXPECT_EQ(ProjectFile::open(package).attachments,
+              (std::map<std::string, std::vector<uint8_t>>{{"map.png", bytes("png")}}));
 
     fs::path linkedMaps = dir.path / "q.quarvel";
     fs::create_directories(linkedMaps);
@@ -186,7 +191,8 @@ TEST(ProjectFile, MalformedFilesFailWithASentence) {
              {dumpJSON(noDistance), "A required key is missing. (at features[1].operation.extrude._0.distance)"},
              {dumpJSON(oddBodies), "A map must hold a value for every key. (at bodies)"},
              {dumpJSON(twoCases), "Invalid number of keys found, expected one. (at features[0].operation)"},
-             {"{\"formatVersion\": 1, \"features\": [], \"bodies\": [], \"x\": \"\xFF\"}", "The file is not valid UTF-8 text."},
+             {"{\"formatVersion\": 1, \"features\": [], \"bodies\": [], \"x\": \"\xFF\"}",
+              "The file is not valid UTF-8 text."},
              {"[1, 2]", "Expected an object."},
              {"", "The file is not valid JSON (error near byte 1)."},
          })

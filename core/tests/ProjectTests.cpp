@@ -25,7 +25,7 @@ Emboss inlay() {
     return e;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Project, NextName) {
     Project p;
@@ -61,7 +61,11 @@ TEST(Project, InsertAndRemoveFollowTheRollbackMarker) {
     auto removeAt = [](size_t i) { return [i](Project& p) { p.remove(p.features[i].id); }; };
     for (const Case& c : std::vector<Case>{
              {"insert before the marker", 1, [](Project& p) { p.insert(step("D")); }, {"A", "D", "B", "C"}, 2},
-             {"insert without marker", std::nullopt, [](Project& p) { p.insert(step("D")); }, {"A", "B", "C", "D"}, std::nullopt},
+             {"insert without marker",
+              std::nullopt,
+              [](Project& p) { p.insert(step("D")); },
+              {"A", "B", "C", "D"},
+              std::nullopt},
              {"insert with marker at the end", 3, [](Project& p) { p.insert(step("D")); }, {"A", "B", "C", "D"}, 3},
              {"insert with negative marker", -1, [](Project& p) { p.insert(step("D")); }, {"A", "B", "C", "D"}, -1},
              {"remove before the marker", 2, removeAt(0), {"B", "C"}, 1},
@@ -81,8 +85,8 @@ TEST(Project, InsertAndRemoveFollowTheRollbackMarker) {
 
 TEST(Project, ActiveFeatures) {
     Project p = Project::make({step("A"), step("B"), step("C")});
-    for (auto [marker, count] : std::vector<std::pair<std::optional<int>, size_t>>{
-             {std::nullopt, 3}, {0, 0}, {2, 2}, {7, 3}, {-1, 3}}) {
+    for (auto [marker, count] :
+         std::vector<std::pair<std::optional<int>, size_t>>{{std::nullopt, 3}, {0, 0}, {2, 2}, {7, 3}, {-1, 3}}) {
         p.rollback = marker;
         EXPECT_EQ(p.activeFeatures().size(), count);
     }
@@ -128,7 +132,7 @@ TEST(Project, OperationsNameTheirBodies) {
     UUID bodyId = p.append(newBodyExtrude());
     p.bodies[bodyId].name = "Case";
     Split split = Split::make(bodyId, std::nullopt);
-    EXPECT_EQ(p.defaultBodyName(split), std::nullopt);  // plane mode
+    EXPECT_EQ(p.defaultBodyName(split), std::nullopt); // plane mode
     split.mode = Split::Mode::curves;
     EXPECT_EQ(p.defaultBodyName(split), "Case 2");
     split.body = UUID::random();
@@ -186,7 +190,7 @@ TEST(Project, LibraryInstances) {
     p.insert(split);
     LibraryInstance splitter{UUID::random(), "split", "Split", "", {0, 0}, {split.id}};
     p.setLibraryParts({splitter});
-    EXPECT_EQ(p.libraryInstanceBody(split.id), splitter);  // piece 1 carries the step's id
+    EXPECT_EQ(p.libraryInstanceBody(split.id), splitter); // piece 1 carries the step's id
     EXPECT_EQ(p.libraryInstanceBody(Split::partID(2, split.id, cut)), splitter);
     EXPECT_EQ(p.libraryInstanceBody(Split::partID(31, split.id, cut)), splitter);
     EXPECT_EQ(p.libraryInstanceBody(Split::partID(32, split.id, cut)), std::nullopt);

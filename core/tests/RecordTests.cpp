@@ -31,7 +31,7 @@ void expectNear(const Vec3& a, const Vec3& b) {
 
 UUID id(const char* text) { return *UUID::fromString(text); }
 
-}  // namespace
+} // namespace
 
 TEST(Transforms, MoveScaleAndMirrorMapPoints) {
     struct Case {
@@ -61,14 +61,21 @@ TEST(Transforms, MoveScaleAndMirrorMapPoints) {
     auto rows = turnZ.matrix();
     std::vector<double> expected{0, -1, 0, 10, 1, 0, 0, 0, 0, 0, 1, 0};
     for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(rows[i], expected[i], 1e-12);
-    EXPECT_EQ(Mirror::matrix({{5, 0, 0}, {2, 0, 0}, {0, 1, 0}}), (std::vector<double>{-1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(Mirror::matrix({{5, 0, 0}, {2, 0, 0}, {0, 1, 0}}),
+              (std::vector<double>{-1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0}));
     EXPECT_TRUE(scale.isUniform());
     EXPECT_FALSE((Scale{{}, {2, 2, 1}, {}}).isUniform());
 }
 
 TEST(Transforms, DegenerateInputFailsInsteadOfGivingNaN) {
-    EXPECT_EQ(failureMessage([] { Mirror::matrix({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}); }), "The mirror plane has no direction.");
-    EXPECT_EQ(failureMessage([] { Affine::rotation(30, {0, 0, 0}, {0, 0, 0}); }), "The rotation axis has no direction.");
+    EXPECT_EQ(failureMessage([] {
+                  Mirror::matrix({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}});
+              }),
+              "The mirror plane has no direction.");
+    EXPECT_EQ(failureMessage([] {
+                  Affine::rotation(30, {0, 0, 0}, {0, 0, 0});
+              }),
+              "The rotation axis has no direction.");
     BodyPattern circular{{}, BodyPattern::Kind::circular};
     circular.count = 4;
     EXPECT_THROW(circular.motions({0, 0, 0}, {0, 0, 0}), DocumentError);
@@ -169,7 +176,7 @@ TEST(Records, MeshImportData) {
     EXPECT_EQ(m.triangleCount(), 1u);
     MeshImport mesh = MeshImport::make("part", {1.5f, -2, 3e-7f, 0, 0, 0, 1, 1, 1});
     EXPECT_EQ(mesh.floats(), (std::vector<float>{1.5f, -2, 3e-7f, 0, 0, 0, 1, 1, 1}));
-    EXPECT_EQ(mesh.triangles[0], 0x00);  // 1.5f = 0x3FC00000, little-endian
+    EXPECT_EQ(mesh.triangles[0], 0x00); // 1.5f = 0x3FC00000, little-endian
     EXPECT_EQ(mesh.triangles[3], 0x3F);
     EXPECT_EQ(decode<MeshImport>(parseJSON(dumpJSON(toJSON(mesh)))), mesh);
     Json bad = toJSON(mesh);
@@ -190,8 +197,11 @@ TEST(Records, ReadingRules) {
     EXPECT_EQ(decode<Revolve::Axis>(Json::parse(R"({"sketchX": {}})")), Revolve::Axis::sketchX());
     EXPECT_EQ(decode<Revolve::Axis>(Json::parse(R"({"world": {"_0": 1}})")), Revolve::Axis::world(1));
     for (const char* bad : {R"({"sketchX": {}, "sketchY": {}})", "{}"})
-        EXPECT_EQ(failureMessage([&] { decode<Revolve::Axis>(Json::parse(bad)); }), "Invalid number of keys found, expected one.");
-    EXPECT_EQ(failureMessage([&] { decode<Revolve::Axis>(Json::parse(R"({"edge": {"body": "00000000-0000-0000-0000-000000000000"}})")); }),
+        EXPECT_EQ(failureMessage([&] { decode<Revolve::Axis>(Json::parse(bad)); }),
+                  "Invalid number of keys found, expected one.");
+    EXPECT_EQ(failureMessage([&] {
+                  decode<Revolve::Axis>(Json::parse(R"({"edge": {"body": "00000000-0000-0000-0000-000000000000"}})"));
+              }),
               "A required key is missing. (at edge.index)");
     EXPECT_NE(Revolve::Axis::line(sketch), Revolve::Axis::sketchLine(sketch, sketch));
     EXPECT_NE(std::hash<Revolve::Axis>{}(Revolve::Axis::world(0)), std::hash<Revolve::Axis>{}(Revolve::Axis::world(1)));

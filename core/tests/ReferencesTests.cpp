@@ -10,7 +10,7 @@ using namespace TolvaCore;
 
 namespace {
 const UUID body = *UUID::fromString("11111111-2222-4333-8444-555555555555");
-}  // namespace
+} // namespace
 
 TEST(References, EnumerationWordsAndTitles) {
     std::vector<std::string> titles;
@@ -40,7 +40,8 @@ TEST(References, PlaneRefJSON) {
               "Invalid number of keys found, expected one.");
     PlaneRef face = PlaneRef::face(body, 5, -2.5);
     Json j = toJSON(face);
-    EXPECT_EQ(j, Json::parse(R"({"face": {"body": "11111111-2222-4333-8444-555555555555", "face": 5, "offset": -2.5}})"));
+    EXPECT_EQ(j,
+              Json::parse(R"({"face": {"body": "11111111-2222-4333-8444-555555555555", "face": 5, "offset": -2.5}})"));
     EXPECT_EQ(decode<PlaneRef>(j), face);
 }
 

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end
 
 SVGDrawing read(const std::string& svg) { return SVGDrawing::fromData(bytes(svg)); }
 
-std::string svg(const std::string& body, const std::string& root = R"~(viewBox="0 0 100 50" width="100mm" height="50mm")~") {
+std::string svg(const std::string& body,
+                const std::string& root = R"~(viewBox="0 0 100 50" width="100mm" height="50mm")~") {
     return R"~(<svg xmlns="http://www.w3.org/2000/svg" )~" + root + ">" + body + "</svg>";
 }
 
@@ -54,8 +55,8 @@ TEST(SVGDrawing, ViewBoxMapsUserUnitsToMillimetresWithYUp) {
     EXPECT_FALSE(d.warning);
 
     // The smaller ratio wins.
-    const SVGDrawing wide = read(svg(R"~(<line x1="0" y1="0" x2="10" y2="0"/>)~",
-                                     R"~(viewBox="0 0 100 50" width="200mm" height="50mm")~"));
+    const SVGDrawing wide =
+        read(svg(R"~(<line x1="0" y1="0" x2="10" y2="0"/>)~", R"~(viewBox="0 0 100 50" width="200mm" height="50mm")~"));
     EXPECT_EQ(wide.size(), (Vec2{10, 0}));
 
     // Without a viewBox user units are CSS pixels, whatever the size says.
@@ -91,7 +92,7 @@ TEST(SVGDrawing, ShapesAndPaths) {
         {R"~(<polyline points="0,0 10,0 10"/>)~", 1, 0},
         {R"~(<polygon points="0,0 10,0 10"/>)~", 2, 0},
         {R"~(<rect width="20" height="20" rx="5"/>)~", 4, 4},
-        {R"~(<rect width="20" height="10" rx="5"/>)~", 2, 4},  // the short sides are all corner
+        {R"~(<rect width="20" height="10" rx="5"/>)~", 2, 4}, // the short sides are all corner
         {R"~(<rect width="20" height="-10"/>)~", 4, 0},
         {R"~(<rect width="20" height="0"/><circle r="0"/><ellipse rx="3"/><polyline points="1 2 3"/>)~", 0, 0},
         {R"~(<defs><path d="M0 0 L1 1"/></defs><clipPath><path d="M0 0 L1 1"/></clipPath>)~", 0, 0},
@@ -104,8 +105,7 @@ TEST(SVGDrawing, ShapesAndPaths) {
             const SVGDrawing d = read(svg(c.body));
             lines = countOf<Geometry::Line>(d);
             beziers = countOf<Geometry::Bezier>(d);
-        } catch (const SVGDrawing::Failure&) {
-        }
+        } catch (const SVGDrawing::Failure&) {}
         EXPECT_EQ(lines, c.lines) << c.body;
         EXPECT_EQ(beziers, c.beziers) << c.body;
     }
@@ -127,20 +127,23 @@ TEST(SVGDrawing, Failures) {
     // Coordinates that overflow on the way through the transforms are left out, never imported.
     EXPECT_EQ(failureOf(svg(R"~(<g transform="scale(1e300)"><rect width="1e300" height="1e300"/></g>)~")), empty);
     // External entities are never loaded; internal ones, as drawing programs write them, are read.
-    const SVGDrawing internal = read(R"~(<?xml version="1.0"?><!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" )~"
-                                     R"~("http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [<!ENTITY ns_svg "http://www.w3.org/2000/svg">)~"
-                                     R"~(<!ENTITY shape "M0 0 L10 0">]><svg xmlns="&ns_svg;"><path d="&shape;"/></svg>)~");
+    const SVGDrawing internal =
+        read(R"~(<?xml version="1.0"?><!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" )~"
+             R"~("http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [<!ENTITY ns_svg "http://www.w3.org/2000/svg">)~"
+             R"~(<!ENTITY shape "M0 0 L10 0">]><svg xmlns="&ns_svg;"><path d="&shape;"/></svg>)~");
     EXPECT_EQ(internal.entities.size(), 1u);
-    const SVGDrawing external = read(R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/hostname">]>)~"
-                                     R"~(<svg><path d="M0 0 L1 1"/><text>&x;</text></svg>)~");
+    const SVGDrawing external =
+        read(R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/hostname">]>)~"
+             R"~(<svg><path d="M0 0 L1 1"/><text>&x;</text></svg>)~");
     EXPECT_EQ(external.entities.size(), 1u);
     EXPECT_FALSE(external.warning);
-    const std::string laughs = R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaaaaaaaaaaaa">)~"
-                               R"~(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">)~"
-                               R"~(<!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;"><!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;">)~"
-                               R"~(<!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;"><!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;">)~"
-                               R"~(<!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;"><!ENTITY i "&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;">]>)~"
-                               R"~(<svg><path d="&i;"/></svg>)~";
+    const std::string laughs =
+        R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaaaaaaaaaaaa">)~"
+        R"~(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">)~"
+        R"~(<!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;"><!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;">)~"
+        R"~(<!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;"><!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;">)~"
+        R"~(<!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;"><!ENTITY i "&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;">]>)~"
+        R"~(<svg><path d="&i;"/></svg>)~";
     EXPECT_EQ(failureOf(laughs), unreadable);
     EXPECT_EQ(failureOf(R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
                         R"(<svg><path d="&x;"/></svg>)~"),

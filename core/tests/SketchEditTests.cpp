@@ -12,7 +12,9 @@ using Geometry = SketchEntity::Geometry;
 namespace {
 
 SketchEntity line(Vec2 a, Vec2 b) { return SketchEntity::make({Geometry::Line{a, b}}); }
-Sketch sketchOf(std::vector<SketchEntity> entities) { return {PlaneRef::standard(StandardPlane::xy), std::move(entities)}; }
+Sketch sketchOf(std::vector<SketchEntity> entities) {
+    return {PlaneRef::standard(StandardPlane::xy), std::move(entities)};
+}
 const Geometry::Line& lineOf(const SketchEntity& e) { return e.geometry.get<Geometry::Line>(); }
 
 std::vector<SketchEntity> reversedLines(std::vector<SketchEntity> lines) {
@@ -116,20 +118,20 @@ TEST(SketchEditTrim, LinesBetweenCrossings) {
 TEST(SketchEditTrim, CirclesAndArcs) {
     const SketchEntity circle = SketchEntity::make({Geometry::Circle{{0, 0}, 5}});
     const Sketch s = sketchOf({circle, line({3, -10}, {3, 10})});
-    const Sketch out = SketchEdit::trim(s, circle.id, {5, 0});  // picked right of the cut
+    const Sketch out = SketchEdit::trim(s, circle.id, {5, 0}); // picked right of the cut
     ASSERT_EQ(out.entities.size(), 2u);
     const auto& arc = out.entities[0].geometry.get<Geometry::Arc>();
     EXPECT_TRUE(arc.ccw);
     EXPECT_NEAR(arc.from.x, 3, 1e-12);
     EXPECT_NEAR(arc.from.y, 4, 1e-12);
-    EXPECT_NEAR(arc.to.y, -4, 1e-12);  // the long way round, away from the pick
+    EXPECT_NEAR(arc.to.y, -4, 1e-12); // the long way round, away from the pick
 
     const Sketch touched = sketchOf({circle, line({5, -10}, {5, 10})});
     EXPECT_EQ(SketchEdit::trim(touched, circle.id, {-5, 0}).entities.size(), 1u);
 
     const SketchEntity half = SketchEntity::make({Geometry::Arc{{0, 0}, {5, 0}, {-5, 0}, true}});
     const Sketch arcs = sketchOf({half, line({0, -10}, {0, 10})});
-    EXPECT_EQ(SketchEdit::trim(arcs, half.id, {0, -5}), arcs);  // beside the arc
+    EXPECT_EQ(SketchEdit::trim(arcs, half.id, {0, -5}), arcs); // beside the arc
     const Sketch cut = SketchEdit::trim(arcs, half.id, {4, 3});
     ASSERT_EQ(cut.entities.size(), 2u);
     const auto& rest = cut.entities[0].geometry.get<Geometry::Arc>();

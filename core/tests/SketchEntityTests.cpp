@@ -22,7 +22,7 @@ void expectNear(Vec2 a, Vec2 b, double tolerance = 1e-9) {
 
 Geometry spline(std::vector<Vec2> points) { return {Geometry::Spline{std::move(points)}}; }
 
-}  // namespace
+} // namespace
 
 TEST(SketchGeometry, SampleCounts) {
     struct Case {
@@ -60,8 +60,8 @@ TEST(SketchGeometry, SegmentSampling) {
     const auto ellipse = sampled(Segment::ellipse({0, 0}, {0, 4}, 1), 72);
     ASSERT_EQ(ellipse.size(), 73u);
     EXPECT_EQ(ellipse.back(), ellipse.front());
-    expectNear(ellipse[18], {-1, 0});  // a quarter turn on: the minor axis, counter-clockwise of major
-    EXPECT_EQ(sampled(Segment::circle({0, 0}, 1), 0).size(), 2u);  // counts below 1 count as 1
+    expectNear(ellipse[18], {-1, 0}); // a quarter turn on: the minor axis, counter-clockwise of major
+    EXPECT_EQ(sampled(Segment::circle({0, 0}, 1), 0).size(), 2u); // counts below 1 count as 1
     // A degenerate or non-finite arc still samples without failing.
     EXPECT_EQ(sampled(Segment::arc({0, 0}, {NAN, 0}, {0, 1}, true), 72).size(), 3u);
 }
@@ -78,7 +78,7 @@ TEST(Spline, PiecesThroughPoints) {
     expectNear(straight[0][2], {20.0 / 3, 0});
 
     EXPECT_EQ(Spline::beziers({a, a, b, c}), Spline::beziers({a, b, c}));
-    EXPECT_EQ(Spline::beziers({a, b, a}).size(), 2u);  // three points never close
+    EXPECT_EQ(Spline::beziers({a, b, a}).size(), 2u); // three points never close
 
     const auto loop = Spline::beziers({a, b, c, {1e-10, 0}});
     ASSERT_EQ(loop.size(), 3u);
@@ -109,7 +109,7 @@ TEST(SketchGeometry, SplineClosingRules) {
     EXPECT_FALSE(aba.ends());
     EXPECT_FALSE(aba.ownLoops());
 
-    const Geometry touching = spline({a, b, c, {1e-9, 0}});  // ends exactly 1e-9 apart: neither
+    const Geometry touching = spline({a, b, c, {1e-9, 0}}); // ends exactly 1e-9 apart: neither
     EXPECT_FALSE(touching.ends());
     EXPECT_FALSE(touching.ownLoops());
 
@@ -143,7 +143,7 @@ TEST(SketchGeometry, OwnLoopsEndsAndSnapPoints) {
 }
 
 TEST(SketchGeometry, TransformedCopies) {
-    const auto turn = [](Vec2 p) { return Vec2{-p.y, p.x}; };  // a quarter turn
+    const auto turn = [](Vec2 p) { return Vec2{-p.y, p.x}; }; // a quarter turn
     const auto shift = [](Vec2 p) { return p + Vec2{5, 0}; };
 
     SketchText text = SketchText::make("Hi", {1, 0}, 10, 15, "Helvetica-Bold");
@@ -182,9 +182,10 @@ TEST(SketchConstructors, RectangleAndPolygons) {
     EXPECT_EQ(inscribed[5].geometry.get<Geometry::Line>().b, inscribed[0].geometry.get<Geometry::Line>().a);
 
     const auto circumscribed = Sketch::polygon({0, 0}, {10, 0}, 6, false);
-    const auto side = circumscribed.back().geometry.get<Geometry::Line>();  // corner 5 to corner 0
+    const auto side = circumscribed.back().geometry.get<Geometry::Line>(); // corner 5 to corner 0
     expectNear((side.a + side.b) / 2, {10, 0});
-    for (const auto& e : circumscribed) EXPECT_NEAR(length(e.geometry.get<Geometry::Line>().a), 10 / std::cos(std::numbers::pi / 6), 1e-9);
+    for (const auto& e : circumscribed)
+        EXPECT_NEAR(length(e.geometry.get<Geometry::Line>().a), 10 / std::cos(std::numbers::pi / 6), 1e-9);
 }
 
 TEST(SketchConstructors, SlotArcsAndCircles) {
@@ -244,5 +245,6 @@ TEST(SketchRecord, StoredForm) {
     Json noFont = json["entities"][7];
     noFont["geometry"]["text"]["_0"].erase("font");
     EXPECT_NE(failureMessage([&] { decode<SketchEntity>(noFont); }).find("geometry.text._0.font"), std::string::npos);
-    EXPECT_NE(failureMessage([] { decode<Geometry>(parseJSON(R"({"circle": {"center": [0, 0, 0], "radius": 1}})")); }), "no failure");
+    EXPECT_NE(failureMessage([] { decode<Geometry>(parseJSON(R"({"circle": {"center": [0, 0, 0], "radius": 1}})")); }),
+              "no failure");
 }

@@ -16,10 +16,10 @@ struct Box {
 Box boxOf(const Path2D& p) {
     Box b;
     for (const auto& e : p.elements) {
-        const int n = e.kind == Path2D::Kind::close ? 0
+        const int n = e.kind == Path2D::Kind::close   ? 0
                       : e.kind == Path2D::Kind::cubic ? 3
-                      : e.kind == Path2D::Kind::quad ? 2
-                                                       : 1;
+                      : e.kind == Path2D::Kind::quad  ? 2
+                                                      : 1;
         for (int i = 0; i < n; ++i) {
             b.minX = std::fmin(b.minX, e.points[i].x);
             b.maxX = std::fmax(b.maxX, e.points[i].x);
@@ -49,7 +49,7 @@ TEST(FontOutlines, GlyphsFollowOneAnotherOnTheLine) {
     const auto glyphs = FontOutlines::layout("A é", "Helvetica-Bold");
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_EQ(glyphs[1].minX, glyphs[0].maxX);
-    EXPECT_TRUE(glyphs[1].path.empty());  // the space has an advance but no outline
+    EXPECT_TRUE(glyphs[1].path.empty()); // the space has an advance but no outline
     EXPECT_GT(glyphs[2].minX, glyphs[1].minX);
     EXPECT_FALSE(glyphs[2].path.empty());
     // Broken UTF-8 is read as replacement characters, never past the end of the text.

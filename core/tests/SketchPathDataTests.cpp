@@ -28,15 +28,11 @@ TEST(PathData, NumbersStopAtTheFirstNonNumber) {
         const char* text;
         std::vector<double> expected;
     } cases[] = {
-        {"1,2 3", {1, 2, 3}},
-        {"1.5.5", {1.5, 0.5}},
-        {"-.5e2+3", {-50, 3}},
-        {"10-5", {10, -5}},
-        {"1 2 x 3", {1, 2}},
-        {"1e-400 2", {0, 2}},
-        {"1 1e999 2", {1}},  // an overflowing number does not read
-        {"1e 2", {}},
-        {".", {}},
+        {"1,2 3", {1, 2, 3}},  {"1.5.5", {1.5, 0.5}},
+        {"-.5e2+3", {-50, 3}}, {"10-5", {10, -5}},
+        {"1 2 x 3", {1, 2}},   {"1e-400 2", {0, 2}},
+        {"1 1e999 2", {1}}, // an overflowing number does not read
+        {"1e 2", {}},          {".", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(PathData::numbers(c.text), c.expected) << c.text;
 }
@@ -72,10 +68,10 @@ TEST(PathData, ArcsBecomeCubicPieces) {
         size_t pieces;
         Vec2 end;
     } cases[] = {
-        {"M0 0 A5 5 0 0 1 10 0", 2, {10, 0}},       // half turn
-        {"M10 0 A10 10 0 1 1 0 -10", 3, {0, -10}},  // three quarters
-        {"M0 0 A100 100 0 0 1 1 0", 1, {1, 0}},     // tiny
-        {"M0 0 a10 10 0 1010 0", 4, {10, 0}},       // flags without separators: the 300° arc
+        {"M0 0 A5 5 0 0 1 10 0", 2, {10, 0}},      // half turn
+        {"M10 0 A10 10 0 1 1 0 -10", 3, {0, -10}}, // three quarters
+        {"M0 0 A100 100 0 0 1 1 0", 1, {1, 0}},    // tiny
+        {"M0 0 a10 10 0 1010 0", 4, {10, 0}},      // flags without separators: the 300° arc
     };
     for (const auto& c : cases) {
         auto p = PathData::path(c.text);
@@ -110,10 +106,10 @@ TEST(SVGTransforms, ListsApplyRightToLeft) {
     } cases[] = {
         {"translate(10) scale(2)", {1, 1}, {12, 2}},
         {"rotate(90 10 10)", {20, 10}, {10, 20}},
-        {"rotate(90, 10)", {1, 0}, {0, 1}},  // two arguments: the second is ignored
+        {"rotate(90, 10)", {1, 0}, {0, 1}}, // two arguments: the second is ignored
         {"scale(2 1)", {3, 3}, {6, 3}},
         {"skewX(45)", {0, 1}, {1, 1}},
-        {"matrix(1 0 0 1 5)", {1, 1}, {1, 1}},  // five numbers: not a matrix
+        {"matrix(1 0 0 1 5)", {1, 1}, {1, 1}}, // five numbers: not a matrix
         {"bogus(1) translate(0 7)", {0, 0}, {0, 7}},
     };
     for (const auto& c : cases) {
@@ -128,7 +124,7 @@ TEST(SVGTransforms, RootLengthsInMillimetres) {
         const char* text;
         std::optional<double> mm;
     } cases[] = {
-        {"100mm", 100}, {" 2cm ", 20}, {"1in", 25.4}, {"72pt", 25.4}, {"6pc", 25.4},
+        {"100mm", 100}, {" 2cm ", 20}, {"1in", 25.4},         {"72pt", 25.4},         {"6pc", 25.4},
         {"96px", 25.4}, {"96", 25.4},  {"50%", std::nullopt}, {"wide", std::nullopt},
     };
     for (const auto& c : cases) {

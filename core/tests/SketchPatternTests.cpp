@@ -12,7 +12,9 @@ using Geometry = SketchEntity::Geometry;
 
 namespace {
 
-Sketch sketchOf(std::vector<SketchEntity> entities) { return {PlaneRef::standard(StandardPlane::xy), std::move(entities)}; }
+Sketch sketchOf(std::vector<SketchEntity> entities) {
+    return {PlaneRef::standard(StandardPlane::xy), std::move(entities)};
+}
 
 std::vector<double> degrees(const SketchPattern& p) {
     std::vector<double> out;
@@ -24,7 +26,7 @@ std::vector<double> degrees(const SketchPattern& p) {
 
 TEST(SketchPattern, RectangularGrid) {
     SketchPattern p = SketchPattern::make(SketchPattern::Kind::rectangular);
-    EXPECT_EQ(p.motions().size(), 2u);  // defaults: (10, 0) and (20, 0)
+    EXPECT_EQ(p.motions().size(), 2u); // defaults: (10, 0) and (20, 0)
     p.countX = 3;
     p.countY = 2;
     p.spacing = {5, 8};
@@ -73,11 +75,12 @@ TEST(SketchPattern, CircularSpread) {
     // Copies keep radii, arc directions and ellipse shapes; a text turns with its copy.
     SketchPattern quarterTurns = SketchPattern::make(SketchPattern::Kind::circular);
     quarterTurns.count = 4;
-    const SketchEntity text = SketchEntity::make({SketchText{"A", {10, 0}, 5, 0, "Helvetica", std::nullopt, std::nullopt}});
+    const SketchEntity text =
+        SketchEntity::make({SketchText{"A", {10, 0}, 5, 0, "Helvetica", std::nullopt, std::nullopt}});
     const SketchEntity ellipse = SketchEntity::make({Geometry::Ellipse{{10, 0}, {2, 0}, 1}});
     const Sketch out = quarterTurns.apply(sketchOf({text, ellipse}), {text.id, ellipse.id});
     ASSERT_EQ(out.entities.size(), 8u);
-    EXPECT_NEAR(out.entities[6].geometry.get<SketchText>().angle, -90, 1e-9);  // 270° turn
+    EXPECT_NEAR(out.entities[6].geometry.get<SketchText>().angle, -90, 1e-9); // 270° turn
     const auto& turned = out.entities[3].geometry.get<Geometry::Ellipse>();
     EXPECT_NEAR(turned.major.x, 0, 1e-12);
     EXPECT_NEAR(turned.major.y, 2, 1e-12);

@@ -13,7 +13,9 @@ namespace {
 
 SketchEntity line(Vec2 a, Vec2 b) { return SketchEntity::make({Geometry::Line{a, b}}); }
 
-Sketch sketchOf(std::vector<SketchEntity> entities) { return {PlaneRef::standard(StandardPlane::xy), std::move(entities)}; }
+Sketch sketchOf(std::vector<SketchEntity> entities) {
+    return {PlaneRef::standard(StandardPlane::xy), std::move(entities)};
+}
 
 const Vec2 A{0, 0}, B{10, 0}, C{10, 10}, D{0, 10};
 

@@ -67,7 +67,7 @@ TEST(SketchText, CapitalHeightAndTurn) {
 TEST(SketchText, AlongAPath) {
     SketchText straight = text("HH", 10, 45);
     straight.path = std::vector<Vec2>{{0, 0}, {100, 0}};
-    const Box b = boxOf(straight.contours());  // the angle is not used on a path
+    const Box b = boxOf(straight.contours()); // the angle is not used on a path
     EXPECT_NEAR(b.min.y, 0, 1e-9);
     EXPECT_NEAR(b.max.y, 10, 0.3);
     EXPECT_GT(b.min.x, 0);
@@ -75,14 +75,14 @@ TEST(SketchText, AlongAPath) {
 
     // Up the y axis the glyphs stand on the path with their tops towards -x.
     SketchText up = text("H");
-    up.path = std::vector<Vec2>{{0, 0}, {0, 2}, {0, 2}};  // a glyph past the end runs on straight
+    up.path = std::vector<Vec2>{{0, 0}, {0, 2}, {0, 2}}; // a glyph past the end runs on straight
     const Box u = boxOf(up.contours());
     EXPECT_NEAR(u.max.x, 0, 1e-9);
     EXPECT_NEAR(u.min.x, -10, 0.3);
-    EXPECT_GT(u.max.y, 5);  // beyond the 2 mm of path
+    EXPECT_GT(u.max.y, 5); // beyond the 2 mm of path
 
     SketchText single = text("H");
-    single.path = std::vector<Vec2>{{7, 7}};  // one point is no path
+    single.path = std::vector<Vec2>{{7, 7}}; // one point is no path
     single.origin = {1, 2};
     const Box s = boxOf(single.contours());
     EXPECT_NEAR(s.min.y, 2, 1e-9);
@@ -116,12 +116,12 @@ TEST(SketchText, CacheStaysBounded) {
 
 TEST(Outline, SubpathsBecomeClosedLoops) {
     Path2D p;
-    p.moveTo({0, 0});  // an empty subpath gives nothing
+    p.moveTo({0, 0}); // an empty subpath gives nothing
     p.moveTo({0, 0});
     p.lineTo({10, 0});
-    p.lineTo({10, 1e-10});  // too short to be a line
+    p.lineTo({10, 1e-10}); // too short to be a line
     p.quadTo({10, 10}, {0, 10});
-    p.moveTo({20, 0});  // left open: a closing line is added
+    p.moveTo({20, 0}); // left open: a closing line is added
     p.cubicTo({21, 1}, {22, 1}, {23, 0});
     const auto loops = Outline::loops(p);
     ASSERT_EQ(loops.size(), 2u);
@@ -129,7 +129,8 @@ TEST(Outline, SubpathsBecomeClosedLoops) {
                                      Segment::bezier({10, 1e-10}, Vec2{10, 1e-10} + (Vec2{0, 10 - 1e-10} * (2.0 / 3)),
                                                      Vec2{0, 10} + Vec2{10, 0} * (2.0 / 3), {0, 10}),
                                      Segment::line({0, 10}, {0, 0})}));
-    EXPECT_EQ(loops[1], (std::vector{Segment::bezier({20, 0}, {21, 1}, {22, 1}, {23, 0}), Segment::line({23, 0}, {20, 0})}));
+    EXPECT_EQ(loops[1],
+              (std::vector{Segment::bezier({20, 0}, {21, 1}, {22, 1}, {23, 0}), Segment::line({23, 0}, {20, 0})}));
 }
 
 TEST(SketchText, SeveralThreadsAtOnce) {

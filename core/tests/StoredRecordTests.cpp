@@ -65,14 +65,14 @@ GearSystem gearSystem() {
     g.layers = 3;
     g.teeth = {10, 60};
     g.input = {{5, -5}, 14, GearSystem::Turn::counter};
-    g.outputs = {{{1, 3}, GearSystem::Direction::same, Vec2{40, 0}, 2}, {{5, 2}, GearSystem::Direction::opposite, {}, {}}};
+    g.outputs = {{{1, 3}, GearSystem::Direction::same, Vec2{40, 0}, 2},
+                 {{5, 2}, GearSystem::Direction::opposite, {}, {}}};
     g.fit = Fit::slide;
     g.axle = {GearSystem::Axle::Hole{5}};
     g.bore = {GearSystem::Bore::DShaft{4.5}};
     g.frame = {GearSystem::Frame::None{}};
-    g.layout = GearLayout{{{{0, 0}, true, {}}, {{30, 0}, false, {0, 1}}},
-                          {{0, 1, 12, 0, false}, {1, 1, 36, 7.5, true}},
-                          {{0, 1}}};
+    g.layout = GearLayout{
+        {{{0, 0}, true, {}}, {{30, 0}, false, {0, 1}}}, {{0, 1, 12, 0, false}, {1, 1, 36, 7.5, true}}, {{0, 1}}};
     return g;
 }
 
@@ -94,8 +94,9 @@ MapImport mapImport() {
     noise.octaves = 4;
     noise.tileable = true;
     noise.offset = {1, -2};
-    MapImport m = MapImport::make("Alps", {MapImport::Source::File{"alps.tif"}},
-                                  {MapImport::Values::Scale{{{MapImport::ColourScale::Ramp::Legend{{1, 2}, {3, 400}}}, 100, 2500, true, 8}}});
+    MapImport m = MapImport::make(
+        "Alps", {MapImport::Source::File{"alps.tif"}},
+        {MapImport::Values::Scale{{{MapImport::ColourScale::Ramp::Legend{{1, 2}, {3, 400}}}, 100, 2500, true, 8}}});
     m.addNoise = MapImport::NoiseMix{noise, 0.2};
     m.crop = MapImport::Crop{{0.1, 0.2}, {0.9, 0.8}};
     m.noDataValue = -9999;
@@ -121,16 +122,15 @@ MapImport mapImport() {
     return m;
 }
 
-}  // namespace
+} // namespace
 
 TEST(StoredRecords, EveryRecordRoundTripsWithNonDefaultValues) {
     EXPECT_EQ(roundTrip(anchor()), anchor());
     const SmartObject object{id(7), "Peg", "width = 10\nbox width 10 10"};
     EXPECT_EQ(roundTrip(object), object);
-    for (const auto& placement :
-         {PlaceCopies::Placement{PlaceCopies::Placement::Points{{{1, 2, 3}, {4, 5, 6}}}},
-          PlaceCopies::Placement{PlaceCopies::Placement::Grid{facePlane, 3, 2, {10, 12}}},
-          PlaceCopies::Placement{PlaceCopies::Placement::Surface{id(8), {0, 5}, 4, 1}}})
+    for (const auto& placement : {PlaceCopies::Placement{PlaceCopies::Placement::Points{{{1, 2, 3}, {4, 5, 6}}}},
+                                  PlaceCopies::Placement{PlaceCopies::Placement::Grid{facePlane, 3, 2, {10, 12}}},
+                                  PlaceCopies::Placement{PlaceCopies::Placement::Surface{id(8), {0, 5}, 4, 1}}})
         EXPECT_EQ(roundTrip(placeCopies(placement)), placeCopies(placement));
 
     const BedGrid grid{{246, 246, 251}, 2, std::nullopt, 3, false};
@@ -147,8 +147,9 @@ TEST(StoredRecords, EveryRecordRoundTripsWithNonDefaultValues) {
     EXPECT_EQ(roundTrip(PrinterProfile::named("prusa-mk4")), PrinterProfile::named("prusa-mk4"));
 
     EXPECT_EQ(roundTrip(gearSystem()), gearSystem());
-    for (const auto& axle : {GearSystem::Axle{GearSystem::Axle::ScrewM3{}}, GearSystem::Axle{GearSystem::Axle::Filament175{}},
-                             GearSystem::Axle{GearSystem::Axle::Filament285{}}, GearSystem::Axle{GearSystem::Axle::Pin{3}}})
+    for (const auto& axle :
+         {GearSystem::Axle{GearSystem::Axle::ScrewM3{}}, GearSystem::Axle{GearSystem::Axle::Filament175{}},
+          GearSystem::Axle{GearSystem::Axle::Filament285{}}, GearSystem::Axle{GearSystem::Axle::Pin{3}}})
         EXPECT_EQ(roundTrip(axle), axle);
     for (const auto& bore : {GearSystem::Bore{GearSystem::Bore::Round{}}, GearSystem::Bore{GearSystem::Bore::Hex{}}})
         EXPECT_EQ(roundTrip(bore), bore);
@@ -158,12 +159,28 @@ TEST(StoredRecords, EveryRecordRoundTripsWithNonDefaultValues) {
     SurfaceWaves waves{id(12), {3}, {{1, 2, 3}}, 1.2, 6, 0, 90, 1, true};
     EXPECT_EQ(roundTrip(waves), waves);
 
-    DataBody data{"Sales", "sales.csv", DataBody::Kind::columns, 4, 0, 50, 0, true, DataBody::Missing::zero, 5,
-                  facePlane, {7, 8}, ResultMode::cut, id(13)};
+    DataBody data{"Sales",   "sales.csv", DataBody::Kind::columns, 4,     0, 50, 0, true, DataBody::Missing::zero, 5,
+                  facePlane, {7, 8},      ResultMode::cut,         id(13)};
     EXPECT_EQ(roundTrip(data), data);
     EXPECT_EQ(roundTrip(functionBody()), functionBody());
-    FlowLines flow{"Vase", "40 + 5*t", 120, 18, 10, "p * t", false, 2, 1.2, ThicknessSide::above, 0, 4, 0.5,
-                   {{"k", 3, 0.5, 8}}, facePlane, {1, 1}, ResultMode::join, id(14)};
+    FlowLines flow{"Vase",
+                   "40 + 5*t",
+                   120,
+                   18,
+                   10,
+                   "p * t",
+                   false,
+                   2,
+                   1.2,
+                   ThicknessSide::above,
+                   0,
+                   4,
+                   0.5,
+                   {{"k", 3, 0.5, 8}},
+                   facePlane,
+                   {1, 1},
+                   ResultMode::join,
+                   id(14)};
     EXPECT_EQ(roundTrip(flow), flow);
     for (const auto& mode : {SurfaceBodyMode{SurfaceBodyMode::Thickness{2, ThicknessSide::both}},
                              SurfaceBodyMode{SurfaceBodyMode::Surface{}}, SurfaceBodyMode{SurfaceBodyMode::Inside{}}})
@@ -173,11 +190,13 @@ TEST(StoredRecords, EveryRecordRoundTripsWithNonDefaultValues) {
     for (const auto& generator : {NoiseSettings::Generator{NoiseSettings::Generator::Cells{true, 0.7}},
                                   NoiseSettings::Generator{NoiseSettings::Generator::Ridged{}},
                                   NoiseSettings::Generator{NoiseSettings::Generator::Billow{}}}) {
-        const MapImport generated = MapImport::make("Noise", {MapImport::Source::Generated{NoiseSettings::make(generator, 7, 3)}},
-                                                    {MapImport::Values::Grey{true}});
+        const MapImport generated =
+            MapImport::make("Noise", {MapImport::Source::Generated{NoiseSettings::make(generator, 7, 3)}},
+                            {MapImport::Values::Grey{true}});
         EXPECT_EQ(roundTrip(generated), generated);
     }
-    MapImport contours = MapImport::make("Hill", {MapImport::Source::Contours{"hill.svg"}}, {MapImport::Values::Data{}});
+    MapImport contours =
+        MapImport::make("Hill", {MapImport::Source::Contours{"hill.svg"}}, {MapImport::Values::Data{}});
     contours.values = {MapImport::Values::Scale{{{MapImport::ColourScale::Ramp::Preset{"Terrain"}}, 0, 1, false, 12}}};
     EXPECT_EQ(roundTrip(contours), contours);
 }
@@ -198,51 +217,88 @@ TEST(StoredRecords, MissingRequiredKeysFailWithTheirPath) {
     };
     const Json placed = toJSON(placeCopies({PlaceCopies::Placement::Grid{facePlane, 3, 2, {10, 12}}}));
     const Json map = toJSON(mapImport());
-    for (const Case& c : std::vector<Case>{
-             {"anchor size", [&] { decode<Anchor>(without(toJSON(anchor()), "size")); }, "size"},
-             {"smart object source", [&] { decode<SmartObject>(Json{{"id", toJSON(id(1))}, {"name", "a"}}); }, "source"},
-             {"place copies turn", [&] { decode<PlaceCopies>(without(placed, "turn")); }, "turn"},
-             {"place copies values", [&] { decode<PlaceCopies>(without(placed, "values")); }, "values"},
-             {"grid rows", [&] {
-                  Json json = placed;
-                  json["placement"]["grid"].erase("rows");
-                  decode<PlaceCopies>(json);
-              }, "placement.grid.rows"},
-             {"bed piece", [&] { decode<BedGrid>(Json{{"labels", true}}); }, "piece"},
-             {"connector fit", [&] { decode<SplitConnector>(without(toJSON(SplitConnector::make(SplitConnector::Kind::pin)), "fit")); }, "fit"},
-             {"brim sharperThan", [&] { decode<BrimEars>(without(toJSON(BrimEars{}), "sharperThan")); }, "sharperThan"},
-             {"print layer", [&] { decode<PrintSettings>(Json{{"nozzle", 0.4}}); }, "layer"},
-             {"printer nozzle", [&] { decode<PrinterProfile>(without(toJSON(PrinterProfile::all()[0]), "nozzle")); }, "nozzle"},
-             {"gear output ratio", [&] {
-                  Json json = toJSON(gearSystem());
-                  json["outputs"][1].erase("ratio");
-                  decode<GearSystem>(json);
-              }, "outputs[1].ratio"},
-             {"gear layout teeth", [&] {
-                  Json json = toJSON(gearSystem());
-                  json["layout"]["gears"][0].erase("teeth");
-                  decode<GearSystem>(json);
-              }, "layout.gears[0].teeth"},
-             {"axle pin diameter", [&] { decode<GearSystem>(parseJSON(R"({"axle": {"pin": {}}})")); }, "axle.pin.diameter"},
-             {"data missing", [&] { decode<DataBody>(without(toJSON(DataBody{"a", "b"}), "missing")); }, "missing"},
-             {"function ranges", [&] { decode<FunctionBody>(without(toJSON(functionBody()), "ranges")); }, "ranges"},
-             {"parameter min", [&] { decode<FunctionBody>(parseJSON(R"({"name": "a", "kind": "graph", "formulas": [], "ranges": [], "parameters": [{"name": "k", "value": 1, "max": 2}]})")); }, "parameters[0].min"},
-             {"flow path", [&] { decode<FlowLines>(without(toJSON(FlowLines{}), "path")); }, "path"},
-             {"map terraces", [&] { decode<MapImport>(without(map, "terraces")); }, "terraces"},
-             {"map longitudeCorrection", [&] { decode<MapImport>(without(map, "longitudeCorrection")); }, "longitudeCorrection"},
-             {"map contour levels", [&] { decode<MapImport>(without(map, "contourLevels")); }, "contourLevels"},
-             {"noise mix amount", [&] { decode<MapImport>(inner(map, "addNoise", "amount")); }, "addNoise.amount"},
-             {"grey inverted", [&] {
-                  Json json = map;
-                  json["values"] = parseJSON(R"({"grey": {}})");
-                  decode<MapImport>(json);
-              }, "values.grey.inverted"},
-             {"noise seed", [&] {
-                  Json json = map;
-                  json["addNoise"]["noise"].erase("seed");
-                  decode<MapImport>(json);
-              }, "addNoise.noise.seed"},
-         }) {
+    for (
+        const Case& c : std::vector<Case>{
+            {"anchor size", [&] { decode<Anchor>(without(toJSON(anchor()), "size")); }, "size"},
+            {"smart object source",
+             [&] {
+                 decode<SmartObject>(Json{{"id", toJSON(id(1))}, {"name", "a"}});
+             },
+             "source"},
+            {"place copies turn", [&] { decode<PlaceCopies>(without(placed, "turn")); }, "turn"},
+            {"place copies values", [&] { decode<PlaceCopies>(without(placed, "values")); }, "values"},
+            {"grid rows",
+             [&] {
+                 Json json = placed;
+                 json["placement"]["grid"].erase("rows");
+                 decode<PlaceCopies>(json);
+             },
+             "placement.grid.rows"},
+            {"bed piece",
+             [&] {
+                 decode<BedGrid>(Json{{"labels", true}});
+             },
+             "piece"},
+            {"connector fit",
+             [&] { decode<SplitConnector>(without(toJSON(SplitConnector::make(SplitConnector::Kind::pin)), "fit")); },
+             "fit"},
+            {"brim sharperThan", [&] { decode<BrimEars>(without(toJSON(BrimEars{}), "sharperThan")); }, "sharperThan"},
+            {"print layer",
+             [&] {
+                 decode<PrintSettings>(Json{{"nozzle", 0.4}});
+             },
+             "layer"},
+            {"printer nozzle", [&] { decode<PrinterProfile>(without(toJSON(PrinterProfile::all()[0]), "nozzle")); },
+             "nozzle"},
+            {"gear output ratio",
+             [&] {
+                 Json json = toJSON(gearSystem());
+                 json["outputs"][1].erase("ratio");
+                 decode<GearSystem>(json);
+             },
+             "outputs[1].ratio"},
+            {"gear layout teeth",
+             [&] {
+                 Json json = toJSON(gearSystem());
+                 json["layout"]["gears"][0].erase("teeth");
+                 decode<GearSystem>(json);
+             },
+             "layout.gears[0].teeth"},
+            {"axle pin diameter", [&] { decode<GearSystem>(parseJSON(R"({"axle": {"pin": {}}})")); },
+             "axle.pin.diameter"},
+            {"data missing",
+             [&] {
+                 decode<DataBody>(without(toJSON(DataBody{"a", "b"}), "missing"));
+             },
+             "missing"},
+            {"function ranges", [&] { decode<FunctionBody>(without(toJSON(functionBody()), "ranges")); }, "ranges"},
+            {"parameter min",
+             [&] {
+                 decode<FunctionBody>(parseJSON(
+                     R"({"name": "a", "kind": "graph", "formulas": [], "ranges": [], "parameters": [{"name": "k", "value": 1, "max": 2}]})"));
+             },
+             "parameters[0].min"},
+            {"flow path", [&] { decode<FlowLines>(without(toJSON(FlowLines{}), "path")); }, "path"},
+            {"map terraces", [&] { decode<MapImport>(without(map, "terraces")); }, "terraces"},
+            {"map longitudeCorrection", [&] { decode<MapImport>(without(map, "longitudeCorrection")); },
+             "longitudeCorrection"},
+            {"map contour levels", [&] { decode<MapImport>(without(map, "contourLevels")); }, "contourLevels"},
+            {"noise mix amount", [&] { decode<MapImport>(inner(map, "addNoise", "amount")); }, "addNoise.amount"},
+            {"grey inverted",
+             [&] {
+                 Json json = map;
+                 json["values"] = parseJSON(R"({"grey": {}})");
+                 decode<MapImport>(json);
+             },
+             "values.grey.inverted"},
+            {"noise seed",
+             [&] {
+                 Json json = map;
+                 json["addNoise"]["noise"].erase("seed");
+                 decode<MapImport>(json);
+             },
+             "addNoise.noise.seed"},
+        }) {
         const std::string message = failureMessage(c.read);
         EXPECT_NE(message.find("A required key is missing."), std::string::npos) << c.name << ": " << message;
         EXPECT_NE(message.find(std::string("(at ") + c.path + ")"), std::string::npos) << c.name << ": " << message;
@@ -263,10 +319,15 @@ TEST(StoredRecords, ChoiceObjectsNeedExactlyOneCase) {
 
     for (const char* axle : {R"({"axle": {}})", R"({"axle": {"pin": {"diameter": 2}, "hole": {"diameter": 2}}})"})
         EXPECT_NE(failureMessage([&] { decode<GearSystem>(parseJSON(axle)); }).find(oneKey), std::string::npos) << axle;
-    EXPECT_NE(failureMessage([] { decode<SurfaceBodyMode>(parseJSON(R"({"surface": {}, "solid": {"base": 1}})")); }).find(oneKey),
+    EXPECT_NE(failureMessage([] {
+                  decode<SurfaceBodyMode>(parseJSON(R"({"surface": {}, "solid": {"base": 1}})"));
+              }).find(oneKey),
               std::string::npos);
-    EXPECT_EQ(decode<SurfaceBodyMode>(parseJSON(R"({"surface": {}, "note": 1})")), SurfaceBodyMode{SurfaceBodyMode::Surface{}});
-    EXPECT_NE(failureMessage([] { decode<PlaceCopies::Placement>(parseJSON(R"({"points": {"_0": []}, "grid": {}})")); }).find(oneKey),
+    EXPECT_EQ(decode<SurfaceBodyMode>(parseJSON(R"({"surface": {}, "note": 1})")),
+              SurfaceBodyMode{SurfaceBodyMode::Surface{}});
+    EXPECT_NE(failureMessage([] {
+                  decode<PlaceCopies::Placement>(parseJSON(R"({"points": {"_0": []}, "grid": {}})"));
+              }).find(oneKey),
               std::string::npos);
     EXPECT_NE(failureMessage([] { decode<NoiseSettings::Generator>(parseJSON(R"({"mountains": {}})")); }).find(oneKey),
               std::string::npos);
@@ -279,8 +340,9 @@ TEST(StoredRecords, DefaultsOnReading) {
     EXPECT_EQ(defaults.outputs[0].ratio, (GearRatio{1, 4}));
     EXPECT_EQ(defaults.outputs[0].direction, GearSystem::Direction::opposite);
     EXPECT_EQ(defaults.input.teeth, std::nullopt);
-    EXPECT_EQ(toJSON(defaults).size(), 14u);  // no layout
-    EXPECT_NE(failureMessage([] { decode<GearSystem>(parseJSON(R"({"teeth": [40, 20]})")); }).find("teeth"), std::string::npos);
+    EXPECT_EQ(toJSON(defaults).size(), 14u); // no layout
+    EXPECT_NE(failureMessage([] { decode<GearSystem>(parseJSON(R"({"teeth": [40, 20]})")); }).find("teeth"),
+              std::string::npos);
     EXPECT_NE(failureMessage([] { decode<GearSystem>(parseJSON(R"({"fit": "snug"})")); }), "no failure");
 
     EXPECT_EQ(decode<SurfaceTexture>(Json::object()), SurfaceTexture{});
@@ -291,20 +353,27 @@ TEST(StoredRecords, DefaultsOnReading) {
 
     const BedGrid grid = decode<BedGrid>(parseJSON(R"({"piece": [100, 100, 100]})"));
     EXPECT_EQ(grid, (BedGrid{{100, 100, 100}, std::nullopt, std::nullopt, std::nullopt, true}));
-    EXPECT_NE(failureMessage([] { decode<SplitConnector>(parseJSON(R"({"kind": "dowel", "diameter": 3, "depth": 8, "fit": "slide"})")); }),
+    EXPECT_NE(failureMessage([] {
+                  decode<SplitConnector>(parseJSON(R"({"kind": "dowel", "diameter": 3, "depth": 8, "fit": "slide"})"));
+              }),
               "no failure");
     const PrintSettings print = decode<PrintSettings>(parseJSON(R"({"nozzle": 0.4, "layer": 0.2})"));
     EXPECT_EQ(print.printer, "bambu-x1");
     EXPECT_EQ(print.bridge, 10);
-    EXPECT_EQ(decode<BrimEars>(parseJSON(R"({"diameter": 10, "thickness": 0.4, "sharperThan": 100})")).body, std::nullopt);
+    EXPECT_EQ(decode<BrimEars>(parseJSON(R"({"diameter": 10, "thickness": 0.4, "sharperThan": 100})")).body,
+              std::nullopt);
 
-    const FunctionBody graph = decode<FunctionBody>(parseJSON(R"({"name": "g", "kind": "graph", "formulas": ["x"], "ranges": [[0, 1], [0, 1]]})"));
+    const FunctionBody graph = decode<FunctionBody>(
+        parseJSON(R"({"name": "g", "kind": "graph", "formulas": ["x"], "ranges": [[0, 1], [0, 1]]})"));
     EXPECT_EQ(graph.body, SurfaceBodyMode{SurfaceBodyMode::Solid{2}});
     EXPECT_EQ(graph.resolution, 80);
     EXPECT_EQ(graph.plane, PlaneRef::standard(StandardPlane::xy));
-    EXPECT_EQ(decode<FunctionBody>(parseJSON(R"({"name": "i", "kind": "implicit", "formulas": ["x"], "ranges": []})")).body,
-              SurfaceBodyMode{SurfaceBodyMode::Inside{}});
-    EXPECT_NE(failureMessage([] { decode<FunctionBody>(parseJSON(R"({"name": "p", "kind": "polar", "formulas": [], "ranges": []})")); }),
+    EXPECT_EQ(
+        decode<FunctionBody>(parseJSON(R"({"name": "i", "kind": "implicit", "formulas": ["x"], "ranges": []})")).body,
+        SurfaceBodyMode{SurfaceBodyMode::Inside{}});
+    EXPECT_NE(failureMessage([] {
+                  decode<FunctionBody>(parseJSON(R"({"name": "p", "kind": "polar", "formulas": [], "ranges": []})"));
+              }),
               "no failure");
 
     const FlowLines flow = decode<FlowLines>(parseJSON(R"({"profile": "50", "height": 100, "count": 0, "path": "0"})"));
@@ -377,7 +446,8 @@ TEST(StoredRecords, TitlesAndTables) {
     EXPECT_DOUBLE_EQ(settings.minWall(), 0.45);
     EXPECT_DOUBLE_EQ(settings.weakWall(), 0.9);
     EXPECT_DOUBLE_EQ(settings.minGap(), 0.3);
-    EXPECT_EQ(SplitConnector::make(SplitConnector::Kind::pin), (SplitConnector{SplitConnector::Kind::pin, 1.75, 6, Fit::slide, std::nullopt}));
+    EXPECT_EQ(SplitConnector::make(SplitConnector::Kind::pin),
+              (SplitConnector{SplitConnector::Kind::pin, 1.75, 6, Fit::slide, std::nullopt}));
     EXPECT_EQ(title(GearSystem::Axle{GearSystem::Axle::Filament175{}}), "1.75 mm filament");
     EXPECT_EQ(title(DataBody::Kind::columns), "Columns at x, y");
     EXPECT_EQ(bodyModes(FunctionBody::Kind::implicit).back(),

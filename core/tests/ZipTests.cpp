@@ -42,7 +42,8 @@ bool hasTool(const char* name) {
 
 std::filesystem::path writeTemp(const std::string& name, const std::vector<uint8_t>& data) {
     const auto path = testsupport::tempPath(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     return path;
 }
 
@@ -144,13 +145,12 @@ TEST(Zip, OutsideToolsAcceptTheArchive) {
         EXPECT_EQ(std::system(("unzip -tq '" + path.string() + "' >/dev/null").c_str()), 0);
     }
     if (hasTool("python3")) {
-        const std::string script =
-            "import sys, zipfile\n"
-            "z = zipfile.ZipFile(sys.argv[1])\n"
-            "assert z.testzip() is None\n"
-            "assert z.read('a.txt') == b'hello'\n"
-            "assert z.read('big.txt') == b'q' * 5000\n"
-            "assert [i.compress_type for i in z.infolist()] == [0, 8, 0, 0]\n";
+        const std::string script = "import sys, zipfile\n"
+                                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                                   "assert z.testzip() is None\n"
+                                   "assert z.read('a.txt') == b'hello'\n"
+                                   "assert z.read('big.txt') == b'q' * 5000\n"
+                                   "assert [i.compress_type for i in z.infolist()] == [0, 8, 0, 0]\n";
         const auto scriptPath = writeTemp("check.py", bytes(script));
         EXPECT_EQ(std::system(("python3 '" + scriptPath.string() + "' '" + path.string() + "'").c_str()), 0);
         std::filesystem::remove(scriptPath);
@@ -168,8 +168,8 @@ TEST(Zip, ReaderFindsTheEndRecordBehindAComment) {
 }
 
 TEST(Zip, ReaderRefusesDataWithoutEndRecord) {
-    for (const auto& data : {std::vector<uint8_t>{}, bytes("PK\x05\x06"), bytes(std::string(21, '\0')),
-                             bytes(std::string(4000, 'z'))}) {
+    for (const auto& data :
+         {std::vector<uint8_t>{}, bytes("PK\x05\x06"), bytes(std::string(21, '\0')), bytes(std::string(4000, 'z'))}) {
         try {
             Zip::read(data);
             ADD_FAILURE() << "read " << data.size() << " bytes";
@@ -194,26 +194,27 @@ TEST(Zip, ReaderPassesOverDamagedEntries) {
     };
     const std::vector<Case> cases{
         {"central signature gone ends the walk", [](auto& z, size_t c) { z[c] = 'X'; }, {"a"}},
-        {"name running past the end ends the walk",
-         [](auto& z, size_t c) { set16(z, c + 28, 0xFFFF); }, {"a"}},
+        {"name running past the end ends the walk", [](auto& z, size_t c) { set16(z, c + 28, 0xFFFF); }, {"a"}},
         {"unknown method", [](auto& z, size_t c) { set16(z, c + 10, 12); }, {"a", "c"}},
         {"claims more than 1 GiB", [](auto& z, size_t c) { set32(z, c + 24, 0x40000001); }, {"a", "c"}},
         {"claims more than it inflates to", [](auto& z, size_t c) { set32(z, c + 24, 201); }, {"a", "c"}},
-        {"claims 1 GiB and inflates to little",
-         [](auto& z, size_t c) { set32(z, c + 24, 0x40000000); }, {"a", "c"}},
+        {"claims 1 GiB and inflates to little", [](auto& z, size_t c) { set32(z, c + 24, 0x40000000); }, {"a", "c"}},
         {"claims less than it inflates to", [](auto& z, size_t c) { set32(z, c + 24, 199); }, {"a", "c"}},
         {"claims nothing and inflates to something", [](auto& z, size_t c) { set32(z, c + 24, 0); }, {"a", "c"}},
         {"compressed size past the end of the file",
-         [](auto& z, size_t c) { set32(z, c + 20, uint32_t(z.size())); }, {"a", "c"}},
+         [](auto& z, size_t c) { set32(z, c + 20, uint32_t(z.size())); },
+         {"a", "c"}},
         {"local header offset past the end of the file",
-         [](auto& z, size_t c) { set32(z, c + 42, 0xFFFFFF00); }, {"a", "c"}},
+         [](auto& z, size_t c) { set32(z, c + 42, 0xFFFFFF00); },
+         {"a", "c"}},
         {"corrupt stream",
          [](auto& z, size_t c) {
              const size_t start = get32(z, c + 42) + 30 + 1;
              for (size_t i = start; i < start + 4; ++i) z[i] = 0xFF;
          },
          {"a", "c"}},
-        {"record count larger than the directory", [](auto& z, size_t) { set16(z, z.size() - 12, 9); },
+        {"record count larger than the directory",
+         [](auto& z, size_t) { set16(z, z.size() - 12, 9); },
          {"a", "b", "c"}},
         {"record count smaller than the directory", [](auto& z, size_t) { set16(z, z.size() - 12, 1); }, {"a"}},
         {"local header with a wrong signature and sizes still reads",
@@ -253,9 +254,12 @@ TEST(Zip, DeflatedEntryOfSizeZeroReadsAsEmpty) {
 }
 
 TEST(Zip, InvalidUtf8NamesAreRepaired) {
-    const auto read = Zip::read(Zip::write({{"a\xFF" "b\xE2\x82", bytes("x")}}));
+    const auto read = Zip::read(Zip::write({{"a\xFF"
+                                             "b\xE2\x82",
+                                             bytes("x")}}));
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read.begin()->first, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(read.begin()->first, "a\xEF\xBF\xBD"
+                                   "b\xEF\xBF\xBD");
 }
 
 TEST(Zip, DirectoryListsWithoutUnpacking) {

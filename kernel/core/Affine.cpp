@@ -7,10 +7,8 @@
 namespace TolvaKernel {
 
 Affine Affine::fromMatrix(std::span<const double> m) {
-    if (m.size() != 12)
-        throw KernelError(KernelError::Kind::input, "A transform needs exactly 12 numbers.");
-    return {Mat3::fromRows({m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}),
-            {m[3], m[7], m[11]}};
+    if (m.size() != 12) throw KernelError(KernelError::Kind::input, "A transform needs exactly 12 numbers.");
+    return {Mat3::fromRows({m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}), {m[3], m[7], m[11]}};
 }
 
 const Affine& Affine::identity() {
@@ -27,8 +25,7 @@ bool Affine::isSimilarity() const {
     const auto& c = linear.col;
     for (int i = 0; i < 3; ++i)
         if (!(std::fabs(dot(c[i], c[i]) - s2) < tol)) return false;
-    return std::fabs(dot(c[0], c[1])) < tol && std::fabs(dot(c[0], c[2])) < tol &&
-           std::fabs(dot(c[1], c[2])) < tol;
+    return std::fabs(dot(c[0], c[1])) < tol && std::fabs(dot(c[0], c[2])) < tol && std::fabs(dot(c[1], c[2])) < tol;
 }
 
 } // namespace TolvaKernel

@@ -64,8 +64,7 @@ CellKey cellKey(const Vec3& p, double size) {
         const double q = std::floor(p[i] / size);
         // 2^63 is exactly representable; anything at or beyond it (or NaN) has no 64-bit cell.
         if (!(q >= -9223372036854775808.0 && q < 9223372036854775808.0))
-            throw KernelError(KernelError::Kind::input,
-                              "A point lies too far out for the model's tolerance.");
+            throw KernelError(KernelError::Kind::input, "A point lies too far out for the model's tolerance.");
         out[i] = static_cast<std::int64_t>(q);
     }
     return {out[0], out[1], out[2]};
@@ -87,8 +86,7 @@ Vec3 closestPointOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const V
     const double vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
     const double va = d3 * d6 - d5 * d4;
-    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     const double t = 1 / (va + vb + vc);
     return a + ab * (vb * t) + ac * (vc * t);
 }

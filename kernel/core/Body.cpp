@@ -30,8 +30,8 @@ Body Body::transformed(const Affine& a) const {
     out.triFace = triFace;
     out.faces.reserve(faces.size());
     for (const Face& f : faces)
-        out.faces.push_back({f.surface.transformed(a), f.flipped,
-                             f.profile ? std::optional(f.profile->transformed(a)) : std::nullopt});
+        out.faces.push_back(
+            {f.surface.transformed(a), f.flipped, f.profile ? std::optional(f.profile->transformed(a)) : std::nullopt});
     const bool similar = a.isSimilarity();
     const double scale = a.scale();
     out.wires.reserve(wires.size());

@@ -50,7 +50,9 @@ struct Surface {
     friend bool operator==(const Surface&, const Surface&) = default;
 
     static Surface plane(const Plane& p) { return {p}; }
-    static Surface cylinder(const Vec3& origin, const Vec3& axis, double radius) { return {Cylinder{origin, axis, radius}}; }
+    static Surface cylinder(const Vec3& origin, const Vec3& axis, double radius) {
+        return {Cylinder{origin, axis, radius}};
+    }
     static Surface cone(const Vec3& apex, const Vec3& axis, double halfAngle) { return {Cone{apex, axis, halfAngle}}; }
     static Surface sphere(const Vec3& center, double radius) { return {Sphere{center, radius}}; }
     static Surface torus(const Vec3& center, const Vec3& axis, double major, double minor) {
@@ -58,8 +60,14 @@ struct Surface {
     }
     static Surface grid(std::shared_ptr<const GridSurface> g) { return {Grid{std::move(g)}}; }
     static Surface mesh() { return {Mesh{}}; }
-    template <class T> bool is() const { return std::holds_alternative<T>(value); }
-    template <class T> const T& get() const { return std::get<T>(value); }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
+    template <class T>
+    const T& get() const {
+        return std::get<T>(value);
+    }
 
     /// The surface's own unit normal at (or near) p; nothing where it is undefined (on an axis, at
     /// a centre) and for mesh surfaces.
@@ -102,8 +110,14 @@ struct Wire {
         static Kind arc(const Vec3& center, const Vec3& axis, double radius) { return {Arc{center, axis, radius}}; }
         static Kind line() { return {Line{}}; }
         static Kind free() { return {Free{}}; }
-        template <class T> bool is() const { return std::holds_alternative<T>(value); }
-        template <class T> const T& get() const { return std::get<T>(value); }
+        template <class T>
+        bool is() const {
+            return std::holds_alternative<T>(value);
+        }
+        template <class T>
+        const T& get() const {
+            return std::get<T>(value);
+        }
     };
     struct Edge {
         std::vector<Vec3> points;
@@ -133,7 +147,8 @@ struct Body {
     Body subsetFaces(const std::vector<int>& faces) const;
     /// The body of the listed triangles grouped by face; without a face list, the faces of those
     /// triangles in ascending order. Points renumbered by first use; no wires.
-    Body subsetTriangles(const std::vector<int>& triangles, const std::optional<std::vector<int>>& faces = std::nullopt) const;
+    Body subsetTriangles(const std::vector<int>& triangles,
+                         const std::optional<std::vector<int>>& faces = std::nullopt) const;
     /// Makes each face's data agree with its triangles: plane faces re-anchored and oriented
     /// outwards, curved faces' `flipped` set from their winding.
     void refitFaces();

@@ -24,7 +24,8 @@ enum SurfaceTag : std::uint8_t { planeTag, cylinderTag, coneTag, sphereTag, toru
 enum CurveCode : std::uint8_t { lineCode, arcCode, freeCode };
 
 // The format is little-endian; big-endian hosts swap every field.
-template <class T> T fromLittleEndian(T v) {
+template <class T>
+T fromLittleEndian(T v) {
     if constexpr (std::endian::native == std::endian::big) {
         T r = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i) r = T(r << 8 | ((v >> (8 * i)) & 0xff));
@@ -46,7 +47,8 @@ public:
         f64(v.z);
     }
     void count(std::size_t n) { u32(std::uint32_t(n)); }
-    template <class T> void put(T v) {
+    template <class T>
+    void put(T v) {
         v = fromLittleEndian(v); // the swap is its own inverse
         const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
         bytes.insert(bytes.end(), p, p + sizeof(T));
@@ -296,7 +298,8 @@ public:
     }
 
 private:
-    template <class T> T take() {
+    template <class T>
+    T take() {
         need(sizeof(T));
         T v;
         std::memcpy(&v, data_ + at_, sizeof(T));

@@ -23,7 +23,8 @@ GridSurface::GridSurface(std::vector<Vec3> points, int nu, int nv, bool closedU,
     for (std::size_t k = 0; k < points_.size(); ++k) index_[cellKey(points_[k], cell_)].push_back(int(k));
 }
 
-std::shared_ptr<const GridSurface> GridSurface::make(std::vector<Vec3> points, int nu, int nv, bool closedU, bool closedV) {
+std::shared_ptr<const GridSurface> GridSurface::make(std::vector<Vec3> points, int nu, int nv, bool closedU,
+                                                     bool closedV) {
     return std::make_shared<const GridSurface>(std::move(points), nu, nv, closedU, closedV);
 }
 

@@ -17,7 +17,8 @@ namespace TolvaKernel {
 class GridSurface {
 public:
     GridSurface(std::vector<Vec3> points, int nu, int nv, bool closedU, bool closedV);
-    static std::shared_ptr<const GridSurface> make(std::vector<Vec3> points, int nu, int nv, bool closedU, bool closedV);
+    static std::shared_ptr<const GridSurface> make(std::vector<Vec3> points, int nu, int nv, bool closedU,
+                                                   bool closedV);
     GridSurface(const GridSurface&) = delete;
     GridSurface& operator=(const GridSurface&) = delete;
 

@@ -9,8 +9,10 @@ std::optional<int> Mesh::face(std::int64_t t) const {
     int lo = 0, hi = faceCount() - 1;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (t < std::int64_t(faceTriangleStart[mid])) hi = mid - 1;
-        else lo = mid;
+        if (t < std::int64_t(faceTriangleStart[mid]))
+            hi = mid - 1;
+        else
+            lo = mid;
     }
     return lo;
 }

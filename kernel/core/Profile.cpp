@@ -96,11 +96,13 @@ std::optional<std::vector<Segment>> chainLoop(const std::vector<Segment>& segmen
     std::vector<Segment> pending(segments.begin() + 1, segments.end());
     while (!pending.empty()) {
         const Vec2 e = chain.back().end();
-        auto it = std::find_if(pending.begin(), pending.end(), [&](const Segment& s) { return distance(s.start(), e) < eps; });
+        auto it = std::find_if(pending.begin(), pending.end(),
+                               [&](const Segment& s) { return distance(s.start(), e) < eps; });
         if (it != pending.end()) {
             chain.push_back(*it);
         } else {
-            it = std::find_if(pending.begin(), pending.end(), [&](const Segment& s) { return distance(s.end(), e) < eps; });
+            it = std::find_if(pending.begin(), pending.end(),
+                              [&](const Segment& s) { return distance(s.end(), e) < eps; });
             if (it == pending.end()) return std::nullopt;
             chain.push_back(it->reversed());
         }

@@ -34,8 +34,14 @@ struct CurveTag {
     static CurveTag arc(Vec2 center, double radius) { return {Arc{center, radius}}; }
     static CurveTag line() { return {Line{}}; }
     static CurveTag free() { return {Free{}}; }
-    template <class T> bool is() const { return std::holds_alternative<T>(value); }
-    template <class T> const T& get() const { return std::get<T>(value); }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
+    template <class T>
+    const T& get() const {
+        return std::get<T>(value);
+    }
 };
 
 /// What one loop edge came from: the number of its source curve (edges of one curve become one

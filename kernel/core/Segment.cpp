@@ -49,14 +49,17 @@ std::size_t std::hash<TolvaKernel::Segment>::operator()(const TolvaKernel::Segme
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, Segment::Line>) mix({v.a.x, v.a.y, v.b.x, v.b.y});
+            if constexpr (std::is_same_v<T, Segment::Line>)
+                mix({v.a.x, v.a.y, v.b.x, v.b.y});
             else if constexpr (std::is_same_v<T, Segment::Arc>) {
                 mix({v.center.x, v.center.y, v.from.x, v.from.y, v.to.x, v.to.y});
                 hashCombine(seed, v.ccw);
-            } else if constexpr (std::is_same_v<T, Segment::Circle>) mix({v.center.x, v.center.y, v.radius});
+            } else if constexpr (std::is_same_v<T, Segment::Circle>)
+                mix({v.center.x, v.center.y, v.radius});
             else if constexpr (std::is_same_v<T, Segment::Bezier>)
                 mix({v.p0.x, v.p0.y, v.p1.x, v.p1.y, v.p2.x, v.p2.y, v.p3.x, v.p3.y});
-            else mix({v.center.x, v.center.y, v.major.x, v.major.y, v.minor});
+            else
+                mix({v.center.x, v.center.y, v.major.x, v.major.y, v.minor});
         },
         s.value);
     return seed;

@@ -47,8 +47,14 @@ struct Segment {
     static Segment bezier(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3) { return {Bezier{p0, p1, p2, p3}}; }
     static Segment ellipse(Vec2 center, Vec2 major, double minor) { return {Ellipse{center, major, minor}}; }
 
-    template <class T> bool is() const { return std::holds_alternative<T>(value); }
-    template <class T> const T& get() const { return std::get<T>(value); }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
+    template <class T>
+    const T& get() const {
+        return std::get<T>(value);
+    }
 
     /// Where the segment starts; a circle or ellipse starts at the end of its x or major axis.
     Vec2 start() const;

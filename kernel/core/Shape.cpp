@@ -193,9 +193,12 @@ std::optional<Shape::FaceProps> Shape::propsOfFace(int face) const {
         normal = f.flipped ? -*n : *n;
     } else {
         const Vec3 tn = triangleNormal(std::size_t(nearest), body_.points, body_.tris);
-        if (length(tn) > 0) normal = normalize(tn);
-        else if (length(sums->normalSum) > 0) normal = normalize(sums->normalSum);
-        else normal = {0, 0, 1};
+        if (length(tn) > 0)
+            normal = normalize(tn);
+        else if (length(sums->normalSum) > 0)
+            normal = normalize(sums->normalSum);
+        else
+            normal = {0, 0, 1};
     }
     return FaceProps{sums->centroid, normal, sums->area};
 }

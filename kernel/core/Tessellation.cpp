@@ -158,7 +158,8 @@ Body refineTowardsSurfaces(const Body& input, std::size_t budget, double deflect
         triFace.reserve(body.triFace.size() * 2);
         for (std::size_t t = 0; t < triCount; ++t) {
             const std::uint32_t r[3] = {body.tris[t * 3], body.tris[t * 3 + 1], body.tris[t * 3 + 2]};
-            const std::uint32_t m[3] = {splitPoint[group[t * 3]], splitPoint[group[t * 3 + 1]], splitPoint[group[t * 3 + 2]]};
+            const std::uint32_t m[3] = {splitPoint[group[t * 3]], splitPoint[group[t * 3 + 1]],
+                                        splitPoint[group[t * 3 + 2]]};
             const std::size_t before = tris.size();
             splitTriangle(r, m, body.points, tris);
             triFace.insert(triFace.end(), (tris.size() - before) / 3, body.triFace[t]);
@@ -173,8 +174,8 @@ namespace Kernel {
 
 Mesh mesh(const Shape& shape, double linearDeflection, double /*angularDeflection*/, bool fresh) {
     const Body& body = shape.body();
-    const bool curved = std::any_of(body.faces.begin(), body.faces.end(),
-                                    [](const Face& f) { return !f.surface.is<Plane>(); });
+    const bool curved =
+        std::any_of(body.faces.begin(), body.faces.end(), [](const Face& f) { return !f.surface.is<Plane>(); });
     if (fresh && linearDeflection < 0.999 * tolerance().chord && curved)
         return meshOfBody(Shape(refineTowardsSurfaces(body, 4'000'000, linearDeflection)));
     return meshOfBody(shape);

@@ -17,8 +17,10 @@ TaggedMesh taggedMesh(const GeoMeshIn* mesh, uint32_t origin) {
     for (uint32_t t = 0; t < mesh->triCount; ++t)
         m.tris[t] = {mesh->tris[3 * t], mesh->tris[3 * t + 1], mesh->tris[3 * t + 2]};
     m.origin.assign(mesh->triCount, origin);
-    if (mesh->faceIDs) m.faceIDs.assign(mesh->faceIDs, mesh->faceIDs + mesh->triCount);
-    else m.faceIDs.assign(mesh->triCount, 0);
+    if (mesh->faceIDs)
+        m.faceIDs.assign(mesh->faceIDs, mesh->faceIDs + mesh->triCount);
+    else
+        m.faceIDs.assign(mesh->triCount, 0);
     return m;
 }
 

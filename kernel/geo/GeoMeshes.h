@@ -27,8 +27,8 @@ auto withGeoMeshes(const std::vector<const Body*>& bodies, Call&& call) {
         std::vector<double>& xyz = coordinates[i];
         xyz.reserve(body.points.size() * 3);
         for (const Vec3& p : body.points) xyz.insert(xyz.end(), {p.x, p.y, p.z});
-        meshes.push_back({xyz.data(), uint32_t(body.points.size()), body.tris.data(), uint32_t(triangles),
-                          body.triFace.data()});
+        meshes.push_back(
+            {xyz.data(), uint32_t(body.points.size()), body.tris.data(), uint32_t(triangles), body.triFace.data()});
     }
     return call(static_cast<const std::vector<GeoMeshIn>&>(meshes));
 }

@@ -39,8 +39,10 @@ TaggedMesh hullOf(const std::vector<Vec3>& points, uint32_t origin) {
         return {}; // a flat sweep (a degenerate triangle) covers no volume
     const MeshOutPtr hull(raw);
     TaggedMesh m;
-    for (uint32_t i = 0; i < hull->vertCount; ++i) m.points.push_back({hull->xyz[3 * i], hull->xyz[3 * i + 1], hull->xyz[3 * i + 2]});
-    for (uint32_t t = 0; t < hull->triCount; ++t) m.tris.push_back({hull->tris[3 * t], hull->tris[3 * t + 1], hull->tris[3 * t + 2]});
+    for (uint32_t i = 0; i < hull->vertCount; ++i)
+        m.points.push_back({hull->xyz[3 * i], hull->xyz[3 * i + 1], hull->xyz[3 * i + 2]});
+    for (uint32_t t = 0; t < hull->triCount; ++t)
+        m.tris.push_back({hull->tris[3 * t], hull->tris[3 * t + 1], hull->tris[3 * t + 2]});
     m.origin.assign(m.tris.size(), origin);
     m.faceIDs.assign(m.tris.size(), noFace);
     return m;
@@ -128,7 +130,8 @@ Vec3 support(const std::vector<Vec3>& points, const Vec3& direction) {
 // Whether two of the triangles that share no corner overlap when seen along `direction`.
 bool coversItself(const TaggedMesh& a, const std::vector<uint32_t>& tris, const Vec3& direction) {
     const Vec3 d = normalize(direction);
-    const Vec3 e1 = normalize(std::fabs(d.x) < 0.6 ? cross(d, Vec3{1, 0, 0}) : cross(d, Vec3{0, 1, 0})), e2 = cross(d, e1);
+    const Vec3 e1 = normalize(std::fabs(d.x) < 0.6 ? cross(d, Vec3{1, 0, 0}) : cross(d, Vec3{0, 1, 0})),
+               e2 = cross(d, e1);
     std::vector<std::array<Vec2, 3>> flat(tris.size());
     std::vector<Box> boxes(tris.size());
     double scale = 0;
@@ -183,7 +186,11 @@ TaggedMesh prism(const TaggedMesh& a, const std::vector<uint32_t>& tris, const s
         if (added) corner.push_back(v);
         return it->second;
     };
-    struct Outline { uint32_t from, to; bool bent; Vec3 out; };
+    struct Outline {
+        uint32_t from, to;
+        bool bent;
+        Vec3 out;
+    };
     std::vector<Outline> outline;
     for (uint32_t t : tris) {
         const auto& tri = a.tris[t];
@@ -280,15 +287,17 @@ std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, b
             const uint32_t u = twin[3 * t + k];
             if (tri[k] > tri[(k + 1) % 3]) continue; // the twin's turn
             const auto& other = a.tris[u];
-            const uint32_t far = other[0] != tri[k] && other[0] != tri[(k + 1) % 3] ? other[0]
-                                 : other[1] != tri[k] && other[1] != tri[(k + 1) % 3] ? other[1] : other[2];
+            const uint32_t far = other[0] != tri[k] && other[0] != tri[(k + 1) % 3]   ? other[0]
+                                 : other[1] != tri[k] && other[1] != tri[(k + 1) % 3] ? other[1]
+                                                                                      : other[2];
             const Vec3 &p = a.points[tri[0]], &q = a.points[tri[1]], &r = a.points[tri[2]];
             const int side = det3(p, q, p, r, p, a.points[far]); // > 0: the neighbour bends outwards
             const Vec3 nt = triangleNormal(a, tri), nu = triangleNormal(a, other);
             // Rounding leaves faces meant to be flat bent by next to nothing either way.
             const bool flat = dot(nt, nu) > 0 && (side == 0 || length(cross(nt, nu)) <= 1e-9 * length(nt) * length(nu));
             const bool folded = side == 0 && !flat;
-            if (flat) group[root(group, t)] = root(group, u);
+            if (flat)
+                group[root(group, t)] = root(group, u);
             else if (folded || (side < 0) == grows) {
                 bends.push_back({t, k});
                 bent[3 * t + k] = true;
@@ -313,7 +322,8 @@ std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, b
     for (uint32_t t = 0; t < n; ++t)
         for (int k = 0; k < 3; ++k) {
             const uint32_t g = group[t], h = group[twin[3 * t + k]];
-            if (g != h && thick[g] && thick[h] && lo[g] == lo[h] && hi[g] == hi[h]) sheet[root(sheet, t)] = root(sheet, twin[3 * t + k]);
+            if (g != h && thick[g] && thick[h] && lo[g] == lo[h] && hi[g] == hi[h])
+                sheet[root(sheet, t)] = root(sheet, twin[3 * t + k]);
         }
     for (uint32_t t = 0; t < n; ++t) sheet[t] = root(sheet, t);
     std::vector<std::vector<uint32_t>> members(n);
@@ -323,7 +333,8 @@ std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, b
     // swept one by one instead. A single planar face cannot.
     for (uint32_t s = 0; s < n; ++s) {
         const std::vector<uint32_t> tris = members[s];
-        const bool planar = std::all_of(tris.begin(), tris.end(), [&](uint32_t t) { return group[t] == group[tris[0]]; });
+        const bool planar =
+            std::all_of(tris.begin(), tris.end(), [&](uint32_t t) { return group[t] == group[tris[0]]; });
         if (planar || !coversItself(a, tris, hi[group[s]] - lo[group[s]])) continue;
         members[s].clear();
         for (uint32_t t : tris) sheet[t] = group[t], members[group[t]].push_back(t);
@@ -343,8 +354,10 @@ std::vector<TaggedMesh> convexSweeps(const TaggedMesh& a, const TaggedMesh& b, b
     std::vector<bool> mixed(a.points.size(), false), held(a.points.size(), false), bare(a.points.size(), false);
     for (uint32_t t = 0; t < n; ++t)
         for (uint32_t v : a.tris[t]) {
-            if (firstSheet[v] == UINT32_MAX) firstSheet[v] = sheet[t];
-            else if (firstSheet[v] != sheet[t]) mixed[v] = true;
+            if (firstSheet[v] == UINT32_MAX)
+                firstSheet[v] = sheet[t];
+            else if (firstSheet[v] != sheet[t])
+                mixed[v] = true;
         }
     for (const auto& [t, k] : bends) {
         const uint32_t p = a.tris[t][k], q = a.tris[t][(k + 1) % 3];
@@ -400,11 +413,11 @@ TaggedMesh unionNearFirst(std::vector<TaggedMesh> pieces, int depth = 0) {
     const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
     std::vector<size_t> order(pieces.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
-        return std::pair(centre[i][axis], i) < std::pair(centre[j][axis], j);
-    });
+    std::sort(order.begin(), order.end(),
+              [&](size_t i, size_t j) { return std::pair(centre[i][axis], i) < std::pair(centre[j][axis], j); });
     std::vector<TaggedMesh> first, second;
-    for (size_t k = 0; k < order.size(); ++k) (k < order.size() / 2 ? first : second).push_back(std::move(pieces[order[k]]));
+    for (size_t k = 0; k < order.size(); ++k)
+        (k < order.size() / 2 ? first : second).push_back(std::move(pieces[order[k]]));
     // The halves are independent: the upper levels run them side by side.
     auto other = std::async(depth < 3 ? std::launch::async : std::launch::deferred,
                             [&] { return unionNearFirst(std::move(second), depth + 1); });

@@ -43,14 +43,18 @@ ClipperLib::Paths toPaths(const FlatPaths& in) {
         for (uint32_t k = in.offsets[i]; k < in.offsets[i + 1]; ++k) {
             const double x = in.xy[2 * size_t(k)], y = in.xy[2 * size_t(k) + 1];
             if (std::abs(x) > kLimit || std::abs(y) > kLimit) throw GeoFailure("A point lies too far from the origin");
-            paths[i].emplace_back(ClipperLib::cInt(std::llround(x * kScale)), ClipperLib::cInt(std::llround(y * kScale)));
+            paths[i].emplace_back(ClipperLib::cInt(std::llround(x * kScale)),
+                                  ClipperLib::cInt(std::llround(y * kScale)));
         }
     }
     return paths;
 }
 
 GeoPaths* toGeoPaths(const ClipperLib::Paths& paths) {
-    return pathsOf(paths, [](const ClipperLib::IntPoint& p) { return Vec2{double(p.X) / kScale, double(p.Y) / kScale}; })
+    return pathsOf(paths,
+                   [](const ClipperLib::IntPoint& p) {
+                       return Vec2{double(p.X) / kScale, double(p.Y) / kScale};
+                   })
         .release();
 }
 
@@ -86,7 +90,8 @@ int geo_triangulate(const double* xy, const uint32_t* offsets, uint32_t polygonC
         std::vector<std::vector<uint32_t>> loops(polygonCount);
         if (polygonCount > 0) {
             points.resize(offsets[polygonCount]);
-            for (uint32_t k = offsets[0]; k < offsets[polygonCount]; ++k) points[k] = {xy[2 * size_t(k)], xy[2 * size_t(k) + 1]};
+            for (uint32_t k = offsets[0]; k < offsets[polygonCount]; ++k)
+                points[k] = {xy[2 * size_t(k)], xy[2 * size_t(k) + 1]};
             for (uint32_t i = 0; i < polygonCount; ++i)
                 for (uint32_t k = offsets[i]; k < offsets[i + 1]; ++k) loops[i].push_back(k);
         }
@@ -101,8 +106,7 @@ int geo_triangulate(const double* xy, const uint32_t* offsets, uint32_t polygonC
     });
 }
 
-int geo_union(const double* xy, const uint32_t* offsets, uint32_t pathCount, int fillRule, GeoPaths** out,
-              char* err) {
+int geo_union(const double* xy, const uint32_t* offsets, uint32_t pathCount, int fillRule, GeoPaths** out, char* err) {
     return guarded(err, [&] {
         requireOutput(out);
         ClipperLib::Clipper clipper;
@@ -110,7 +114,8 @@ int geo_union(const double* xy, const uint32_t* offsets, uint32_t pathCount, int
         const bool any = clipper.AddPaths(toPaths({xy, offsets, pathCount}), ClipperLib::ptSubject, true);
         ClipperLib::Paths solution;
         const auto fill = fillType(fillRule);
-        if (any && !clipper.Execute(ClipperLib::ctUnion, solution, fill, fill)) throw GeoFailure("The paths could not be joined");
+        if (any && !clipper.Execute(ClipperLib::ctUnion, solution, fill, fill))
+            throw GeoFailure("The paths could not be joined");
         *out = toGeoPaths(solution);
     });
 }
@@ -121,8 +126,11 @@ int geo_clip(const double* subjectXY, const uint32_t* subjectOffsets, uint32_t s
         requireOutput(out);
         ClipperLib::Clipper clipper;
         bool any = clipper.AddPaths(toPaths({subjectXY, subjectOffsets, subjectCount}), ClipperLib::ptSubject, true);
-        if (clipCount != 0) any = clipper.AddPaths(toPaths({clipXY, clipOffsets, clipCount}), ClipperLib::ptClip, true) || any;
-        const auto type = op == 0 ? ClipperLib::ctUnion : op == 1 ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
+        if (clipCount != 0)
+            any = clipper.AddPaths(toPaths({clipXY, clipOffsets, clipCount}), ClipperLib::ptClip, true) || any;
+        const auto type = op == 0   ? ClipperLib::ctUnion
+                          : op == 1 ? ClipperLib::ctDifference
+                                    : ClipperLib::ctIntersection;
         ClipperLib::Paths solution;
         if (any && !clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
             throw GeoFailure("The paths could not be combined");
@@ -130,12 +138,14 @@ int geo_clip(const double* subjectXY, const uint32_t* subjectOffsets, uint32_t s
     });
 }
 
-int geo_offset(const double* xy, const uint32_t* offsets, uint32_t pathCount, int joinType, int endType,
-               GeoPaths** out, char* err, double delta, double arcTolerance) {
+int geo_offset(const double* xy, const uint32_t* offsets, uint32_t pathCount, int joinType, int endType, GeoPaths** out,
+               char* err, double delta, double arcTolerance) {
     return guarded(err, [&] {
         requireOutput(out);
         if (!std::isfinite(delta) || std::abs(delta) > kLimit) throw GeoFailure("The offset distance is not usable");
-        const auto join = joinType == 1 ? ClipperLib::jtMiter : joinType == 2 ? ClipperLib::jtSquare : ClipperLib::jtRound;
+        const auto join = joinType == 1   ? ClipperLib::jtMiter
+                          : joinType == 2 ? ClipperLib::jtSquare
+                                          : ClipperLib::jtRound;
         const auto end = endType == 1   ? ClipperLib::etOpenRound
                          : endType == 2 ? ClipperLib::etOpenButt
                          : endType == 3 ? ClipperLib::etClosedLine

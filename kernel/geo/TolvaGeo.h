@@ -29,9 +29,9 @@ extern "C" {
 
 /* A read-only view of one triangle mesh. */
 typedef struct GeoMeshIn {
-    const double* xyz;       /* 3 coordinates per vertex, vertCount x 3 values */
+    const double* xyz; /* 3 coordinates per vertex, vertCount x 3 values */
     uint32_t vertCount;
-    const uint32_t* tris;    /* 3 vertex indices per triangle, triCount x 3 values */
+    const uint32_t* tris; /* 3 vertex indices per triangle, triCount x 3 values */
     uint32_t triCount;
     const uint32_t* faceIDs; /* one face number per triangle, carried through booleans; may be null */
 } GeoMeshIn;
@@ -49,22 +49,20 @@ typedef struct GeoMeshOut {
 /* Closed 2D paths owned by the caller; release them with geo_paths_free. Path i is the points
  * from offsets[i] up to, not including, offsets[i + 1]; offsets has pathCount + 1 entries. */
 typedef struct GeoPaths {
-    double* xy;        /* 2 coordinates per point */
+    double* xy; /* 2 coordinates per point */
     uint32_t* offsets;
     uint32_t pathCount;
 } GeoPaths;
 
 /* Boolean of two closed meshes; op 0 union, 1 a minus b, anything else intersection.
  * Result triangles carry origin 0 (from a) or 1 (from b) and their source face number. */
-TOLVA_GEO_API int geo_boolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out,
-                              char* err);
+TOLVA_GEO_API int geo_boolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out, char* err);
 
 /* Union of `count` closed meshes; origin i is meshes[i]. A count of 0 gives an empty mesh. */
 TOLVA_GEO_API int geo_union_all(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, char* err);
 
 /* Minkowski sum (sum non-zero) or difference (sum 0) of a by b; origin 0 is a, 1 is b. */
-TOLVA_GEO_API int geo_minkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out,
-                                char* err);
+TOLVA_GEO_API int geo_minkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out, char* err);
 
 /* Convex hull of points (3 doubles each); every faceIDs and origin entry is 0. Fails with
  * "The points have no inside" when the points span no volume. */
@@ -82,20 +80,19 @@ TOLVA_GEO_API void geo_mesh_free(GeoMeshOut* mesh);
  * is 3 indices into the flat point list per triangle, counter-clockwise. A negative epsilon
  * lets the triangulator derive one from the polygon bounds. Release with geo_free. */
 TOLVA_GEO_API int geo_triangulate(const double* xy, const uint32_t* offsets, uint32_t polygonCount,
-                                  uint32_t** triangles, uint32_t* triangleCount, char* err,
-                                  double epsilon);
+                                  uint32_t** triangles, uint32_t* triangleCount, char* err, double epsilon);
 
 /* Releases a triangle list of geo_triangulate. */
 TOLVA_GEO_API void geo_free(uint32_t* triangles);
 
 /* Offsets paths by delta. joinType 1 miter, 2 square, else round; endType 1 round, 2 butt,
  * 3 joined, else closed polygon. Miter limit 2; arcTolerance in coordinate units. */
-TOLVA_GEO_API int geo_offset(const double* xy, const uint32_t* offsets, uint32_t pathCount, int joinType,
-                             int endType, GeoPaths** out, char* err, double delta, double arcTolerance);
+TOLVA_GEO_API int geo_offset(const double* xy, const uint32_t* offsets, uint32_t pathCount, int joinType, int endType,
+                             GeoPaths** out, char* err, double delta, double arcTolerance);
 
 /* Union of closed paths; fillRule 0 even-odd, 1 non-zero, 2 positive, else negative. */
-TOLVA_GEO_API int geo_union(const double* xy, const uint32_t* offsets, uint32_t pathCount, int fillRule,
-                            GeoPaths** out, char* err);
+TOLVA_GEO_API int geo_union(const double* xy, const uint32_t* offsets, uint32_t pathCount, int fillRule, GeoPaths** out,
+                            char* err);
 
 /* Subject paths combined with clip paths under the non-zero rule; op 0 union, 1 subject minus
  * clip, anything else intersection. */

@@ -53,7 +53,7 @@ bool convex(const Node* n, double eps) {
 /// holds only the points of its segment).
 bool inTriangleClosed(Vec2 a, Vec2 b, Vec2 c, Vec2 p) {
     const double d1 = orient(a, b, p), d2 = orient(b, c, p), d3 = orient(c, a, p);
-    const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+    const bool negative = d1 < 0 || d2 < 0 || d3<0, positive = d1> 0 || d2 > 0 || d3 > 0;
     return !(negative && positive);
 }
 
@@ -321,8 +321,7 @@ private:
         Node* touching = nullptr;
         edges_.visitBox({-std::numeric_limits<double>::infinity(), m.y}, {m.x + eps_, m.y}, [&](Node* p) {
             Node* q = p->next;
-            if (p->p == m && (!touching || (!locallyInside(touching, probe) && locallyInside(p, probe))))
-                touching = p;
+            if (p->p == m && (!touching || (!locallyInside(touching, probe) && locallyInside(p, probe)))) touching = p;
             if ((p->p.y >= m.y) != (q->p.y >= m.y)) {
                 const double x = p->p.x + (m.y - p->p.y) * (q->p.x - p->p.x) / (q->p.y - p->p.y);
                 if (x <= m.x + eps_) {
@@ -350,7 +349,8 @@ private:
             if (p->p.x <= m.x && p->p.x >= c.x && p->p.x != m.x && inTriangleClosed(m, hit, c, p->p) &&
                 locallyInside(p, m)) {
                 const double tan = std::abs(m.y - p->p.y) / (m.x - p->p.x);
-                if (!best || tan < bestTan || (tan == bestTan && (p->p.x > best->p.x || (p->p.x == best->p.x && p < best)))) {
+                if (!best || tan < bestTan ||
+                    (tan == bestTan && (p->p.x > best->p.x || (p->p.x == best->p.x && p < best)))) {
                     best = p;
                     bestTan = tan;
                 }
@@ -389,14 +389,14 @@ private:
 
     const std::vector<Vec2>& points_;
     double eps_;
-    std::vector<Node> nodes_; // reserved up front, so node addresses stay put
-    SegmentGrid<Node*> edges_; // edges of the outer rings and of the holes joined to them
+    std::vector<Node> nodes_;                   // reserved up front, so node addresses stay put
+    SegmentGrid<Node*> edges_;                  // edges of the outer rings and of the holes joined to them
     std::optional<SegmentGrid<Node*>> corners_; // of the ring being cut, when it is large
 };
 
 /// Throws when two edges of the loops cross each other by more than eps on both sides.
-void requireNoCrossings(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
-                        double eps, Vec2 lo, Vec2 hi) {
+void requireNoCrossings(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops, double eps,
+                        Vec2 lo, Vec2 hi) {
     struct Edge {
         Vec2 a, b;
     };
@@ -420,15 +420,15 @@ void requireNoCrossings(const std::vector<Vec2>& points, const std::vector<std::
             for (size_t j = i + 1; j < cell.size(); ++j) {
                 const Edge& e = edges[cell[i]];
                 const Edge& f = edges[cell[j]];
-                if (separated(e, f.a, f.b) && separated(f, e.a, e.b)) throw std::runtime_error("The outlines cross each other");
+                if (separated(e, f.a, f.b) && separated(f, e.a, e.b))
+                    throw std::runtime_error("The outlines cross each other");
             }
 }
 
 double signedArea(const std::vector<Vec2>& points, const std::vector<uint32_t>& loop) {
     const Vec2 origin = points[loop[0]];
     double sum = 0;
-    for (size_t i = 1; i + 1 < loop.size(); ++i)
-        sum += orient(origin, points[loop[i]], points[loop[i + 1]]);
+    for (size_t i = 1; i + 1 < loop.size(); ++i) sum += orient(origin, points[loop[i]], points[loop[i + 1]]);
     return sum / 2;
 }
 
@@ -439,9 +439,8 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
     return triangulatePolygons(points, loops, -1);
 }
 
-std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
-                                                         const std::vector<std::vector<uint32_t>>& loops,
-                                                         double epsilon) {
+std::vector<std::array<uint32_t, 3>>
+triangulatePolygons(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops, double epsilon) {
     std::vector<std::vector<uint32_t>> kept;
     double scale = 0;
     size_t pointCount = 0;

@@ -18,8 +18,7 @@ std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>
                                                          const std::vector<std::vector<uint32_t>>& loops);
 
 /// The same with an explicit tolerance; a negative epsilon is derived from the point bounds.
-std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
-                                                         const std::vector<std::vector<uint32_t>>& loops,
-                                                         double epsilon);
+std::vector<std::array<uint32_t, 3>>
+triangulatePolygons(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops, double epsilon);
 
 } // namespace TolvaKernel::geo

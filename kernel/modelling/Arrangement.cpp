@@ -63,7 +63,9 @@ std::vector<Edge> sampledEdges(const std::vector<Segment>& curves, const Toleran
         chain.reserve(samples.size() + 1);
         for (const Vec2 p : samples) chain.push_back(vertices.vertexIndex(p));
         if (chain.empty()) continue;
-        chain.push_back((curves[i].is<Segment::Circle>() || curves[i].is<Segment::Ellipse>()) ? chain.front() : vertices.vertexIndex(curves[i].end()));
+        chain.push_back((curves[i].is<Segment::Circle>() || curves[i].is<Segment::Ellipse>())
+                            ? chain.front()
+                            : vertices.vertexIndex(curves[i].end()));
         for (size_t k = 0; k + 1 < chain.size(); ++k)
             if (chain[k] != chain[k + 1]) edges.push_back({chain[k], chain[k + 1], EdgeInfo{int64_t(i), tag}});
     }
@@ -93,11 +95,16 @@ std::vector<std::vector<Split>> crossings(const std::vector<Edge>& edges, Vertic
             if (std::max(qa.y, qb.y) < yMin - crossTolerance || std::min(qa.y, qb.y) > yMax + crossTolerance) continue;
             for (const Hit& hit : hits(pa, pb, qa, qb, crossTolerance)) {
                 uint32_t vertex;
-                if (hit.t <= endParameter) vertex = p.from;
-                else if (hit.t >= 1 - endParameter) vertex = p.to;
-                else if (hit.u <= endParameter) vertex = q.from;
-                else if (hit.u >= 1 - endParameter) vertex = q.to;
-                else vertex = vertices.vertexIndex(hit.point);
+                if (hit.t <= endParameter)
+                    vertex = p.from;
+                else if (hit.t >= 1 - endParameter)
+                    vertex = p.to;
+                else if (hit.u <= endParameter)
+                    vertex = q.from;
+                else if (hit.u >= 1 - endParameter)
+                    vertex = q.to;
+                else
+                    vertex = vertices.vertexIndex(hit.point);
                 if (hit.t > endParameter && hit.t < 1 - endParameter) splits[order[i]].push_back({hit.t, vertex});
                 if (hit.u > endParameter && hit.u < 1 - endParameter) splits[order[j]].push_back({hit.u, vertex});
             }
@@ -112,7 +119,8 @@ std::vector<Edge> splitEdges(const std::vector<Edge>& edges, std::vector<std::ve
     std::unordered_set<uint64_t> made;
     for (size_t e = 0; e < edges.size(); ++e) {
         auto& list = splits[e];
-        std::stable_sort(list.begin(), list.end(), [](const Split& a, const Split& b) { return a.parameter < b.parameter; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Split& a, const Split& b) { return a.parameter < b.parameter; });
         std::vector<uint32_t> chain{edges[e].from};
         for (const Split& s : list)
             if (s.vertex != chain.back()) chain.push_back(s.vertex);
@@ -259,8 +267,10 @@ std::vector<Profile> regions(const Plane& plane, const std::vector<Segment>& cur
         } while (h != h0);
         const double area = shoelace(loop.points);
         const size_t component = components.find(halves[h0].from);
-        if (area > 1e-10) faces.push_back({std::move(loop), component, area});
-        else if (area < -1e-10) outsides.push_back({std::move(loop), component, area});
+        if (area > 1e-10)
+            faces.push_back({std::move(loop), component, area});
+        else if (area < -1e-10)
+            outsides.push_back({std::move(loop), component, area});
     }
 
     // An outside of one component is a hole of the smallest face of another that holds it.
@@ -295,14 +305,20 @@ void checkCurves(const std::vector<Segment>& curves, double limit) {
         const bool usable = std::visit(
             [&](const auto& c) {
                 using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, Segment::Line>) return point(c.a) && point(c.b);
-                else if constexpr (std::is_same_v<T, Segment::Arc>) return point(c.center) && point(c.from) && point(c.to);
-                else if constexpr (std::is_same_v<T, Segment::Circle>) return point(c.center) && size(c.radius);
-                else if constexpr (std::is_same_v<T, Segment::Bezier>) return point(c.p0) && point(c.p1) && point(c.p2) && point(c.p3);
-                else return point(c.center) && point(c.major) && size(c.minor);
+                if constexpr (std::is_same_v<T, Segment::Line>)
+                    return point(c.a) && point(c.b);
+                else if constexpr (std::is_same_v<T, Segment::Arc>)
+                    return point(c.center) && point(c.from) && point(c.to);
+                else if constexpr (std::is_same_v<T, Segment::Circle>)
+                    return point(c.center) && size(c.radius);
+                else if constexpr (std::is_same_v<T, Segment::Bezier>)
+                    return point(c.p0) && point(c.p1) && point(c.p2) && point(c.p3);
+                else
+                    return point(c.center) && point(c.major) && size(c.minor);
             },
             segment.value);
-        if (!usable) throw KernelError(KernelError::Kind::input, "A curve has a point or size that is not finite or too large");
+        if (!usable)
+            throw KernelError(KernelError::Kind::input, "A curve has a point or size that is not finite or too large");
     }
 }
 

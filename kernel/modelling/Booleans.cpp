@@ -208,7 +208,8 @@ Body dropSliverComponents(const Body& body) {
     std::vector<int> kept;
     for (size_t c = 0; c < topology.components.size(); ++c) {
         double area = 0;
-        for (const auto t : topology.components[c]) area += length(triangleNormal(size_t(t), body.points, body.tris)) / 2;
+        for (const auto t : topology.components[c])
+            area += length(triangleNormal(size_t(t), body.points, body.tris)) / 2;
         if (1e-7 * area < std::fabs(topology.componentVolume[c]))
             for (const auto t : topology.components[c]) kept.push_back(int(t));
     }

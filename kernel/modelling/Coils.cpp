@@ -55,7 +55,8 @@ Body helixSweep(const std::vector<Profile>& profiles, const Vec3& o, const Vec3&
                 if (added) body.faces.push_back(Face{Surface::mesh()});
                 const std::uint32_t i = std::uint32_t(base + e), next = std::uint32_t(base + (e + 1) % count);
                 for (int m = 0; m < steps; ++m) {
-                    const std::uint32_t ring = std::uint32_t(std::size_t(m) * k), up = std::uint32_t(std::size_t(m + 1) * k);
+                    const std::uint32_t ring = std::uint32_t(std::size_t(m) * k),
+                                        up = std::uint32_t(std::size_t(m + 1) * k);
                     const std::uint32_t A = i + ring, B = next + ring, C = next + up, D = i + up;
                     if (forward)
                         body.tris.insert(body.tris.end(), {A, B, C, A, C, D});
@@ -87,12 +88,17 @@ Body threadGrooveBody(const Plane& frame, double rho, double p, double L, double
     const Plane section{frame.origin - normalize(frame.normal) * p, normalize(-frame.yDir()), normalize(frame.xDir)};
 
     std::vector<Vec2> corners;
-    if (w > 0 && D >= 0) corners = {{bottom, -w / 2}, {bottom, w / 2}, {outer, h}, {outer, -h}};
-    else if (w > 0) corners = {{bottom, w / 2}, {bottom, -w / 2}, {outer, -h}, {outer, h}};
-    else if (D >= 0) corners = {{bottom, 0}, {outer, h}, {outer, -h}};
-    else corners = {{bottom, 0}, {outer, -h}, {outer, h}};
+    if (w > 0 && D >= 0)
+        corners = {{bottom, -w / 2}, {bottom, w / 2}, {outer, h}, {outer, -h}};
+    else if (w > 0)
+        corners = {{bottom, w / 2}, {bottom, -w / 2}, {outer, -h}, {outer, h}};
+    else if (D >= 0)
+        corners = {{bottom, 0}, {outer, h}, {outer, -h}};
+    else
+        corners = {{bottom, 0}, {outer, -h}, {outer, h}};
     std::vector<Segment> loop;
-    for (std::size_t i = 0; i < corners.size(); ++i) loop.push_back(Segment::line(corners[i], corners[(i + 1) % corners.size()]));
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        loop.push_back(Segment::line(corners[i], corners[(i + 1) % corners.size()]));
 
     const std::vector<Profile> groove = profiles(section, {loop}, tolerance);
     return helixSweep(groove, frame.origin, normalize(frame.normal), p, (L / p + 2) * twoPi, tolerance);

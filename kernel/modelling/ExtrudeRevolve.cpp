@@ -138,7 +138,8 @@ Body revolveProfile(const Profile& profile, const Vec3& o, const Vec3& a, double
             lo = std::min(lo, dot(side, p - o));
             hi = std::max(hi, dot(side, p - o));
         }
-        if (lo < -1e-7 && hi > 1e-7) throw KernelError(KernelError::Kind::input, "The profile crosses the revolve axis");
+        if (lo < -1e-7 && hi > 1e-7)
+            throw KernelError(KernelError::Kind::input, "The profile crosses the revolve axis");
     }
     const int segments = arcSegmentCount(largest, angle, tolerance.chord, tolerance.angle);
     const uint32_t steps = uint32_t(std::max(segments, whole ? 8 : 1));
@@ -224,7 +225,8 @@ Body revolveProfiles(const std::vector<Profile>& profiles, const Vec3& axisOrigi
                      double angle, const Tolerance& tolerance) {
     if (!isFinite(axisOrigin) || !isFinite(axisDirection))
         throw KernelError(KernelError::Kind::input, "The revolve axis is not finite");
-    if (!(length(axisDirection) > 1e-12)) throw KernelError(KernelError::Kind::input, "The revolve axis has no direction");
+    if (!(length(axisDirection) > 1e-12))
+        throw KernelError(KernelError::Kind::input, "The revolve axis has no direction");
     if (!std::isfinite(angle)) throw KernelError(KernelError::Kind::input, "Revolve angle is not a finite number");
     if (!(std::fabs(angle) > 1e-9)) throw KernelError(KernelError::Kind::input, "Revolve angle is zero");
     const Vec3 a = unitOf(axisDirection);
@@ -233,7 +235,8 @@ Body revolveProfiles(const std::vector<Profile>& profiles, const Vec3& axisOrigi
     const double turn = whole ? std::copysign(2 * std::numbers::pi, angle) : angle;
     std::vector<Body> bodies;
     bodies.reserve(profiles.size());
-    for (const Profile& profile : profiles) bodies.push_back(revolveProfile(profile, axisOrigin, a, turn, whole, tolerance));
+    for (const Profile& profile : profiles)
+        bodies.push_back(revolveProfile(profile, axisOrigin, a, turn, whole, tolerance));
     return combineBodies(std::move(bodies));
 }
 
@@ -257,7 +260,8 @@ Surface revolvedSurface(const CurveTag& tag, const std::optional<Vec3>& center, 
         const double h0 = dot(from - axisOrigin, axis), h1 = dot(to - axisOrigin, axis);
         const double r0 = length(from - axisOrigin - axis * h0), r1 = length(to - axisOrigin - axis * h1);
         if (std::fabs(r1 - r0) < 1e-9) return Surface::cylinder(axisOrigin, axis, r0);
-        if (std::fabs(h1 - h0) < 1e-9) return Surface::plane(Plane{axisOrigin + axis * h0, axis, perpendicularDirection(axis)});
+        if (std::fabs(h1 - h0) < 1e-9)
+            return Surface::plane(Plane{axisOrigin + axis * h0, axis, perpendicularDirection(axis)});
         const double g = h0 - (h1 - h0) * r0 / (r1 - r0);
         const double halfAngle = std::atan(std::fabs((r1 - r0) / (h1 - h0)));
         return Surface::cone(axisOrigin + axis * g, std::max(h0, h1) > g ? axis : -axis, halfAngle);
@@ -275,14 +279,16 @@ Surface revolvedSurface(const CurveTag& tag, const std::optional<Vec3>& center, 
 namespace Kernel {
 
 ShapeRef extrude(const Shape& shape, const Vec3& direction, double distance, bool symmetric) {
-    if (!std::isfinite(distance)) throw KernelError(KernelError::Kind::input, "Extrude distance is not a finite number");
+    if (!std::isfinite(distance))
+        throw KernelError(KernelError::Kind::input, "Extrude distance is not a finite number");
     if (!(std::fabs(distance) > 1e-9)) throw KernelError(KernelError::Kind::input, "Extrude distance is zero");
     if (!isFinite(direction)) throw KernelError(KernelError::Kind::input, "The extrude direction is not finite");
     if (!(length(direction) > 1e-12)) throw KernelError(KernelError::Kind::input, "The extrude direction is missing");
     const Vec3 v = unitOf(direction) * distance;
     const Body& body = shape.body();
     const Affine back = Affine{Mat3::identity(), v * -0.5};
-    const bool curved = std::any_of(body.faces.begin(), body.faces.end(), [](const Face& f) { return !f.surface.is<Plane>(); });
+    const bool curved =
+        std::any_of(body.faces.begin(), body.faces.end(), [](const Face& f) { return !f.surface.is<Plane>(); });
     if (curved) {
         Body sheet = symmetric ? body.transformed(back) : body;
         sheet.wires.clear();

@@ -164,8 +164,10 @@ void recogniseFaces(Body& body, double angle) {
                 const int64_t k = neighbours[t][e];
                 if (k >= 0 && region[size_t(k)] == int64_t(r)) continue;
                 const double edge = distance(points[tris[3 * t + e]], points[tris[3 * t + (e + 1) % 3]]);
-                if (k < 0 || dot(normals[size_t(k)], normals[t]) <= c) sharp += edge;
-                else smooth += edge;
+                if (k < 0 || dot(normals[size_t(k)], normals[t]) <= c)
+                    sharp += edge;
+                else
+                    smooth += edge;
                 if (k >= 0) {
                     ++borderCount;
                     borderArea += areas[size_t(k)];
@@ -192,11 +194,10 @@ void recogniseFaces(Body& body, double angle) {
                 label[size_t(k)] = f;
                 list.push_back(size_t(k));
             }
-        const bool onePlane = !isZero(seed) && std::all_of(list.begin(), list.end(), [&](size_t t) {
-            return region[t] == region[seed];
-        });
-        faces.push_back(Face{onePlane ? planeOfTriangle(points[tris[3 * seed]], normals[seed]) : Surface::mesh(),
-                             false, std::nullopt});
+        const bool onePlane =
+            !isZero(seed) && std::all_of(list.begin(), list.end(), [&](size_t t) { return region[t] == region[seed]; });
+        faces.push_back(Face{onePlane ? planeOfTriangle(points[tris[3 * seed]], normals[seed]) : Surface::mesh(), false,
+                             std::nullopt});
     }
 
     body.faces = std::move(faces);

@@ -76,7 +76,8 @@ std::vector<Vec3> resampleLoop(const std::vector<Vec3>& section, const std::vect
 }
 
 Vec3 catmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, double t) {
-    return (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * (t * t) + (p1 * 3 - p0 - p2 * 3 + p3) * (t * t * t)) *
+    return (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * (t * t) +
+            (p1 * 3 - p0 - p2 * 3 + p3) * (t * t * t)) *
            0.5;
 }
 
@@ -91,7 +92,8 @@ Body loftProfiles(const std::vector<Profile>& profiles, bool ruled) {
     }
     const Vec3 area0 = vectorArea(sections[0]);
     for (std::size_t v = 1; v < sections.size(); ++v)
-        if (sections[v].size() > 1 && dot(vectorArea(sections[v]), area0) < 0) std::reverse(sections[v].begin(), sections[v].end());
+        if (sections[v].size() > 1 && dot(vectorArea(sections[v]), area0) < 0)
+            std::reverse(sections[v].begin(), sections[v].end());
     for (std::size_t v = 1; v < sections.size(); ++v) {
         auto& s = sections[v];
         if (s.empty() || sections[v - 1].empty()) continue;
@@ -133,7 +135,8 @@ Body loftProfiles(const std::vector<Profile>& profiles, bool ruled) {
             const auto& p3 = sections[std::min(v + 2, S - 1)];
             for (int step = 0; step < 8; ++step) {
                 std::vector<Vec3> s;
-                for (std::size_t i = 0; i < common.size(); ++i) s.push_back(catmullRom(p0[i], p1[i], p2[i], p3[i], step / 8.0));
+                for (std::size_t i = 0; i < common.size(); ++i)
+                    s.push_back(catmullRom(p0[i], p1[i], p2[i], p3[i], step / 8.0));
                 smooth.push_back(std::move(s));
             }
         }
@@ -161,7 +164,8 @@ Body loftProfiles(const std::vector<Profile>& profiles, bool ruled) {
     if (windOutward(body)) body.refitFaces();
     const Topology topology = Topology::make(body);
     if (std::any_of(topology.componentClosed.begin(), topology.componentClosed.end(), [](bool c) { return !c; }))
-        throw KernelError(KernelError::Kind::kernel, "These profiles cannot be lofted (do they lie in different places?).");
+        throw KernelError(KernelError::Kind::kernel,
+                          "These profiles cannot be lofted (do they lie in different places?).");
     return body;
 }
 

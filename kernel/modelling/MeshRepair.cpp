@@ -134,7 +134,8 @@ private:
     std::size_t slot(const Vec3& p) const {
         // -0 and 0 compare equal, so they must hash alike.
         const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d); };
-        std::uint64_t h = bits(p.x) * 0x9E3779B97F4A7C15ULL ^ bits(p.y) * 0xC2B2AE3D27D4EB4FULL ^ bits(p.z) * 0x165667B19E3779F9ULL;
+        std::uint64_t h =
+            bits(p.x) * 0x9E3779B97F4A7C15ULL ^ bits(p.y) * 0xC2B2AE3D27D4EB4FULL ^ bits(p.z) * 0x165667B19E3779F9ULL;
         h ^= h >> 29;
         h *= 0xBF58476D1CE4E5B9ULL;
         h ^= h >> 32;
@@ -156,8 +157,8 @@ struct TripleHash {
 
 // Two triangles on the same three vertices wind alike exactly when their parities agree.
 bool orientationParity(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    if (b < a && b < c) return c < a;  // rotated to (b, c, a)
-    if (c < a && c < b) return a < b;  // rotated to (c, a, b)
+    if (b < a && b < c) return c < a; // rotated to (b, c, a)
+    if (c < a && c < b) return a < b; // rotated to (c, a, b)
     return b < c;
 }
 
@@ -306,7 +307,8 @@ void weldPoints(Body& body, double tolerance) {
         for (int dx = -1; dx <= 1 && found == unused; ++dx)
             for (int dy = -1; dy <= 1 && found == unused; ++dy)
                 for (int dz = -1; dz <= 1 && found == unused; ++dz)
-                    for (std::uint32_t q = grid.first(CellKey{k.x + dx, k.y + dy, k.z + dz}); q != unused; q = grid.next(q))
+                    for (std::uint32_t q = grid.first(CellKey{k.x + dx, k.y + dy, k.z + dz}); q != unused;
+                         q = grid.next(q))
                         if (distance(kept[q], p) <= tolerance) {
                             found = q;
                             break;
@@ -395,10 +397,12 @@ void separateNonManifold(Body& body) {
             w -= d * dot(w, d);
             if (!(length(w) > 0)) continue;
             w = normalize(w);
-            const Vec3 normal = cross(points[tris[3 * t + 1]] - points[tris[3 * t]], points[tris[3 * t + 2]] - points[tris[3 * t]]);
+            const Vec3 normal =
+                cross(points[tris[3 * t + 1]] - points[tris[3 * t]], points[tris[3 * t + 2]] - points[tris[3 * t]]);
             entries.push_back({t, std::atan2(dot(d, cross(u, w)), dot(u, w)), dot(normal, cross(d, w)) < 0});
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.angle < y.angle; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& x, const Entry& y) { return x.angle < y.angle; });
         std::unordered_map<std::uint32_t, std::uint32_t> table;
         const std::size_t count = entries.size();
         for (std::size_t k = 1; k <= count; ++k) {

@@ -115,7 +115,8 @@ ShapeRef solid(const std::vector<float>& triangleCoordinates) {
     body.points.reserve(n);
     body.tris.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        body.points.push_back({triangleCoordinates[3 * i], triangleCoordinates[3 * i + 1], triangleCoordinates[3 * i + 2]});
+        body.points.push_back(
+            {triangleCoordinates[3 * i], triangleCoordinates[3 * i + 1], triangleCoordinates[3 * i + 2]});
         body.tris.push_back(std::uint32_t(i));
     }
     weldPoints(body, std::max(largest, 1.0) * 1e-6);
@@ -126,8 +127,9 @@ ShapeRef sewSolid(const Shape& shape, double tolerance) {
     Body body = shape.body();
     weldPoints(body, tolerance);
     const Topology topology = Topology::make(body);
-    const bool closed = topology.manifold && !topology.components.empty() &&
-                        std::all_of(topology.componentClosed.begin(), topology.componentClosed.end(), [](bool c) { return c; });
+    const bool closed =
+        topology.manifold && !topology.components.empty() &&
+        std::all_of(topology.componentClosed.begin(), topology.componentClosed.end(), [](bool c) { return c; });
     if (closed) {
         makeSolid(body);
         body.refitFaces();

@@ -23,9 +23,7 @@ std::vector<Segment> linesThrough(const std::vector<Vec2>& points) {
 
 // Béziers and ellipses are offset as fine polylines so their offsets stay within the union's
 // resolution.
-std::vector<Vec2> fineSamples(const Segment& segment) {
-    return samplePoints(segment, Tolerance{0.002, 0.05}).points;
-}
+std::vector<Vec2> fineSamples(const Segment& segment) { return samplePoints(segment, Tolerance{0.002, 0.05}).points; }
 
 bool isClosedCurve(const Segment& s) { return s.is<Segment::Circle>() || s.is<Segment::Ellipse>(); }
 
@@ -44,10 +42,12 @@ Loop offsetLoop(const std::vector<Vec2>& points, const std::vector<Segment>& seg
         for (std::size_t k = 0; k < segments.size() && !info; ++k) {
             const Segment& s = segments[k];
             if (s.is<Segment::Circle>() || s.is<Segment::Arc>()) {
-                const Vec2 center = s.is<Segment::Circle>() ? s.get<Segment::Circle>().center : s.get<Segment::Arc>().center;
+                const Vec2 center =
+                    s.is<Segment::Circle>() ? s.get<Segment::Circle>().center : s.get<Segment::Arc>().center;
                 const double r = s.is<Segment::Circle>() ? s.get<Segment::Circle>().radius
-                                                           : distance(s.get<Segment::Arc>().from, center);
-                if (std::fabs(distance(b, center) - r) <= 1e-5 && std::fabs(distance(c, center) - r) <= 1e-5 && len < 1.5 * r)
+                                                         : distance(s.get<Segment::Arc>().from, center);
+                if (std::fabs(distance(b, center) - r) <= 1e-5 && std::fabs(distance(c, center) - r) <= 1e-5 &&
+                    len < 1.5 * r)
                     info = EdgeInfo{std::int64_t(k), CurveTag::arc(center, r)};
             } else if (s.is<Segment::Line>()) {
                 const auto& l = s.get<Segment::Line>();
@@ -85,10 +85,22 @@ std::optional<SegmentChain> chainSegments(const std::vector<Segment>& segments, 
             for (std::size_t k = 0; k < rest.size() && !placed; ++k) {
                 const Segment& r = rest[k];
                 switch (test) {
-                case 0: placed = distance(r.start(), e) < t; if (placed) chain.push_back(r); break;
-                case 1: placed = distance(r.end(), e) < t; if (placed) chain.push_back(r.reversed()); break;
-                case 2: placed = distance(r.end(), s) < t; if (placed) chain.insert(chain.begin(), r); break;
-                default: placed = distance(r.start(), s) < t; if (placed) chain.insert(chain.begin(), r.reversed()); break;
+                case 0:
+                    placed = distance(r.start(), e) < t;
+                    if (placed) chain.push_back(r);
+                    break;
+                case 1:
+                    placed = distance(r.end(), e) < t;
+                    if (placed) chain.push_back(r.reversed());
+                    break;
+                case 2:
+                    placed = distance(r.end(), s) < t;
+                    if (placed) chain.insert(chain.begin(), r);
+                    break;
+                default:
+                    placed = distance(r.start(), s) < t;
+                    if (placed) chain.insert(chain.begin(), r.reversed());
+                    break;
                 }
                 if (placed) rest.erase(rest.begin() + std::ptrdiff_t(k));
             }
@@ -138,7 +150,8 @@ std::vector<Segment> offsetSegment(const Segment& segment, double s) {
         const double r = distance(a.from, a.center);
         const double radius = a.ccw ? r - s : r + s;
         if (radius <= 1e-9)
-            return {Segment::line(a.from + leftNormal(tangent(segment, false)) * s, a.to + leftNormal(tangent(segment, true)) * s)};
+            return {Segment::line(a.from + leftNormal(tangent(segment, false)) * s,
+                                  a.to + leftNormal(tangent(segment, true)) * s)};
         const auto moved = [&](Vec2 p) { return a.center + normalize(p - a.center) * radius; };
         return {Segment::arc(a.center, moved(a.from), moved(a.to), a.ccw)};
     }
@@ -193,7 +206,8 @@ std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>
     if (segments.empty() || !(std::fabs(d) > 1e-9)) throw inputError("Nothing to offset");
     std::optional<SegmentChain> chained = chainSegments(segments, 1e-6);
     if (!chained) throw inputError("The curves must join end to end in one chain.");
-    if (!band && !chained->closed) throw inputError("Only a closed chain can grow or shrink; use a band for open curves");
+    if (!band && !chained->closed)
+        throw inputError("Only a closed chain can grow or shrink; use a band for open curves");
     std::vector<Segment> chain = std::move(chained->segments);
     const bool closed = chained->closed;
     if (closed && signedArea(Loop::fromChain(chain, 0, tolerance).points) < 0) chain = reversedChain(chain);
@@ -207,7 +221,8 @@ std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>
     } else {
         std::vector<Segment> left = offsetChain(chain, false, std::fabs(d));
         std::vector<Segment> right = offsetChain(chain, false, -std::fabs(d));
-        if (left.empty() || right.empty()) throw KernelError(KernelError::Kind::kernel, "The curves could not be offset.");
+        if (left.empty() || right.empty())
+            throw KernelError(KernelError::Kind::kernel, "The curves could not be offset.");
         std::vector<Segment> loop = left;
         loop.push_back(Segment::arc(chain.back().end(), left.back().end(), right.back().end(), false));
         const std::vector<Segment> back = reversedChain(right);
@@ -224,7 +239,8 @@ std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>
         const bool clockwiseCircle = l == 1 && loops[l].size() == 1 && loops[l][0].is<Segment::Circle>();
         std::vector<Vec2> loopPoints;
         for (const Segment& s : loops[l]) {
-            if (s.is<Segment::Arc>() && distance(s.get<Segment::Arc>().from, s.get<Segment::Arc>().to) <= 1e-12) continue;
+            if (s.is<Segment::Arc>() && distance(s.get<Segment::Arc>().from, s.get<Segment::Arc>().to) <= 1e-12)
+                continue;
             flat.push_back(s);
             const std::vector<Vec2> points = samplePoints(s, tolerance).points;
             loopPoints.insert(loopPoints.end(), points.begin(), points.end());

@@ -34,8 +34,8 @@ std::vector<Segment> offsetSegment(const Segment& segment, double distance);
 std::vector<Segment> offsetChain(const std::vector<Segment>& chain, bool closed, double distance);
 
 /// The profiles at `distance` from the segments (see `Kernel::offset`).
-std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>& segments, double distance,
-                                  bool band, const Tolerance& tolerance);
+std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>& segments, double distance, bool band,
+                                  const Tolerance& tolerance);
 
 namespace Kernel {
 /// A body of plane faces: the closed chain grown (positive distance) or shrunk, or with `band`

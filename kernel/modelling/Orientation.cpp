@@ -17,7 +17,8 @@ void orientTriangles(Body& body) {
         std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sides;
         sides.reserve(n * 2);
         for (std::size_t t = 0; t < n; ++t)
-            for (int i = 0; i < 3; ++i) sides[undirectedEdgeKey(tris[3 * t + i], tris[3 * t + (i + 1) % 3])].push_back(std::uint32_t(t));
+            for (int i = 0; i < 3; ++i)
+                sides[undirectedEdgeKey(tris[3 * t + i], tris[3 * t + (i + 1) % 3])].push_back(std::uint32_t(t));
 
         std::vector<char> visited(n, 0);
         std::vector<std::uint32_t> stack;

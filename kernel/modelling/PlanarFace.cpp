@@ -24,8 +24,8 @@ ProfileFill fillProfile(const Profile& profile) {
     char err[256] = {};
     uint32_t* triangles = nullptr;
     uint32_t count = 0;
-    const int status = geo_triangulate(xy.data(), offsets.data(), uint32_t(profile.loops.size()), &triangles, &count,
-                                       err, -1);
+    const int status =
+        geo_triangulate(xy.data(), offsets.data(), uint32_t(profile.loops.size()), &triangles, &count, err, -1);
     if (status != 0 || triangles == nullptr) {
         geo_free(triangles);
         throw KernelError(KernelError::Kind::kernel, std::string("The profile could not be filled: ") + err);

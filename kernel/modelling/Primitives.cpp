@@ -29,7 +29,8 @@ int fullTurnSegments(double radius, const Tolerance& tolerance) {
 } // namespace
 
 Body boxBody(const Vec3& size, const Plane& frame) {
-    if (!(size.x > 0 && size.y > 0 && size.z > 0)) throw KernelError(KernelError::Kind::input, "A box needs a positive size");
+    if (!(size.x > 0 && size.y > 0 && size.z > 0))
+        throw KernelError(KernelError::Kind::input, "A box needs a positive size");
     requireFinite(isFinite(size), "A box needs a finite size");
     const Vec3 x = frame.xDir, y = frame.yDir(), n = frame.normal;
     Body body;
@@ -73,8 +74,8 @@ Body sphereBody(double radius, const Plane& frame, const Tolerance& tolerance) {
     for (uint32_t j = 0; j < c; ++j) body.tris.insert(body.tris.end(), {0, ring(1, j), ring(1, j + 1)});
     for (uint32_t i = 1; i < rings; ++i)
         for (uint32_t j = 0; j < c; ++j)
-            body.tris.insert(body.tris.end(), {ring(i, j), ring(i + 1, j), ring(i + 1, j + 1),
-                                               ring(i, j), ring(i + 1, j + 1), ring(i, j + 1)});
+            body.tris.insert(body.tris.end(), {ring(i, j), ring(i + 1, j), ring(i + 1, j + 1), ring(i, j),
+                                               ring(i + 1, j + 1), ring(i, j + 1)});
     for (uint32_t j = 0; j < c; ++j) body.tris.insert(body.tris.end(), {ring(rings, j), south, ring(rings, j + 1)});
     addSingleFace(body, Surface::sphere(o, radius));
     windOutward(body);
@@ -103,7 +104,8 @@ Body torusBody(double major, double minor, const Plane& frame, const Tolerance& 
     for (uint32_t i = 0; i < nu; ++i)
         for (uint32_t k = 0; k < nv; ++k) {
             const uint32_t i1 = (i + 1) % nu, k1 = (k + 1) % nv;
-            body.tris.insert(body.tris.end(), {i * nv + k, i1 * nv + k, i1 * nv + k1, i * nv + k, i1 * nv + k1, i * nv + k1});
+            body.tris.insert(body.tris.end(),
+                             {i * nv + k, i1 * nv + k, i1 * nv + k1, i * nv + k, i1 * nv + k1, i * nv + k1});
         }
     addSingleFace(body, Surface::torus(o, n, major, minor));
     windOutward(body);
@@ -124,7 +126,9 @@ ShapeRef cylinder(double radius, double height, const Plane& frame) {
     return Shape::make(extrudeProfiles(circle, frame.normal * height));
 }
 
-ShapeRef sphere(double radius, const Plane& frame) { return Shape::make(sphereBody(radius, frame, Kernel::tolerance())); }
+ShapeRef sphere(double radius, const Plane& frame) {
+    return Shape::make(sphereBody(radius, frame, Kernel::tolerance()));
+}
 
 ShapeRef torus(double major, double minor, const Plane& frame) {
     return Shape::make(torusBody(major, minor, frame, Kernel::tolerance()));

@@ -32,7 +32,9 @@ struct Quat {
         const Vec3 t = cross(v, p) * 2;
         return p + t * w + cross(v, t);
     }
-    static Quat about(const Vec3& unitAxis, double angle) { return {unitAxis * std::sin(angle / 2), std::cos(angle / 2)}; }
+    static Quat about(const Vec3& unitAxis, double angle) {
+        return {unitAxis * std::sin(angle / 2), std::cos(angle / 2)};
+    }
 };
 
 // The smallest rotation taking unit vector a to unit vector b.
@@ -160,7 +162,8 @@ void addCaps(Body& body, const Profile& profile, std::size_t profileStart, std::
     body.faces.push_back(Face{Surface::plane(endPlane)});
     const std::uint32_t first = std::uint32_t(profileStart), last = std::uint32_t(lastRing * ringSize);
     for (std::size_t t = 0; t + 2 < fill.triangles.size(); t += 3) {
-        const std::uint32_t a = first + fill.triangles[t], b = first + fill.triangles[t + 1], c = first + fill.triangles[t + 2];
+        const std::uint32_t a = first + fill.triangles[t], b = first + fill.triangles[t + 1],
+                            c = first + fill.triangles[t + 2];
         if (forward)
             body.tris.insert(body.tris.end(), {a, c, b, a + last, b + last, c + last});
         else
@@ -169,7 +172,8 @@ void addCaps(Body& body, const Profile& profile, std::size_t profileStart, std::
     }
 }
 
-std::vector<Wire::Edge> chainPath(const Plane& plane, const std::vector<Segment>& segments, const Tolerance& tolerance) {
+std::vector<Wire::Edge> chainPath(const Plane& plane, const std::vector<Segment>& segments,
+                                  const Tolerance& tolerance) {
     if (segments.empty()) throw inputError("Select the curves of the path.");
     const std::optional<SegmentChain> chain = chainSegments(segments, 1e-6);
     if (!chain) throw inputError("The path curves must join end to end in one chain.");
@@ -182,7 +186,8 @@ std::vector<Wire::Edge> chainPath(const Plane& plane, const std::vector<Segment>
             edge.kind = Wire::Kind::line();
         } else if (s.is<Segment::Arc>()) {
             const auto& a = s.get<Segment::Arc>();
-            edge.kind = Wire::Kind::arc(plane.point(a.center), a.ccw ? plane.normal : -plane.normal, distance(a.from, a.center));
+            edge.kind = Wire::Kind::arc(plane.point(a.center), a.ccw ? plane.normal : -plane.normal,
+                                        distance(a.from, a.center));
         } else if (s.is<Segment::Circle>()) {
             const auto& c = s.get<Segment::Circle>();
             edge.kind = Wire::Kind::arc(plane.point(c.center), plane.normal, c.radius);
@@ -223,7 +228,8 @@ Body sweepProfiles(const std::vector<Profile>& profiles, const std::vector<Wire:
         const Vec3 along = c.points[j] - c.points[i];
         for (std::size_t q = 0; q < k; ++q)
             if (dot(body.points[j * k + q] - body.points[i * k + q], along) <= 0)
-                throw KernelError(KernelError::Kind::kernel, "The profile cannot follow this path (too tight a bend?).");
+                throw KernelError(KernelError::Kind::kernel,
+                                  "The profile cannot follow this path (too tight a bend?).");
     }
     for (const Profile& profile : profiles)
         if (!(std::fabs(dot(profile.plane.normal, c.leaving[0])) > 1e-6))
@@ -248,8 +254,8 @@ Body sweepProfiles(const std::vector<Profile>& profiles, const std::vector<Wire:
                         if (info.tag.is<CurveTag::Arc>())
                             center = placed(i, profile.plane.point(info.tag.get<CurveTag::Arc>().center));
                         const Surface surface =
-                            sideSurface(info, placed(i, pp.points[base + e]), placed(i, pp.points[base + (e + 1) % m]), center,
-                                        ra[i].rotate(profile.plane.normal), edges[wireEdge]);
+                            sideSurface(info, placed(i, pp.points[base + e]), placed(i, pp.points[base + (e + 1) % m]),
+                                        center, ra[i].rotate(profile.plane.normal), edges[wireEdge]);
                         found = faceOf.emplace(key, std::uint32_t(body.faces.size())).first;
                         body.faces.push_back(Face{surface});
                     }
@@ -269,7 +275,8 @@ Body sweepProfiles(const std::vector<Profile>& profiles, const std::vector<Wire:
     if (!c.closed) {
         for (std::size_t p = 0; p < profiles.size(); ++p) {
             const Plane& plane = profiles[p].plane;
-            const Plane end{mitred(n - 1, placed(n - 1, plane.origin)), ra[n - 1].rotate(plane.normal), ra[n - 1].rotate(plane.xDir)};
+            const Plane end{mitred(n - 1, placed(n - 1, plane.origin)), ra[n - 1].rotate(plane.normal),
+                            ra[n - 1].rotate(plane.xDir)};
             addCaps(body, profiles[p], pp.profileStart[p], k, n - 1, end, forward);
         }
     }
@@ -295,7 +302,8 @@ Body pipeBody(const std::vector<Wire::Edge>& edges, double r, double r0, const T
         return sweepProfiles(disc, edges);
     } catch (const KernelError& error) {
         if (error.kind != KernelError::Kind::kernel) throw;
-        throw KernelError(KernelError::Kind::kernel, "The pipe cannot follow this path (bends tighter than its size?).");
+        throw KernelError(KernelError::Kind::kernel,
+                          "The pipe cannot follow this path (bends tighter than its size?).");
     }
 }
 

@@ -25,12 +25,14 @@ TEST(ArcSegmentCount, StandardToleranceTable) {
         int expected;
     };
     const Case cases[] = {
-        {0.005, 2 * pi, 0.01, 0.2, 32}, {0.5, 2 * pi, 0.01, 0.2, 32},  {1, 2 * pi, 0.01, 0.2, 32},
-        {2, 2 * pi, 0.01, 0.2, 32},     {5, 2 * pi, 0.01, 0.2, 52},    {10, 2 * pi, 0.01, 0.2, 72},
-        {100, 2 * pi, 0.01, 0.2, 224},  {1e6, 2 * pi, 0.01, 0.2, 4096}, {1, pi / 2, 0.01, 0.2, 8},
-        {1, -pi, 0.01, 0.2, 16},        {0, 2 * pi, 0.01, 0.2, 1},     {1, 0, 0.01, 0.2, 1},
-        {10, 2 * pi, 0.01, 0, 4096},    {1, pi, 2, 3, 2},               {1, notANumber, 0.01, 0.2, 1},
-        {10, 2 * pi, 0.01, notANumber, 4096},
+        {0.005, 2 * pi, 0.01, 0.2, 32}, {0.5, 2 * pi, 0.01, 0.2, 32},
+        {1, 2 * pi, 0.01, 0.2, 32},     {2, 2 * pi, 0.01, 0.2, 32},
+        {5, 2 * pi, 0.01, 0.2, 52},     {10, 2 * pi, 0.01, 0.2, 72},
+        {100, 2 * pi, 0.01, 0.2, 224},  {1e6, 2 * pi, 0.01, 0.2, 4096},
+        {1, pi / 2, 0.01, 0.2, 8},      {1, -pi, 0.01, 0.2, 16},
+        {0, 2 * pi, 0.01, 0.2, 1},      {1, 0, 0.01, 0.2, 1},
+        {10, 2 * pi, 0.01, 0, 4096},    {1, pi, 2, 3, 2},
+        {1, notANumber, 0.01, 0.2, 1},  {10, 2 * pi, 0.01, notANumber, 4096},
     };
     for (const Case& c : cases)
         EXPECT_EQ(arcSegmentCount(c.radius, c.sweep, c.chord, c.angle), c.expected)
@@ -95,12 +97,12 @@ TEST(PlaneJson, RoundTripAndDecodeRules) {
     EXPECT_EQ(fromJSON(j, (Plane*)nullptr).normal, (Vec3{0, 0, 2}));
     EXPECT_THROW(fromJSON(nlohmann::json::parse(R"({"origin":[0,0,0],"normal":[0,0,1]})"), (Plane*)nullptr),
                  nlohmann::json::exception);
-    EXPECT_THROW(fromJSON(nlohmann::json::parse(R"({"origin":[0,0],"normal":[0,0,1],"xDir":[1,0,0]})"),
-                          (Plane*)nullptr),
-                 nlohmann::json::exception);
-    EXPECT_THROW(fromJSON(nlohmann::json::parse(R"({"origin":[0,"a",0],"normal":[0,0,1],"xDir":[1,0,0]})"),
-                          (Plane*)nullptr),
-                 nlohmann::json::exception);
+    EXPECT_THROW(
+        fromJSON(nlohmann::json::parse(R"({"origin":[0,0],"normal":[0,0,1],"xDir":[1,0,0]})"), (Plane*)nullptr),
+        nlohmann::json::exception);
+    EXPECT_THROW(
+        fromJSON(nlohmann::json::parse(R"({"origin":[0,"a",0],"normal":[0,0,1],"xDir":[1,0,0]})"), (Plane*)nullptr),
+        nlohmann::json::exception);
     const Plane far{{inf, 0, 0}, {0, 0, 1}, {1, 0, 0}};
     EXPECT_EQ(toJSON(far)["origin"][0], "inf");
     EXPECT_EQ(fromJSON(toJSON(far), (Plane*)nullptr), far);

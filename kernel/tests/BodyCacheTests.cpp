@@ -34,15 +34,17 @@ Body triangle() {
 Body everything() {
     Body b = Fixtures::cylinder(2, 4, 16);
     b.faces[0].flipped = true;
-    b.faces[2].profile = profiles(Plane::xy(), {{Segment::circle({0, 0}, 2)}, {Segment::line({0, 0}, {1, 0}),
-                                                 Segment::line({1, 0}, {1, 1}), Segment::line({1, 1}, {0, 0})}},
-                                  Tolerance::standard())[0];
+    b.faces[2].profile =
+        profiles(Plane::xy(),
+                 {{Segment::circle({0, 0}, 2)},
+                  {Segment::line({0, 0}, {1, 0}), Segment::line({1, 0}, {1, 1}), Segment::line({1, 1}, {0, 0})}},
+                 Tolerance::standard())[0];
     b.faces[2].profile->loops[0].info[3].curve = 7;
     b.faces.push_back({Surface::cone({0, 0, 9}, {0, 0, -1}, 0.3), false, std::nullopt});
     b.faces.push_back({Surface::sphere({1, 1, 1}, 3), true, std::nullopt});
     b.faces.push_back({Surface::torus({0, 0, 0}, {0, 0, 1}, 5, 1), false, std::nullopt});
-    b.faces.push_back({Surface::grid(GridSurface::make({{0, 0, 0}, {0, 1, 0}, {0, 2, 1}, {1, 0, 0}, {1, 1, 1}, {1, 2, 3}},
-                                                       2, 3, true, false)),
+    b.faces.push_back({Surface::grid(GridSurface::make(
+                           {{0, 0, 0}, {0, 1, 0}, {0, 2, 1}, {1, 0, 0}, {1, 1, 1}, {1, 2, 3}}, 2, 3, true, false)),
                        false, std::nullopt});
     b.faces.push_back({Surface::mesh(), false, std::nullopt});
     b.triFace[5] = 7;
@@ -65,9 +67,11 @@ void expectSameBody(const Body& a, const Body& b) {
         EXPECT_EQ(a.faces[f].profile, b.faces[f].profile) << f;
         if (a.faces[f].surface.is<Surface::Grid>()) {
             ASSERT_TRUE(b.faces[f].surface.is<Surface::Grid>());
-            const GridSurface &g = *a.faces[f].surface.get<Surface::Grid>().grid, &h = *b.faces[f].surface.get<Surface::Grid>().grid;
+            const GridSurface &g = *a.faces[f].surface.get<Surface::Grid>().grid,
+                              &h = *b.faces[f].surface.get<Surface::Grid>().grid;
             EXPECT_EQ(g.points(), h.points());
-            EXPECT_EQ(std::tuple(g.nu(), g.nv(), g.closedU(), g.closedV()), std::tuple(h.nu(), h.nv(), h.closedU(), h.closedV()));
+            EXPECT_EQ(std::tuple(g.nu(), g.nv(), g.closedU(), g.closedV()),
+                      std::tuple(h.nu(), h.nv(), h.closedU(), h.closedV()));
         } else {
             EXPECT_EQ(a.faces[f].surface, b.faces[f].surface) << f;
         }

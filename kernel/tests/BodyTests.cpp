@@ -22,8 +22,9 @@ Body mixedBody() {
     b.faces.push_back({Surface::cone({0, 0, 9}, {0, 0, -1}, 0.3), false, std::nullopt});
     b.faces.push_back({Surface::sphere({1, 1, 1}, 3), false, std::nullopt});
     b.faces.push_back({Surface::torus({0, 0, 0}, {0, 0, 1}, 5, 1), false, std::nullopt});
-    b.faces.push_back({Surface::grid(GridSurface::make({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 1}}, 2, 2, false, false)),
-                       false, std::nullopt});
+    b.faces.push_back(
+        {Surface::grid(GridSurface::make({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 1}}, 2, 2, false, false)), false,
+         std::nullopt});
     b.wires.push_back({{{{{1, 0, 0}, {0, 1, 0}}, Wire::Kind::arc({0, 0, 0}, {0, 0, 1}, 1)}}});
     return b;
 }
@@ -158,8 +159,10 @@ TEST(Surface, NormalsAndClosestPoints) {
 TEST(Surface, Coincidence) {
     EXPECT_FALSE(Surface::plane(Plane::xy()).coincides(Surface::plane({{0, 0, 0}, {0, 0, -1}, {1, 0, 0}}), 1e-6));
     EXPECT_TRUE(Surface::plane(Plane::xy()).coincides(Surface::plane({{5, 5, 1e-7}, {0, 0, 1}, {0, 1, 0}}), 1e-6));
-    EXPECT_TRUE(Surface::cylinder({0, 0, 0}, {0, 0, 1}, 2).coincides(Surface::cylinder({0, 0, 7}, {0, 0, -1}, 2), 1e-6));
-    EXPECT_FALSE(Surface::cylinder({0, 0, 0}, {0, 0, 1}, 2).coincides(Surface::cylinder({1, 0, 0}, {0, 0, 1}, 2), 1e-6));
+    EXPECT_TRUE(
+        Surface::cylinder({0, 0, 0}, {0, 0, 1}, 2).coincides(Surface::cylinder({0, 0, 7}, {0, 0, -1}, 2), 1e-6));
+    EXPECT_FALSE(
+        Surface::cylinder({0, 0, 0}, {0, 0, 1}, 2).coincides(Surface::cylinder({1, 0, 0}, {0, 0, 1}, 2), 1e-6));
     const auto g = GridSurface::make({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, 2, 2, false, false);
     const auto h = GridSurface::make(g->points(), 2, 2, false, false);
     EXPECT_TRUE(Surface::grid(g).coincides(Surface::grid(g), 0));
@@ -172,8 +175,10 @@ TEST(Surface, Coincidence) {
 
 TEST(Wire, ChainsOfEdges) {
     const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{1, 1, 0};
-    const std::vector<Wire::Edge> edges = {{{}, Wire::Kind::free()}, {{a, b}, Wire::Kind::line()},
-                                           {{b, c}, Wire::Kind::line()}, {{c}, Wire::Kind::free()}};
+    const std::vector<Wire::Edge> edges = {{{}, Wire::Kind::free()},
+                                           {{a, b}, Wire::Kind::line()},
+                                           {{b, c}, Wire::Kind::line()},
+                                           {{c}, Wire::Kind::free()}};
     EXPECT_EQ(chainPolylines(edges), (std::vector<Vec3>{a, b, c}));
     EXPECT_TRUE(isClosedChain({{{a, b}, {}}, {{b, Vec3{5e-8, 0, 0}}, {}}}));
     EXPECT_FALSE(isClosedChain({{{a, b}, {}}, {{b, Vec3{2e-7, 0, 0}}, {}}}));

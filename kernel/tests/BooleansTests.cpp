@@ -68,7 +68,9 @@ TEST(Booleans, OperandsMustBeClosedSolids) {
             EXPECT_EQ(e.kind, KernelError::Kind::input);
             EXPECT_EQ(e.message, c.message);
         }
-    EXPECT_EQ(errorOf([&] { fuseSolids({solid, cubeWithLoosePatch()}); }).message,
+    EXPECT_EQ(errorOf([&] {
+                  fuseSolids({solid, cubeWithLoosePatch()});
+              }).message,
               "Booleans need closed solids, not open faces");
     EXPECT_EQ(errorOf([&] { fuseSolids({path, solid}); }).message, "Booleans need solids, not paths");
     EXPECT_FALSE(isOpenFaceBody(cubeWithLoosePatch()));
@@ -88,7 +90,10 @@ TEST(Booleans, FuseAllGathersShapesThatKeepApart) {
         return Kernel::face(Plane::make({1 + gap, 0, 0}, {1, 0, 0}, {0, 1, 0}), {rectangle({0, 0}, {1, 1})});
     };
     EXPECT_EQ(Kernel::fuseAll({one, sheet(1e-5)})->body().faces.size(), 7u);
-    EXPECT_EQ(errorOf([&] { Kernel::fuseAll({one, sheet(1e-7)}); }).message, "Booleans need closed solids, not open faces");
+    EXPECT_EQ(errorOf([&] {
+                  Kernel::fuseAll({one, sheet(1e-7)});
+              }).message,
+              "Booleans need closed solids, not open faces");
     EXPECT_EQ(Kernel::compound({})->body(), Body{});
     EXPECT_EQ(fuseSolids({Body{}, one->body(), Body{}}), one->body());
     EXPECT_EQ(fuseSolids({}), Body{});
@@ -206,7 +211,8 @@ TEST(Booleans, EngineFailuresNameTheOperation) {
     struct Case {
         BooleanOp op;
         std::string message;
-    } cases[] = {{BooleanOp::fuse, "Join failed: " + text}, {BooleanOp::cut, "Cut failed: " + text},
+    } cases[] = {{BooleanOp::fuse, "Join failed: " + text},
+                 {BooleanOp::cut, "Cut failed: " + text},
                  {BooleanOp::common, "Intersect failed: " + text}};
     for (const auto& c : cases) {
         const KernelError e = errorOf([&] { booleanBodies(solid, broken, c.op); });

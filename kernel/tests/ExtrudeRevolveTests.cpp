@@ -117,9 +117,13 @@ TEST(Extrude, WhatCannotBeExtrudedIsRefused) {
     const auto path = Shape::make(Body{});
     EXPECT_EQ(errorOf([&] { Kernel::extrude(*path, {0, 0, 1}, 1, false); }).message, "Select a profile or a flat face");
     const auto sphere = Kernel::sphere(2, Plane::xy());
-    EXPECT_EQ(errorOf([&] { Kernel::revolve(*sphere, {10, 0, 0}, {0, 0, 1}, pi); }).message,
+    EXPECT_EQ(errorOf([&] {
+                  Kernel::revolve(*sphere, {10, 0, 0}, {0, 0, 1}, pi);
+              }).message,
               "Only flat faces can be used here");
-    EXPECT_EQ(errorOf([&] { Kernel::extrude(*sphere, {0, 0, 1}, 1, false); }).message,
+    EXPECT_EQ(errorOf([&] {
+                  Kernel::extrude(*sphere, {0, 0, 1}, 1, false);
+              }).message,
               "Curved faces cannot be extruded yet.");
 }
 
@@ -161,7 +165,8 @@ TEST(Revolve, WholeTurnsEitherWayAndBeyondGiveOneRing) {
 
 TEST(Revolve, EdgeSurfacesFollowTheirCurves) {
     // A half disc on the axis: the diameter makes no face and the arc a sphere.
-    const auto halfDisc = Kernel::face(Plane::xz(), {{Segment::arc({0, 0}, {0, -3}, {0, 3}, true), Segment::line({0, 3}, {0, -3})}});
+    const auto halfDisc =
+        Kernel::face(Plane::xz(), {{Segment::arc({0, 0}, {0, -3}, {0, 3}, true), Segment::line({0, 3}, {0, -3})}});
     const auto ball = Kernel::revolve(*halfDisc, {0, 0, 0}, {0, 0, 1}, 2 * pi);
     ASSERT_EQ(ball->body().faces.size(), 1u);
     EXPECT_TRUE(ball->body().faces[0].surface.is<Surface::Sphere>());
@@ -174,8 +179,8 @@ TEST(Revolve, EdgeSurfacesFollowTheirCurves) {
     EXPECT_TRUE(ring->isValid());
 
     // A triangle whose slanted side runs from the axis outwards: a cone pointing away from its apex.
-    const auto triangle = Kernel::face(Plane::xz(), {{Segment::line({0, 0}, {4, 0}), Segment::line({4, 0}, {0, 6}),
-                                                      Segment::line({0, 6}, {0, 0})}});
+    const auto triangle = Kernel::face(
+        Plane::xz(), {{Segment::line({0, 0}, {4, 0}), Segment::line({4, 0}, {0, 6}), Segment::line({0, 6}, {0, 0})}});
     const auto cone = Kernel::revolve(*triangle, {0, 0, 0}, {0, 0, 1}, 2 * pi);
     ASSERT_EQ(cone->body().faces.size(), 2u);
     ASSERT_TRUE(cone->body().faces[1].surface.is<Surface::Cone>());
@@ -211,8 +216,12 @@ TEST(Revolve, BadArgumentsAreRefused) {
     }
     EXPECT_TRUE(Kernel::revolve(*touching, {0, 0, 0}, {0, 0, 1}, pi)->isValid());
 
-    Profile onAxis{Plane::xz(), {Loop{{{0, 0}, {0, 5}, {0, 1e-10}}, {EdgeInfo{0, CurveTag::line()}, EdgeInfo{1, CurveTag::line()},
-                                                                     EdgeInfo{2, CurveTag::line()}}}}};
-    EXPECT_EQ(errorOf([&] { revolveProfiles({onAxis}, {0, 0, 0}, {0, 0, 1}, pi, Tolerance::standard()); }).message,
+    Profile onAxis{
+        Plane::xz(),
+        {Loop{{{0, 0}, {0, 5}, {0, 1e-10}},
+              {EdgeInfo{0, CurveTag::line()}, EdgeInfo{1, CurveTag::line()}, EdgeInfo{2, CurveTag::line()}}}}};
+    EXPECT_EQ(errorOf([&] {
+                  revolveProfiles({onAxis}, {0, 0, 0}, {0, 0, 1}, pi, Tolerance::standard());
+              }).message,
               "The profile lies on the revolve axis");
 }

@@ -104,7 +104,8 @@ TEST(FaceRecognition, TriangleOrderDoesNotChangeTheFaces) {
             for (size_t t = 0; t < count; ++t) EXPECT_EQ(other.triFace[t], forward.triFace[order[t]]);
             for (size_t f = 0; f < forward.faces.size(); ++f) {
                 ASSERT_EQ(forward.faces[f].surface.is<Plane>(), other.faces[f].surface.is<Plane>());
-                if (forward.faces[f].surface.is<Plane>()) expectNear(planeNormal(forward.faces[f]), planeNormal(other.faces[f]));
+                if (forward.faces[f].surface.is<Plane>())
+                    expectNear(planeNormal(forward.faces[f]), planeNormal(other.faces[f]));
             }
         }
     }
@@ -114,7 +115,9 @@ TEST(FaceRecognition, CylinderWallIsOneMeshFaceWhenFacetsAreTall) {
     Body tall = facetedCylinder(40, 5, 20);
     recogniseFaces(tall, creaseAngle);
     ASSERT_EQ(tall.faces.size(), 3u);
-    EXPECT_EQ(std::count_if(tall.faces.begin(), tall.faces.end(), [](const Face& f) { return f.surface.is<Surface::Mesh>(); }), 1);
+    EXPECT_EQ(std::count_if(tall.faces.begin(), tall.faces.end(),
+                            [](const Face& f) { return f.surface.is<Surface::Mesh>(); }),
+              1);
     // Wide, short facets: each crease is longer than its smooth edges, so each is flat.
     Body flat = facetedCylinder(40, 5, 0.1);
     recogniseFaces(flat, creaseAngle);

@@ -13,13 +13,15 @@ inline Body box(Vec3 lo, Vec3 hi, bool inward = false) {
     Body b;
     for (int i = 0; i < 8; ++i) b.points.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
     // Each face as a quad wound counter-clockwise seen from outside.
-    const std::uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const std::uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                       {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
     for (int f = 0; f < 6; ++f) {
         const auto* q = quads[f];
         const std::uint32_t tris[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
         for (int k = 0; k < 6; k += 3) {
-            b.tris.insert(b.tris.end(), {tris[k], inward ? tris[k + 2] : tris[k + 1], inward ? tris[k + 1] : tris[k + 2]});
+            b.tris.insert(b.tris.end(),
+                          {tris[k], inward ? tris[k + 2] : tris[k + 1], inward ? tris[k + 1] : tris[k + 2]});
             b.triFace.push_back(std::uint32_t(f));
         }
         const Vec3 n = inward ? -normals[f] : normals[f];

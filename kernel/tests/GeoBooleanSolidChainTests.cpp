@@ -24,7 +24,10 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
 // are; turned so those faces stand near upright, seen edge-on from above, the engine meets no
 // near ties there and used to keep both layers.
 TEST(GeoBooleanSolidChains, HoledBoxUnitedWithTheBoxIsTheBox) {
-    struct Case { Vec3 axis; double angle; };
+    struct Case {
+        Vec3 axis;
+        double angle;
+    };
     for (const Case& c : {Case{{0, 0, 1}, 0}, Case{{0, 0, 1}, 0.01}, Case{{-0.434, 0.818, -0.491}, 8e-4}}) {
         const SolidStep box{BooleanKind::add, SolidStep::box, {0, 1, 0, 1, 4, 4}, 0, c.axis, c.angle, {}};
         const SolidStep prism{BooleanKind::subtract, SolidStep::prism, {1.5, 1, 0, 0.4, 1, 24}, 1, c.axis, c.angle, {}};

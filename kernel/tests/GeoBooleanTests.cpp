@@ -38,7 +38,8 @@ TEST(GeoBoolean, OverlappingCubes) {
 }
 
 TEST(GeoBoolean, IdenticalOperands) {
-    for (const TaggedMesh& a : {box({0, 0, 0}, {1, 2, 3}), cylinder({1, 1, 0}, 2, 3, 24), sphere({0, 0, 0}, 1, 16, 8)}) {
+    for (const TaggedMesh& a :
+         {box({0, 0, 0}, {1, 2, 3}), cylinder({1, 1, 0}, 2, 3, 24), sphere({0, 0, 0}, 1, 16, 8)}) {
         TaggedMesh b = a;
         b.origin.assign(b.tris.size(), 1);
         const double v = meshVolume(a);
@@ -53,13 +54,16 @@ TEST(GeoBoolean, IdenticalOperands) {
 // Cubes side by side touching at a face, an edge or a corner, and cubes sharing faces.
 TEST(GeoBoolean, TouchingAndCoplanarCubes) {
     const TaggedMesh a = box({0, 0, 0}, {1, 1, 1});
-    struct Case { Vec3 lo, hi; std::array<double, 3> volumes; };
+    struct Case {
+        Vec3 lo, hi;
+        std::array<double, 3> volumes;
+    };
     const Case cases[] = {
-        {{1, 0, 0}, {2, 1, 1}, {2, 1, 0}},          // face
-        {{1, 1, 0}, {2, 2, 1}, {2, 1, 0}},          // edge
-        {{1, 1, 1}, {2, 2, 2}, {2, 1, 0}},          // corner
-        {{0.5, 0, 0}, {1.5, 1, 1}, {1.5, 0.5, 0.5}}, // overlapping, four faces shared
-        {{0, 0, 0}, {1, 1, 0.5}, {1, 0.5, 0.5}},     // inside, five faces shared
+        {{1, 0, 0}, {2, 1, 1}, {2, 1, 0}},                // face
+        {{1, 1, 0}, {2, 2, 1}, {2, 1, 0}},                // edge
+        {{1, 1, 1}, {2, 2, 2}, {2, 1, 0}},                // corner
+        {{0.5, 0, 0}, {1.5, 1, 1}, {1.5, 0.5, 0.5}},      // overlapping, four faces shared
+        {{0, 0, 0}, {1, 1, 0.5}, {1, 0.5, 0.5}},          // inside, five faces shared
         {{0.25, 0.25, 1}, {0.75, 0.75, 2}, {1.25, 1, 0}}, // a smaller cube on top
     };
     for (const Case& c : cases) {
@@ -104,7 +108,8 @@ TEST(GeoBoolean, SolidTouchingItselfAlongALineBetweenBridges) {
     }
     // The same shape built up from its pieces.
     TaggedMesh built = box({0, 0, 0}, {2, 2, 1});
-    for (const TaggedMesh& piece : {box({0, 0, 1}, {1, 1, 2}, 1), box({1, 1, 1}, {2, 2, 2}, 2), box({0, 0, 2}, {2, 2, 3}, 3)})
+    for (const TaggedMesh& piece :
+         {box({0, 0, 1}, {1, 1, 2}, 1), box({1, 1, 1}, {2, 2, 2}, 2), box({0, 0, 2}, {2, 2, 3}, 3)})
         built = run(built, piece, BooleanKind::add);
     EXPECT_NEAR(meshVolume(built), 10, 1e-9);
 }
@@ -139,8 +144,10 @@ std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr)
         const std::string at = "step " + std::to_string(step) + ": ";
         if (failedStep) *failedStep = step;
         try {
-            shape = booleanMeshes(shape, box({double(b.lo[0]), double(b.lo[1]), double(b.lo[2])},
-                                             {double(b.hi[0]), double(b.hi[1]), double(b.hi[2])}, 1), kinds[op]);
+            shape = booleanMeshes(shape,
+                                  box({double(b.lo[0]), double(b.lo[1]), double(b.lo[2])},
+                                      {double(b.hi[0]), double(b.hi[1]), double(b.hi[2])}, 1),
+                                  kinds[op]);
         } catch (const std::exception& e) {
             return at + e.what();
         }
@@ -209,7 +216,11 @@ TEST(GeoBoolean, BoxesSharingAPlane) {
 // The clean-up drops closed pieces of rounding-thin volume (a flattened tetrahedron, a box a
 // rounding thick) and keeps small real ones beside a large part.
 TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
-    struct Case { const char* name; TaggedMesh piece; bool kept; };
+    struct Case {
+        const char* name;
+        TaggedMesh piece;
+        bool kept;
+    };
     TaggedMesh flat;
     flat.points = {{3, 0, 0}, {5, 0, 0}, {4, 2, 0}, {4, 1, 1e-17}};
     flat.tris = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
@@ -245,19 +256,26 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     for (Vec3& p : tinyTilted.points)
         if (p.x == 2 && p.z > 0.5) p.x = std::nextafter(2.0, 1.0);
     constexpr Layering none = Layering::none, sheets = Layering::sheets, layers = Layering::layers;
-    struct Case { const char* name; TaggedMesh other; bool onlyFirstActive; Layering layered; bool crossed; };
-    const Case cases[] = {{"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, layers, false},
-                          {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, layers, false},
-                          {"a box on a face tilted by a rounding", tilted, false, sheets, false},
-                          {"a tiny box in a face, tilted by a rounding", tinyTilted, false, layers, false},
-                          {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, none, false},
-                          {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, layers, false},
-                          {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, none, false},
-                          {"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
-                          {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
-                          {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, sheets, false},
-                          {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, none, true},
-                          {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, none, false}};
+    struct Case {
+        const char* name;
+        TaggedMesh other;
+        bool onlyFirstActive;
+        Layering layered;
+        bool crossed;
+    };
+    const Case cases[] = {
+        {"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1), false, layers, false},
+        {"a box on the face of another", box({2, 0, 0}, {3, 1, 1}, 1), false, layers, false},
+        {"a box on a face tilted by a rounding", tilted, false, sheets, false},
+        {"a tiny box in a face, tilted by a rounding", tinyTilted, false, layers, false},
+        {"boxes apart", box({2.5, 0, 0}, {3, 1, 1}, 1), false, none, false},
+        {"the same box, asked about one point", box({0, 0, 0}, {2, 1, 1}, 1), true, layers, false},
+        {"a box on a face, asked away from it", box({2, 0, 0}, {3, 1, 1}, 1), true, none, false},
+        {"a box through a face", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
+        {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
+        {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, sheets, false},
+        {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, none, true},
+        {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, none, false}};
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
         m.append(c.other);
@@ -278,7 +296,11 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
 // Two cubes sharing a face leave a wall between them. It is found from a point on it or from a
 // point of a triangle that reaches it, not from a cube apart.
 TEST(GeoBoolean, WallsNearActivePointsAreFound) {
-    struct Case { const char* name; Vec3 point; bool wall; };
+    struct Case {
+        const char* name;
+        Vec3 point;
+        bool wall;
+    };
     const Case cases[] = {{"a point of the wall", {1, 0, 0}, true},
                           {"a point a triangle away", {2, 0, 0}, true},
                           {"a point of a cube apart", {6, 1, 1}, false}};
@@ -301,7 +323,9 @@ TEST(GeoBoolean, SmallHolesAreClosed) {
     auto holed = [](std::vector<size_t> removed) {
         TaggedMesh m = box({0, 0, 0}, {2, 1, 1}, 1);
         std::sort(removed.rbegin(), removed.rend());
-        for (size_t t : removed) m.tris.erase(m.tris.begin() + long(t)), m.origin.erase(m.origin.begin() + long(t)), m.faceIDs.erase(m.faceIDs.begin() + long(t));
+        for (size_t t : removed)
+            m.tris.erase(m.tris.begin() + long(t)), m.origin.erase(m.origin.begin() + long(t)),
+                m.faceIDs.erase(m.faceIDs.begin() + long(t));
         return m;
     };
     TaggedMesh two = holed({0});
@@ -309,7 +333,13 @@ TEST(GeoBoolean, SmallHolesAreClosed) {
     for (Vec3& p : shifted.points) p.x += 3;
     two.append(shifted);
     // volume: that of the patched mesh where the holes are flat, else 0.
-    struct Case { const char* name; TaggedMesh mesh; size_t maxLoop; bool closes; double volume; };
+    struct Case {
+        const char* name;
+        TaggedMesh mesh;
+        size_t maxLoop;
+        bool closes;
+        double volume;
+    };
     const Case cases[] = {{"one triangle missing", holed({0}), 16, true, 2},
                           {"a face missing", holed({2, 3}), 16, true, 2},
                           {"two faces around an edge missing", holed({2, 3, 4, 5}), 16, true, 0},
@@ -338,10 +368,16 @@ TEST(GeoBoolean, SmallHolesAreClosed) {
 TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {
     const Mat3 turn = rotation({0, 0, 1}, std::numbers::pi / 4);
     const Vec3 hinge{1, 1, 0};
-    struct Case { const char* name; TaggedMesh other; bool separable; bool overlapping; };
+    struct Case {
+        const char* name;
+        TaggedMesh other;
+        bool separable;
+        bool overlapping;
+    };
     const Case cases[] = {{"cubes along an edge", box({1, 1, 0}, {2, 2, 1}, 1), true, false},
                           {"cubes along another edge", box({-1, 1, 0}, {0, 2, 1}, 1), true, false},
-                          {"a cube turned about its edge", transformed(box({0, 0, 0}, {1, 1, 1}, 1), turn, hinge - turn * hinge), true, true},
+                          {"a cube turned about its edge",
+                           transformed(box({0, 0, 0}, {1, 1, 1}, 1), turn, hinge - turn * hinge), true, true},
                           {"the same cube twice", box({0, 0, 0}, {1, 1, 1}, 1), false, false}};
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {1, 1, 1});
@@ -366,7 +402,11 @@ TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {
 // cancels to the area each covers beyond the other, facing its own way; the rest of the mesh
 // is split where the outlines cross and joined where a face vanished whole.
 TEST(GeoBoolean, WallsCancelToTheRegularSolid) {
-    struct Case { const char* name; TaggedMesh top; double volume, upArea, downArea; };
+    struct Case {
+        const char* name;
+        TaggedMesh top;
+        double volume, upArea, downArea;
+    };
     const Case cases[] = {{"a cube on a cube", box({0, 0, 1}, {1, 1, 2}, 1), 2, 0, 0},
                           {"a block across a corner", box({0.5, 0.5, 1}, {1.5, 1.5, 2}, 1), 2, 0.75, 0.75},
                           {"a block inside the face", box({0.25, 0.25, 1}, {0.75, 0.5, 2}, 1), 1.125, 0.875, 0}};
@@ -400,11 +440,16 @@ TEST(GeoBoolean, WallsCancelToTheRegularSolid) {
 // rounding, where the three layers add up to one face.
 TEST(GeoBoolean, LayersARoundingApartAddUp) {
     const double lid = 1 - 1e-13;
-    struct Case { const char* name; double blockTop; bool exactPlanes; };
+    struct Case {
+        const char* name;
+        double blockTop;
+        bool exactPlanes;
+    };
     const Case cases[] = {{"flush with the ceiling", lid, true},
                           {"a rounding into the lid", std::nextafter(std::nextafter(lid, 2.0), 2.0), false}};
     for (const Case& c : cases) {
-        TaggedMesh both = booleanMeshes(box({0, 0, 0}, {1, 1, 1}), box({0.25, 0.25, 0.5}, {0.75, 0.75, lid}, 1), BooleanKind::subtract);
+        TaggedMesh both = booleanMeshes(box({0, 0, 0}, {1, 1, 1}), box({0.25, 0.25, 0.5}, {0.75, 0.75, lid}, 1),
+                                        BooleanKind::subtract);
         both.append(box({0.25, 0.25, 0.5}, {0.75, 0.75, c.blockTop}, 2));
         ASSERT_EQ(overlappingLayers(both, std::vector<bool>(both.points.size(), true)), Layering::layers) << c.name;
         EXPECT_EQ(bool(withoutLayers(both, false)), c.exactPlanes) << c.name;
@@ -441,9 +486,7 @@ TEST(GeoBoolean, RandomIntegerBoxChains) {
 }
 
 // Chains that once failed and pass now.
-TEST(GeoBoolean, BoxChainCorpus) {
-    EXPECT_GT(replayBoxChains(corpus), 0);
-}
+TEST(GeoBoolean, BoxChainCorpus) { EXPECT_GT(replayBoxChains(corpus), 0); }
 
 // Replays every mesh_pair_*.txt in `dir` (see readMeshes): every boolean of a pair is closed and
 // their volumes add up. Returns how many pairs there were.
@@ -461,7 +504,8 @@ int replayMeshPairs(const std::filesystem::path& dir) {
         }
         const double va = meshVolume(m[0]), vb = meshVolume(m[1]);
         try {
-            const double vu = meshVolume(run(m[0], m[1], BooleanKind::add)), vi = meshVolume(run(m[0], m[1], BooleanKind::intersect));
+            const double vu = meshVolume(run(m[0], m[1], BooleanKind::add)),
+                         vi = meshVolume(run(m[0], m[1], BooleanKind::intersect));
             EXPECT_NEAR(vu + vi, va + vb, 1e-9 * (va + vb));
             EXPECT_NEAR(meshVolume(run(m[0], m[1], BooleanKind::subtract)), va - vi, 1e-9 * (va + vb));
         } catch (const std::exception& e) {
@@ -472,19 +516,13 @@ int replayMeshPairs(const std::filesystem::path& dir) {
 }
 
 // Mesh pairs that once failed and pass now.
-TEST(GeoBoolean, MeshPairCorpus) {
-    EXPECT_GT(replayMeshPairs(corpus), 0);
-}
+TEST(GeoBoolean, MeshPairCorpus) { EXPECT_GT(replayMeshPairs(corpus), 0); }
 
 // Mesh pairs that still fail; a fix moves them up into the corpus.
-TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) {
-    EXPECT_GT(replayMeshPairs(corpus / "open-failures"), 0);
-}
+TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) { EXPECT_GT(replayMeshPairs(corpus / "open-failures"), 0); }
 
 // Chains found by the stress run below that still fail; a fix moves them up into the corpus.
-TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) {
-    EXPECT_GT(replayBoxChains(corpus / "open-failures"), 0);
-}
+TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) { EXPECT_GT(replayBoxChains(corpus / "open-failures"), 0); }
 
 // Long random chains, one seed each: QUARVEL_STRESS_FIRST and QUARVEL_STRESS_COUNT pick the
 // seeds (default 0 and 300), QUARVEL_STRESS_STEPS the length (default 20). Each failing chain is
@@ -502,7 +540,8 @@ TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
         if (failure.empty()) continue;
         ops.resize(failedStep + 1);
         ADD_FAILURE() << "seed " << seed << " " << failure;
-        writeBoxChain(std::filesystem::path(outDir ? outDir : ".") / ("box_chain_stress_" + std::to_string(seed) + ".txt"), ops);
+        writeBoxChain(
+            std::filesystem::path(outDir ? outDir : ".") / ("box_chain_stress_" + std::to_string(seed) + ".txt"), ops);
     }
 }
 
@@ -540,7 +579,14 @@ TEST(GeoBoolean, PartsAwayFromTheOtherOperand) {
     for (uint32_t& f : away.faceIDs) f += 6;
     twoBoxes.append(away);
     const TaggedMesh corner = box({1, 1, 1}, {3, 3, 3}, 1);
-    struct Case { const char* name; const TaggedMesh* a; const TaggedMesh* b; BooleanKind kind; double volume; bool keepsAway; };
+    struct Case {
+        const char* name;
+        const TaggedMesh* a;
+        const TaggedMesh* b;
+        BooleanKind kind;
+        double volume;
+        bool keepsAway;
+    };
     const Case cases[] = {{"union", &twoBoxes, &corner, BooleanKind::add, 23, true},
                           {"difference", &twoBoxes, &corner, BooleanKind::subtract, 15, true},
                           {"intersection", &twoBoxes, &corner, BooleanKind::intersect, 1, false},
@@ -554,7 +600,8 @@ TEST(GeoBoolean, PartsAwayFromTheOtherOperand) {
     const TaggedMesh hollow = run(box({0, 0, 0}, {10, 10, 10}), box({3, 3, 3}, {7, 7, 7}, 1), BooleanKind::subtract);
     const TaggedMesh cube = box({4, 4, 4}, {6, 6, 6}, 2);
     const double volumes[] = {944, 936, 0};
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(meshVolume(run(hollow, cube, kinds[k])), volumes[k], 1e-9) << "operation " << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(meshVolume(run(hollow, cube, kinds[k])), volumes[k], 1e-9) << "operation " << k;
     EXPECT_NEAR(meshVolume(run(cube, hollow, BooleanKind::subtract)), 8, 1e-9);
 }
 
@@ -604,9 +651,14 @@ TEST(GeoBooleanWrapper, EmptyBatchAndBadInput) {
     nan.points[3].y = std::nan("");
     const TaggedMesh good = box({0, 0, 0}, {1, 1, 1});
     const GeoMeshIn vo = view(open), vn = view(nan), vg = view(good);
-    struct Case { const GeoMeshIn* a; const GeoMeshIn* b; const char* message; };
-    for (const Case& c : {Case{&vo, &vg, "The mesh is not closed (it has holes or edges shared by more than two triangles)"},
-                          Case{&vg, &vn, "The mesh has a vertex that is not a number"}}) {
+    struct Case {
+        const GeoMeshIn* a;
+        const GeoMeshIn* b;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{&vo, &vg, "The mesh is not closed (it has holes or edges shared by more than two triangles)"},
+          Case{&vg, &vn, "The mesh has a vertex that is not a number"}}) {
         out = nullptr;
         std::fill(err, err + 256, 0);
         EXPECT_EQ(geo_boolean(c.a, c.b, 1, &out, err), 1);
@@ -631,7 +683,8 @@ TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
     char err[256] = {};
     ASSERT_EQ(geo_union_all(views.data(), uint32_t(views.size()), &out, err), 0) << err;
     TaggedMesh r;
-    for (uint32_t i = 0; i < out->vertCount; ++i) r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
+    for (uint32_t i = 0; i < out->vertCount; ++i)
+        r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
     for (uint32_t t = 0; t < out->triCount; ++t) {
         r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]});
         r.origin.push_back(out->origin[t]), r.faceIDs.push_back(out->faceIDs[t]);
@@ -647,7 +700,12 @@ TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
 TEST(GeoBooleanWrapper, MinkowskiOfBoxWithCubeAndBall) {
     const TaggedMesh a = box({0, 0, 0}, {4, 4, 4}), cube = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, 1);
     const TaggedMesh big = box({0, 0, 0}, {10, 10, 10}), ball = sphere({0, 0, 0}, 1, 16, 8, 1);
-    struct Case { const TaggedMesh* a; const TaggedMesh* b; int sum; double volume; };
+    struct Case {
+        const TaggedMesh* a;
+        const TaggedMesh* b;
+        int sum;
+        double volume;
+    };
     for (const Case& c : {Case{&a, &cube, 1, 125}, Case{&a, &cube, 0, 27}, Case{&big, &ball, 0, 512}}) {
         const GeoMeshIn va = view(*c.a), vb = view(*c.b);
         const int sum = c.sum;
@@ -655,9 +713,11 @@ TEST(GeoBooleanWrapper, MinkowskiOfBoxWithCubeAndBall) {
         char err[256] = {};
         ASSERT_EQ(geo_minkowski(&va, &vb, sum, &out, err), 0) << err;
         TaggedMesh r;
-        for (uint32_t i = 0; i < out->vertCount; ++i) r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
+        for (uint32_t i = 0; i < out->vertCount; ++i)
+            r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
         for (uint32_t t = 0; t < out->triCount; ++t)
-            r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]}), r.origin.push_back(0), r.faceIDs.push_back(0);
+            r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]}), r.origin.push_back(0),
+                r.faceIDs.push_back(0);
         geo_mesh_free(out);
         EXPECT_EQ(problem(r), "");
         EXPECT_NEAR(meshVolume(r), c.volume, 1e-9);

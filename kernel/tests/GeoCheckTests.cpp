@@ -13,9 +13,7 @@ namespace {
 
 using Mesh = TolvaKernel::geo::fixtures::FlatMesh;
 
-Mesh tetrahedron() {
-    return {{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2}};
-}
+Mesh tetrahedron() { return {{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2}}; }
 
 std::string checkMessage(const Mesh& mesh) {
     char err[256] = {};
@@ -40,7 +38,11 @@ TEST(GeoCheck, AcceptsClosedMeshesAndNamesWhatIsWrong) {
     Mesh doubled = tetrahedron();
     doubled.tris.insert(doubled.tris.end(), doubled.tris.begin(), doubled.tris.end());
 
-    const struct { const char* name; Mesh mesh; std::string message; } cases[] = {
+    const struct {
+        const char* name;
+        Mesh mesh;
+        std::string message;
+    } cases[] = {
         {"closed", tetrahedron(), "ok"},
         {"empty", Mesh{}, "ok"},
         {"open", open, notClosed},

@@ -21,7 +21,8 @@ TaggedMesh minkowskiOf(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
     EXPECT_EQ(geo_minkowski(&va, &vb, sum ? 1 : 0, &out, err), 0) << err;
     TaggedMesh r;
     if (!out) return r;
-    for (uint32_t i = 0; i < out->vertCount; ++i) r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
+    for (uint32_t i = 0; i < out->vertCount; ++i)
+        r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
     for (uint32_t t = 0; t < out->triCount; ++t) {
         r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]});
         r.origin.push_back(out->origin[t]), r.faceIDs.push_back(out->faceIDs[t]);
@@ -31,9 +32,11 @@ TaggedMesh minkowskiOf(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
 }
 
 bool same(const TaggedMesh& a, const TaggedMesh& b) {
-    if (a.points.size() != b.points.size() || a.tris != b.tris || a.origin != b.origin || a.faceIDs != b.faceIDs) return false;
+    if (a.points.size() != b.points.size() || a.tris != b.tris || a.origin != b.origin || a.faceIDs != b.faceIDs)
+        return false;
     for (size_t i = 0; i < a.points.size(); ++i)
-        if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y || a.points[i].z != b.points[i].z) return false;
+        if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y || a.points[i].z != b.points[i].z)
+            return false;
     return true;
 }
 
@@ -47,14 +50,16 @@ std::pair<double, double> radii(const TaggedMesh& m, const std::function<double(
 TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
     const double pi = std::numbers::pi;
     const TaggedMesh ball = sphere({0, 0, 0}, 1, 16, 8, 1), cube = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, 1);
-    const TaggedMesh drilled = booleanMeshes(box({-10, -10, 0}, {10, 10, 10}), cylinder({0, 0, -1}, 5, 12, 64, 1),
-                                             BooleanKind::subtract);
+    const TaggedMesh drilled =
+        booleanMeshes(box({-10, -10, 0}, {10, 10, 10}), cylinder({0, 0, -1}, 5, 12, 64, 1), BooleanKind::subtract);
     const TaggedMesh farCube = box({1, 1, 1}, {2, 2, 2}, 1), cornerCube = box({-1, -1, -1}, {0, 0, 0}, 1);
     const TaggedMesh farBall = sphere({3, 0, 0}, 1, 16, 8, 1);
     auto fromCentre = [](const Vec3& p) { return length(p); };
     // Distance from a point in the largest coordinate: a box about it is at one distance.
     auto boxAbout = [](Vec3 c) {
-        return [c](const Vec3& p) { return std::max({std::fabs(p.x - c.x), std::fabs(p.y - c.y), std::fabs(p.z - c.z)}); };
+        return [c](const Vec3& p) {
+            return std::max({std::fabs(p.x - c.x), std::fabs(p.y - c.y), std::fabs(p.z - c.z)});
+        };
     };
     auto fromAxis = [](const Vec3& p) { return std::hypot(p.x, p.y); };
     struct Case {
@@ -62,7 +67,7 @@ TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
         TaggedMesh a;
         const TaggedMesh* b;
         bool sum;
-        double volume, tolerance; // tolerance relative to the volume
+        double volume, tolerance;                    // tolerance relative to the volume
         std::function<double(const Vec3&)> distance; // with the range every result point must keep
         double near, far;
     };
@@ -87,8 +92,7 @@ TEST(GeoMinkowski, ConvexSecondOperandIsExactAndRepeatable) {
          meshVolume(cylinder({0, 0, 1}, 9, 18, 64)), 0.01, fromAxis, 0, 9.1},
         {"cylinder grown by the ball", cylinder({0, 0, 0}, 10, 4, 64), &ball, true,
          684 * pi + 10 * pi * pi + 4 * pi / 3, 0.01, fromAxis, 0, 11 + 1e-9},
-        {"drilled box shrunk by the ball", drilled, &ball, false, (18 * 18 - 36 * pi) * 8, 0.01,
-         fromAxis, 5.9, 13},
+        {"drilled box shrunk by the ball", drilled, &ball, false, (18 * 18 - 36 * pi) * 8, 0.01, fromAxis, 5.9, 13},
         {"torus shrunk by the ball", torus({0, 0, 0}, 10, 4, 24, 12), &ball, false,
          meshVolume(torus({0, 0, 0}, 10, 3, 24, 12)), 0.03,
          [](const Vec3& p) { return std::hypot(std::hypot(p.x, p.y) - 10, p.z); }, 0, 3.1},

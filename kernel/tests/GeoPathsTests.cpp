@@ -58,7 +58,8 @@ std::vector<Path> clip(const std::vector<Path>& subject, const std::vector<Path>
     const Flat s(subject), c(clipPaths);
     GeoPaths* out = nullptr;
     char err[256] = {};
-    EXPECT_EQ(geo_clip(s.xy.data(), s.offsets.data(), s.count(), c.xy.data(), c.offsets.data(), c.count(), op, &out, err), 0)
+    EXPECT_EQ(
+        geo_clip(s.xy.data(), s.offsets.data(), s.count(), c.xy.data(), c.offsets.data(), c.count(), op, &out, err), 0)
         << err;
     return out ? unpack(out) : std::vector<Path>{};
 }
@@ -80,8 +81,13 @@ TEST(GeoUnion, FillRulesDecideWhatIsInside) {
     const Flat ring({square(0, 0, 10), inner});
     // Two counter-clockwise copies of one square: wound twice.
     const Flat twice({square(0, 0, 10), square(0, 0, 10)});
-    const struct { const char* name; const Flat& in; int rule; double area; } cases[] = {
-        {"ring even-odd", ring, 0, 64}, {"ring non-zero", ring, 1, 64}, {"ring positive", ring, 2, 64},
+    const struct {
+        const char* name;
+        const Flat& in;
+        int rule;
+        double area;
+    } cases[] = {
+        {"ring even-odd", ring, 0, 64}, {"ring non-zero", ring, 1, 64},  {"ring positive", ring, 2, 64},
         {"ring negative", ring, 3, 0},  {"twice even-odd", twice, 0, 0}, {"twice positive", twice, 2, 100},
     };
     for (const auto& c : cases) {
@@ -128,7 +134,11 @@ TEST(GeoClip, KeepsMicronDetailAtTheFixedScale) {
 }
 
 TEST(GeoPathsErrors, BadPointsAndOffsetsFailWithASentence) {
-    const struct { const char* name; Flat in; const char* message; } cases[] = {
+    const struct {
+        const char* name;
+        Flat in;
+        const char* message;
+    } cases[] = {
         {"not a number", Flat({{{0, 0}, {NAN, 0}, {1, 1}}}), "A path has a point that is not a number"},
         {"infinite", Flat({{{0, 0}, {INFINITY, 0}, {1, 1}}}), "A path has a point that is not a number"},
         {"too far out", Flat({{{0, 0}, {1e13, 0}, {1, 1}}}), "A point lies too far from the origin"},
@@ -151,9 +161,13 @@ TEST(GeoPathsErrors, BadPointsAndOffsetsFailWithASentence) {
 
 TEST(GeoOffset, GrowsASquareByItsJoins) {
     const Flat in({square(0, 0, 10)});
-    const struct { int join; double area; double tolerance; } cases[] = {
-        {1, 144, 1e-9},                      // miter: a 12 x 12 square
-        {0, 100 + 40 + M_PI, 0.01},          // round: corners become quarter circles
+    const struct {
+        int join;
+        double area;
+        double tolerance;
+    } cases[] = {
+        {1, 144, 1e-9},             // miter: a 12 x 12 square
+        {0, 100 + 40 + M_PI, 0.01}, // round: corners become quarter circles
     };
     for (const auto& c : cases) {
         GeoPaths* out = nullptr;

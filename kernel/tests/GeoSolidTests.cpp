@@ -62,7 +62,8 @@ Paths slice(const Mesh& mesh) {
     if (!out) return paths;
     for (uint32_t i = 0; i < out->pathCount; ++i) {
         paths.emplace_back();
-        for (uint32_t k = out->offsets[i]; k < out->offsets[i + 1]; ++k) paths.back().push_back({out->xy[2 * k], out->xy[2 * k + 1]});
+        for (uint32_t k = out->offsets[i]; k < out->offsets[i + 1]; ++k)
+            paths.back().push_back({out->xy[2 * k], out->xy[2 * k + 1]});
     }
     geo_paths_free(out);
     return paths;
@@ -119,7 +120,8 @@ double signedVolume(const GeoMeshOut& mesh) {
         const double* a = mesh.xyz + 3 * mesh.tris[3 * t];
         const double* b = mesh.xyz + 3 * mesh.tris[3 * t + 1];
         const double* c = mesh.xyz + 3 * mesh.tris[3 * t + 2];
-        sum += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+        sum += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0]);
     }
     return sum / 6;
 }
@@ -148,9 +150,15 @@ TEST(GeoHull, PointsWithoutInsideFail) {
     const std::vector<double> same{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
     const std::vector<double> three{0, 0, 0, 1, 0, 0, 0, 1, 0};
     const std::vector<double> nan{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, NAN};
-    const struct { const char* name; std::vector<double> points; const char* message; } cases[] = {
-        {"coplanar", flat, "The points have no inside"}, {"collinear", line, "The points have no inside"},
-        {"one point", same, "The points have no inside"}, {"three points", three, "The points have no inside"},
+    const struct {
+        const char* name;
+        std::vector<double> points;
+        const char* message;
+    } cases[] = {
+        {"coplanar", flat, "The points have no inside"},
+        {"collinear", line, "The points have no inside"},
+        {"one point", same, "The points have no inside"},
+        {"three points", three, "The points have no inside"},
         {"none", {}, "The points have no inside"},
         {"not a number", nan, "The mesh has a vertex that is not a number"},
     };

@@ -90,10 +90,9 @@ void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const s
     for (size_t t = 0; t < tris.size(); t += 3) {
         const Vec2 a = points[tris[t]], b = points[tris[t + 1]], c = points[tris[t + 2]];
         const double o = orient(a, b, c);
-        const double longest = std::sqrt(std::max({
-            (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y),
-            (c.x - b.x) * (c.x - b.x) + (c.y - b.y) * (c.y - b.y),
-            (a.x - c.x) * (a.x - c.x) + (a.y - c.y) * (a.y - c.y)}));
+        const double longest = std::sqrt(std::max({(b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y),
+                                                   (c.x - b.x) * (c.x - b.x) + (c.y - b.y) * (c.y - b.y),
+                                                   (a.x - c.x) * (a.x - c.x) + (a.y - c.y) * (a.y - c.y)}));
         EXPECT_GE(o, -1e-9 * scale * longest) << name << " triangle " << t / 3;
         sum += o / 2;
         for (int k = 0; k < 3; ++k) edges[{tris[t + k], tris[t + (k + 1) % 3]}]++;
@@ -101,7 +100,8 @@ void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const s
     for (const auto& [edge, count] : edges) {
         EXPECT_EQ(count, 1) << name << " edge " << edge.first << "-" << edge.second;
         if (boundary.count(edge)) continue;
-        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << name << " open edge " << edge.first << "-" << edge.second;
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u)
+            << name << " open edge " << edge.first << "-" << edge.second;
     }
     for (const auto& [edge, count] : boundary) EXPECT_EQ(edges.count(edge), 1u) << name << " missing edge";
     EXPECT_NEAR(sum, area, 1e-9 * std::max(1.0, std::abs(area))) << name;
@@ -221,11 +221,16 @@ TEST(GeoTriangulate, RandomGridUnionsTileExactly) {
 }
 
 TEST(GeoTriangulate, CrossingOrMisplacedLoopsFailWithASentence) {
-    const struct { const char* name; Loops loops; const char* message; } cases[] = {
+    const struct {
+        const char* name;
+        Loops loops;
+        const char* message;
+    } cases[] = {
         {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, "The outlines cross each other"},
         {"hole through the outline", rect(0, 0, 10, 10) + rect(5, 5, 15, 8, true), "The outlines cross each other"},
         {"overlapping outlines", rect(0, 0, 10, 10) + rect(5, 5, 15, 15), "The outlines cross each other"},
-        {"hole beside the outline", rect(0, 0, 10, 10) + rect(20, 0, 25, 5, true), "A hole lies outside the outline around it"},
+        {"hole beside the outline", rect(0, 0, 10, 10) + rect(20, 0, 25, 5, true),
+         "A hole lies outside the outline around it"},
         {"hole alone", rect(0, 0, 10, 10, true), "A hole lies outside the outline around it"},
         {"not a number", {{{0, 0}, {NAN, 0}, {1, 1}}}, "A path has a point that is not a number"},
     };
@@ -272,8 +277,13 @@ TEST(Triangulator, IndexLoopsIntoSharedPoints) {
 
 TEST(Triangulator, LoopsSharingAnIndexGiveNoTriangleUsingItTwice) {
     // A hole touching its outline at a shared corner, and an outline pinched at one point.
-    const std::vector<Vec2> points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}, {5, 8}, {8, 8}, {8, 5}, {20, 0}, {20, 10}};
-    const struct { const char* name; std::vector<std::vector<uint32_t>> loops; double area; } cases[] = {
+    const std::vector<Vec2> points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5},
+                                   {5, 8}, {8, 8},  {8, 5},   {20, 0}, {20, 10}};
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint32_t>> loops;
+        double area;
+    } cases[] = {
         {"touching hole", {{0, 1, 2, 3}, {2, 7, 4, 5}}, 85},
         {"pinched outline", {{0, 1, 8, 9, 1, 2, 3}}, 150},
     };

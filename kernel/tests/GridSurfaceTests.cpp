@@ -8,8 +8,8 @@ using namespace TolvaKernel;
 namespace {
 
 void expectNear(const Vec3& a, const Vec3& b, double tol = 1e-12) {
-    EXPECT_NEAR(distance(a, b), 0, tol) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                        << b.y << ", " << b.z << ")";
+    EXPECT_NEAR(distance(a, b), 0, tol) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                        << ", " << b.z << ")";
 }
 
 // nu × nv flat grid on z = 0 with unit spacing (u along x, v along y), optionally bent in z.

@@ -19,7 +19,8 @@ namespace {
 Body boxBody(Vec3 lo, Vec3 hi) {
     Body b;
     for (int i = 0; i < 8; ++i) b.points.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
-    b.tris = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    b.tris = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+              2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
     return b;
 }
 
@@ -46,8 +47,8 @@ TEST(Welding, MergesIntoTheFirstKeptPointWithinTolerance) {
         {{{0, 0, 0}, {0.5, 0, 0}}, 1, 1},
         {{{0, 0, 0}, {1.5, 0, 0}}, 1, 2},
         {{{0, 0, 0}, {0.9, 0, 0}, {1.8, 0, 0}}, 1, 2}, // a chain welds only to its first kept point
-        {{{0, 0, 0}, {0, 0, 0}, {1e-13, 0, 0}}, 0, 2},  // tolerance 0: exact duplicates only
-        {{{0, 0, 0}, {1, 0, 0}}, 1, 1},                 // the tolerance itself counts
+        {{{0, 0, 0}, {0, 0, 0}, {1e-13, 0, 0}}, 0, 2}, // tolerance 0: exact duplicates only
+        {{{0, 0, 0}, {1, 0, 0}}, 1, 1},                // the tolerance itself counts
     };
     for (const Case& c : cases) {
         Body b;
@@ -139,10 +140,28 @@ TEST(MeshSolid, RefusesWhatIsNotACleanClosedSolid) {
         {"one triangle", [] { Kernel::solid(std::vector<float>(9, 0.f)); }, "The mesh is not closed (it has holes)"},
         {"eight floats", [] { Kernel::solid(std::vector<float>(8, 1.f)); }, "The mesh has no triangles"},
         {"no floats", [] { Kernel::solid(std::vector<float>{}); }, "The mesh has no triangles"},
-        {"index past the end", [] { Kernel::solid({{0, 0, 0}}, {0, 0, 1}); }, "The mesh data is damaged"},
-        {"partial triangle", [] { Kernel::solid({{0, 0, 0}}, {0, 0}); }, "The mesh data is damaged"},
-        {"NaN vertex", [&] { Kernel::solid({{nan, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}); }, "The mesh data is damaged"},
-        {"infinite float", [] { auto s = boxSoup({0, 0, 0}, {1, 1, 1}); s[4] = INFINITY; Kernel::solid(s); }, "The mesh data is damaged"},
+        {"index past the end",
+         [] {
+             Kernel::solid({{0, 0, 0}}, {0, 0, 1});
+         },
+         "The mesh data is damaged"},
+        {"partial triangle",
+         [] {
+             Kernel::solid({{0, 0, 0}}, {0, 0});
+         },
+         "The mesh data is damaged"},
+        {"NaN vertex",
+         [&] {
+             Kernel::solid({{nan, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+         },
+         "The mesh data is damaged"},
+        {"infinite float",
+         [] {
+             auto s = boxSoup({0, 0, 0}, {1, 1, 1});
+             s[4] = INFINITY;
+             Kernel::solid(s);
+         },
+         "The mesh data is damaged"},
         {"three sheets", [&] { Kernel::solid(sheets.points, sheets.tris); },
          "The mesh is not a clean solid (some edges are shared by more than two triangles)"},
     };

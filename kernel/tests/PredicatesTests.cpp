@@ -20,7 +20,8 @@ Wide grid(double x) { return Wide(std::llround(x / unit)); }
 
 Wide exactDet(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {
     Wide p[3], q[3], r[3];
-    for (int k = 0; k < 3; ++k) p[k] = grid(p1[k]) - grid(p0[k]), q[k] = grid(q1[k]) - grid(q0[k]), r[k] = grid(r1[k]) - grid(r0[k]);
+    for (int k = 0; k < 3; ++k)
+        p[k] = grid(p1[k]) - grid(p0[k]), q[k] = grid(q1[k]) - grid(q0[k]), r[k] = grid(r1[k]) - grid(r0[k]);
     return p[0] * (q[1] * r[2] - q[2] * r[1]) + p[1] * (q[2] * r[0] - q[0] * r[2]) + p[2] * (q[0] * r[1] - q[1] * r[0]);
 }
 
@@ -29,9 +30,12 @@ Wide exactDet(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, co
 TEST(Predicates, DeterminantOfNearlyCoplanarPoints) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-4, 4), w(-1, 2);
-    auto onGrid = [](Vec3 p) { return Vec3{std::round(p.x / unit) * unit, std::round(p.y / unit) * unit, std::round(p.z / unit) * unit}; };
+    auto onGrid = [](Vec3 p) {
+        return Vec3{std::round(p.x / unit) * unit, std::round(p.y / unit) * unit, std::round(p.z / unit) * unit};
+    };
     for (int i = 0; i < 2000; ++i) {
-        const Vec3 a = onGrid({u(rng), u(rng), u(rng)}), b = onGrid({u(rng), u(rng), u(rng)}), c = onGrid({u(rng), u(rng), u(rng)});
+        const Vec3 a = onGrid({u(rng), u(rng), u(rng)}), b = onGrid({u(rng), u(rng), u(rng)}),
+                   c = onGrid({u(rng), u(rng), u(rng)});
         const double s = w(rng), t = w(rng);
         // Every tenth point is the parallelogram's fourth corner, exactly in the plane.
         const Vec3 x = i % 10 == 0 ? b + (c - a) : onGrid(a + (b - a) * s + (c - a) * t);

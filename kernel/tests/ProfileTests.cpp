@@ -72,8 +72,8 @@ TEST(Profiles, ChainingAndClosure) {
 }
 
 TEST(Profiles, NestingMakesHolesAndIslands) {
-    const auto result = profiles(Plane::xy(), {square({0, 0}, 100), square({25, 25}, 50), square({40, 40}, 20)},
-                                 Tolerance::standard());
+    const auto result =
+        profiles(Plane::xy(), {square({0, 0}, 100), square({25, 25}, 50), square({40, 40}, 20)}, Tolerance::standard());
     ASSERT_EQ(result.size(), 2u);
     ASSERT_EQ(result[0].loops.size(), 2u);
     EXPECT_EQ(result[0].loops[0].points[0], (Vec2{0, 0}));
@@ -118,8 +118,8 @@ TEST(Loop, ZeroLengthLineTakesTheNextCurve) {
 }
 
 TEST(Profile, Transformed) {
-    const Profile circle = profiles(Plane::xy(), {{Segment::circle({5, 0}, 2)}, square({-20, -20}, 1)},
-                                    Tolerance::standard())[0];
+    const Profile circle =
+        profiles(Plane::xy(), {{Segment::circle({5, 0}, 2)}, square({-20, -20}, 1)}, Tolerance::standard())[0];
     Affine mirror;
     mirror.linear = Mat3::fromRows({-1, 0, 0}, {0, 1, 0}, {0, 0, 1});
     const Profile m = circle.transformed(mirror);

@@ -37,8 +37,8 @@ TEST(Regions, CurvesThatEncloseNothingGiveNoRegions) {
     EXPECT_TRUE(regionsOf({Segment::line({0, 0}, {1, 0})}).empty());
     EXPECT_TRUE(regionsOf({Segment::line({0, 0}, {1, 0}), Segment::line({1, 0}, {1, 1})}).empty());
     // Dangling lines inside and outside leave just the outline's region.
-    const auto withTails = regionsOf(joined(rectangle({0, 0}, {10, 10}),
-                                            {Segment::line({5, 5}, {10, 5}), Segment::line({10, 10}, {15, 15})}));
+    const auto withTails = regionsOf(
+        joined(rectangle({0, 0}, {10, 10}), {Segment::line({5, 5}, {10, 5}), Segment::line({10, 10}, {15, 15})}));
     ASSERT_EQ(withTails.size(), 1u);
     EXPECT_NEAR(areaOf(withTails[0]), 100, 1e-9);
 }
@@ -99,14 +99,16 @@ TEST(Regions, JunctionsAndOverlapsAreSharedOnce) {
     ASSERT_EQ(sideBySide.size(), 2u);
     EXPECT_NEAR(areaOf(sideBySide[0]) + areaOf(sideBySide[1]), 160, 1e-9);
     // A figure eight: two loops through one point.
-    const auto eight = regionsOf({Segment::line({0, 0}, {1, 1}), Segment::line({1, 1}, {0, 2}), Segment::line({0, 2}, {0, 0}),
-                                  Segment::line({1, 1}, {2, 0}), Segment::line({2, 0}, {2, 2}), Segment::line({2, 2}, {1, 1})});
+    const auto eight =
+        regionsOf({Segment::line({0, 0}, {1, 1}), Segment::line({1, 1}, {0, 2}), Segment::line({0, 2}, {0, 0}),
+                   Segment::line({1, 1}, {2, 0}), Segment::line({2, 0}, {2, 2}), Segment::line({2, 2}, {1, 1})});
     EXPECT_EQ(eight.size(), 2u);
 }
 
 TEST(Regions, SliversAreDropped) {
     EXPECT_TRUE(regionsOf({Segment::line({0, 0}, {10, 0}), Segment::line({10, 0}, {0, 1e-12}),
-                           Segment::line({0, 1e-12}, {0, 0})}).empty());
+                           Segment::line({0, 1e-12}, {0, 0})})
+                    .empty());
 }
 
 TEST(Regions, HitsOfStraightPieces) {
@@ -117,8 +119,7 @@ TEST(Regions, HitsOfStraightPieces) {
     EXPECT_TRUE(hits({0, 0}, {0, 0}, {3, -1}, {3, 1}, 1e-7).empty());
     EXPECT_TRUE(hits({0, 0}, {2, 0}, {0, 1}, {2, 1}, 1e-7).empty());
     // Collinear overlap: the ends lying inside the other piece.
-    EXPECT_EQ(hits({0, 0}, {4, 0}, {2, 0}, {6, 0}, 1e-7),
-              (std::vector<Hit>{{0.5, 0, {2, 0}}, {1, 0.5, {4, 0}}}));
+    EXPECT_EQ(hits({0, 0}, {4, 0}, {2, 0}, {6, 0}, 1e-7), (std::vector<Hit>{{0.5, 0, {2, 0}}, {1, 0.5, {4, 0}}}));
 }
 
 TEST(Regions, KernelRegionsAreFlatFaces) {
@@ -155,7 +156,10 @@ TEST(PlanarFace, HolesNestAndSeparateLoopsMakeFaces) {
     const auto two = Kernel::face(Plane::xy(), {rectangle({20, 0}, {30, 10}), rectangle({0, 0}, {10, 10})});
     ASSERT_EQ(two->body().faces.size(), 2u);
     EXPECT_EQ(two->body().points[0], (Vec3{20, 0, 0}));
-    EXPECT_EQ(errorOf([] { Kernel::face(Plane::xy(), {{Segment::line({0, 0}, {1, 0})}}); }).message, "Loop 1 is not closed");
+    EXPECT_EQ(errorOf([] {
+                  Kernel::face(Plane::xy(), {{Segment::line({0, 0}, {1, 0})}});
+              }).message,
+              "Loop 1 is not closed");
     constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
     const KernelError e = errorOf([&] { Kernel::face(Plane::xy(), {rectangle({0, 0}, {notANumber, 1})}); });
     EXPECT_EQ(e.kind, KernelError::Kind::input);

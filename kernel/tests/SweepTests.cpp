@@ -105,17 +105,25 @@ TEST(CurveOffsets, Refusals) {
     const Case cases[] = {
         {{}, 1, false, "Nothing to offset"},
         {{Segment::circle({0, 0}, 5)}, 1e-9, false, "Nothing to offset"},
-        {{Segment::line({0, 0}, {1, 0}), Segment::line({2, 0}, {3, 0})}, 1, true, "The curves must join end to end in one chain."},
-        {{Segment::line({0, 0}, {1, 0})}, 1, false, "Only a closed chain can grow or shrink; use a band for open curves"},
+        {{Segment::line({0, 0}, {1, 0}), Segment::line({2, 0}, {3, 0})},
+         1,
+         true,
+         "The curves must join end to end in one chain."},
+        {{Segment::line({0, 0}, {1, 0})},
+         1,
+         false,
+         "Only a closed chain can grow or shrink; use a band for open curves"},
         {{Segment::circle({0, 0}, 5)}, -5, false, "Nothing is left after this offset"},
         {{Segment::circle({0, 0}, 5)}, NAN, false, "The offset distance must be a finite number."},
     };
-    for (const Case& c : cases) EXPECT_EQ(failure([&] { Kernel::offset(xy, c.segments, c.distance, c.band); }), c.message);
+    for (const Case& c : cases)
+        EXPECT_EQ(failure([&] { Kernel::offset(xy, c.segments, c.distance, c.band); }), c.message);
     EXPECT_NO_THROW(Kernel::offset(xy, {Segment::circle({0, 0}, 5)}, 2e-9, false));
 }
 
 TEST(CurveOffsets, ChainsSegmentsInAnyOrderAndDirection) {
-    const auto chain = chainSegments({Segment::line({1, 0}, {1, 1}), Segment::line({1, 1}, {0, 0}), Segment::line({1, 0}, {0, 0})}, 1e-6);
+    const auto chain = chainSegments(
+        {Segment::line({1, 0}, {1, 1}), Segment::line({1, 1}, {0, 0}), Segment::line({1, 0}, {0, 0})}, 1e-6);
     ASSERT_TRUE(chain);
     EXPECT_TRUE(chain->closed);
     for (std::size_t i = 0; i < 3; ++i)
@@ -174,9 +182,14 @@ TEST(Sweeps, Refusals) {
         {[&] { Kernel::pipe(*straight, 0, 0); }, "The pipe needs a size, and its wall must be thicker than 0."},
         {[&] { Kernel::pipe(*square, 1, 0); }, "Select a path (connected curves)"},
         {[&] { Kernel::wire(Plane::xy(), {}); }, "Select the curves of the path."},
-        {[&] { Kernel::wire(Plane::xy(), {Segment::line({0, 0}, {1, 0}), Segment::line({5, 0}, {6, 0})}); },
+        {[&] {
+             Kernel::wire(Plane::xy(), {Segment::line({0, 0}, {1, 0}), Segment::line({5, 0}, {6, 0})});
+         },
          "The path curves must join end to end in one chain."},
-        {[&] { Kernel::sweep(*square, *Kernel::wire(Plane::xz(), {Segment::line({0, 0}, {0, 1e-10})})); }, "The path is too short"},
+        {[&] {
+             Kernel::sweep(*square, *Kernel::wire(Plane::xz(), {Segment::line({0, 0}, {0, 1e-10})}));
+         },
+         "The path is too short"},
     };
     for (const Case& c : cases) EXPECT_EQ(failure(c.call), c.message);
 }
@@ -199,7 +212,8 @@ TEST(Sweeps, HollowPipes) {
     EXPECT_EQ(countSurfaces(*bentTube, 4), 2);
     expectCleanSolid(*bentTube);
 
-    const ShapeRef wires = Kernel::wire(Plane::xy(), {Segment::arc({0, 0}, {1, 0}, {0, 1}, false), Segment::bezier({0, 1}, {0, 2}, {1, 2}, {2, 2})});
+    const ShapeRef wires = Kernel::wire(
+        Plane::xy(), {Segment::arc({0, 0}, {1, 0}, {0, 1}, false), Segment::bezier({0, 1}, {0, 2}, {1, 2}, {2, 2})});
     const auto& edges = wires->body().wires[0].edges;
     ASSERT_EQ(edges.size(), 2u);
     ASSERT_TRUE(edges[0].kind.is<Wire::Kind::Arc>());
@@ -258,7 +272,8 @@ TEST(Coils, ThreadGrooves) {
         {3, pi / 6, 0.1, "The thread needs a pitch, a length and a depth smaller than its radius."},
         {0.5, 0, 0.1, "The thread's flanks must lean between 0° and 90° and its flat be narrower than the pitch."},
         {0.5, pi / 2, 0.1, "The thread's flanks must lean between 0° and 90° and its flat be narrower than the pitch."},
-        {0.5, pi / 6, 0.94, "The thread's flanks must lean between 0° and 90° and its flat be narrower than the pitch."},
+        {0.5, pi / 6, 0.94,
+         "The thread's flanks must lean between 0° and 90° and its flat be narrower than the pitch."},
         {NAN, pi / 6, 0.1, "The thread needs a pitch, a length and a depth smaller than its radius."},
     };
     for (const Case& c : cases)
@@ -276,7 +291,8 @@ TEST(Lofts, FrustumsAndRefusals) {
         expectCleanSolid(*frustum);
     }
     // Given the other way round, the top section is reversed first.
-    const ShapeRef clockwiseTop = Shape::make(top->body().transformed(Affine::fromMatrix(std::vector<double>{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0})));
+    const ShapeRef clockwiseTop = Shape::make(
+        top->body().transformed(Affine::fromMatrix(std::vector<double>{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0})));
     EXPECT_NEAR(Kernel::loft({bottom, clockwiseTop}, true)->volume(), 5.0 / 3 * 28, 1e-9);
 
     const ShapeRef middle = profileShape(Plane::xy().offset(2.5), {{Segment::circle({0, 0}, 2)}});
@@ -284,8 +300,12 @@ TEST(Lofts, FrustumsAndRefusals) {
     expectCleanSolid(*smooth);
     EXPECT_EQ(failure([&] { Kernel::loft({bottom}, true); }), "A loft needs at least two profiles.");
     // A section without a profile fails with the profile reader's own sentence.
-    EXPECT_EQ(failure([&] { Kernel::loft({bottom, Kernel::wire(Plane::xy(), {Segment::line({0, 0}, {1, 0})})}, true); }),
-              failure([&] { profiles(*Kernel::wire(Plane::xy(), {Segment::line({0, 0}, {1, 0})})); }));
+    EXPECT_EQ(failure([&] {
+                  Kernel::loft({bottom, Kernel::wire(Plane::xy(), {Segment::line({0, 0}, {1, 0})})}, true);
+              }),
+              failure([&] {
+                  profiles(*Kernel::wire(Plane::xy(), {Segment::line({0, 0}, {1, 0})}));
+              }));
     EXPECT_EQ(resampleLoop({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {0, 0.125, 0.5}),
               (std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {2, 2, 0}}));
 }
@@ -303,8 +323,9 @@ TEST(SweptSolids, PassTheEngineCheckAndCanBeCut) {
     } solids[] = {
         {"sweep", Kernel::sweep(*circle, *arc)},
         {"pipe", Kernel::pipe(*arc, 2, 1)},
-        {"ring", Kernel::sweep(*profileShape(Plane::make({10, 0, 0}, {0, 1, 0}, {1, 0, 0}), {{Segment::circle({0, 0}, 1)}}),
-                               *Kernel::wire(Plane::xy(), {Segment::circle({0, 0}, 10)}))},
+        {"ring",
+         Kernel::sweep(*profileShape(Plane::make({10, 0, 0}, {0, 1, 0}, {1, 0, 0}), {{Segment::circle({0, 0}, 1)}}),
+                       *Kernel::wire(Plane::xy(), {Segment::circle({0, 0}, 10)}))},
         {"coil", Kernel::coil(10, 5, 3, 1, Plane::xy())},
         {"thread", Kernel::threadGroove(Plane::xy(), 3, 1, 5, 0.6, pi / 6, 0.125)},
         {"ruled loft", Kernel::loft({bottom, middle, top}, true)},
@@ -312,7 +333,8 @@ TEST(SweptSolids, PassTheEngineCheckAndCanBeCut) {
     };
     for (const auto& [name, solid] : solids) {
         char message[256] = {};
-        const int status = withGeoMeshes({&solid->body()}, [&](const std::vector<GeoMeshIn>& m) { return geo_check(&m[0], message); });
+        const int status =
+            withGeoMeshes({&solid->body()}, [&](const std::vector<GeoMeshIn>& m) { return geo_check(&m[0], message); });
         EXPECT_EQ(status, 0) << name << ": " << message;
         const Shape::Bounds b = solid->bounds();
         const Vec3 size = b.max - b.min;

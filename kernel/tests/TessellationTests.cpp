@@ -76,7 +76,8 @@ TEST(RenderMesh, FreshRefinementOfACylinder) {
     ASSERT_EQ(fine.faceCount(), 3);
     EXPECT_GT(fine.faceTriangleStart[1], plain.faceTriangleStart[1]);
     // The caps are split along their border with the side.
-    EXPECT_GT(fine.faceTriangleStart[2] - fine.faceTriangleStart[1], plain.faceTriangleStart[2] - plain.faceTriangleStart[1]);
+    EXPECT_GT(fine.faceTriangleStart[2] - fine.faceTriangleStart[1],
+              plain.faceTriangleStart[2] - plain.faceTriangleStart[1]);
     EXPECT_LT(sideDeviation(fine, 0, 10), sideDeviation(plain, 0, 10));
     EXPECT_EQ(fine.edgeCount(), plain.edgeCount());
 }

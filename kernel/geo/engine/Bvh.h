@@ -21,8 +21,7 @@ struct Box {
         hi.x = h.x > hi.x ? h.x : hi.x, hi.y = h.y > hi.y ? h.y : hi.y, hi.z = h.z > hi.z ? h.z : hi.z;
     }
     bool overlaps(const Box& b) const {
-        return lo.x <= b.hi.x && b.lo.x <= hi.x && lo.y <= b.hi.y && b.lo.y <= hi.y && lo.z <= b.hi.z &&
-               b.lo.z <= hi.z;
+        return lo.x <= b.hi.x && b.lo.x <= hi.x && lo.y <= b.hi.y && b.lo.y <= hi.y && lo.z <= b.hi.z && b.lo.z <= hi.z;
     }
     bool contains(const Vec3& p) const {
         return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
@@ -32,9 +31,10 @@ struct Box {
     /// rounding overlap.
     Box padded(double atLeast = 0) const {
         Box b = *this;
-        const double m = std::fmax(atLeast, 1e-12 * (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
-                                                                  std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
-                                                                            std::fmax(std::fabs(lo.z), std::fabs(hi.z))))));
+        const double m =
+            std::fmax(atLeast, 1e-12 * (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
+                                                      std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
+                                                                std::fmax(std::fabs(lo.z), std::fabs(hi.z))))));
         b.lo -= Vec3{m, m, m};
         b.hi += Vec3{m, m, m};
         return b;
@@ -46,7 +46,8 @@ class Bvh {
 public:
     explicit Bvh(const std::vector<Box>& boxes);
 
-    template <class F> void query(const Box& box, F&& visit) const {
+    template <class F>
+    void query(const Box& box, F&& visit) const {
         if (nodes_.empty()) return;
         uint32_t stack[64];
         int top = 0;

@@ -48,7 +48,8 @@ bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d, bool alongSides = false) {
 // The first point of `loop` after (or, not `forward`, before) its i-th that lies more than
 // `slack` from it: where the loop goes on from there. The direction to a point at its very place
 // up to rounding is noise.
-Vec2 leavingPoint(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop, size_t i, bool forward, double slack) {
+Vec2 leavingPoint(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop, size_t i, bool forward,
+                  double slack) {
     const size_t n = loop.size();
     const Vec2 p = pts[loop[i]];
     size_t s = i;
@@ -84,8 +85,8 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
     for (int pass = 0; pass < 2 && at == n; ++pass)
         for (size_t i = 0; i < hole.size() && at == n; ++i)
             for (size_t j = 0; j < n && at == n; ++j)
-                if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] && !edges.count(undirectedEdgeKey(poly[j], hole[i])) &&
-                    (pass == 1 || fits(i, j)))
+                if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] &&
+                    !edges.count(undirectedEdgeKey(poly[j], hole[i])) && (pass == 1 || fits(i, j)))
                     m = i, at = j;
     if (at == n) {
         const Vec2 M = pts[hole[m]];
@@ -171,7 +172,9 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             auto intoCorner = [&](int x, Vec2 d) { // direction d leaves corner x clearly into the ear
                 const double l = length(d);
                 auto inside = [&](Vec2 from, Vec2 to) { return cross(to - from, d) > 1e-9 * length(to - from) * l; };
-                return x == 0 ? inside(a, b) && inside(c, a) : x == 1 ? inside(a, b) && inside(b, c) : inside(b, c) && inside(c, a);
+                return x == 0   ? inside(a, b) && inside(c, a)
+                       : x == 1 ? inside(a, b) && inside(b, c)
+                                : inside(b, c) && inside(c, a);
             };
             bool empty = true;
             for (size_t k2 = 2; k2 + 1 < n && empty; ++k2) { // every point but the ear's own
@@ -220,8 +223,10 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
         }
         // A flat loop (a sliver between coincident faces) is a region of its own, not a hole.
         const double a = signedArea(points, loop);
-        if (a > 0 || std::fabs(a) <= 1e-12 * perimeter * perimeter) outer.push_back(&loop), outerArea.push_back(a);
-        else holes.push_back(&loop);
+        if (a > 0 || std::fabs(a) <= 1e-12 * perimeter * perimeter)
+            outer.push_back(&loop), outerArea.push_back(a);
+        else
+            holes.push_back(&loop);
     }
     std::vector<std::vector<const std::vector<uint32_t>*>> holesOf(outer.size());
     // A hole may touch its outer loop, its points on the outer's sides up to rounding: it lies in

@@ -44,15 +44,15 @@ TaggedMesh TaggedMesh::make(std::vector<Vec3> points, std::vector<std::array<uin
 
 double meshVolume(const TaggedMesh& mesh) {
     double v = 0;
-    for (const auto& t : mesh.tris)
-        v += dot(mesh.points[t[0]], cross(mesh.points[t[1]], mesh.points[t[2]]));
+    for (const auto& t : mesh.tris) v += dot(mesh.points[t[0]], cross(mesh.points[t[1]], mesh.points[t[2]]));
     return v / 6;
 }
 
 namespace {
 
 // Runs f and g, side by side where the work pays for a thread.
-template <class F, class G> void sideBySide(bool apart, F&& f, G&& g) {
+template <class F, class G>
+void sideBySide(bool apart, F&& f, G&& g) {
     if (!apart) {
         f();
         g();
@@ -175,11 +175,11 @@ struct Region {
 // undirected edges, and the normals that set the direction of its symbolic perturbation.
 struct Operand {
     const TaggedMesh& whole;
-    std::unique_ptr<TaggedMesh> part; // the region's triangles, where they are not all
-    const TaggedMesh& m;              // the region's triangles: `part`, or `whole` itself
-    std::vector<uint32_t> wholeTri, wholeVert; // m's triangles and points in `whole`
-    std::vector<bool> outside;        // the point lies outside the other operand's box: it winds 0
-    Box box;                          // the box of `whole`'s triangles
+    std::unique_ptr<TaggedMesh> part;              // the region's triangles, where they are not all
+    const TaggedMesh& m;                           // the region's triangles: `part`, or `whole` itself
+    std::vector<uint32_t> wholeTri, wholeVert;     // m's triangles and points in `whole`
+    std::vector<bool> outside;                     // the point lies outside the other operand's box: it winds 0
+    Box box;                                       // the box of `whole`'s triangles
     std::vector<std::array<uint32_t, 3>> triEdge;  // edge of side i (tri[i] -> tri[i + 1])
     std::vector<std::array<uint32_t, 2>> edgeVert; // (u, v) with u < v
     std::vector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
@@ -193,7 +193,8 @@ struct Operand {
         const size_t nt = m.tris.size();
         std::vector<std::pair<uint64_t, uint32_t>> sides(3 * nt);
         for (uint32_t t = 0; t < nt; ++t)
-            for (int i = 0; i < 3; ++i) sides[3 * t + i] = {undirectedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), 3 * t + i};
+            for (int i = 0; i < 3; ++i)
+                sides[3 * t + i] = {undirectedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), 3 * t + i};
         std::sort(sides.begin(), sides.end());
         triEdge.resize(nt);
         edgeVert.reserve(sides.size() / 2 + 1), edgeTri.reserve(sides.size() / 2 + 1);
@@ -267,7 +268,8 @@ private:
                 const Vec3 e1 = whole.points[tr[(i + 1) % 3]] - whole.points[tr[i]];
                 const Vec3 e2 = whole.points[tr[(i + 2) % 3]] - whole.points[tr[i]];
                 const double l1 = length(e1), l2 = length(e2);
-                if (l1 > 0 && l2 > 0) normal[slot[tr[i]]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
+                if (l1 > 0 && l2 > 0)
+                    normal[slot[tr[i]]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
             }
         }
         turnOutwards(slot, fan, normal);
@@ -348,7 +350,8 @@ private:
     // face it only touches. Where some direction moves every face at the vertex outwards, the
     // vertex takes the one that does so most evenly: towards the point of the hull of the face
     // normals nearest the origin.
-    void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan, std::vector<Vec3>& normal) const {
+    void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan,
+                      std::vector<Vec3>& normal) const {
         auto faceNormal = [&](uint32_t t) {
             const auto& tr = whole.tris[t];
             return cross(whole.points[tr[1]] - whole.points[tr[0]], whole.points[tr[2]] - whole.points[tr[0]]);
@@ -358,14 +361,16 @@ private:
         for (uint32_t t : fan) {
             const Vec3 n = faceNormal(t);
             for (uint32_t v : whole.tris[t])
-                if (slot[v] != UINT32_MAX && dot(normal[slot[v]], n) <= 0 && lengthSquared(n) > 0) against[slot[v]] = any = true;
+                if (slot[v] != UINT32_MAX && dot(normal[slot[v]], n) <= 0 && lengthSquared(n) > 0)
+                    against[slot[v]] = any = true;
         }
         if (!any) return;
         std::unordered_map<uint32_t, std::vector<Vec3>> fans;
         for (uint32_t t : fan) {
             const Vec3 n = faceNormal(t);
             for (uint32_t v : whole.tris[t])
-                if (slot[v] != UINT32_MAX && against[slot[v]] && lengthSquared(n) > 0) fans[slot[v]].push_back(normalize(n));
+                if (slot[v] != UINT32_MAX && against[slot[v]] && lengthSquared(n) > 0)
+                    fans[slot[v]].push_back(normalize(n));
         }
         for (auto& [v, normals] : fans) {
             Vec3 x;
@@ -440,7 +445,8 @@ struct Decisions {
     }
     // The decision for an exact sign: the motion's where it is a tie or near one. Where a near
     // tie is settled against the exact sign, the attempt is marked as snapped.
-    template <class F> int settle(int exact, bool near, F&& motion) const {
+    template <class F>
+    int settle(int exact, bool near, F&& motion) const {
         if (exact != 0 && !near) return exact;
         const int m = motion();
         if (exact != 0 && m != exact) snapped = true;
@@ -454,7 +460,8 @@ struct Decisions {
         near = false;
         const Vec3 e = b - a, r = x - a;
         // Far from the line in the shadow (the usual case) the plain sign is right.
-        const double c = e.x * r.y - e.y * r.x, slack = snap + 1e-14 * (std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z));
+        const double c = e.x * r.y - e.y * r.x,
+                     slack = snap + 1e-14 * (std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z));
         if (c * c > (e.x * e.x + e.y * e.y) * slack * slack) return sgn(c);
         const int exact = orient2d(a, b, x, 0, 1);
         const double ee = lengthSquared(e);
@@ -478,7 +485,8 @@ struct Decisions {
     Facet facet(const Operand& to, uint32_t t) const {
         const auto& tr = to.m.tris[t];
         const Vec3 &a = to.m.points[tr[0]], &b = to.m.points[tr[1]], &c = to.m.points[tr[2]], &n = to.triNormal[t];
-        return {2 * apart * apart * lengthSquared(n), 2e-28 * (lengthSquared(b - a) * lengthSquared(c - a) + lengthSquared(n)),
+        return {2 * apart * apart * lengthSquared(n),
+                2e-28 * (lengthSquared(b - a) * lengthSquared(c - a) + lengthSquared(n)),
                 acrossX(b - a) || acrossX(c - b) || acrossX(a - c)};
     }
     // Whether the segment x0-x1 (an edge; `edgeAcrossX` if it runs almost across x) certainly
@@ -489,28 +497,37 @@ struct Decisions {
     // snap, a near tie with an edge's line can lie beyond the edge's ends, where the other element
     // is far from the edge itself; only an edge running almost across x reaches such a tie (by the
     // x-spans that shadowSide is asked within).
-    bool clearlyApart(const Vec3& x0, const Vec3& x1, bool edgeAcrossX, const Operand& to, uint32_t t, const Facet& f) const {
+    bool clearlyApart(const Vec3& x0, const Vec3& x1, bool edgeAcrossX, const Operand& to, uint32_t t,
+                      const Facet& f) const {
         if (snap > 0 && (edgeAcrossX || f.acrossX)) return false;
         const auto& tr = to.m.tris[t];
         const Vec3 c[3] = {to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]};
         const Vec3& n = to.triNormal[t];
-        const double h0 = dot(n, x0 - c[0]), h1 = dot(n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]), l1 = lengthSquared(x1 - c[0]);
+        const double h0 = dot(n, x0 - c[0]), h1 = dot(n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]),
+                     l1 = lengthSquared(x1 - c[0]);
         if ((h0 > 0) == (h1 > 0) && h0 * h0 > f.slack + f.rounding * l0 && h1 * h1 > f.slack + f.rounding * l1 &&
             !shadowsOnOneLine(x0, x1, c))
             return true;
         // Both ends certainly off the plane of an upright triangle.
-        return (!to.upright[t] || (h0 * h0 > f.rounding * l0 && h1 * h1 > f.rounding * l1)) && shadowsApart(x0, x1, c, apart);
+        return (!to.upright[t] || (h0 * h0 > f.rounding * l0 && h1 * h1 > f.rounding * l1)) &&
+               shadowsApart(x0, x1, c, apart);
     }
-    static double side(const Vec3& a, const Vec3& b, const Vec3& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+    static double side(const Vec3& a, const Vec3& b, const Vec3& p) {
+        return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    }
     // Whether the shadows of segment x0-x1 and triangle c lie apart by more than `gap`, along the
     // normal of one of their sides (distances compared squared).
     static bool shadowsApart(const Vec3& x0, const Vec3& x1, const Vec3 (&c)[3], double gap) {
-        auto beyond = [gap](double w, double dx, double dy) { return w > 0 && w * w > gap * gap * (dx * dx + dy * dy); };
+        auto beyond = [gap](double w, double dx, double dy) {
+            return w > 0 && w * w > gap * gap * (dx * dx + dy * dy);
+        };
         for (int i = 0; i < 3; ++i) {
             const Vec3 &a = c[i], &b = c[(i + 1) % 3];
             const double o = side(a, b, c[(i + 2) % 3]), s0 = side(a, b, x0), s1 = side(a, b, x1);
             const double dx = b.x - a.x, dy = b.y - a.y, lo = std::min(0.0, o), hi = std::max(0.0, o);
-            if ((beyond(lo - s0, dx, dy) && beyond(lo - s1, dx, dy)) || (beyond(s0 - hi, dx, dy) && beyond(s1 - hi, dx, dy))) return true;
+            if ((beyond(lo - s0, dx, dy) && beyond(lo - s1, dx, dy)) ||
+                (beyond(s0 - hi, dx, dy) && beyond(s1 - hi, dx, dy)))
+                return true;
         }
         const double dx = x1.x - x0.x, dy = x1.y - x0.y;
         const double s[3] = {side(x0, x1, c[0]), side(x0, x1, c[1]), side(x0, x1, c[2])};
@@ -530,7 +547,7 @@ struct Decisions {
             const Vec3 &a = c[i], &b = c[(i + 1) % 3];
             const double fx = b.x - a.x, fy = b.y - a.y;
             if (!mayBeZero(ex, ey, fx, fy)) continue;
-            if (ex != 0 || ey != 0 ? mayBeZero(ex, ey, a.x - x0.x, a.y - x0.y)
+            if (ex != 0 || ey != 0   ? mayBeZero(ex, ey, a.x - x0.x, a.y - x0.y)
                 : fx != 0 || fy != 0 ? mayBeZero(fx, fy, x0.x - a.x, x0.y - a.y)
                                      : x0.x == a.x && x0.y == a.y)
                 return true;
@@ -555,7 +572,8 @@ struct Decisions {
     }
     static int sgn(double x) { return (x > 0) - (x < 0); }
     // Sign of a linear form of the motion: the normal motion decides unless it is neutral.
-    template <class F> static int firstOrder(const Vec3& d, F&& form) {
+    template <class F>
+    static int firstOrder(const Vec3& d, F&& form) {
         const int s = sgn(form(d));
         return s != 0 ? s : sgn(form(drift));
     }
@@ -573,14 +591,16 @@ struct Decisions {
     // P vertex a lies at smaller x than Q vertex b.
     bool xLess(uint32_t a, uint32_t b) const {
         const double pa = p(a).x, qb = q(b).x;
-        if (pa < qb - snap || pa > qb + snap) [[likely]] return pa < qb;
+        if (pa < qb - snap || pa > qb + snap) [[likely]]
+            return pa < qb;
         return xLessNear(a, b);
     }
     // Out of line: rarely reached, and inlined it would keep xLess from being inlined.
     [[gnu::noinline]] bool xLessNear(uint32_t a, uint32_t b) const {
         const bool near = lengthSquared(p(a) - q(b)) <= snap * snap;
         if (near) markTied();
-        return settle(sgn(p(a).x - q(b).x), near, [&] { return firstOrder(dir(a), [](const Vec3& d) { return d.x; }); }) < 0;
+        return settle(sgn(p(a).x - q(b).x), near,
+                      [&] { return firstOrder(dir(a), [](const Vec3& d) { return d.x; }); }) < 0;
     }
     // Signed crossing of P vertex pv's +y ray with Q edge a -> b, in the xy projection.
     int rayPQ(uint32_t pv, uint32_t a, uint32_t b) const {
@@ -647,10 +667,12 @@ struct Decisions {
             if (den != 0) s = std::clamp(((A.x - U.x) * f.y - (A.y - U.y) * f.x) / den, 0.0, 1.0);
             bool near = false;
             const int exact = height(U, V, A, B, A, U, cross(e, f), near);
-            h = settle(exact, near, [&] {
-                const Vec3 mu = dir(u), mv = dir(v);
-                return leading({det(dirOnEdge(u, v, s), e, f), det(mv - mu, f, mu), det(e, f, drift)});
-            }) * crossSign;
+            h = settle(exact, near,
+                       [&] {
+                           const Vec3 mu = dir(u), mv = dir(v);
+                           return leading({det(dirOnEdge(u, v, s), e, f), det(mv - mu, f, mu), det(e, f, drift)});
+                       }) *
+                crossSign;
         } else {
             markTied();
             // Parallel in projection, so on one line there (a Q edge standing upright projects to a
@@ -689,7 +711,8 @@ struct Decisions {
         }
         bool near = false;
         const int exact = height(a, b, a, c, a, p(pv), Q.triNormal[t], near);
-        const int h = settle(exact, near, [&] { return firstOrder(dir(pv), [&](const Vec3& d) { return dot(d, Q.triNormal[t]); }); });
+        const int h = settle(
+            exact, near, [&] { return firstOrder(dir(pv), [&](const Vec3& d) { return dot(d, Q.triNormal[t]); }); });
         return h * orient2d(a, b, c, 0, 1) < 0 ? in : 0;
     }
     // Q vertex qv against P triangle t: +-1 when qv lies below t inside its xy shadow.
@@ -703,18 +726,20 @@ struct Decisions {
         }
         bool near = false;
         const int exact = height(a, b, a, c, a, q(qv), P.triNormal[t], near);
-        const int h = settle(exact, near, [&] { // the face's plane moves by its corners' motion, interpolated at the vertex
-            const Vec3& x = q(qv);
-            if (orient2d(a, b, c, 0, 1) == 0 && orient2d(a, b, c, 1, 2) == 0 && orient2d(a, b, c, 2, 0) == 0) {
-                // A triangle on a line only gets a plane from the motion: its first-order normal.
-                const Vec3 da = dir(tr[0]), n1 = cross(dir(tr[1]) - da, c - a) + cross(b - a, dir(tr[2]) - da);
-                return sgn(dot(n1, x - a));
-            }
-            const Vec3& n = P.triNormal[t];
-            const Vec3 ma = dir(tr[0]), mb = dir(tr[1]), mc = dir(tr[2]);
-            return leading({-dot(faceMotion(t, x), n),
-                            det(mb - ma, mc - ma, x - a) - det(mb - ma, c - a, ma) - det(b - a, mc - ma, ma), -dot(drift, n)});
-        });
+        const int h =
+            settle(exact, near, [&] { // the face's plane moves by its corners' motion, interpolated at the vertex
+                const Vec3& x = q(qv);
+                if (orient2d(a, b, c, 0, 1) == 0 && orient2d(a, b, c, 1, 2) == 0 && orient2d(a, b, c, 2, 0) == 0) {
+                    // A triangle on a line only gets a plane from the motion: its first-order normal.
+                    const Vec3 da = dir(tr[0]), n1 = cross(dir(tr[1]) - da, c - a) + cross(b - a, dir(tr[2]) - da);
+                    return sgn(dot(n1, x - a));
+                }
+                const Vec3& n = P.triNormal[t];
+                const Vec3 ma = dir(tr[0]), mb = dir(tr[1]), mc = dir(tr[2]);
+                return leading({-dot(faceMotion(t, x), n),
+                                det(mb - ma, mc - ma, x - a) - det(mb - ma, c - a, ma) - det(b - a, mc - ma, ma),
+                                -dot(drift, n)});
+            });
         return h * orientP(t) < 0 ? in : 0;
     }
     // Orientation of P triangle t in the xy projection; a vertical one tilts with the motion.
@@ -806,8 +831,10 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
         const Vec3 side = cross(n, corner[(i + 1) % 3] - corner[i]); // points into the triangle
         const double g0 = dot(side, u - corner[i]), g1 = dot(side, v - corner[i]);
         if (g0 < 0 && g1 < 0) return s; // rounding put the edge beside the triangle
-        if (g0 < 0) lo = std::max(lo, g0 / (g0 - g1));
-        else if (g1 < 0) hi = std::min(hi, g0 / (g0 - g1));
+        if (g0 < 0)
+            lo = std::max(lo, g0 / (g0 - g1));
+        else if (g1 < 0)
+            hi = std::min(hi, g0 / (g0 - g1));
         outside = std::max(outside, -dot(side, at - corner[i]) / length(side));
     }
     if (lo > hi) return s;
@@ -835,7 +862,8 @@ std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, R
     for (size_t i = 0; i < nv; ++i) start[i + 1] += start[i];
     adj.resize(start[nv]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t e = 0; e < o.edgeVert.size(); ++e) adj[fill[o.edgeVert[e][0]]++] = e, adj[fill[o.edgeVert[e][1]]++] = e;
+    for (uint32_t e = 0; e < o.edgeVert.size(); ++e)
+        adj[fill[o.edgeVert[e][0]]++] = e, adj[fill[o.edgeVert[e][1]]++] = e;
     const int unset = std::numeric_limits<int>::min();
     std::vector<int> w(nv, unset);
     std::vector<uint32_t> stack;
@@ -931,10 +959,12 @@ public:
                 return w;
             };
         };
-        const std::vector<int> wP = windings(P, edgeSum(c12, P.edgeVert.size()),
-                                             rayCast(P, Q, [&](uint32_t v, uint32_t t) { return D.vertexTriPQ(v, t); }));
-        const std::vector<int> wQ = windings(Q, edgeSum(c21, Q.edgeVert.size()),
-                                             rayCast(Q, P, [&](uint32_t v, uint32_t t) { return D.vertexTriQP(v, t); }));
+        const std::vector<int> wP =
+            windings(P, edgeSum(c12, P.edgeVert.size()),
+                     rayCast(P, Q, [&](uint32_t v, uint32_t t) { return D.vertexTriPQ(v, t); }));
+        const std::vector<int> wQ =
+            windings(Q, edgeSum(c21, Q.edgeVert.size()),
+                     rayCast(Q, P, [&](uint32_t v, uint32_t t) { return D.vertexTriQP(v, t); }));
         // A difference keeps the first operand outside the second and the second, turned
         // inside out, inside the first.
         const bool cutP = kind == BooleanKind::subtract && swapped, cutQ = kind == BooleanKind::subtract && !swapped;
@@ -961,22 +991,27 @@ private:
         const Box reachA = boxB.padded(margin), reachB = boxA.padded(margin);
         const bool large = std::min(a.tris.size(), b.tris.size()) > 8192;
         std::optional<Region> ra, rb;
-        sideBySide(large, [&] { ra.emplace(a, reachA, false); }, [&] { rb.emplace(b, reachB, false); });
+        sideBySide(
+            large, [&] { ra.emplace(a, reachA, false); }, [&] { rb.emplace(b, reachB, false); });
         // A piece's ray cast meets the other operand's triangles above it, inside its box or not.
         bool allA = false, allB = false;
-        sideBySide(large, [&] { allA = !ra->whole(a) && rb->enclosesPiece(b); }, [&] { allB = !rb->whole(b) && ra->enclosesPiece(a); });
+        sideBySide(
+            large, [&] { allA = !ra->whole(a) && rb->enclosesPiece(b); },
+            [&] { allB = !rb->whole(b) && ra->enclosesPiece(a); });
         if (allA) ra.emplace(a, reachA, true);
         if (allB) rb.emplace(b, reachB, true);
         std::optional<Operand> first, second;
-        sideBySide(std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA); },
-                   [&] { second.emplace(b, std::move(*rb), boxB); });
+        sideBySide(
+            std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA); },
+            [&] { second.emplace(b, std::move(*rb), boxB); });
         return {std::move(*first), std::move(*second)};
     }
     // The moved operand grows where the result keeps its outside (a union, or the part cut away
     // by a difference) and shrinks where the result keeps its inside.
     Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped, double snap)
-        : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), swapped(swapped),
-          D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0, snap} {
+        : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind),
+          swapped(swapped), D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0,
+                              snap} {
         D.apart = 2000 * snap + 1e-12 * (1 + largestCoordinate(P.box, Q.box));
     }
 
@@ -999,16 +1034,24 @@ private:
     }
 
     void findCrossings() {
-        sideBySide(std::min(P.m.tris.size(), Q.m.tris.size()) > 2048,
-                   [&] { crossEdges(P, Q, P.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12); },
-                   [&] { crossEdges(Q, P, Q.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21); });
+        sideBySide(
+            std::min(P.m.tris.size(), Q.m.tris.size()) > 2048,
+            [&] {
+                crossEdges(
+                    P, Q, P.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+            },
+            [&] {
+                crossEdges(
+                    Q, P, Q.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+            });
     }
 
     // Crossings of the edges of operand `from` with the triangles of operand `to`: each edge
     // near the other operand is tested against the triangles its box meets, spread over threads.
     // Only the triangles of `to` that meet `reach`, the box of `from`, can be met.
     template <class Decide>
-    void crossEdges(const Operand& from, const Operand& to, const Box& reach, Decide&& decide, std::vector<Crossing>& out) {
+    void crossEdges(const Operand& from, const Operand& to, const Box& reach, Decide&& decide,
+                    std::vector<Crossing>& out) {
         std::vector<uint32_t> near;
         std::vector<Box> boxes;
         std::vector<Decisions::Facet> facets;
@@ -1032,7 +1075,8 @@ private:
         std::sort(edges.begin(), edges.end());
         const Bvh bvh(boxes);
         const bool edgeOfP = &from == &P;
-        const size_t threads = edges.size() < 4096 ? 1 : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        const size_t threads =
+            edges.size() < 4096 ? 1 : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
         std::vector<std::vector<Crossing>> parts(threads);
         std::vector<std::exception_ptr> failures(threads);
         auto work = [&](size_t part) {
@@ -1086,7 +1130,9 @@ private:
         if (map[v] == UINT32_MAX) map[v] = addPoint(whole.points[v]);
         return map[v];
     }
-    uint32_t mapped(std::vector<uint32_t>& map, const Operand& o, uint32_t v) { return mapped(map, o.whole, o.wholeVert[v]); }
+    uint32_t mapped(std::vector<uint32_t>& map, const Operand& o, uint32_t v) {
+        return mapped(map, o.whole, o.wholeVert[v]);
+    }
 
     void emitTriangle(const TaggedMesh& m, uint32_t face, std::array<uint32_t, 3> t, bool flip) {
         if (flip) std::swap(t[1], t[2]);
@@ -1128,7 +1174,9 @@ private:
             const uint32_t next = f < o.m.tris.size() ? o.wholeTri[f] : uint32_t(o.whole.tris.size());
             for (; outside > 0 && g < next; ++g) {
                 const auto& tr = o.whole.tris[g];
-                emitTriangle(o.whole, g, {mapped(map, o.whole, tr[0]), mapped(map, o.whole, tr[1]), mapped(map, o.whole, tr[2])}, flip);
+                emitTriangle(o.whole, g,
+                             {mapped(map, o.whole, tr[0]), mapped(map, o.whole, tr[1]), mapped(map, o.whole, tr[2])},
+                             flip);
             }
             g = next + 1;
             if (f == o.m.tris.size()) break;
@@ -1136,7 +1184,8 @@ private:
             if (k == fp.size() || fp[k].face != f) {
                 const int n = times(w[tr[0]]);
                 for (int c = 0; c < std::abs(n); ++c)
-                    emitTriangle(o.m, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])}, flip != (n < 0));
+                    emitTriangle(o.m, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])},
+                                 flip != (n < 0));
                 continue;
             }
             parts.clear();
@@ -1169,23 +1218,33 @@ private:
             std::vector<std::pair<uint32_t, uint32_t>> edges;
             for (const Side& sd : parts.sides) {
                 const int n = times(sd.w);
-                for (int c = 0; c < std::abs(n); ++c) edges.push_back(n > 0 ? std::pair{sd.a, sd.b} : std::pair{sd.b, sd.a});
+                for (int c = 0; c < std::abs(n); ++c)
+                    edges.push_back(n > 0 ? std::pair{sd.a, sd.b} : std::pair{sd.b, sd.a});
             }
             // A cut changes the count by one, the same way whatever the winding beside it.
             for (const Cut& c : parts.cuts) {
                 const int n = times(c.wlo) - times(c.wlo + 1);
-                if (linear ? !keepInside : n > 0) edges.push_back({c.a, c.b});
-                else if (linear || n < 0) edges.push_back({c.b, c.a});
+                if (linear ? !keepInside : n > 0)
+                    edges.push_back({c.a, c.b});
+                else if (linear || n < 0)
+                    edges.push_back({c.b, c.a});
             }
             triangulateFace(o, f, edges, flip);
         }
     }
 
     // Piece of a face's own edge, in the face's direction, with the other operand's winding.
-    struct Side { uint32_t a, b; int w; };
+    struct Side {
+        uint32_t a, b;
+        int w;
+    };
     // Piece of the intersection with a face of the other operand, run with the side of lower
     // winding (in front of that face) on its left; wlo is that winding once known.
-    struct Cut { uint32_t a, b; int wlo; bool known; };
+    struct Cut {
+        uint32_t a, b;
+        int wlo;
+        bool known;
+    };
     struct FaceParts {
         std::vector<Side> sides;
         std::vector<Cut> cuts;
@@ -1196,7 +1255,13 @@ private:
                  std::vector<Cut>& cuts) {
         const Operand& O = isP ? Q : P;
         const uint32_t f = fp[k0].face, g = fp[k0].other;
-        struct Role { uint32_t vert; bool start; Vec3 pos; int wlo; bool known; };
+        struct Role {
+            uint32_t vert;
+            bool start;
+            Vec3 pos;
+            int wlo;
+            bool known;
+        };
         std::vector<Role> pts;
         for (size_t k = k0; k < k1; ++k) {
             const Crossing& c = fp[k].ownEdge ? (isP ? c12 : c21)[fp[k].crossing] : (isP ? c21 : c12)[fp[k].crossing];
@@ -1234,9 +1299,12 @@ private:
         std::sort(pts.begin(), pts.end(), [&](const Role& a, const Role& b) { return dot(a.pos, d) < dot(b.pos, d); });
         std::vector<size_t> open, ends;
         for (size_t i = 0; i < pts.size(); ++i) {
-            if (pts[i].start) open.push_back(i);
-            else if (!open.empty()) add(pts[open.back()], pts[i]), open.pop_back();
-            else ends.push_back(i);
+            if (pts[i].start)
+                open.push_back(i);
+            else if (!open.empty())
+                add(pts[open.back()], pts[i]), open.pop_back();
+            else
+                ends.push_back(i);
         }
         for (size_t i = 0; i < std::min(open.size(), ends.size()); ++i) add(pts[open[i]], pts[ends[i]]);
     }
@@ -1322,7 +1390,10 @@ private:
                 auto& cand = next[edges[e].second];
                 uint32_t nx = UINT32_MAX;
                 for (uint32_t c : cand)
-                    if (!used[c]) { nx = c; break; }
+                    if (!used[c]) {
+                        nx = c;
+                        break;
+                    }
                 if (nx == UINT32_MAX) break;
                 e = nx;
             }
@@ -1418,7 +1489,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool snapped;
         bool tied;
         bool grazed;
-        Box shared; // where both operands reach: their faces may lie on each other there uncut
+        Box shared;           // where both operands reach: their faces may lie on each other there uncut
         bool layered = false; // once cleaned up: faces lie on each other as layers
         bool sheeted = false; // once cleaned up: faces lie on each other as sheets
         bool crossed = false; // once cleaned up: triangles at new points cross others
@@ -1429,7 +1500,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool better(const Run& other) const { return rank() < other.rank(); }
         int rank() const { return mended ? 3 : layered || crossed ? 2 : sheeted ? 1 : 0; }
     };
-    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap, const Box& shared) -> std::optional<Run> {
+    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap,
+                   const Box& shared) -> std::optional<Run> {
         try {
             Engine engine(p, q, kind, swapped, snap);
             engine.linear = linear;
@@ -1452,7 +1524,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     auto layers = [&](const TaggedMesh& m, const std::vector<bool>& active) {
         if (!told) return overlappingLayers(m, active);
         std::vector<bool> second(m.tris.size());
-        for (size_t t = 0; t < m.tris.size(); ++t) second[t] = m.origin[t] >= rangeB.first && m.origin[t] <= rangeB.second;
+        for (size_t t = 0; t < m.tris.size(); ++t)
+            second[t] = m.origin[t] >= rangeB.first && m.origin[t] <= rangeB.second;
         return overlappingLayers(m, active, &second);
     };
     // The run cleaned up, if it then is closed. The clean-up changes no volume beyond rounding:
@@ -1476,7 +1549,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             Layering found = Layering::none;
             if (r.tied) {
                 found = layers(r.mesh, r.fresh);
-                if (std::vector<bool> uncut; found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
+                if (std::vector<bool> uncut;
+                    found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
                     found = std::max(found, layers(r.mesh, uncut));
             }
             r.layered = found == Layering::layers || hasWallAtPoints(r.mesh, r.fresh);
@@ -1508,7 +1582,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // the exact runs meet as no tie at all, and their results are checked too.
         bool coincide = false;
         auto nearRun = [&](bool swapped) {
-            std::optional<Run> r = swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
+            std::optional<Run> r =
+                swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
             if (r) coincide = coincide || r->tied;
             if (r && !finish(*r)) r.reset();
             return r;
@@ -1526,10 +1601,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool disputed = false;     // an exact run that closed has another volume than the near one
         for (bool linear : {false, true})
             for (bool swapped : {false, true}) {
-                std::optional<Run> r = swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
+                std::optional<Run> r =
+                    swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
                 if (!r) continue;
                 r->tied = r->tied || coincide;
-                const bool agrees = checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size;
+                const bool agrees =
+                    checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size;
                 if (agrees && !near->flawed()) return near;
                 if (!finish(*r)) continue;
                 disputed = disputed || (checked && !agrees);
@@ -1565,7 +1642,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // near upright (seen edge-on from above, where heights a rounding apart are no ties) away. One
     // large turn can tip another face upright: a second one about another axis does not.
     const Vec3 one = normalize(Vec3{0.5773, 0.6133, 0.5390}), other = normalize(Vec3{-0.8017, 0.2671, 0.5347});
-    for (const std::pair<Vec3, double>& by : {std::pair{one, 1e-7}, std::pair{one, 3e-6}, std::pair{one, 0.3}, std::pair{other, 0.7}}) {
+    for (const std::pair<Vec3, double>& by :
+         {std::pair{one, 1e-7}, std::pair{one, 3e-6}, std::pair{one, 0.3}, std::pair{other, 0.7}}) {
         const Vec3 axis = by.first;
         const double angle = by.second, c = std::cos(angle), sn = std::sin(angle);
         auto turn = [&](TaggedMesh m, double s) {
@@ -1597,8 +1675,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // than the first result's. Such a result still beats a mended one.
         const bool firstWins = first && !first->mended;
         if (firstWins && crossesAtPoints(r->mesh, r->fresh)) continue;
-        if (flat) r->mesh = std::move(*flat);
-        else left = flattened(r->mesh);
+        if (flat)
+            r->mesh = std::move(*flat);
+        else
+            left = flattened(r->mesh);
         if (firstWins && (left == Layering::layers || (left == Layering::sheets && first->rank() <= 1))) continue;
         return std::move(r->mesh);
     }
@@ -1622,8 +1702,7 @@ TaggedMesh unionTree(std::vector<TaggedMesh> level) {
             for (size_t i; (i = task++) < pairs;) {
                 try {
                     joined[i] = booleanMeshes(level[2 * i], level[2 * i + 1], BooleanKind::add);
-                } catch (const GeoFailure&) {
-                }
+                } catch (const GeoFailure&) {}
             }
         };
         const size_t threads = std::min<size_t>(pairs, std::max(1u, std::thread::hardware_concurrency()));
@@ -1633,8 +1712,10 @@ TaggedMesh unionTree(std::vector<TaggedMesh> level) {
         for (auto& t : pool) t.join();
         std::vector<TaggedMesh> next, unjoined;
         for (size_t i = 0; i < pairs; ++i) {
-            if (joined[i]) next.push_back(std::move(*joined[i]));
-            else unjoined.push_back(std::move(level[2 * i])), unjoined.push_back(std::move(level[2 * i + 1]));
+            if (joined[i])
+                next.push_back(std::move(*joined[i]));
+            else
+                unjoined.push_back(std::move(level[2 * i])), unjoined.push_back(std::move(level[2 * i + 1]));
         }
         if (level.size() % 2) next.push_back(std::move(level.back()));
         // Interleave the unjoined with the joined so that each gets a new partner.

@@ -76,7 +76,8 @@ enum class Layering { none, sheets, layers };
 /// How triangles around the `active` points lie on each other, the worst found. Given which
 /// triangles came from the `second` of two operands that had no layers of their own, pairs of one
 /// operand's triangles are looked at only where both are made of active points.
-Layering overlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active, const std::vector<bool>* second = nullptr);
+Layering overlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& active,
+                           const std::vector<bool>* second = nullptr);
 
 /// The mesh with its layers resolved: where triangles lie on each other in one plane, that
 /// plane's faces are replaced by what their layers add up to, counting faces facing one way

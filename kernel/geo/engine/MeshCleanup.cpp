@@ -81,7 +81,9 @@ bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const st
         const int o = orient2d(m.points[p[0]], m.points[p[1]], m.points[p[2]], i, j);
         if (o == 0) return true; // no area
         for (int e = 0; e < 3; ++e)
-            if (std::all_of(q.begin(), q.end(), [&](uint32_t v) { return orient2d(m.points[p[e]], m.points[p[(e + 1) % 3]], m.points[v], i, j) * o <= 0; }))
+            if (std::all_of(q.begin(), q.end(), [&](uint32_t v) {
+                    return orient2d(m.points[p[e]], m.points[p[(e + 1) % 3]], m.points[v], i, j) * o <= 0;
+                }))
                 return true;
         return false;
     };
@@ -106,7 +108,8 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
                 if (x + 1 >= adj.start.size()) continue;
                 for (uint32_t i = adj.start[x]; i < adj.start[x + 1]; ++i) {
                     const uint32_t u = adj.tris[i];
-                    if (!dead[u] && dot(nk, normal(m, m.tris[u])) < 0 && !std::binary_search(gone.begin(), gone.end(), u))
+                    if (!dead[u] && dot(nk, normal(m, m.tris[u])) < 0 &&
+                        !std::binary_search(gone.begin(), gone.end(), u))
                         n += wallInPlane(m, tris[k], m.tris[u]);
                 }
             }
@@ -146,7 +149,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return place(a) < place(b); });
     for (size_t i = 0; i + 1 < order.size(); ++i)
         if (m.points[order[i]] == m.points[order[i + 1]])
-            groups.unite(order[i], order[i + 1]), shortEdges.push_back({0, std::min(order[i], order[i + 1]), std::max(order[i], order[i + 1])});
+            groups.unite(order[i], order[i + 1]),
+                shortEdges.push_back({0, std::min(order[i], order[i + 1]), std::max(order[i], order[i + 1])});
     if (shortEdges.empty()) return false;
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
@@ -184,10 +188,14 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
                 if (std::binary_search(group.begin(), group.end(), v)) v = keep;
             gone[k] = t[0] == t[1] || t[1] == t[2] || t[2] == t[0];
         }
-        auto sorted = [](std::array<uint32_t, 3> t) { std::sort(t.begin(), t.end()); return t; };
+        auto sorted = [](std::array<uint32_t, 3> t) {
+            std::sort(t.begin(), t.end());
+            return t;
+        };
         for (size_t i = 0; i < after.size(); ++i)
             for (size_t j = i + 1; j < after.size() && !gone[i]; ++j)
-                if (!gone[j] && sorted(after[i]) == sorted(after[j]) && !cyclicEqual(after[i], after[j])) gone[i] = gone[j] = true;
+                if (!gone[j] && sorted(after[i]) == sorted(after[j]) && !cyclicEqual(after[i], after[j]))
+                    gone[i] = gone[j] = true;
         // The link of the kept point: for each triangle (keep, x, y) the step x -> y. Where the
         // merge leaves an edge keep - x in more than two triangles, sheets meet there; the link
         // then splits into simple cycles, one fan each, and every fan but the first gets its own
@@ -196,7 +204,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k])
                 for (int i = 0; i < 3; ++i)
-                    if (after[k][i] == keep) link.push_back({after[k][(i + 1) % 3], after[k][(i + 2) % 3], uint32_t(k)});
+                    if (after[k][i] == keep)
+                        link.push_back({after[k][(i + 1) % 3], after[k][(i + 2) % 3], uint32_t(k)});
         std::sort(link.begin(), link.end());
         for (size_t i = 0; i + 1 < link.size(); ++i)
             if (link[i][0] == link[i + 1][0] && link[i][1] == link[i + 1][1]) return false;
@@ -211,7 +220,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
             for (uint32_t at = link[s0][1]; !path.empty();) {
                 if (const auto it = onPath.find(at); it != onPath.end()) { // a simple cycle closed
                     const size_t from = it->second;
-                    for (size_t k = from; k < path.size(); ++k) fanOf[link[path[k]][2]] = fans, onPath.erase(link[path[k]][0]);
+                    for (size_t k = from; k < path.size(); ++k)
+                        fanOf[link[path[k]][2]] = fans, onPath.erase(link[path[k]][0]);
                     path.resize(from), ++fans;
                     continue;
                 }
@@ -243,8 +253,10 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
         }
         for (size_t k = 0; k < around.size(); ++k) {
             touched[around[k]] = true;
-            if (gone[k]) dead[around[k]] = true;
-            else m.tris[around[k]] = after[k];
+            if (gone[k])
+                dead[around[k]] = true;
+            else
+                m.tris[around[k]] = after[k];
             for (uint32_t v : after[k]) active[v] = true;
         }
         return true;
@@ -258,7 +270,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
         std::sort(group.begin(), group.end());
         group.erase(std::unique(group.begin(), group.end()), group.end());
         bool merged = merge(group);
-        for (size_t k = g0; k < g1 && !merged && group.size() > 2; ++k) merged = merge({shortEdges[k][1], shortEdges[k][2]});
+        for (size_t k = g0; k < g1 && !merged && group.size() > 2; ++k)
+            merged = merge({shortEdges[k][1], shortEdges[k][2]});
         changed = changed || merged;
     }
     if (changed) removeDead(m, dead);
@@ -295,9 +308,12 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
             const uint32_t w = tr[(i + 1) % 3];
             // The triangle on the other side of edge v -> w runs w -> v (the last such, if several).
             const auto it = std::upper_bound(arriving.begin(), arriving.end(), std::pair{w, UINT32_MAX});
-            const uint32_t o = it == arriving.begin() || std::prev(it)->first != w ? UINT32_MAX : adj.tris[std::prev(it)->second];
-            if (o == UINT32_MAX) usable = false;
-            else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] || !parallel(normal(m, tr), normal(m, m.tris[o]), 1e-9))
+            const uint32_t o =
+                it == arriving.begin() || std::prev(it)->first != w ? UINT32_MAX : adj.tris[std::prev(it)->second];
+            if (o == UINT32_MAX)
+                usable = false;
+            else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] ||
+                     !parallel(normal(m, tr), normal(m, m.tris[o]), 1e-9))
                 crease.push_back(w);
         }
         if (!usable || (crease.size() != 0 && crease.size() != 2)) continue;
@@ -311,7 +327,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
             const Vec3 a = m.points[crease[0]] - m.points[v], b = m.points[crease[1]] - m.points[v];
             if (length(cross(a, b)) > 1e-9 * length(a) * length(b) || dot(a, b) >= 0) continue;
             ringW = crease;
-        } else ringW = ring;
+        } else
+            ringW = ring;
         for (uint32_t w : ringW) {
             if (locked[w]) continue;
             // Link condition: v and w share exactly the two vertices opposite their edge.
@@ -346,7 +363,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
             for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
                 const uint32_t t = adj.tris[k];
                 auto& tr = m.tris[t];
-                if (tr[0] == w || tr[1] == w || tr[2] == w) dead[t] = true;
+                if (tr[0] == w || tr[1] == w || tr[2] == w)
+                    dead[t] = true;
                 else
                     for (auto& x : tr)
                         if (x == v) x = w;
@@ -390,7 +408,10 @@ public:
 
 private:
     static constexpr uint64_t free = UINT64_MAX; // no edge runs from a point to itself
-    struct Slot { uint64_t key = free; uint32_t tri = 0; };
+    struct Slot {
+        uint64_t key = free;
+        uint32_t tri = 0;
+    };
     // The top bits of a Fibonacci hash: every bit of the key mixes into them.
     size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     size_t mask() const { return slots_.size() - 1; }
@@ -416,7 +437,9 @@ private:
 // Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
 // longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
 bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
-    auto touches = [](const std::array<uint32_t, 3>& t, const std::vector<bool>& set) { return set[t[0]] || set[t[1]] || set[t[2]]; };
+    auto touches = [](const std::array<uint32_t, 3>& t, const std::vector<bool>& set) {
+        return set[t[0]] || set[t[1]] || set[t[2]];
+    };
     // Triangles near the active points, with the edges they run along: made at the first cap,
     // before anything changes.
     std::optional<EdgeTable> edges;
@@ -453,7 +476,8 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         uint32_t d = UINT32_MAX;
         for (int j = 0; j < 3; ++j)
             if (m.tris[o][j] == b && m.tris[o][(j + 1) % 3] == a) d = m.tris[o][(j + 2) % 3];
-        if (d == UINT32_MAX || d == c || triOf.find(directedEdgeKey(c, d)) != UINT32_MAX || triOf.find(directedEdgeKey(d, c)) != UINT32_MAX)
+        if (d == UINT32_MAX || d == c || triOf.find(directedEdgeKey(c, d)) != UINT32_MAX ||
+            triOf.find(directedEdgeKey(d, c)) != UINT32_MAX)
             continue;
         if (!adj) adj.emplace(m, none);
         if (addsWall(m, *adj, none, {{c, a, d}, {d, b, c}}, {t, o})) continue;
@@ -497,7 +521,10 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& active) {
 void dropSlivers(TaggedMesh& m) {
     SmallestRootSets<uint32_t> pieces(m.points.size());
     for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
-    struct Piece { Box box; double volume = 0; };
+    struct Piece {
+        Box box;
+        double volume = 0;
+    };
     std::vector<uint32_t> pieceOf(m.tris.size());
     std::vector<uint32_t> number(m.points.size(), UINT32_MAX);
     std::vector<Piece> all;
@@ -529,7 +556,8 @@ void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
     std::vector<bool> kept;
     for (auto& t : m.tris)
         for (uint32_t& v : t) {
-            if (map[v] == UINT32_MAX) map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]), kept.push_back(active[v]);
+            if (map[v] == UINT32_MAX)
+                map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]), kept.push_back(active[v]);
             v = map[v];
         }
     m.points.swap(pts);
@@ -570,11 +598,13 @@ double layerTolerance(const TaggedMesh& m) {
 // How triangles t and u lie on each other with area, in one plane up to `tol`: as layers (facing
 // one way, or opposite ways exactly in one plane: a wall), as a sheet (facing opposite ways a
 // rounding apart), or not at all.
-Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
+Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
+                     const std::array<uint32_t, 3>& u) {
     // Within tol of the plane of p (normal np), every point of q.
     auto onPlane = [&](const std::array<uint32_t, 3>& p, const Vec3& np, const std::array<uint32_t, 3>& q) {
         const double l = length(np);
-        return std::all_of(q.begin(), q.end(), [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[p[0]], np)) <= tol * l; });
+        return std::all_of(q.begin(), q.end(),
+                           [&](uint32_t v) { return std::fabs(dot(m.points[v] - m.points[p[0]], np)) <= tol * l; });
     };
     const Vec3 n = normal(m, t), nu = normal(m, u);
     if (!(lengthSquared(n) > 0) || !(lengthSquared(nu) > 0)) return Layering::none;
@@ -585,7 +615,8 @@ Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t,
     const std::pair<int, int> axes = projectionAxes(tLarger ? n : nu); // captured below: no binding
     const int x = axes.first, y = axes.second;
     auto flat = [&](const std::array<uint32_t, 3>& w) {
-        return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]}, Vec2{m.points[w[1]][x], m.points[w[1]][y]},
+        return std::array<Vec2, 3>{Vec2{m.points[w[0]][x], m.points[w[0]][y]},
+                                   Vec2{m.points[w[1]][x], m.points[w[1]][y]},
                                    Vec2{m.points[w[2]][x], m.points[w[2]][y]}};
     };
     const std::array<Vec2, 3> ft = flat(t), fu = flat(u);
@@ -596,7 +627,8 @@ Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t,
         for (int k = 0; k < 3; ++k) {
             const Vec2 a = c[k], e = c[(k + 1) % 3] - a;
             const double slack = tol * length(e);
-            if (std::all_of(o.begin(), o.end(), [&](const Vec2& p) { return turn * cross(e, p - a) <= slack; })) return true;
+            if (std::all_of(o.begin(), o.end(), [&](const Vec2& p) { return turn * cross(e, p - a) <= slack; }))
+                return true;
         }
         return false;
     };
@@ -641,9 +673,11 @@ bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& as
 // the active points, whose boxes padded by tol overlap, each pair once, until it returns true;
 // whether it did.
 template <class Visit>
-bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints, Visit&& visit) {
+bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints,
+                         Visit&& visit) {
     auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
-    return forEachNearPair(m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit);
+    return forEachNearPair(
+        m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit);
 }
 
 // Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
@@ -652,7 +686,8 @@ bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, d
 // of one operand's triangles is looked at only where both are made of active points: a triangle
 // that keeps a point of its operand keeps its place beside that operand's others.
 template <class Visit>
-bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second, Visit&& visit) {
+bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second,
+                      Visit&& visit) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
     auto layered = [&](uint32_t t, uint32_t u) {
@@ -660,7 +695,9 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, cons
         return how != Layering::none && visit(t, u, how);
     };
     if (!second) return forEachPairAtPoints(m, active, tol, false, layered);
-    auto count = [&](uint32_t t) { return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]); };
+    auto count = [&](uint32_t t) {
+        return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]);
+    };
     const std::vector<bool>& side = *second;
     for (bool s : {false, true}) {
         // Triangles of side s at active points against the other side's; the other side's at
@@ -670,13 +707,15 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, cons
         if (forEachNearPair(m, tol, inTree, asks, layered)) return true;
     }
     auto allActive = [&](uint32_t t) { return count(t) == 3; };
-    return forEachNearPair(m, tol, allActive, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); });
+    return forEachNearPair(m, tol, allActive, allActive,
+                           [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); });
 }
 
 // How deep triangles t and u cross: how far inside both the line where they meet runs. Zero for
 // triangles that share a side, only touch up to tol, lie in one plane (layers are judged by
 // onEachOther) or are too thin to have a plane.
-double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
+double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
+                     const std::array<uint32_t, 3>& u) {
     int shared = 0;
     for (uint32_t v : t) shared += int(std::count(u.begin(), u.end(), v));
     if (shared >= 2) return 0;
@@ -691,13 +730,16 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
         s[i].p = {m.points[w[0]], m.points[w[1]], m.points[w[2]]};
         const Vec3 n = normal(m, w);
         double longest = 0;
-        for (int k = 0; k < 3; ++k) longest = std::max(longest, length(s[i].p[size_t((k + 1) % 3)] - s[i].p[size_t(k)]));
+        for (int k = 0; k < 3; ++k)
+            longest = std::max(longest, length(s[i].p[size_t((k + 1) % 3)] - s[i].p[size_t(k)]));
         if (!(length(n) > tol * longest)) return 0;
         s[i].n = normalize(n);
     }
     for (int i = 0; i < 2; ++i)
         for (size_t k = 0; k < 3; ++k) s[i].d[k] = dot(s[1 - i].p[k] - s[i].p[0], s[i].n);
-    auto straddle = [](const double* d) { return std::min(std::max({d[0], d[1], d[2]}), -std::min({d[0], d[1], d[2]})); };
+    auto straddle = [](const double* d) {
+        return std::min(std::max({d[0], d[1], d[2]}), -std::min({d[0], d[1], d[2]}));
+    };
     if (straddle(s[0].d) <= tol || straddle(s[1].d) <= tol) return 0;
     // Each triangle meets the other's plane along a segment, both on the line the planes share.
     const Vec3 along = normalize(cross(s[0].n, s[1].n));
@@ -713,7 +755,8 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
         if (ends < 2) return 0;
         if (dot(cut[i][1] - cut[i][0], along) < 0) std::swap(cut[i][0], cut[i][1]);
     }
-    const double a0 = dot(cut[0][0], along), a1 = dot(cut[0][1], along), b0 = dot(cut[1][0], along), b1 = dot(cut[1][1], along);
+    const double a0 = dot(cut[0][0], along), a1 = dot(cut[0][1], along), b0 = dot(cut[1][0], along),
+                 b1 = dot(cut[1][1], along);
     const double lo = std::max(a0, b0), hi = std::min(a1, b1);
     if (hi - lo <= tol) return 0;
     auto inset = [](const Side& side, const Vec3& q) {
@@ -722,7 +765,9 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
             d = std::min(d, dot(q - side.p[k], normalize(cross(side.n, side.p[(k + 1) % 3] - side.p[k]))));
         return d;
     };
-    auto at = [](const std::array<Vec3, 2>& c, double c0, double c1, double x) { return c[0] + (c[1] - c[0]) * ((x - c0) / (c1 - c0)); };
+    auto at = [](const std::array<Vec3, 2>& c, double c0, double c1, double x) {
+        return c[0] + (c[1] - c[0]) * ((x - c0) / (c1 - c0));
+    };
     double depth = 0;
     for (int i = 0; i <= 8; ++i) {
         const double x = lo + (hi - lo) * i / 8;
@@ -747,7 +792,9 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     const double tol = layerTolerance(m);
     // A point placed off its faces makes the triangles around it cross each other or those
     // around other new points: the rest of the mesh is left as the operands had it.
-    return forEachPairAtPoints(m, active, tol, true, [&](uint32_t t, uint32_t u) { return crossingDepth(m, tol, m.tris[t], m.tris[u]) > tol; });
+    return forEachPairAtPoints(m, active, tol, true, [&](uint32_t t, uint32_t u) {
+        return crossingDepth(m, tol, m.tris[t], m.tris[u]) > tol;
+    });
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
@@ -807,9 +854,11 @@ bool closeSmallHoles(TaggedMesh& m, size_t maxLoop) {
         const auto [x, y] = projectionAxes(n);
         std::vector<Vec2> flat;
         std::vector<uint32_t> order;
-        for (size_t i = 0; i < loop.size(); ++i) flat.push_back({m.points[loop[i]][x], m.points[loop[i]][y]}), order.push_back(uint32_t(i));
+        for (size_t i = 0; i < loop.size(); ++i)
+            flat.push_back({m.points[loop[i]][x], m.points[loop[i]][y]}), order.push_back(uint32_t(i));
         const uint32_t tag = owner.at(directedEdgeKey(hole[0], hole[1]));
-        for (const auto& t : triangulateLoops(flat, {order})) patch.push_back({loop[t[0]], loop[t[1]], loop[t[2]]}), tags.push_back(tag);
+        for (const auto& t : triangulateLoops(flat, {order}))
+            patch.push_back({loop[t[0]], loop[t[1]], loop[t[2]]}), tags.push_back(tag);
     }
     for (size_t i = 0; i < patch.size(); ++i)
         m.tris.push_back(patch[i]), m.origin.push_back(m.origin[tags[i]]), m.faceIDs.push_back(m.faceIDs[tags[i]]);
@@ -858,7 +907,8 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
         // after each b -> a triangle, which the next one closes.
         const uint32_t a = uint32_t(uses[i].key >> 32), b = uint32_t(uses[i].key);
         const Vec3 d = normalize(m.points[b] - m.points[a]);
-        const Vec3 e1 = normalize(std::fabs(d.x) < 0.6 ? cross(d, Vec3{1, 0, 0}) : cross(d, Vec3{0, 1, 0})), e2 = cross(d, e1);
+        const Vec3 e1 = normalize(std::fabs(d.x) < 0.6 ? cross(d, Vec3{1, 0, 0}) : cross(d, Vec3{0, 1, 0})),
+                   e2 = cross(d, e1);
         around.clear();
         for (size_t k = i; k < j; ++k) {
             const auto& t = m.tris[uses[k].tri];
@@ -900,8 +950,10 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
         for (uint32_t k = 0; k < 3; ++k) {
             const uint32_t v = m.tris[t][k], root = corners.find(3 * t + k);
             if (pointOf[root] == UINT32_MAX) {
-                if (owner[v] == UINT32_MAX) owner[v] = root, pointOf[root] = v;
-                else pointOf[root] = uint32_t(m.points.size()), m.points.push_back(m.points[v]), active.push_back(true);
+                if (owner[v] == UINT32_MAX)
+                    owner[v] = root, pointOf[root] = v;
+                else
+                    pointOf[root] = uint32_t(m.points.size()), m.points.push_back(m.points[v]), active.push_back(true);
             }
             m.tris[t][k] = pointOf[root];
         }
@@ -943,8 +995,10 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
         const size_t n = outline.size();
         for (size_t k = 1; k + 1 < n; ++k) {
             const std::array<uint32_t, 3> piece{outline[from], outline[(from + k) % n], outline[(from + k + 1) % n]};
-            if (k == 1) m.tris[t] = piece;
-            else m.tris.push_back(piece), m.origin.push_back(m.origin[t]), m.faceIDs.push_back(m.faceIDs[t]);
+            if (k == 1)
+                m.tris[t] = piece;
+            else
+                m.tris.push_back(piece), m.origin.push_back(m.origin[t]), m.faceIDs.push_back(m.faceIDs[t]);
         }
     }
     return true;
@@ -1063,7 +1117,8 @@ private:
         ClipperLib::Paths all = up;
         all.insert(all.end(), down.begin(), down.end());
         double signedArea = 0, keptArea = 0, totalArea = 0;
-        for (const auto& path : all) signedArea += ClipperLib::Area(path), totalArea += std::fabs(ClipperLib::Area(path));
+        for (const auto& path : all)
+            signedArea += ClipperLib::Area(path), totalArea += std::fabs(ClipperLib::Area(path));
         for (bool upward : {true, false}) {
             ClipperLib::Clipper clipper;
             clipper.StrictlySimple(true);
@@ -1076,7 +1131,8 @@ private:
             } else {
                 clipper.AddPaths(upward ? up : down, ClipperLib::ptSubject, true);
                 clipper.AddPaths(upward ? down : up, ClipperLib::ptClip, true);
-                if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return false;
+                if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+                    return false;
             }
             for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
                 keptArea += (upward ? 1 : -1) * ClipperLib::Area(n->Contour);
@@ -1090,11 +1146,14 @@ private:
                     for (size_t k = 0; k < path.size(); ++k) {
                         const ClipperLib::IntPoint& p = path[k];
                         const auto it = known.find(std::pair{p.X, p.Y});
-                        const uint32_t v = it == known.end() ? crossing(p, group, created)
-                                         : it->second.size() == 1 ? it->second.front()
-                                         : copyAt(it->second, upward ? upTris : downTris, path[(k + path.size() - 1) % path.size()], p, path[(k + 1) % path.size()]);
+                        const uint32_t v = it == known.end()        ? crossing(p, group, created)
+                                           : it->second.size() == 1 ? it->second.front()
+                                                                    : copyAt(it->second, upward ? upTris : downTris,
+                                                                             path[(k + path.size() - 1) % path.size()],
+                                                                             p, path[(k + 1) % path.size()]);
                         // Clipper may make one crossing twice, a grid step apart.
-                        if (!o.loops.back().empty() && (o.local.back() == v || o.local[o.loops.back().front()] == v)) continue;
+                        if (!o.loops.back().empty() && (o.local.back() == v || o.local[o.loops.back().front()] == v))
+                            continue;
                         o.loops.back().push_back(uint32_t(o.local.size()));
                         o.local.push_back(v);
                         o.pts.push_back(flat(v));
@@ -1155,8 +1214,10 @@ private:
             splitEdge(b, a, on, dead);
         }
         for (size_t i = 0; i < added.size(); ++i) {
-            for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(added[i][k], added[i][(k + 1) % 3])] = uint32_t(m_.tris.size());
-            m_.tris.push_back(added[i]), m_.origin.push_back(m_.origin[addedTag[i]]), m_.faceIDs.push_back(m_.faceIDs[addedTag[i]]);
+            for (int k = 0; k < 3; ++k)
+                edges_[directedEdgeKey(added[i][k], added[i][(k + 1) % 3])] = uint32_t(m_.tris.size());
+            m_.tris.push_back(added[i]), m_.origin.push_back(m_.origin[addedTag[i]]),
+                m_.faceIDs.push_back(m_.faceIDs[addedTag[i]]);
             groupOf.push_back(-1);
             dead.push_back(false);
         }
@@ -1173,11 +1234,14 @@ private:
 
     struct Box2 {
         Vec2 lo{HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL};
-        void add(Vec2 p) { lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)}; }
+        void add(Vec2 p) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
     };
     Vec2 flat(uint32_t v) const { return {m_.points[v][x_], m_.points[v][y_]}; }
     ClipperLib::IntPoint grid(Vec2 p) const {
-        return {ClipperLib::cInt(std::llround((p.x - centre_.x) * scale_)), ClipperLib::cInt(std::llround((p.y - centre_.y) * scale_))};
+        return {ClipperLib::cInt(std::llround((p.x - centre_.x) * scale_)),
+                ClipperLib::cInt(std::llround((p.y - centre_.y) * scale_))};
     }
     // The mesh point for a crossing Clipper made: on the group's edge nearest to it, shared by
     // both sides (their runs may round one crossing a few grid steps apart).
@@ -1205,15 +1269,20 @@ private:
     }
     // Of the copies of one point, the one whose triangles of `tris` hold the corner prev-at-next
     // of an outline (its inside to the left).
-    uint32_t copyAt(const std::vector<uint32_t>& copies, const std::vector<uint32_t>& tris, const ClipperLib::IntPoint& prev,
-                    const ClipperLib::IntPoint& at, const ClipperLib::IntPoint& next) const {
-        auto dir = [&](const ClipperLib::IntPoint& q) { return normalize(Vec2{double(q.X - at.X), double(q.Y - at.Y)}); };
+    uint32_t copyAt(const std::vector<uint32_t>& copies, const std::vector<uint32_t>& tris,
+                    const ClipperLib::IntPoint& prev, const ClipperLib::IntPoint& at,
+                    const ClipperLib::IntPoint& next) const {
+        auto dir = [&](const ClipperLib::IntPoint& q) {
+            return normalize(Vec2{double(q.X - at.X), double(q.Y - at.Y)});
+        };
         const Vec2 out = dir(next), back = dir(prev);
         // Into the corner: halfway from the outgoing side round to the incoming one, turning left.
         const double turn = cross(out, back);
         Vec2 into = out + back;
-        if (turn == 0) into = dot(out, back) < 0 ? Vec2{-out.y, out.x} : -out;
-        else if (turn < 0) into = -into;
+        if (turn == 0)
+            into = dot(out, back) < 0 ? Vec2{-out.y, out.x} : -out;
+        else if (turn < 0)
+            into = -into;
         for (uint32_t t : tris)
             for (int k = 0; k < 3; ++k) {
                 const uint32_t v = m_.tris[t][k];
@@ -1236,7 +1305,8 @@ private:
     }
     // Splits the live triangle holding edge a->b at the points `on` (ordered from b to a).
     // A piece of a triangle in a plane still to resolve joins that plane's group.
-    void splitEdge(uint32_t a, uint32_t b, const std::vector<std::pair<double, uint32_t>>& on, std::vector<bool>& dead) {
+    void splitEdge(uint32_t a, uint32_t b, const std::vector<std::pair<double, uint32_t>>& on,
+                   std::vector<bool>& dead) {
         const uint32_t t = edges_.at(directedEdgeKey(a, b));
         int k = 0;
         while (m_.tris[t][k] != a) ++k;
@@ -1247,10 +1317,12 @@ private:
         for (size_t i = 0; i + 1 < chain.size(); ++i) {
             const std::array<uint32_t, 3> piece{chain[i], chain[i + 1], c};
             uint32_t u = t;
-            if (i == 0) m_.tris[t] = piece;
+            if (i == 0)
+                m_.tris[t] = piece;
             else {
                 u = uint32_t(m_.tris.size());
-                m_.tris.push_back(piece), m_.origin.push_back(m_.origin[t]), m_.faceIDs.push_back(m_.faceIDs[t]), dead.push_back(false);
+                m_.tris.push_back(piece), m_.origin.push_back(m_.origin[t]), m_.faceIDs.push_back(m_.faceIDs[t]),
+                    dead.push_back(false);
                 groupOf.push_back(groupOf[t]);
                 if (groupOf[t] >= 0) groups[size_t(groupOf[t])].push_back(u);
             }
@@ -1278,12 +1350,15 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
         return std::fabs(dot(mesh.points[v] - a, normalize(normal(mesh, t)))) <= tol;
     };
     std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
-    forEachLayerPair(mesh, std::vector<bool>(mesh.points.size(), true), nullptr, [&](uint32_t t, uint32_t u, Layering how) {
-        const auto& tu = mesh.tris[u];
-        if (nearLayers || (how == Layering::layers && std::all_of(tu.begin(), tu.end(), [&](uint32_t v) { return inPlaneOf(mesh.tris[t], v); })))
-            partners[t].push_back(u), partners[u].push_back(t);
-        return false;
-    });
+    forEachLayerPair(
+        mesh, std::vector<bool>(mesh.points.size(), true), nullptr, [&](uint32_t t, uint32_t u, Layering how) {
+            const auto& tu = mesh.tris[u];
+            if (nearLayers || (how == Layering::layers && std::all_of(tu.begin(), tu.end(), [&](uint32_t v) {
+                                   return inPlaneOf(mesh.tris[t], v);
+                               })))
+                partners[t].push_back(u), partners[u].push_back(t);
+            return false;
+        });
     if (partners.empty()) return std::nullopt;
     TaggedMesh m = mesh;
     LayerResolver resolver(m, tol);
@@ -1314,7 +1389,8 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
             const auto& tr = mesh.tris[group[i]];
             std::vector<uint32_t> next;
             for (int k = 0; k < 3; ++k) next.push_back(resolver.across(tr[k], tr[(k + 1) % 3]));
-            if (const auto it = partners.find(group[i]); it != partners.end()) next.insert(next.end(), it->second.begin(), it->second.end());
+            if (const auto it = partners.find(group[i]); it != partners.end())
+                next.insert(next.end(), it->second.begin(), it->second.end());
             if (nearLayers) near.query(boxes[group[i]], [&](uint32_t u) { next.push_back(u); });
             for (uint32_t u : next) {
                 if (u == UINT32_MAX) return std::nullopt;

@@ -18,7 +18,9 @@ int det3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const V
 /// The coordinates (i, j) to project a plane of normal `n` on: the two other than its largest
 /// component, ordered so that loops counter-clockwise about `n` stay counter-clockwise.
 inline std::pair<int, int> projectionAxes(const Vec3& n) {
-    const int ax = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0 : std::fabs(n.y) >= std::fabs(n.z) ? 1 : 2;
+    const int ax = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
+                   : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
+                                                                                        : 2;
     const int i = (ax + 1) % 3, j = (ax + 2) % 3;
     return n[ax] < 0 ? std::pair{j, i} : std::pair{i, j};
 }

@@ -38,9 +38,7 @@ Mesh surfaceMesh(const TaggedMesh& m) {
     return s;
 }
 
-bool selfIntersects(const TaggedMesh& m) {
-    return CGAL::Polygon_mesh_processing::does_self_intersect(surfaceMesh(m));
-}
+bool selfIntersects(const TaggedMesh& m) { return CGAL::Polygon_mesh_processing::does_self_intersect(surfaceMesh(m)); }
 
 // Which triangle pairs that the exact test calls intersecting are faults. A boolean resolves
 // exact ties as if one operand were moved by an infinitesimal, so parts that touch (a vertex on
@@ -70,7 +68,8 @@ double straddle(const double* d, int n) {
 std::optional<std::array<Vec3, 2>> asSegment(const Triangle& t) {
     int longest = 0;
     for (int k = 1; k < 3; ++k)
-        if (distance(t[size_t(k)], t[size_t((k + 1) % 3)]) > distance(t[size_t(longest)], t[size_t((longest + 1) % 3)])) longest = k;
+        if (distance(t[size_t(k)], t[size_t((k + 1) % 3)]) > distance(t[size_t(longest)], t[size_t((longest + 1) % 3)]))
+            longest = k;
     const Vec3 a = t[size_t(longest)], b = t[size_t((longest + 1) % 3)];
     if (length(cross(b - a, t[size_t((longest + 2) % 3)] - a)) / length(b - a) > roundingTolerance) return std::nullopt;
     return std::array<Vec3, 2>{a, b};
@@ -113,7 +112,8 @@ double intersectionDepth(const Triangle& f, const Triangle& g, bool& flat) {
     double df[3], dg[3];
     for (size_t k = 0; k < 3; ++k) df[k] = dot(f[k] - g[0], ng), dg[k] = dot(g[k] - f[0], nf);
     auto inPlane = [](const double* d) {
-        return std::fabs(d[0]) <= roundingTolerance && std::fabs(d[1]) <= roundingTolerance && std::fabs(d[2]) <= roundingTolerance;
+        return std::fabs(d[0]) <= roundingTolerance && std::fabs(d[1]) <= roundingTolerance &&
+               std::fabs(d[2]) <= roundingTolerance;
     };
     if (inPlane(df) && inPlane(dg)) {
         flat = true;
@@ -166,7 +166,8 @@ std::string selfIntersection(const TaggedMesh& m) {
     }
     std::map<std::pair<uint32_t, uint32_t>, std::vector<size_t>> edgeTris;
     for (size_t t = 0; t < m.tris.size(); ++t)
-        for (int k = 0; k < 3; ++k) edgeTris[std::minmax(m.tris[t][size_t(k)], m.tris[t][size_t((k + 1) % 3)])].push_back(t);
+        for (int k = 0; k < 3; ++k)
+            edgeTris[std::minmax(m.tris[t][size_t(k)], m.tris[t][size_t((k + 1) % 3)])].push_back(t);
     for (const auto& [edge, tris] : edgeTris)
         for (size_t i = 0; i < tris.size(); ++i)
             for (size_t j = i + 1; j < tris.size(); ++j) pairs.emplace_back(tris[i], tris[j]);
@@ -176,7 +177,8 @@ std::string selfIntersection(const TaggedMesh& m) {
         if (a == b) continue; // a degenerate triangle: a neck or a sliver, no crossing
         const auto& ta = m.tris[a];
         const auto& tb = m.tris[b];
-        const Triangle f{m.points[ta[0]], m.points[ta[1]], m.points[ta[2]]}, g{m.points[tb[0]], m.points[tb[1]], m.points[tb[2]]};
+        const Triangle f{m.points[ta[0]], m.points[ta[1]], m.points[ta[2]]},
+            g{m.points[tb[0]], m.points[tb[1]], m.points[tb[2]]};
         bool flat = false;
         const double depth = intersectionDepth(f, g, flat);
         if (depth <= deepest) continue;
@@ -191,9 +193,12 @@ std::string selfIntersection(const TaggedMesh& m) {
             const bool exact = std::all_of(g.begin(), g.end(), [&](Vec3 p) {
                 return CGAL::orientation(point(f[0]), point(f[1]), point(f[2]), point(p)) == CGAL::COPLANAR;
             });
-            if (dot(cross(f[1] - f[0], f[2] - f[0]), cross(g[1] - g[0], g[2] - g[0])) > 0) fault = "lie in two layers facing one way";
-            else if (exact) fault = "form a wall between exactly coincident faces";
-            else continue;
+            if (dot(cross(f[1] - f[0], f[2] - f[0]), cross(g[1] - g[0], g[2] - g[0])) > 0)
+                fault = "lie in two layers facing one way";
+            else if (exact)
+                fault = "form a wall between exactly coincident faces";
+            else
+                continue;
         }
         deepest = depth;
         std::ostringstream s;
@@ -253,7 +258,10 @@ TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
     const TaggedMesh joined = booleanMeshes(a, box({1, 1, 1}, {2, 2, 2}, 1), BooleanKind::add);
     EXPECT_TRUE(selfIntersects(joined));
     EXPECT_EQ(selfIntersection(joined), "");
-    struct Case { Vec3 lo, hi; const char* fault; };
+    struct Case {
+        Vec3 lo, hi;
+        const char* fault;
+    };
     for (const Case& c : {Case{{0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}, "cross"}, Case{{0, 0, 0}, {1, 1, 2}, "two layers"},
                           Case{{1, 0, 0}, {2, 1, 1}, "wall"}}) {
         TaggedMesh both = a;
@@ -261,7 +269,8 @@ TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
         EXPECT_NE(selfIntersection(both).find(c.fault), std::string::npos) << c.fault;
     }
     // Two triangles on one edge folded flat onto each other: the packaged test skips such pairs.
-    const TaggedMesh fold = TaggedMesh::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 0, 3}}, {}, 0);
+    const TaggedMesh fold =
+        TaggedMesh::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 0, 3}}, {}, 0);
     EXPECT_NE(selfIntersection(fold).find("wall"), std::string::npos);
     // Two slivers on one edge 3.4e-9 long, bent 63 degrees apart: they meet only along it.
     const TaggedMesh crease = TaggedMesh::make({{3.541549428515776, -0.59778030035040819, -1.0838274976128748},
@@ -292,8 +301,8 @@ int replaySolidChains(const std::filesystem::path& dir) {
         const SolidChain chain = readSolidChain(entry.path());
         for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
             const auto failure = solidChainFailure(chain, selfIntersection, numbers);
-            EXPECT_FALSE(failure) << entry.path().filename().string() << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ")
-                                  << failure->what();
+            EXPECT_FALSE(failure) << entry.path().filename().string()
+                                  << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ") << failure->what();
         }
         ++files;
     }
@@ -301,14 +310,10 @@ int replaySolidChains(const std::filesystem::path& dir) {
 }
 
 // Solid chains that once failed and pass now.
-TEST(GeoBooleanOracle, SolidChainCorpus) {
-    replaySolidChains(corpus);
-}
+TEST(GeoBooleanOracle, SolidChainCorpus) { replaySolidChains(corpus); }
 
 // Chains found by the stress run below that still fail; a fix moves them up into the corpus.
-TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) {
-    EXPECT_GT(replaySolidChains(corpus / "open-failures"), 0);
-}
+TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) { EXPECT_GT(replaySolidChains(corpus / "open-failures"), 0); }
 
 // Drops steps, first to last, while the chain still fails the same way, and ends it at the
 // failing step.
@@ -343,9 +348,12 @@ TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
             if (!failure) continue;
             const SolidChain cut = reduced(chain, *failure, numbers);
             const auto last = solidChainFailure(cut, selfIntersection, numbers);
-            ADD_FAILURE() << "seed " << seed << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ") << failure->what()
-                          << "; reduced to " << cut.size() << " steps: " << (last ? last->what() : "");
-            writeSolidChain(std::filesystem::path(outDir ? outDir : ".") / ("solid_chain_stress_" + std::to_string(seed) + ".txt"), cut);
+            ADD_FAILURE() << "seed " << seed << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ")
+                          << failure->what() << "; reduced to " << cut.size()
+                          << " steps: " << (last ? last->what() : "");
+            writeSolidChain(std::filesystem::path(outDir ? outDir : ".") /
+                                ("solid_chain_stress_" + std::to_string(seed) + ".txt"),
+                            cut);
             break;
         }
     }

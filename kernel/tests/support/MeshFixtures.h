@@ -107,8 +107,8 @@ inline TaggedMesh ramp(double inner, double outer, double thickness, double pitc
     for (int i = 0; i <= steps; ++i) {
         const double a = 2 * std::numbers::pi * i / segments, z = pitch * i / segments;
         const Vec3 u{std::cos(a), std::sin(a), 0};
-        for (const Vec3& p : {u * inner + Vec3{0, 0, z}, u * outer + Vec3{0, 0, z}, u * outer + Vec3{0, 0, z + thickness},
-                              u * inner + Vec3{0, 0, z + thickness}})
+        for (const Vec3& p : {u * inner + Vec3{0, 0, z}, u * outer + Vec3{0, 0, z},
+                              u * outer + Vec3{0, 0, z + thickness}, u * inner + Vec3{0, 0, z + thickness}})
             m.points.push_back(p);
     }
     auto at = [](int i, int k) { return uint32_t(4 * i + k % 4); };
@@ -118,7 +118,8 @@ inline TaggedMesh ramp(double inner, double outer, double thickness, double pitc
             m.tris.push_back({at(i, k), at(i + 1, k + 1), at(i + 1, k)});
         }
     m.tris.push_back({at(0, 3), at(0, 2), at(0, 1)}), m.tris.push_back({at(0, 3), at(0, 1), at(0, 0)});
-    m.tris.push_back({at(steps, 0), at(steps, 1), at(steps, 2)}), m.tris.push_back({at(steps, 0), at(steps, 2), at(steps, 3)});
+    m.tris.push_back({at(steps, 0), at(steps, 1), at(steps, 2)}),
+        m.tris.push_back({at(steps, 0), at(steps, 2), at(steps, 3)});
     if (meshVolume(m) < 0)
         for (auto& t : m.tris) std::swap(t[1], t[2]);
     m.origin.assign(m.tris.size(), origin);

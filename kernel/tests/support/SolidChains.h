@@ -88,11 +88,11 @@ inline SolidChain randomSolidChain(std::mt19937& rng, int steps) {
                 }
             } else if (s.shape == SolidStep::prism) {
                 const int z = pick(4);
-                s.params = {0.5 * (2 + pick(5)), 0.5 * (2 + pick(5)), double(z), 0.5 * (1 + pick(3)),
-                            double(1 + pick(4 - z)), double(prismSides[pick(5)])};
+                s.params = {0.5 * (2 + pick(5)), 0.5 * (2 + pick(5)),     double(z),
+                            0.5 * (1 + pick(3)), double(1 + pick(4 - z)), double(prismSides[pick(5)])};
             } else {
-                s.params = {double(1 + pick(3)), double(1 + pick(3)), double(1 + pick(3)), 0.5 * (1 + pick(4)),
-                            double(slices[pick(4)]), double(stacks[pick(4)])};
+                s.params = {double(1 + pick(3)), double(1 + pick(3)),     double(1 + pick(3)),
+                            0.5 * (1 + pick(4)), double(slices[pick(4)]), double(stacks[pick(4)])};
             }
         } else {
             // Built around the origin, turned on its own and moved to a point of the grid's cube.
@@ -100,9 +100,12 @@ inline SolidChain randomSolidChain(std::mt19937& rng, int steps) {
             const Mat3 grid = rotation(gridAxis, gridAngle);
             s.offset = grid * Vec3{2 + 1.5 * u(rng), 2 + 1.5 * u(rng), 2 + 1.5 * u(rng)} + gridOffset;
             const double a = 0.65 + 0.5 * u(rng), b = 0.65 + 0.5 * u(rng), c = 0.65 + 0.5 * u(rng);
-            if (s.shape == SolidStep::box) s.params = {-a, -b, -c, a, b, c};
-            else if (s.shape == SolidStep::prism) s.params = {0, 0, -b, a, 2 * b, double(8 + pick(33))};
-            else s.params = {0, 0, 0, a, double(8 + pick(25)), double(4 + pick(13))};
+            if (s.shape == SolidStep::box)
+                s.params = {-a, -b, -c, a, b, c};
+            else if (s.shape == SolidStep::prism)
+                s.params = {0, 0, -b, a, 2 * b, double(8 + pick(33))};
+            else
+                s.params = {0, 0, 0, a, double(8 + pick(25)), double(4 + pick(13))};
         }
         chain.push_back(s);
     }
@@ -140,7 +143,8 @@ inline TaggedMesh numberedAsOneOperand(TaggedMesh m) {
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     for (size_t t = 0; t < m.tris.size(); ++t)
-        m.faceIDs[t] = uint32_t(std::lower_bound(distinct.begin(), distinct.end(), keys[t]) - distinct.begin()), m.origin[t] = 0;
+        m.faceIDs[t] = uint32_t(std::lower_bound(distinct.begin(), distinct.end(), keys[t]) - distinct.begin()),
+        m.origin[t] = 0;
     return m;
 }
 
@@ -149,16 +153,23 @@ inline TaggedMesh numberedAsOneOperand(TaggedMesh m) {
 /// (which names a fault, or gives "") when given, and their volumes must add up (union +
 /// intersection = both operands, each difference = its first operand - intersection) to a
 /// tolerance fitting rounding. Returns the first failure, if any.
-inline std::optional<ChainFailure> solidChainFailure(const SolidChain& chain,
-                                                     const std::function<std::string(const TaggedMesh&)>& selfIntersection = {},
-                                                     ShapeNumbers numbers = ShapeNumbers::asCaller) {
+inline std::optional<ChainFailure>
+solidChainFailure(const SolidChain& chain, const std::function<std::string(const TaggedMesh&)>& selfIntersection = {},
+                  ShapeNumbers numbers = ShapeNumbers::asCaller) {
     TaggedMesh shape;
     double volume = 0;
     for (size_t step = 0; step < chain.size(); ++step) {
         const SolidStep& s = chain[step];
         if (numbers == ShapeNumbers::asCaller) shape = numberedAsOneOperand(std::move(shape));
         const TaggedMesh solid = s.mesh(1);
-        struct Result { const char* name; const TaggedMesh* a; const TaggedMesh* b; BooleanKind kind; TaggedMesh mesh; double volume; };
+        struct Result {
+            const char* name;
+            const TaggedMesh* a;
+            const TaggedMesh* b;
+            BooleanKind kind;
+            TaggedMesh mesh;
+            double volume;
+        };
         Result results[] = {{"union", &shape, &solid, BooleanKind::add, {}, 0},
                             {"intersection", &shape, &solid, BooleanKind::intersect, {}, 0},
                             {"difference", &shape, &solid, BooleanKind::subtract, {}, 0},
@@ -191,7 +202,8 @@ inline std::optional<ChainFailure> solidChainFailure(const SolidChain& chain,
         if (auto f = off("reversed difference", results[3].volume, vt - vi)) return f;
         if (auto f = off("intersection larger than an operand", vi, std::min({vi, vs, vt}))) return f;
         for (const Result& r : results)
-            if (auto f = off((r.name + std::string(" of negative volume")).c_str(), std::min(r.volume, 0.0), 0)) return f;
+            if (auto f = off((r.name + std::string(" of negative volume")).c_str(), std::min(r.volume, 0.0), 0))
+                return f;
         const size_t next = s.op == BooleanKind::add ? 0 : s.op == BooleanKind::intersect ? 1 : 2;
         shape = std::move(results[next].mesh);
         volume = results[next].volume;
@@ -205,11 +217,16 @@ inline void writeSolidChain(const std::filesystem::path& path, const SolidChain&
     std::ofstream out(path);
     out.precision(17);
     for (const SolidStep& s : chain) {
-        out << (s.op == BooleanKind::add ? "union" : s.op == BooleanKind::subtract ? "difference" : "intersection") << ' '
-            << (s.shape == SolidStep::box ? "box" : s.shape == SolidStep::prism ? "prism" : "ball");
+        out << (s.op == BooleanKind::add        ? "union"
+                : s.op == BooleanKind::subtract ? "difference"
+                                                : "intersection")
+            << ' '
+            << (s.shape == SolidStep::box     ? "box"
+                : s.shape == SolidStep::prism ? "prism"
+                                              : "ball");
         for (double p : s.params) out << ' ' << p;
-        out << " axes " << s.axes << " turn " << s.axis.x << ' ' << s.axis.y << ' ' << s.axis.z << ' ' << s.angle << " move "
-            << s.offset.x << ' ' << s.offset.y << ' ' << s.offset.z << '\n';
+        out << " axes " << s.axes << " turn " << s.axis.x << ' ' << s.axis.y << ' ' << s.axis.z << ' ' << s.angle
+            << " move " << s.offset.x << ' ' << s.offset.y << ' ' << s.offset.z << '\n';
     }
 }
 
@@ -222,8 +239,8 @@ inline SolidChain readSolidChain(const std::filesystem::path& path) {
         SolidStep s;
         words >> op >> shape;
         for (double& p : s.params) words >> p;
-        words >> axesWord >> s.axes >> turnWord >> s.axis.x >> s.axis.y >> s.axis.z >> s.angle >> moveWord >> s.offset.x >>
-            s.offset.y >> s.offset.z;
+        words >> axesWord >> s.axes >> turnWord >> s.axis.x >> s.axis.y >> s.axis.z >> s.angle >> moveWord >>
+            s.offset.x >> s.offset.y >> s.offset.z;
         if (!words) continue;
         s.op = op == "union" ? BooleanKind::add : op == "difference" ? BooleanKind::subtract : BooleanKind::intersect;
         s.shape = shape == "box" ? SolidStep::box : shape == "prism" ? SolidStep::prism : SolidStep::ball;
