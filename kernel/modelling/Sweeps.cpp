@@ -250,12 +250,14 @@ Body sweepProfiles(const std::vector<Profile>& profiles, const std::vector<Wire:
                     const auto key = std::make_tuple(p, info.curve, wireEdge);
                     auto found = faceOf.find(key);
                     if (found == faceOf.end()) {
+                        // The segment's own end ring carries the frame that leaves a corner at its
+                        // start; the start ring there still faces the way the path arrived.
                         std::optional<Vec3> center;
                         if (info.tag.is<CurveTag::Arc>())
-                            center = placed(i, profile.plane.point(info.tag.get<CurveTag::Arc>().center));
+                            center = placed(j, profile.plane.point(info.tag.get<CurveTag::Arc>().center));
                         const Surface surface =
-                            sideSurface(info, placed(i, pp.points[base + e]), placed(i, pp.points[base + (e + 1) % m]),
-                                        center, ra[i].rotate(profile.plane.normal), edges[wireEdge]);
+                            sideSurface(info, placed(j, pp.points[base + e]), placed(j, pp.points[base + (e + 1) % m]),
+                                        center, ra[j].rotate(profile.plane.normal), edges[wireEdge]);
                         found = faceOf.emplace(key, std::uint32_t(body.faces.size())).first;
                         body.faces.push_back(Face{surface});
                     }

@@ -162,6 +162,41 @@ TEST(Sweeps, ClosedPathsHaveNoCaps) {
     EXPECT_NEAR(ring->volume(), 2 * pi * pi * 10, 2);
 }
 
+TEST(Sweeps, FacesPastACornerCarryTheSurfaceTheirTrianglesLieOn) {
+    // Once wrongly placed with the frame arriving at the corner: the second leg's faces stored
+    // surfaces of the first leg's frame, or none.
+    const ShapeRef bend = Kernel::wire(Plane::xz(), {Segment::line({0, 0}, {0, 10}), Segment::line({0, 10}, {10, 10})});
+    const ShapeRef square = profileShape(Plane::xy(), {rectangle({-1, -1}, {1, 1})});
+    const ShapeRef across = profileShape(Plane::make({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), {rectangle({-1, -1}, {1, 1})});
+    const struct {
+        const char* name;
+        ShapeRef solid;
+        int cylinders;
+        double volume;
+    } cases[] = {
+        {"square along a bend", Kernel::sweep(*square, *bend), 0, 80},
+        {"pipe along a bend", Kernel::pipe(*bend, 1, 0), 2, 0},
+        {"square round a closed path", Kernel::sweep(*across, *Kernel::wire(Plane::xy(), rectangle({0, 0}, {20, 20}))),
+         0, 320},
+    };
+    for (const auto& c : cases) {
+        const Body& body = c.solid->body();
+        expectCleanSolid(*c.solid);
+        EXPECT_EQ(countSurfaces(*c.solid, 1), c.cylinders) << c.name;
+        if (c.volume > 0) {
+            EXPECT_NEAR(c.solid->volume(), c.volume, 1e-9) << c.name;
+        }
+        for (std::size_t t = 0; t < body.triangleCount(); ++t) {
+            const Surface& surface = body.faces[body.triFace[t]].surface;
+            ASSERT_FALSE(surface.is<Surface::Mesh>()) << c.name << ": face " << body.triFace[t];
+            for (int k = 0; k < 3; ++k) {
+                const Vec3 p = body.points[body.tris[3 * t + std::size_t(k)]];
+                EXPECT_LT(distance(*surface.closestPoint(p), p), 1e-9) << c.name << ": face " << body.triFace[t];
+            }
+        }
+    }
+}
+
 TEST(Sweeps, Refusals) {
     const Plane start = Plane::make({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
     const ShapeRef square = profileShape(start, {rectangle({-1, -1}, {1, 1})});
