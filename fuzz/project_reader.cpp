@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 #include "core/document/ProjectFile.h"
 
 using namespace TolvaCore;

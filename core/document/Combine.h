@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/document/ResultMode.h"
+#include "core/model/ResultMode.h"
 
 namespace TolvaCore {
 

@@ -1,7 +1,7 @@
 #include "core/document/Fastener.h"
 
 #include "core/document/Hole.h"
-#include "core/document/References.h"
+#include "core/model/References.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // Hardware that a hole is made for, with the fixed tables of metric screws, inserts and magnets.
-#include "core/document/Fit.h"
+#include "core/model/Fit.h"
 #include "core/foundation/Json.h"
 
 #include <array>

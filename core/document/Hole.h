@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/document/Fastener.h"
-#include "core/document/Fit.h"
-#include "core/document/PlaneRef.h"
+#include "core/model/Fit.h"
+#include "core/model/PlaneRef.h"
 #include "kernel/core/Segment.h"
 
 namespace TolvaCore {

@@ -2,7 +2,7 @@
 #include <bit>
 #include <cstring>
 
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 #include "core/document/MeshImport.h"
 #include "core/document/StepImport.h"
 

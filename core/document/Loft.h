@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/document/References.h"
-#include "core/document/ResultMode.h"
+#include "core/model/References.h"
+#include "core/model/ResultMode.h"
 
 namespace TolvaCore {
 

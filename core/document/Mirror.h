@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/document/PlaneRef.h"
+#include "core/model/PlaneRef.h"
 #include "kernel/core/Plane.h"
 
 namespace TolvaCore {

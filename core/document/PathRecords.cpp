@@ -1,8 +1,8 @@
 // Pipe, sweep, loft, rib, emboss, shell, offset-face and mirror records.
 #include <cmath>
 
-#include "core/document/Affine.h"
-#include "core/document/DocumentError.h"
+#include "core/model/Affine.h"
+#include "core/model/DocumentError.h"
 #include "core/document/Emboss.h"
 #include "core/document/Loft.h"
 #include "core/document/Mirror.h"

@@ -2,8 +2,8 @@
 // Record of the pipe step: a round rod or tube along sketch curves.
 #include <optional>
 
-#include "core/document/References.h"
-#include "core/document/ResultMode.h"
+#include "core/model/References.h"
+#include "core/model/ResultMode.h"
 
 namespace TolvaCore {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <variant>
 
-#include "core/document/PlaneRef.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/ResultMode.h"
 #include "kernel/core/Vector.h"
 
 namespace TolvaCore {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 
 namespace TolvaCore {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/document/FeatureOperation.h"
-#include "core/document/Fit.h"
+#include "core/model/Fit.h"
 #include "core/document/LibraryInstance.h"
 #include "core/regen/Anchor.h"
 #include "core/script/SmartObject.h"

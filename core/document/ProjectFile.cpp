@@ -4,7 +4,7 @@
 #include <random>
 #include <system_error>
 
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 
 namespace TolvaCore::ProjectFile {
 

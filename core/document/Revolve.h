@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/document/References.h"
-#include "core/document/ResultMode.h"
+#include "core/model/References.h"
+#include "core/model/ResultMode.h"
 
 namespace TolvaCore {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/document/References.h"
+#include "core/model/References.h"
 
 namespace TolvaCore {
 

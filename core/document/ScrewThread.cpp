@@ -1,6 +1,6 @@
 #include "core/document/ScrewThread.h"
 
-#include "core/document/References.h"
+#include "core/model/References.h"
 #include "core/foundation/NumberFormat.h"
 
 #include <cmath>

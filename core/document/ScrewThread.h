@@ -1,6 +1,6 @@
 #pragma once
 // The screw thread record, thread sizes and standards, profile forms and the thread catalogue.
-#include "core/document/Fit.h"
+#include "core/model/Fit.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"
 

@@ -1,6 +1,6 @@
 #include "core/document/Split.h"
 
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 
 namespace TolvaCore {
 

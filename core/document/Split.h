@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/document/Fit.h"
-#include "core/document/PlaneRef.h"
-#include "core/document/References.h"
+#include "core/model/Fit.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/References.h"
 #include "core/print/BedGrid.h"
 #include "core/print/SplitConnector.h"
 

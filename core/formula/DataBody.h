@@ -1,7 +1,7 @@
 #pragma once
 // The data-body step: bars, a surface or columns from a data table kept in the project.
-#include "core/document/PlaneRef.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/ResultMode.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"
 #include "kernel/core/Vector.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The flow-lines step: lines running up a surface of revolution, thickened into a lattice wall.
-#include "core/document/PlaneRef.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/ResultMode.h"
 #include "core/formula/FunctionBody.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The function-body step: a body from typed formulas (graph, parametric or implicit surface).
-#include "core/document/PlaneRef.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/ResultMode.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"
 #include "core/surface/SurfaceBodyMode.h"

@@ -1,6 +1,6 @@
 #include "core/gears/GearLayout.h"
 
-#include "core/document/References.h"
+#include "core/model/References.h"
 
 namespace TolvaCore {
 

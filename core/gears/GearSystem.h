@@ -1,7 +1,7 @@
 #pragma once
 // The gear-system step: an input, outputs with wanted ratios, gear geometry and frame.
-#include "core/document/Fit.h"
-#include "core/document/PlaneRef.h"
+#include "core/model/Fit.h"
+#include "core/model/PlaneRef.h"
 #include "core/foundation/Json.h"
 #include "core/gears/GearLayout.h"
 #include "core/gears/GearRatio.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The map step: a relief from a map file, a generated landscape or a contour drawing.
-#include "core/document/PlaneRef.h"
-#include "core/document/References.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/References.h"
+#include "core/model/ResultMode.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"
 #include "core/maps/NoiseSettings.h"

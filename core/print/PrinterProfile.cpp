@@ -1,6 +1,6 @@
 #include "core/print/PrinterProfile.h"
 
-#include "core/document/References.h"
+#include "core/model/References.h"
 
 namespace TolvaCore {
 

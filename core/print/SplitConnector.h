@@ -1,6 +1,6 @@
 #pragma once
 // Pins or magnets that join the pieces of a bed split across each cut.
-#include "core/document/Fit.h"
+#include "core/model/Fit.h"
 #include "core/foundation/Json.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The Place Copies step: copies of a smart object at points, on a grid or over faces.
-#include "core/document/PlaneRef.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/ResultMode.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/UUID.h"
 #include "kernel/core/Vector.h"

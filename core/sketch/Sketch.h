@@ -1,7 +1,7 @@
 #pragma once
 // The record of a sketch step: a plane and the entities drawn on it, with the drawing tools'
 // entity constructors.
-#include "core/document/PlaneRef.h"
+#include "core/model/PlaneRef.h"
 #include "core/sketch/SketchEntity.h"
 
 #include <optional>

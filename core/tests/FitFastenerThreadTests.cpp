@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/document/Fastener.h"
-#include "core/document/Fit.h"
+#include "core/model/Fit.h"
 #include "core/document/Hole.h"
 #include "core/document/ScrewThread.h"
 #include "core/tests/Failure.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 #include "core/document/Hole.h"
 #include "core/document/Split.h"
 

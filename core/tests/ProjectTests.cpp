@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 #include "core/document/Project.h"
 
 using namespace TolvaCore;

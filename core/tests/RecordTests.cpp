@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "core/document/Affine.h"
+#include "core/model/Affine.h"
 #include "core/document/BodyPattern.h"
 #include "core/document/Combine.h"
-#include "core/document/DocumentError.h"
+#include "core/model/DocumentError.h"
 #include "core/document/Extrude.h"
 #include "core/document/MeshImport.h"
 #include "core/document/Mirror.h"

@@ -2,9 +2,9 @@
 
 #include "core/tests/Failure.h"
 
-#include "core/document/PlaneRef.h"
-#include "core/document/References.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/References.h"
+#include "core/model/ResultMode.h"
 
 using namespace TolvaCore;
 

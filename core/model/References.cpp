@@ -1,7 +1,7 @@
-#include "core/document/References.h"
+#include "core/model/References.h"
 
-#include "core/document/PlaneRef.h"
-#include "core/document/ResultMode.h"
+#include "core/model/PlaneRef.h"
+#include "core/model/ResultMode.h"
 
 namespace TolvaCore {
 

@@ -1,4 +1,4 @@
-#include "core/document/Fit.h"
+#include "core/model/Fit.h"
 
 #include <cctype>
 #include <cmath>
