@@ -1,0 +1,93 @@
+// Rounded corners where three filleted straight edges meet: a block around the corner less a ball.
+#include "kernel/modelling/Blends.h"
+#include "kernel/modelling/Booleans.h"
+#include "kernel/modelling/FaceRecognition.h"
+#include "kernel/modelling/Primitives.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace TolvaKernel::Blends {
+namespace {
+
+constexpr double sameNormal = 0.999999999;
+constexpr double flatCorner = 1e-9;      // |det| of the three normals at or below: no corner
+constexpr double parallelPlanes = 1e-12; // |det| of three half-space normals at or below: no vertex
+constexpr double insideSlack = 1e-9;
+constexpr double cornerPoint = 1e-7;
+constexpr double keyScale = 1e6;
+
+// The edges' face normals without repeats, in the order the edges bring them.
+std::vector<Vec3> distinctNormals(const std::vector<int>& positions, const std::vector<Edge>& edges) {
+    std::vector<Vec3> kept;
+    for (const int k : positions)
+        for (const Vec3& n : {edges[std::size_t(k)].nA, edges[std::size_t(k)].nB}) {
+            bool repeat = false;
+            for (const Vec3& m : kept) repeat = repeat || dot(m, n) > sameNormal;
+            if (!repeat) kept.push_back(n);
+        }
+    return kept;
+}
+
+// A half-space u · x ≤ d.
+struct HalfSpace {
+    Vec3 u;
+    double d = 0;
+};
+
+} // namespace
+
+std::array<std::int64_t, 3> cornerKey(const Vec3& center) {
+    return {std::llround(center.x * keyScale), std::llround(center.y * keyScale), std::llround(center.z * keyScale)};
+}
+
+std::optional<Vec3> cornerCenter(const Vec3& p, double size, const std::vector<int>& positions,
+                                 const std::vector<Edge>& edges) {
+    const std::vector<Vec3> n = distinctNormals(positions, edges);
+    if (n.size() != 3) return std::nullopt;
+    const Mat3 m = Mat3::fromRows(n[0], n[1], n[2]);
+    if (!(std::fabs(m.determinant()) > flatCorner)) return std::nullopt;
+    return p - m.inverse() * Vec3{size, size, size};
+}
+
+Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, const Tolerance& tolerance,
+                const std::vector<int>& positions, const std::vector<Edge>& edges) {
+    std::vector<HalfSpace> halves;
+    for (const Vec3& n : distinctNormals(positions, edges)) halves.push_back({n, dot(n, p) + margin});
+    for (const int k : positions) {
+        const Edge& e = edges[std::size_t(k)];
+        const Vec3 u = distance(e.start, p) < cornerPoint ? e.tStart : -e.tEnd;
+        halves.push_back({u, dot(u, center)});
+    }
+    std::vector<double> points;
+    for (std::size_t i = 0; i < halves.size(); ++i)
+        for (std::size_t j = i + 1; j < halves.size(); ++j)
+            for (std::size_t k = j + 1; k < halves.size(); ++k) {
+                const Mat3 m = Mat3::fromRows(halves[i].u, halves[j].u, halves[k].u);
+                if (!(std::fabs(m.determinant()) > parallelPlanes)) continue;
+                const Vec3 x = m.inverse() * Vec3{halves[i].d, halves[j].d, halves[k].d};
+                bool inside = true;
+                for (const HalfSpace& h : halves) inside = inside && dot(h.u, x) <= h.d + insideSlack;
+                if (inside) points.insert(points.end(), {x.x, x.y, x.z});
+            }
+
+    char err[256] = {};
+    GeoMeshOut* hull = nullptr;
+    const int status = geo_hull(points.data(), std::uint32_t(points.size() / 3), &hull, err);
+    struct Free {
+        GeoMeshOut* mesh;
+        ~Free() { geo_mesh_free(mesh); }
+    } guard{hull};
+    if (status != 0 || hull == nullptr || hull->triCount == 0)
+        throw KernelError(KernelError::Kind::kernel, std::string("The corner could not be rounded: ") + err);
+    Body source;
+    source.faces.push_back(Face{Surface::mesh(), false, std::nullopt});
+    Body block = bodyFromGeoMesh(*hull, {&source});
+    recogniseFaces(block, std::numbers::pi / 6);
+
+    const Body ball = sphereBody(size, Plane{center, {0, 0, 1}, {1, 0, 0}}, tolerance);
+    return booleanBodies(block, ball, BooleanOp::cut);
+}
+
+} // namespace TolvaKernel::Blends

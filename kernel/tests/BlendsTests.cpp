@@ -1,0 +1,336 @@
+#include "kernel/core/Kernel.h"
+#include "kernel/geo/GeoMeshes.h"
+#include "kernel/modelling/Blends.h"
+#include "kernel/modelling/Booleans.h"
+#include "kernel/modelling/ExtrudeRevolve.h"
+#include "kernel/modelling/PlanarFace.h"
+#include "kernel/modelling/Primitives.h"
+#include "ModellingFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+using namespace TolvaKernel;
+using TolvaKernel::testing::errorOf;
+using TolvaKernel::testing::expectNear;
+using TolvaKernel::testing::failure;
+using TolvaKernel::testing::rectangle;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+ShapeRef cube(double size = 20) { return Kernel::box({size, size, size}, Plane::xy()); }
+
+// The first topological edge all of whose points satisfy `on`.
+int edgeWhere(const Shape& shape, const std::function<bool(const Vec3&)>& on) {
+    const Topology& topology = shape.topology();
+    for (std::size_t e = 0; e < topology.edges.size(); ++e) {
+        bool all = true;
+        for (const Vec3& p : topology.edges[e].points) all = all && on(p);
+        if (all) return int(e);
+    }
+    ADD_FAILURE() << "no such edge";
+    return -1;
+}
+
+std::vector<int> allEdges(const Shape& shape) {
+    std::vector<int> edges(shape.topology().edges.size());
+    for (std::size_t e = 0; e < edges.size(); ++e) edges[e] = int(e);
+    return edges;
+}
+
+int countSurfaces(const Shape& shape, std::size_t kind) {
+    int n = 0;
+    for (const Face& f : shape.body().faces) n += f.surface.value.index() == kind;
+    return n;
+}
+
+// A closed, valid solid that the engine's own check accepts.
+void expectSoundSolid(const Shape& shape, const char* name = "") {
+    EXPECT_TRUE(shape.isValid()) << name;
+    for (bool closed : shape.topology().componentClosed) EXPECT_TRUE(closed) << name;
+    char message[256] = {};
+    const int status =
+        withGeoMeshes({&shape.body()}, [&](const std::vector<GeoMeshIn>& m) { return geo_check(&m[0], message); });
+    EXPECT_EQ(status, 0) << name << ": " << message;
+}
+
+// The record of the first edge satisfying `on`.
+Blends::Edge blendEdgeWhere(const Shape& shape, const std::function<bool(const Vec3&)>& on) {
+    const Blends::Lookup lookup = Blends::Lookup::make(shape.body());
+    const std::optional<Blends::Edge> edge =
+        Blends::blendEdge(edgeWhere(shape, on), shape.topology(), shape.body(), lookup);
+    EXPECT_TRUE(edge);
+    return edge.value_or(Blends::Edge{});
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-9; }
+
+} // namespace
+
+TEST(Blends, Refusals) {
+    const ShapeRef box = cube();
+    const int edges = int(box->topology().edges.size());
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double size;
+        bool chamfer;
+        std::vector<int> edges;
+        const char* message;
+    } cases[] = {
+        {0, false, {0}, "The radius must be more than 0."},
+        {-1, false, {0}, "The radius must be more than 0."},
+        {nan, false, {0}, "The radius must be more than 0."},
+        {0, true, {0}, "The distance must be more than 0."},
+        {0, false, {}, "The radius must be more than 0."}, // the size is tested before the edges
+        {inf, false, {0}, "The radius must be a finite number."},
+        {inf, true, {0}, "The distance must be a finite number."},
+        {1, false, {}, "Select the edges."},
+        {1, true, {edges}, "An edge is not on this body"},
+        {1, false, {0, -1}, "An edge is not on this body"},
+        {25, false, {0}, "The radius is too large for these edges."},
+        {25, true, {0}, "The distance is too large for these edges."},
+    };
+    for (const auto& c : cases) {
+        const KernelError error = errorOf(
+            [&] { c.chamfer ? Kernel::chamfer(*box, c.edges, c.size) : Kernel::fillet(*box, c.edges, c.size); });
+        EXPECT_EQ(error.message, c.message);
+        const bool tooLarge = c.size == 25;
+        EXPECT_EQ(error.kind, tooLarge ? KernelError::Kind::kernel : KernelError::Kind::input) << c.message;
+    }
+    const ShapeRef sheet =
+        Shape::make(faceBody(profiles(Plane::xy(), {rectangle({0, 0}, {5, 5})}, Kernel::tolerance())));
+    EXPECT_EQ(failure([&] { Kernel::fillet(*sheet, {0}, 1); }), "Only edges between two faces can be blended");
+}
+
+TEST(Blends, OneCubeEdgeBecomesAQuarterCylinder) {
+    const ShapeRef box = cube();
+    const int edge = edgeWhere(*box, [](const Vec3& p) { return near(p.z, 20) && near(p.x, 20); });
+    const ShapeRef rounded = Kernel::fillet(*box, {edge}, 2);
+    expectSoundSolid(*rounded);
+    EXPECT_EQ(rounded->faceCount(), 7);
+    ASSERT_EQ(countSurfaces(*rounded, 1), 1);
+    for (const Face& f : rounded->body().faces)
+        if (f.surface.is<Surface::Cylinder>()) {
+            const auto& c = f.surface.get<Surface::Cylinder>();
+            EXPECT_NEAR(c.radius, 2, 1e-12);
+            EXPECT_NEAR(std::fabs(c.axis.y), 1, 1e-12);
+            EXPECT_NEAR(c.origin.x, 18, 1e-9);
+            EXPECT_NEAR(c.origin.z, 18, 1e-9);
+            EXPECT_TRUE(f.flipped == false);
+        }
+    // The faceted quarter circle takes a little more than the exact 20·(4 − π).
+    EXPECT_NEAR(rounded->volume(), 7982.4, 0.2);
+    EXPECT_LT(rounded->volume(), 8000 - 20 * (4 - pi));
+    const Shape::Bounds b = rounded->bounds();
+    EXPECT_EQ(b.min, (Vec3{0, 0, 0}));
+    EXPECT_EQ(b.max, (Vec3{20, 20, 20}));
+
+    // Repeats and order do not matter.
+    const ShapeRef twice = Kernel::fillet(*box, {edge, edge}, 2);
+    EXPECT_EQ(twice->body(), rounded->body());
+}
+
+TEST(Blends, EveryCubeEdge) {
+    const ShapeRef box = cube();
+    const ShapeRef rounded = Kernel::fillet(*box, allEdges(*box), 2);
+    expectSoundSolid(*rounded, "fillet");
+    EXPECT_EQ(countSurfaces(*rounded, 0), 6);
+    EXPECT_EQ(countSurfaces(*rounded, 1), 12);
+    EXPECT_EQ(countSurfaces(*rounded, 3), 8);
+    EXPECT_EQ(rounded->faceCount(), 26);
+    // Exact: the cube less 12 edge strips and 8 corner pieces.
+    const double exact = 8000 - 12 * 16 * (4 - pi) - 8 * (8 - 4 * pi / 3);
+    EXPECT_NEAR(rounded->volume(), exact, 0.005 * exact);
+    for (const Face& f : rounded->body().faces)
+        if (f.surface.is<Surface::Sphere>()) {
+            EXPECT_NEAR(f.surface.get<Surface::Sphere>().radius, 2, 1e-12);
+        }
+
+    const ShapeRef bevelled = Kernel::chamfer(*box, allEdges(*box), 2);
+    expectSoundSolid(*bevelled, "chamfer");
+    EXPECT_EQ(countSurfaces(*bevelled, 3), 0);
+    EXPECT_EQ(bevelled->faceCount(), int(bevelled->body().faces.size()));
+    EXPECT_EQ(countSurfaces(*bevelled, 0), bevelled->faceCount());
+    // Centred, the solid is |x|, |y|, |z| ≤ 10 with |x| + |y| ≤ 18 and likewise for the other pairs:
+    // 8000 − 3·160 + 3·8·(8/3) − 8·2 by inclusion and exclusion.
+    EXPECT_NEAR(bevelled->volume(), 7568, 1e-6);
+}
+
+TEST(Blends, CircularEdgeOfACylinderGivesATorus) {
+    const ShapeRef rod = Kernel::cylinder(5, 10, Plane::xy());
+    const int top = edgeWhere(*rod, [](const Vec3& p) { return near(p.z, 10); });
+    const ShapeRef rounded = Kernel::fillet(*rod, {top}, 1);
+    expectSoundSolid(*rounded);
+    ASSERT_EQ(countSurfaces(*rounded, 4), 1);
+    for (const Face& f : rounded->body().faces)
+        if (f.surface.is<Surface::Torus>()) {
+            const auto& t = f.surface.get<Surface::Torus>();
+            EXPECT_NEAR(t.major, 4, 1e-9);
+            EXPECT_NEAR(t.minor, 1, 1e-9);
+            expectNear(t.center, {0, 0, 9});
+        }
+    EXPECT_LT(rounded->volume(), rod->volume());
+    // Pappus: the corner's area r²(1 − π/4) about the axis at its centroid, 5 − r(10 − 3π)/(12 − 3π);
+    // the faceted arc takes a little more.
+    const double removed = 2 * pi * (1 - pi / 4) * (5 - (10 - 3 * pi) / (12 - 3 * pi));
+    EXPECT_GT(rod->volume() - rounded->volume(), removed);
+    EXPECT_NEAR(rod->volume() - rounded->volume(), removed, 0.2);
+
+    const ShapeRef bevelled = Kernel::chamfer(*rod, {top}, 1);
+    expectSoundSolid(*bevelled);
+    EXPECT_EQ(countSurfaces(*bevelled, 2), 1); // the bevel is a cone
+}
+
+TEST(Blends, ConcaveEdgeAddsMaterial) {
+    const std::vector<Segment> outline{Segment::line({0, 0}, {20, 0}),    Segment::line({20, 0}, {20, 10}),
+                                       Segment::line({20, 10}, {10, 10}), Segment::line({10, 10}, {10, 20}),
+                                       Segment::line({10, 20}, {0, 20}),  Segment::line({0, 20}, {0, 0})};
+    const ShapeRef block = Kernel::extrude(*Kernel::face(Plane::xy(), {outline}), {0, 0, 1}, 10, false);
+    const int inner = edgeWhere(*block, [](const Vec3& p) { return near(p.x, 10) && near(p.y, 10); });
+    const Blends::Edge edge = blendEdgeWhere(*block, [](const Vec3& p) { return near(p.x, 10) && near(p.y, 10); });
+    EXPECT_FALSE(edge.convex);
+    const ShapeRef rounded = Kernel::fillet(*block, {inner}, 3);
+    expectSoundSolid(*rounded);
+    // The faceted arc adds a little more than the exact 10·9·(1 − π/4).
+    EXPECT_GT(rounded->volume() - block->volume(), 10 * 9 * (1 - pi / 4));
+    EXPECT_NEAR(rounded->volume() - block->volume(), 10 * 9 * (1 - pi / 4), 0.5);
+    EXPECT_EQ(countSurfaces(*rounded, 1), 1);
+    EXPECT_EQ(rounded->bounds(), block->bounds());
+}
+
+TEST(Blends, EdgesMadeByABoolean) {
+    // A box with a square boss: the boss's foot is a concave loop of four edges, its top a convex one.
+    const ShapeRef base = cube();
+    const ShapeRef boss = Kernel::box({6, 6, 5}, Plane::make({7, 7, 20}, {0, 0, 1}, {1, 0, 0}));
+    const ShapeRef part = Kernel::boolean(*base, *boss, BooleanOp::fuse);
+    std::vector<int> foot, top;
+    const Topology& topology = part->topology();
+    for (std::size_t e = 0; e < topology.edges.size(); ++e) {
+        bool atFoot = true, atTop = true;
+        for (const Vec3& p : topology.edges[e].points) {
+            atFoot = atFoot && near(p.z, 20) && p.x > 6 && p.x < 14 && p.y > 6 && p.y < 14;
+            atTop = atTop && near(p.z, 25);
+        }
+        if (atFoot) foot.push_back(int(e));
+        if (atTop) top.push_back(int(e));
+    }
+    ASSERT_EQ(foot.size(), 4u);
+    ASSERT_EQ(top.size(), 4u);
+    const ShapeRef filled = Kernel::fillet(*part, foot, 1);
+    expectSoundSolid(*filled, "foot");
+    EXPECT_GT(filled->volume(), part->volume());
+    const ShapeRef rounded = Kernel::fillet(*part, top, 1);
+    expectSoundSolid(*rounded, "top");
+    EXPECT_LT(rounded->volume(), part->volume());
+}
+
+TEST(Blends, EdgeRecords) {
+    const ShapeRef box = cube();
+    const Blends::Edge e = blendEdgeWhere(*box, [](const Vec3& p) { return near(p.z, 20) && near(p.x, 20); });
+    ASSERT_TRUE(e.path.is<Blends::Edge::Straight>());
+    EXPECT_TRUE(e.convex);
+    expectNear(e.tStart, e.tEnd);
+    expectNear(cross(e.tStart, e.dA), e.nA);
+    // dA and dB point into their faces, away from the edge.
+    for (const auto& [n, d] : {std::pair{e.nA, e.dA}, std::pair{e.nB, e.dB}}) expectNear(d, -(e.nA + e.nB - n));
+    const Blends::Edge back = e.reversed();
+    EXPECT_EQ(back.path.get<Blends::Edge::Straight>().start, e.end);
+    expectNear(back.tStart, -e.tEnd);
+    EXPECT_EQ(back.reversed(), e);
+
+    const ShapeRef rod = Kernel::cylinder(5, 10, Plane::xy());
+    const Blends::Edge circle = blendEdgeWhere(*rod, [](const Vec3& p) { return near(p.z, 10); });
+    ASSERT_TRUE(circle.path.is<Blends::Edge::Circular>());
+    const auto& c = circle.path.get<Blends::Edge::Circular>();
+    EXPECT_TRUE(c.closed);
+    EXPECT_NEAR(c.sweep, 2 * pi, 1e-12);
+    EXPECT_TRUE(circle.convex);
+    const std::vector<Blends::Chain> ring = Blends::chains({circle});
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_TRUE(ring[0].closed);
+
+    // A plane at 45° through a cylinder meets it in an ellipse.
+    const ShapeRef tall = Kernel::cylinder(5, 20, Plane::xy());
+    const ShapeRef slanted = Kernel::boolean(
+        *tall, *Kernel::box({40, 40, 40}, Plane::make({-20, -20, -10}, {0, -1, 1}, {1, 0, 0})), BooleanOp::cut);
+    const int ellipse = edgeWhere(*slanted, [](const Vec3& p) { return p.z > 4 && p.z < 16; });
+    EXPECT_EQ(failure([&] { Kernel::fillet(*slanted, {ellipse}, 0.5); }),
+              "This edge can't be rounded yet: one of its faces must be flat, and the faces must meet at the same "
+              "angle all along it.");
+
+    // The four top edges of a box turn by 90° at the corners: four chains.
+    std::vector<Blends::Edge> topEdges;
+    const Blends::Lookup lookup = Blends::Lookup::make(box->body());
+    for (std::size_t k = 0; k < box->topology().edges.size(); ++k) {
+        bool atTop = true;
+        for (const Vec3& p : box->topology().edges[k].points) atTop = atTop && near(p.z, 20);
+        if (atTop) topEdges.push_back(*Blends::blendEdge(int(k), box->topology(), box->body(), lookup));
+    }
+    ASSERT_EQ(topEdges.size(), 4u);
+    EXPECT_EQ(Blends::chains(topEdges).size(), 4u);
+}
+
+TEST(Blends, SizeLimits) {
+    const ShapeRef box = cube();
+    const Body& body = box->body();
+    const Blends::Edge a = blendEdgeWhere(*box, [](const Vec3& p) { return near(p.z, 20) && near(p.x, 20); });
+    const Blends::Edge b = blendEdgeWhere(*box, [](const Vec3& p) { return near(p.z, 20) && near(p.x, 0); });
+    EXPECT_NO_THROW(Blends::checkSize({a}, 5, false, body));
+    EXPECT_EQ(failure([&] { Blends::checkSize({a}, 25, false, body); }), "The radius is too large for these edges.");
+    // Two fillets on a shared face may not come within half the other's setback of it.
+    EXPECT_NO_THROW(Blends::checkSize({a, b}, 10, false, body));
+    EXPECT_EQ(failure([&] {
+                  Blends::checkSize({a, b}, 13.4, false, body);
+              }),
+              "The radius is too large for these edges.");
+    EXPECT_NO_THROW(Blends::checkSize({a, b}, 13.4, true, body));
+
+    const Blends::Section s = Blends::section(a, 2, false);
+    expectNear(*s.arcCenter, {18, s.arcCenter->y, 18});
+    EXPECT_NEAR(Blends::distance({18, 5, 18}, a), std::sqrt(8.0), 1e-12);
+    EXPECT_EQ(Blends::distance({0, 0, 0}, Blends::Edge{.path = {Blends::Edge::Polyline{}}, .points = {{1, 1, 1}}}),
+              std::numeric_limits<double>::infinity());
+}
+
+TEST(Blends, Corners) {
+    EXPECT_EQ(Blends::cornerKey({2.5e-6, -2.5e-6, 1.5e-6}), (std::array<std::int64_t, 3>{3, -3, 2}));
+    EXPECT_EQ(Blends::cornerKey({4e-7, 0, -4e-7}), (std::array<std::int64_t, 3>{0, 0, 0}));
+
+    const ShapeRef box = cube(10);
+    std::vector<Blends::Edge> edges;
+    const Blends::Lookup lookup = Blends::Lookup::make(box->body());
+    for (std::size_t k = 0; k < box->topology().edges.size(); ++k) {
+        const auto& points = box->topology().edges[k].points;
+        if (std::any_of(points.begin(), points.end(), [](const Vec3& p) { return p == Vec3{10, 10, 10}; }))
+            edges.push_back(*Blends::blendEdge(int(k), box->topology(), box->body(), lookup));
+    }
+    ASSERT_EQ(edges.size(), 3u);
+    const std::optional<Vec3> c = Blends::cornerCenter({10, 10, 10}, 2, {0, 1, 2}, edges);
+    ASSERT_TRUE(c);
+    expectNear(*c, {8, 8, 8});
+    const Body tool = Blends::cornerTool({10, 10, 10}, *c, 2, 0.5, Kernel::tolerance(), {0, 1, 2}, edges);
+    const ShapeRef shape = Shape::make(tool);
+    expectSoundSolid(*shape);
+    EXPECT_EQ(shape->bounds(), (Shape::Bounds{{8, 8, 8}, {10.5, 10.5, 10.5}}));
+    EXPECT_EQ(countSurfaces(*shape, 3), 1);
+}
+
+TEST(Blends, ShortenedPiecesThatRunBackwardsAreRefused) {
+    // A line shortened past its own start would sweep the tool backwards.
+    const ShapeRef box = cube();
+    const Blends::Edge e = blendEdgeWhere(*box, [](const Vec3& p) { return near(p.z, 20) && near(p.x, 20); });
+    for (const double shortening : {-10.0, -12.0})
+        EXPECT_EQ(failure([&] {
+                      Blends::chainTool({e}, 2, 0.5, {shortening, shortening}, false, false, Kernel::tolerance());
+                  }),
+                  "The blend is longer than its edge.");
+    const Body tool = Blends::chainTool({e}, 2, 0.5, {-1, 2.5}, false, false, Kernel::tolerance());
+    const Box span = bounds(tool.points);
+    EXPECT_NEAR(span.max.y - span.min.y, 21.5, 1e-9);
+}
