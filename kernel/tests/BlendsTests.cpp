@@ -15,6 +15,7 @@
 #include <numbers>
 
 using namespace TolvaKernel;
+using TolvaKernel::testing::countSurfaces;
 using TolvaKernel::testing::errorOf;
 using TolvaKernel::testing::expectNear;
 using TolvaKernel::testing::failure;
@@ -42,12 +43,6 @@ std::vector<int> allEdges(const Shape& shape) {
     std::vector<int> edges(shape.topology().edges.size());
     for (std::size_t e = 0; e < edges.size(); ++e) edges[e] = int(e);
     return edges;
-}
-
-int countSurfaces(const Shape& shape, std::size_t kind) {
-    int n = 0;
-    for (const Face& f : shape.body().faces) n += f.surface.value.index() == kind;
-    return n;
 }
 
 // A closed, valid solid that the engine's own check accepts.

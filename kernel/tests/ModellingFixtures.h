@@ -39,6 +39,13 @@ std::string failure(F&& f) {
     return "";
 }
 
+/// How many of the shape's faces carry a surface of the given case (0 plane, 1 cylinder, ...).
+inline int countSurfaces(const Shape& shape, std::size_t kind) {
+    int n = 0;
+    for (const Face& f : shape.body().faces) n += f.surface.value.index() == kind;
+    return n;
+}
+
 inline Vec3 planeNormal(const Face& face) { return face.surface.get<Plane>().normal; }
 
 inline void expectNear(const Vec3& a, const Vec3& b, double tol = 1e-9) {

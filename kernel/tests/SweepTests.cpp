@@ -17,6 +17,7 @@
 #include <numbers>
 
 using namespace TolvaKernel;
+using TolvaKernel::testing::countSurfaces;
 using TolvaKernel::testing::failure;
 using TolvaKernel::testing::rectangle;
 
@@ -34,12 +35,6 @@ void expectCleanSolid(const Shape& shape) {
     for (bool closed : t.componentClosed) EXPECT_TRUE(closed);
     EXPECT_TRUE(shape.isValid());
     EXPECT_GT(shape.volume(), 0);
-}
-
-int countSurfaces(const Shape& shape, std::size_t kind) {
-    int n = 0;
-    for (const Face& f : shape.body().faces) n += f.surface.value.index() == kind;
-    return n;
 }
 
 } // namespace
