@@ -124,7 +124,7 @@ TEST(Extrude, WhatCannotBeExtrudedIsRefused) {
     EXPECT_EQ(errorOf([&] {
                   Kernel::extrude(*sphere, {0, 0, 1}, 1, false);
               }).message,
-              "Curved faces cannot be extruded yet.");
+              "This surface is closed; it already has an inside");
 }
 
 TEST(Revolve, RectangleBesideTheAxisGivesPlanesAndCylinders) {
