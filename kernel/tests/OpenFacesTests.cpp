@@ -100,6 +100,17 @@ TEST(OpenFaces, CurvedSheetsAreTrimmedByTriangles) {
               KernelError(KernelError::Kind::input, "Curved open faces can only be cut by solids"));
 }
 
+TEST(OpenFaces, ASheetIsCutOnlyBySolidsOrSheets) {
+    Body path;
+    path.wires.push_back(Wire{{Wire::Edge{{{0, 0, 0}, {1, 0, 0}}, Wire::Kind::line()}}});
+    const auto square = sheet({0, 0}, {10, 10});
+    EXPECT_EQ(errorOf([&] { booleanBodies(square->body(), path, BooleanOp::cut); }),
+              KernelError(KernelError::Kind::input, "Booleans need solids, not paths"));
+    // Nothing to cut with: the square comes back rebuilt; nothing in common.
+    EXPECT_NEAR(area(booleanBodies(square->body(), Body{}, BooleanOp::cut)), 100, 1e-9);
+    EXPECT_EQ(booleanBodies(square->body(), Body{}, BooleanOp::common), Body{});
+}
+
 TEST(OpenFaces, ASolidIsLeftAloneBySheets) {
     const auto solid = boxAt({0, 0, -1}, {5, 5, 2});
     const auto square = sheet({0, 0}, {10, 10});

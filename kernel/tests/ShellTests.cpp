@@ -1,5 +1,6 @@
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
+#include "kernel/modelling/Blends.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/ExtrudeRevolve.h"
 #include "kernel/modelling/GridBodies.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
 
 using namespace TolvaKernel;
 using TolvaKernel::testing::distanceToSurface;
@@ -42,6 +44,14 @@ ShapeRef roundedBlock() {
     return Kernel::extrude(*Kernel::face(Plane::xy(), {outline}), {0, 0, 1}, 8, false);
 }
 
+/// A 20 mm cube with every edge filleted with radius 2: planes, cylinders and sphere corners.
+ShapeRef filletedBox() {
+    const auto cube = box({20, 20, 20});
+    std::vector<int> edges(std::size_t(cube->edgeCount()));
+    std::iota(edges.begin(), edges.end(), 0);
+    return Kernel::fillet(*cube, edges, 2);
+}
+
 /// Curved solids to hollow, with the faces left open (the cylinder's top, the block's top).
 struct CurvedCase {
     const char* name;
@@ -54,6 +64,7 @@ std::vector<CurvedCase> curvedBodies() {
         {"sphere", Kernel::sphere(10, Plane::xy()), {}},
         {"rounded block", roundedBlock(), {}},
         {"rounded block open", roundedBlock(), {9}},
+        {"filleted box", filletedBox(), {}},
     };
 }
 
