@@ -12,6 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libtiff-dev
   qt6-base-dev libgl-dev libgl1-mesa-dri xvfb xauth
   admesh libxml2-utils unzip python3 openscad-testing-data
+  occt-draw
 )
 missing=()
 for p in "${packages[@]}"; do

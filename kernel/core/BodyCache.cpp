@@ -1,17 +1,16 @@
 #include "kernel/core/BodyCache.h"
 
 #include "kernel/core/BodyCacheInternal.h"
+#include "kernel/core/FileWriteInternal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <limits>
 #include <string>
-#include <unistd.h>
 
 namespace TolvaKernel {
 namespace {
@@ -311,8 +310,6 @@ private:
     std::size_t at_ = 0;
 };
 
-std::string systemReason(int error) { return std::strerror(error); }
-
 } // namespace
 
 std::vector<std::uint8_t> encodeBodyCache(const Body& body) {
@@ -376,20 +373,8 @@ namespace Kernel {
 
 void writeCache(const Shape& shape, const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = encodeBodyCache(shape.body());
-    // Written beside the target and renamed over it, so a failed write never leaves a partial cache.
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path temp =
-        path.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    const auto fail = [&](int error) {
-        std::remove(temp.c_str());
-        return KernelError(KernelError::Kind::io, "The body cache could not be written: " + systemReason(error));
-    };
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) throw fail(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written) throw fail(written ? errno : writeError);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw fail(errno);
+    writeFileAtomically(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                        "The body cache could not be written: ");
 }
 
 ShapeRef readCache(const std::filesystem::path& path) {

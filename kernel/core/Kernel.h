@@ -1,11 +1,14 @@
 #pragma once
-// The kernel's frame operations: version, tolerance and affine transforms of shapes.
+// The kernel's frame operations: version, tolerance, affine transforms of shapes and STEP export.
 #include "kernel/core/Basics.h"
 #include "kernel/core/KernelError.h"
 #include "kernel/core/Shape.h"
 
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace TolvaKernel::Kernel {
 
@@ -20,5 +23,15 @@ const Tolerance& tolerance();
 ShapeRef transform(const Shape& shape, std::span<const double> matrix);
 /// The shape moved by v.
 ShapeRef translate(const Shape& shape, const Vec3& v);
+
+/// One body to export: its product name and its colour (red, green, blue from 0 to 1), if any.
+struct ExportItem {
+    ShapeRef shape;
+    std::string name;
+    std::optional<Vec3f> color;
+};
+/// Writes the items, in order, as one STEP file that replaces `path` whole. The writer's
+/// `KernelError`s pass unchanged (nothing is written then); a failed write is kind io.
+void exportSTEP(const std::vector<ExportItem>& items, const std::filesystem::path& path);
 
 } // namespace TolvaKernel::Kernel

@@ -1,0 +1,56 @@
+#pragma once
+// The instance list that one file's writing fills, and the writers of its shared instances and
+// of one solid.
+#include "kernel/core/Basics.h"
+#include "kernel/step/StepWriter.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace TolvaKernel::StepWriter {
+
+/// Hashes a vector consistently with ==, so 0 and -0 share an instance.
+struct VectorHash {
+    std::size_t operator()(const Vec3& v) const noexcept {
+        std::size_t seed = hashDouble(v.x);
+        hashCombine(seed, hashDouble(v.y));
+        hashCombine(seed, hashDouble(v.z));
+        return seed;
+    }
+};
+
+/// Everything one file has written so far: the instances, one line each ("#n = TEXT;"), numbered
+/// from 1 in the order written, and the reference of each position and unit direction, so that
+/// each is written once per file. The lines are kept as one text, joined as they are written.
+struct Output {
+    std::string records;
+    std::size_t count = 0;
+    std::unordered_map<Vec3, std::string, VectorHash> pointIDs;
+    std::unordered_map<Vec3, std::string, VectorHash> directionIDs;
+};
+
+/// Appends an instance whose text is the parts run together and returns its reference ("#n").
+std::string record(Output& out, std::initializer_list<std::string_view> parts);
+/// The CARTESIAN_POINT at p, written on first request.
+std::string point(Output& out, const Vec3& p);
+/// The DIRECTION of v normalised, written on first request.
+std::string direction(Output& out, const Vec3& v);
+/// An AXIS2_PLACEMENT_3D from its origin, axis and reference direction.
+std::string placement(Output& out, const Vec3& origin, const Vec3& axis, const Vec3& refDirection);
+
+/// Writes one closed solid (an outer shell and the voids inside it) as planar faces and straight
+/// edges and returns its MANIFOLD_SOLID_BREP or BREP_WITH_VOIDS. Throws a `KernelError` of kind
+/// input for bodies that are not closed solids.
+std::string solid(Output& out, const Body& body);
+
+/// Throws a `KernelError` of kind input when a point of the body's triangles is not a finite
+/// number: it would make every volume NaN and the file unreadable.
+void requireFinitePoints(const Body& body);
+
+/// References (or any texts) joined with commas.
+std::string joined(const std::vector<std::string>& parts);
+
+} // namespace TolvaKernel::StepWriter

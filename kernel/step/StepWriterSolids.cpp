@@ -1,0 +1,403 @@
+// One solid as a polyhedral B-rep: plane faces keep their outline and holes, every triangle of a
+// curved face becomes a facet face, and straight runs of boundary between the same two faces
+// become one edge.
+#include "kernel/core/EdgeMapInternal.h"
+#include "kernel/core/KernelError.h"
+#include "kernel/core/Shape.h"
+#include "kernel/modelling/FaceRecognition.h"
+#include "kernel/step/StepWriterInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+namespace TolvaKernel::StepWriter {
+namespace {
+
+// A triangle whose (p1 - p0) × (p2 - p0) is no longer than this has no plane of its own.
+constexpr double degenerateNormal = 1e-18;
+// Two boundary segments continue one straight edge when their unit directions' cross product is
+// shorter than this.
+constexpr double straightness = 1e-9;
+
+constexpr std::uint32_t noPoint = std::numeric_limits<std::uint32_t>::max();
+constexpr int noRegion = -1;
+
+KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
+
+// The body with every pair of points joined by a zero-length triangle edge made one point (the
+// lower index), and the triangles that collapse dropped: a zero-length edge has no direction.
+Body mergedAtZeroLengthEdges(const Body& body) {
+    Body merged{body.points, {}, {}, body.faces, {}};
+    std::vector<std::uint32_t> parent(body.points.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto root = [&](std::uint32_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    const std::size_t count = body.triangleCount();
+    for (std::size_t k = 0; k < count * 3; ++k) {
+        const std::uint32_t a = body.tris[k], b = body.tris[k - k % 3 + (k % 3 + 1) % 3];
+        if (a != b && body.points[a] == body.points[b]) {
+            const std::uint32_t ra = root(a), rb = root(b);
+            parent[std::max(ra, rb)] = std::min(ra, rb);
+        }
+    }
+    merged.tris.reserve(body.tris.size());
+    merged.triFace.reserve(count);
+    for (std::size_t t = 0; t < count; ++t) {
+        const std::uint32_t a = root(body.tris[3 * t]), b = root(body.tris[3 * t + 1]), c = root(body.tris[3 * t + 2]);
+        if (a == b || b == c || a == c) continue;
+        merged.tris.insert(merged.tris.end(), {a, b, c});
+        merged.triFace.push_back(t < body.triFace.size() ? body.triFace[t] : 0);
+    }
+    return merged;
+}
+
+// One boundary segment of a region: from a to b, with the region on the other side.
+struct Segment {
+    int region;
+    std::uint32_t a, b;
+    int other;
+};
+
+struct EdgeUse {
+    std::size_t edge;
+    bool same; // runs the way the EDGE_CURVE does
+};
+
+class SolidWriter {
+public:
+    SolidWriter(Output& out, const Body& body) : out_(out), body_(body) {}
+
+    std::string write() {
+        // A plane face whose outline passes one point twice cannot be walked as loops: such faces
+        // are written facet by facet instead, and the regions are made again.
+        std::vector<char> facetted(body_.faces.size(), 0);
+        while (true) {
+            makeRegions(facetted);
+            collectBoundaries();
+            bool changed = false;
+            for (int r : pinchedRegions())
+                if (regionFace_[r] >= 0 && !facetted[regionFace_[r]]) facetted[regionFace_[r]] = changed = true;
+            if (!changed) break;
+        }
+        writeEdges();
+        for (int r = 0; r < int(planes_.size()); ++r) faceRefs_.push_back(writeFace(r));
+        return writeSolid();
+    }
+
+private:
+    Output& out_;
+    const Body& body_;
+    std::vector<int> region_;              // per triangle
+    std::vector<Plane> planes_;            // per region
+    std::vector<int> regionFace_;          // the plane face a region stands for, or -1 for a facet
+    std::vector<Segment> byStart_;         // boundary segments by (region, a, b)
+    std::vector<Segment> byEnd_;           // the same by (region, b, a)
+    std::vector<std::size_t> regionStart_; // each region's first index in both lists
+    std::vector<std::uint32_t> degree_;    // boundary segments meeting at each point
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> edges_;
+    std::unordered_map<std::uint64_t, EdgeUse> edgeIndex_;
+    std::unordered_map<std::uint32_t, std::string> vertices_;
+    std::vector<std::string> faceRefs_;
+
+    const Vec3& at(std::uint32_t i) const { return body_.points[i]; }
+    std::uint32_t corner(std::size_t t, int k) const { return body_.tris[3 * t + std::size_t(k)]; }
+
+    const Plane* planeOfFace(std::size_t t) const {
+        const std::uint32_t f = body_.triFace[t];
+        if (f >= body_.faces.size() || !body_.faces[f].surface.is<Plane>()) return nullptr;
+        return &body_.faces[f].surface.get<Plane>();
+    }
+
+    void makeRegions(const std::vector<char>& facetted) {
+        const std::size_t count = body_.triangleCount();
+        region_.assign(count, noRegion);
+        planes_.clear();
+        regionFace_.clear();
+        std::unordered_map<std::uint32_t, int> faceRegion;
+        std::vector<std::size_t> waiting;
+        for (std::size_t t = 0; t < count; ++t) {
+            const Plane* plane = planeOfFace(t);
+            if (plane && !facetted[body_.triFace[t]]) {
+                const auto [entry, added] = faceRegion.emplace(body_.triFace[t], int(planes_.size()));
+                if (added) {
+                    planes_.push_back(*plane);
+                    regionFace_.push_back(int(body_.triFace[t]));
+                }
+                region_[t] = entry->second;
+                continue;
+            }
+            const Vec3 n = triangleNormal(t, body_.points, body_.tris);
+            const double size = length(n);
+            if (size <= degenerateNormal) {
+                waiting.push_back(t);
+                continue;
+            }
+            const Vec3& p0 = at(corner(t, 0));
+            const Vec3 x = at(corner(t, 1)) - p0;
+            region_[t] = int(planes_.size());
+            planes_.push_back({p0, n / size, x / length(x)});
+            regionFace_.push_back(-1);
+        }
+        // A sliver joins the face of its first neighbour that has one.
+        const auto neighbours = halfEdgeIndex(body_.tris);
+        while (!waiting.empty()) {
+            std::vector<std::size_t> still;
+            for (std::size_t t : waiting) {
+                int found = noRegion;
+                for (int k = 0; k < 3 && found == noRegion; ++k)
+                    if (const std::int64_t n = neighbours[t][k]; n >= 0) found = region_[std::size_t(n)];
+                if (found == noRegion)
+                    still.push_back(t);
+                else
+                    region_[t] = found;
+            }
+            if (still.size() == waiting.size()) throw inputError("The solid has no faces to write");
+            waiting = std::move(still);
+        }
+    }
+
+    void collectBoundaries() {
+        std::unordered_map<std::uint64_t, int> owner;
+        const std::size_t count = body_.triangleCount();
+        owner.reserve(count * 3);
+        for (std::size_t t = 0; t < count; ++t)
+            for (int k = 0; k < 3; ++k) owner[directedEdgeKey(corner(t, k), corner(t, (k + 1) % 3))] = region_[t];
+        byStart_.clear();
+        degree_.assign(body_.points.size(), 0);
+        for (const auto& [key, r] : owner) {
+            const auto a = std::uint32_t(key >> 32), b = std::uint32_t(key);
+            const auto opposite = owner.find(directedEdgeKey(b, a));
+            if (opposite == owner.end()) throw inputError("Only closed solids can be written to STEP");
+            if (opposite->second == r) continue;
+            byStart_.push_back({r, a, b, opposite->second});
+            if (a < b) ++degree_[a], ++degree_[b];
+        }
+        std::sort(byStart_.begin(), byStart_.end(), [](const Segment& x, const Segment& y) {
+            return std::tie(x.region, x.a, x.b) < std::tie(y.region, y.a, y.b);
+        });
+        byEnd_ = byStart_;
+        std::sort(byEnd_.begin(), byEnd_.end(), [](const Segment& x, const Segment& y) {
+            return std::tie(x.region, x.b, x.a) < std::tie(y.region, y.b, y.a);
+        });
+        regionStart_.assign(planes_.size() + 1, 0);
+        for (const Segment& s : byStart_) ++regionStart_[std::size_t(s.region) + 1];
+        std::partial_sum(regionStart_.begin(), regionStart_.end(), regionStart_.begin());
+    }
+
+    // Regions whose boundary leaves or enters one point twice.
+    std::vector<int> pinchedRegions() const {
+        std::vector<int> pinched;
+        for (std::size_t i = 1; i < byStart_.size(); ++i) {
+            const bool leavesTwice = byStart_[i].region == byStart_[i - 1].region && byStart_[i].a == byStart_[i - 1].a;
+            const bool entersTwice = byEnd_[i].region == byEnd_[i - 1].region && byEnd_[i].b == byEnd_[i - 1].b;
+            if (leavesTwice) pinched.push_back(byStart_[i].region);
+            if (entersTwice) pinched.push_back(byEnd_[i].region);
+        }
+        return pinched;
+    }
+
+    // The segment of region r leaving (or entering) point v, if any.
+    const Segment* leaving(int r, std::uint32_t v) const {
+        const auto first = byStart_.begin() + std::ptrdiff_t(regionStart_[r]);
+        const auto last = byStart_.begin() + std::ptrdiff_t(regionStart_[std::size_t(r) + 1]);
+        const auto it = std::lower_bound(first, last, v, [](const Segment& s, std::uint32_t p) { return s.a < p; });
+        return it != last && it->a == v ? &*it : nullptr;
+    }
+    const Segment* entering(int r, std::uint32_t v) const {
+        const auto first = byEnd_.begin() + std::ptrdiff_t(regionStart_[r]);
+        const auto last = byEnd_.begin() + std::ptrdiff_t(regionStart_[std::size_t(r) + 1]);
+        const auto it = std::lower_bound(first, last, v, [](const Segment& s, std::uint32_t p) { return s.b < p; });
+        return it != last && it->b == v ? &*it : nullptr;
+    }
+
+    static std::pair<int, int> regionPair(const Segment& s) {
+        return {std::min(s.region, s.other), std::max(s.region, s.other)};
+    }
+
+    std::string vertex(std::uint32_t i) {
+        if (const auto found = vertices_.find(i); found != vertices_.end()) return found->second;
+        const std::string reference = record(out_, {"VERTEX_POINT('',", point(out_, at(i)), ")"});
+        vertices_.emplace(i, reference);
+        return reference;
+    }
+
+    // Whether the segment from u to v continues a chain of direction d: straight on, the same way.
+    bool continues(const Vec3& d, std::uint32_t u, std::uint32_t v) const {
+        const Vec3 step = normalize(at(v) - at(u));
+        return length(cross(d, step)) < straightness && dot(d, step) > 0;
+    }
+
+    void writeEdges() {
+        std::vector<std::uint32_t> chainMark(body_.points.size(), noPoint);
+        for (int r = 0; r < int(planes_.size()); ++r)
+            for (std::size_t i = regionStart_[r]; i < regionStart_[std::size_t(r) + 1]; ++i) {
+                const Segment& first = byStart_[i];
+                if (edgeIndex_.count(directedEdgeKey(first.a, first.b))) continue;
+                const auto pair = regionPair(first);
+                const Vec3 d = normalize(at(first.b) - at(first.a));
+                const auto stamp = std::uint32_t(edges_.size());
+                std::vector<std::uint32_t> ahead{first.a, first.b}, behind;
+                chainMark[first.a] = chainMark[first.b] = stamp;
+                // A chain goes on through points where only its two segments meet, along the
+                // same two faces, straight on, and never over a segment that has its edge.
+                const auto extends = [&](const Segment* s, std::uint32_t added) {
+                    return s && chainMark[added] != stamp && regionPair(*s) == pair &&
+                           !edgeIndex_.count(directedEdgeKey(s->a, s->b)) && continues(d, s->a, s->b);
+                };
+                for (std::uint32_t v = first.b; degree_[v] == 2;) {
+                    const Segment* s = leaving(r, v);
+                    if (!s || !extends(s, s->b)) break;
+                    v = s->b;
+                    ahead.push_back(v);
+                    chainMark[v] = stamp;
+                }
+                for (std::uint32_t v = first.a; degree_[v] == 2;) {
+                    const Segment* s = entering(r, v);
+                    if (!s || !extends(s, s->a)) break;
+                    v = s->a;
+                    behind.push_back(v);
+                    chainMark[v] = stamp;
+                }
+                std::vector<std::uint32_t> chain(behind.rbegin(), behind.rend());
+                chain.insert(chain.end(), ahead.begin(), ahead.end());
+                writeEdge(chain);
+            }
+    }
+
+    void writeEdge(const std::vector<std::uint32_t>& chain) {
+        const std::uint32_t s = chain.front(), e = chain.back();
+        const Vec3 span = at(e) - at(s);
+        const std::string vector = record(out_, {"VECTOR('',", direction(out_, span), ",", number(length(span)), ")"});
+        const std::string line = record(out_, {"LINE('',", point(out_, at(s)), ",", vector, ")"});
+        const std::string start = vertex(s);
+        const std::string end = vertex(e);
+        const std::size_t edge = edges_.size();
+        edges_.emplace_back(s, e, record(out_, {"EDGE_CURVE('',", start, ",", end, ",", line, ",.T.)"}));
+        for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+            edgeIndex_[directedEdgeKey(chain[k], chain[k + 1])] = {edge, true};
+            edgeIndex_[directedEdgeKey(chain[k + 1], chain[k])] = {edge, false};
+        }
+    }
+
+    // The region's boundary as loops: each starts at the smallest point not yet visited.
+    std::vector<std::vector<std::uint32_t>> loopsOf(int r) const {
+        std::vector<std::vector<std::uint32_t>> loops;
+        const std::size_t first = regionStart_[r], last = regionStart_[std::size_t(r) + 1];
+        std::vector<char> visited(last - first, 0);
+        for (std::size_t i = first; i < last; ++i) {
+            if (visited[i - first]) continue;
+            std::vector<std::uint32_t> loop{byStart_[i].a};
+            for (const Segment* s = &byStart_[i]; s && !visited[std::size_t(s - byStart_.data()) - first];) {
+                visited[std::size_t(s - byStart_.data()) - first] = 1;
+                const Segment* next = leaving(r, s->b);
+                if (next && !visited[std::size_t(next - byStart_.data()) - first]) loop.push_back(s->b);
+                s = next;
+            }
+            loops.push_back(std::move(loop));
+        }
+        return loops;
+    }
+
+    // Twice the signed area of a loop in the plane's coordinates.
+    double loopArea(const std::vector<std::uint32_t>& loop, const Plane& plane) const {
+        const Vec3 y = plane.yDir();
+        double sum = 0;
+        for (std::size_t k = 0; k < loop.size(); ++k) {
+            const Vec3 p = at(loop[k]) - plane.origin, q = at(loop[(k + 1) % loop.size()]) - plane.origin;
+            sum += dot(p, plane.xDir) * dot(q, y) - dot(q, plane.xDir) * dot(p, y);
+        }
+        return sum;
+    }
+
+    std::string writeLoop(const std::vector<std::uint32_t>& loop) {
+        const std::size_t m = loop.size();
+        const auto use = [&](std::size_t j) -> const EdgeUse* {
+            const auto found = edgeIndex_.find(directedEdgeKey(loop[j], loop[(j + 1) % m]));
+            return found == edgeIndex_.end() ? nullptr : &found->second;
+        };
+        const auto startOf = [&](const EdgeUse& u) {
+            return u.same ? std::get<0>(edges_[u.edge]) : std::get<1>(edges_[u.edge]);
+        };
+        const auto endOf = [&](const EdgeUse& u) {
+            return u.same ? std::get<1>(edges_[u.edge]) : std::get<0>(edges_[u.edge]);
+        };
+        // Start where an edge starts, so no edge is cut by the loop's seam.
+        std::size_t start = 0;
+        for (std::size_t j = 0; j < m; ++j)
+            if (const EdgeUse* u = use(j); u && startOf(*u) == loop[j]) {
+                start = j;
+                break;
+            }
+        std::vector<std::string> oriented;
+        std::size_t j = start, steps = 0;
+        do {
+            const EdgeUse* u = use(j);
+            if (!u) break;
+            oriented.push_back(
+                record(out_, {"ORIENTED_EDGE('',*,*,", std::get<2>(edges_[u->edge]), (u->same ? ",.T.)" : ",.F.)")}));
+            // On to the edge's far end, past the points inside it.
+            const std::uint32_t far = endOf(*u);
+            do {
+                j = (j + 1) % m;
+                ++steps;
+            } while (loop[j] != far && steps < m);
+        } while (j != start && steps < m);
+        return record(out_, {"EDGE_LOOP('',(", joined(oriented), "))"});
+    }
+
+    std::string writeFace(int r) {
+        const Plane& plane = planes_[r];
+        auto loops = loopsOf(r);
+        std::stable_sort(loops.begin(), loops.end(), [&](const auto& x, const auto& y) {
+            return std::fabs(loopArea(x, plane)) > std::fabs(loopArea(y, plane));
+        });
+        std::vector<std::string> bounds;
+        for (std::size_t k = 0; k < loops.size(); ++k) {
+            const std::string loop = writeLoop(loops[k]);
+            bounds.push_back(record(out_, {(k == 0 ? "FACE_OUTER_BOUND(''," : "FACE_BOUND('',"), loop, ",.T.)"}));
+        }
+        const std::string axes = placement(out_, plane.origin, plane.normal, plane.xDir);
+        const std::string surface = record(out_, {"PLANE('',", axes, ")"});
+        return record(out_, {"ADVANCED_FACE('',(", joined(bounds), "),", surface, ",.T.)"});
+    }
+
+    std::string writeSolid() {
+        const Topology topology = Topology::make(body_);
+        std::optional<std::string> outer;
+        std::vector<std::string> voids;
+        std::vector<std::pair<std::string, double>> shells;
+        for (std::size_t c = 0; c < topology.components.size(); ++c) {
+            std::vector<int> regions;
+            for (int t : topology.components[c]) regions.push_back(region_[std::size_t(t)]);
+            std::sort(regions.begin(), regions.end());
+            regions.erase(std::unique(regions.begin(), regions.end()), regions.end());
+            std::vector<std::string> faces;
+            for (int r : regions) faces.push_back(faceRefs_[std::size_t(r)]);
+            shells.emplace_back(record(out_, {"CLOSED_SHELL('',(", joined(faces), "))"}), topology.componentVolume[c]);
+        }
+        for (const auto& [shell, volume] : shells)
+            if (volume > 0 && !outer) outer = shell;
+        if (!outer) throw inputError("Only solids can be written to STEP");
+        for (const auto& [shell, volume] : shells)
+            if (volume < 0) voids.push_back(record(out_, {"ORIENTED_CLOSED_SHELL('',*,", shell, ",.F.)"}));
+        if (voids.empty()) return record(out_, {"MANIFOLD_SOLID_BREP('',", *outer, ")"});
+        return record(out_, {"BREP_WITH_VOIDS('',", *outer, ",(", joined(voids), "))"});
+    }
+};
+
+} // namespace
+
+std::string solid(Output& out, const Body& body) {
+    requireFinitePoints(body);
+    const Body merged = mergedAtZeroLengthEdges(body);
+    return SolidWriter(out, merged).write();
+}
+
+} // namespace TolvaKernel::StepWriter
