@@ -17,6 +17,7 @@ constexpr double parallelPlanes = 1e-12; // |det| of three half-space normals at
 constexpr double insideSlack = 1e-9;
 constexpr double cornerPoint = 1e-7;
 constexpr double keyScale = 1e6;
+constexpr double squareAxes = 1e-6; // a face normal this close to square to the ball's poles places its seam
 
 // The edges' face normals without repeats, in the order the edges bring them.
 std::vector<Vec3> distinctNormals(const std::vector<int>& positions, const std::vector<Edge>& edges) {
@@ -55,6 +56,7 @@ Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, c
                 const std::vector<int>& positions, const std::vector<Edge>& edges) {
     std::vector<HalfSpace> halves;
     for (const Vec3& n : distinctNormals(positions, edges)) halves.push_back({n, dot(n, p) + margin});
+    const std::size_t distinct = halves.size();
     for (const int k : positions) {
         const Edge& e = edges[std::size_t(k)];
         const Vec3 u = distance(e.start, p) < cornerPoint ? e.tStart : -e.tEnd;
@@ -86,7 +88,16 @@ Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, c
     Body block = bodyFromGeoMesh(*hull, {&source});
     recogniseFaces(block, std::numbers::pi / 6);
 
-    const Body ball = sphereBody(size, Plane{center, {0, 0, 1}, {1, 0, 0}}, tolerance);
+    // The ball's poles run along the first edge and its seam lies in a face normal's plane, so that at
+    // a square corner its facet rings meet the facets of the three edge tools' arcs.
+    const Vec3 pole = halves[distinct].u;
+    Vec3 seam = perpendicularDirection(pole);
+    for (std::size_t k = 0; k < distinct; ++k)
+        if (std::fabs(dot(halves[k].u, pole)) < squareAxes) {
+            seam = normalize(halves[k].u - pole * dot(halves[k].u, pole));
+            break;
+        }
+    const Body ball = sphereBody(size, Plane{center, pole, seam}, tolerance);
     return booleanBodies(block, ball, BooleanOp::cut);
 }
 

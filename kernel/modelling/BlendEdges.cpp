@@ -160,7 +160,13 @@ std::optional<Edge> blendEdge(int e, const Topology& topology, const Body& body,
     if ((a.is<Surface::Cylinder>() && b.is<Plane>()) || (a.is<Plane>() && b.is<Surface::Cylinder>())) {
         const auto& cylinder = (a.is<Plane>() ? b : a).get<Surface::Cylinder>();
         const Vec3 w = (a.is<Plane>() ? a : b).get<Plane>().normal;
-        if (!(std::fabs(dot(cylinder.axis, w)) > squareToPlane)) throw shapeError();
+        if (!(std::fabs(dot(cylinder.axis, w)) > squareToPlane)) {
+            // A plane running smoothly into a cylinder along it (a fillet's own edges) has nothing to blend.
+            const std::optional<Vec3> nA = faceNormal(edge.faceA, p[0], body.faces),
+                                      nB = faceNormal(edge.faceB, p[0], body.faces);
+            if (nA && nB && dot(*nA, *nB) > tangentFaces) return std::nullopt;
+            throw shapeError();
+        }
         const Vec3 o = cylinder.origin;
         double turn = 0;
         for (std::size_t i = 1; i < p.size(); ++i)

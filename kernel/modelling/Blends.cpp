@@ -63,11 +63,15 @@ double endExtension(const Chain& chain, bool atEnd, const std::vector<Edge>& edg
             return 0.5 * size + dot(u, *c - p);
         }
     }
-    if (!others.empty()) return size + margin;
+    // Where the edge runs on into more material a convex tool stops at its end, even when another
+    // selected edge ends there too (a pocket's rim): running on would gouge that material.
+    const auto intoMaterial = [&] {
+        const Vec3 probe = p + u * (0.5 * size) - normalize(x.nA + x.nB) * (probeBack * size);
+        return containsPoint(probe, nullptr, body.points, body.tris);
+    };
+    if (!others.empty()) return x.convex && intoMaterial() ? 0 : size + margin;
     if (!x.convex) return 0;
-    // A free convex end: stop where the edge runs into more material, else run out past it.
-    const Vec3 probe = p + u * (0.5 * size) - normalize(x.nA + x.nB) * (probeBack * size);
-    return containsPoint(probe, nullptr, body.points, body.tris) ? 0 : size + margin;
+    return intoMaterial() ? 0 : size + margin;
 }
 
 } // namespace

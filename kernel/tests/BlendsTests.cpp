@@ -329,3 +329,58 @@ TEST(Blends, ShortenedPiecesThatRunBackwardsAreRefused) {
     const Box span = bounds(tool.points);
     EXPECT_NEAR(span.max.y - span.min.y, 21.5, 1e-9);
 }
+
+TEST(Blends, ConvexToolsStopWhereTheEdgeRunsIntoMaterial) {
+    // A step: the top edge of the lower block along its front runs into the upper block at x = 10.
+    const ShapeRef step =
+        Kernel::boolean(*Kernel::box({20, 20, 10}, Plane::xy()),
+                        *Kernel::box({10, 20, 10}, Plane::make({0, 0, 10}, {0, 0, 1}, {1, 0, 0})), BooleanOp::fuse);
+    const int front = edgeWhere(*step, [](const Vec3& p) { return near(p.y, 0) && near(p.z, 10); });
+    const ShapeRef stepped = Kernel::fillet(*step, {front}, 1);
+    expectSoundSolid(*stepped, "step");
+    const double strip = 1 - pi / 4; // per unit length at radius 1
+    EXPECT_GT(step->volume() - stepped->volume(), 10 * strip);
+    EXPECT_LT(step->volume() - stepped->volume(), 10 * strip * 1.03);
+
+    // A pocket's rim: each rim edge meets the next at a corner where material goes on, so no tool
+    // runs past its edge into the wall beyond (once they ran on and gouged it).
+    const ShapeRef pocketed =
+        Kernel::boolean(*Kernel::box({20, 20, 10}, Plane::xy()),
+                        *Kernel::box({6, 6, 6}, Plane::make({7, 7, 5}, {0, 0, 1}, {1, 0, 0})), BooleanOp::cut);
+    std::vector<int> rim;
+    for (std::size_t e = 0; e < pocketed->topology().edges.size(); ++e) {
+        bool onRim = true;
+        for (const Vec3& p : pocketed->topology().edges[e].points)
+            onRim = onRim && near(p.z, 10) && p.x > 6 && p.x < 14 && p.y > 6 && p.y < 14;
+        if (onRim) rim.push_back(int(e));
+    }
+    ASSERT_EQ(rim.size(), 4u);
+    const ShapeRef rounded = Kernel::fillet(*pocketed, rim, 0.5);
+    expectSoundSolid(*rounded, "pocket");
+    EXPECT_GT(pocketed->volume() - rounded->volume(), 24 * 0.25 * strip);
+    EXPECT_LT(pocketed->volume() - rounded->volume(), 24 * 0.25 * strip * 1.05);
+}
+
+TEST(Blends, EdgesWhereFacesMeetSmoothlyAreLeftAlone) {
+    // A filleted cube's cylinder runs smoothly into its two faces; selecting every edge again rounds
+    // only the sharp ones.
+    const ShapeRef box = cube();
+    const ShapeRef once =
+        Kernel::fillet(*box, {edgeWhere(*box, [](const Vec3& p) { return near(p.z, 20) && near(p.x, 20); })}, 2);
+    const ShapeRef twice = Kernel::fillet(*once, allEdges(*once), 0.5);
+    expectSoundSolid(*twice);
+    EXPECT_LT(twice->volume(), once->volume());
+    const int smooth = edgeWhere(*once, [](const Vec3& p) { return near(p.z, 20) && near(p.x, 18); });
+    EXPECT_EQ(Kernel::fillet(*once, {smooth}, 0.5)->body(), once->body());
+}
+
+TEST(Blends, TurnedCubeCornersMeetTheirEdges) {
+    // The corner balls once kept the world's axes, so on a turned cube their facets missed the edge
+    // tools' arcs and left slivers as extra faces.
+    const ShapeRef box = Kernel::box({20, 20, 20}, Plane::make({1, 2, 3}, {1, 1, 1}, {1, -1, 0}));
+    const ShapeRef rounded = Kernel::fillet(*box, allEdges(*box), 2);
+    expectSoundSolid(*rounded);
+    EXPECT_EQ(rounded->faceCount(), 26);
+    EXPECT_EQ(countSurfaces(*rounded, 3), 8);
+    EXPECT_NEAR(rounded->volume(), Kernel::fillet(*cube(), allEdges(*cube()), 2)->volume(), 1e-6);
+}
