@@ -2,6 +2,7 @@
 // by our own count (solids, shells, faces, volume), for scripts/step-check.sh to compare with an
 // independent reader.
 #include "kernel/core/Kernel.h"
+#include "kernel/modelling/Blends.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/ExtrudeRevolve.h"
 #include "kernel/modelling/PlanarFace.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 #include <sstream>
 
 using namespace TolvaKernel;
@@ -34,6 +36,14 @@ ShapeRef roundedPlate() {
         Segment::line({w - r, h}, {r, h}), Segment::arc({r, h - r}, {r, h}, {0, h - r}, true),
         Segment::line({0, h - r}, {0, r}), Segment::arc({r, r}, {0, r}, {r, 0}, true)};
     return Kernel::extrude(*Kernel::face(Plane::xy(), {outline}), {0, 0, 1}, 8, false);
+}
+
+// A 20 mm cube with every edge rounded (radius 2) or bevelled (2 mm).
+ShapeRef blendedCube(bool chamfer) {
+    const ShapeRef cube = Kernel::box({20, 20, 20}, Plane::xy());
+    std::vector<int> edges(std::size_t(cube->edgeCount()));
+    std::iota(edges.begin(), edges.end(), 0);
+    return chamfer ? Kernel::chamfer(*cube, edges, 2) : Kernel::fillet(*cube, edges, 2);
 }
 
 } // namespace
@@ -60,6 +70,8 @@ int main(int argc, char** argv) {
         {"drilled-plate.step", {{drilled, "Drilled plate", Vec3f{0.1f, 0.5f, 0.9f}}}},
         {"rounded-plate.step", {{roundedPlate(), "Rounded plate", std::nullopt}}},
         {"sphere.step", {{Kernel::sphere(7, Plane::xy()), "Sphere", std::nullopt}}},
+        {"filleted-cube.step", {{blendedCube(false), "Filleted cube", Vec3f{0.9f, 0.6f, 0.1f}}}},
+        {"chamfered-cube.step", {{blendedCube(true), "Chamfered cube", std::nullopt}}},
         {"dented-block.step", {{Shape::make(StepBodies::dentedBlock()), "Dented block", std::nullopt}}},
         {"two-items.step",
          {{box, "First", std::nullopt}, {Kernel::translate(*cylinder, {30, 0, 0}), "Second", Vec3f{0, 1, 0}}}},
