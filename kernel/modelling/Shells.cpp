@@ -110,7 +110,12 @@ Vec3 vertexDisplacement(const std::vector<OffsetConstraint>& constraints) {
     return m.inverse() * r;
 }
 
-Body offsetFaceBody(const Body& body, const std::vector<double>& distances) {
+namespace {
+
+/// The faces moved (see `offsetFaceBody`). With `apartAtTangents`, faces meeting tangentially
+/// that ask for different distances fail instead of meeting halfway: in a shell that is an open
+/// face running smoothly into a wall, whose wall would taper to nothing at the opening.
+Body moveFaces(const Body& body, const std::vector<double>& distances, bool apartAtTangents) {
     const std::size_t count = body.triangleCount();
     // Per vertex, the accumulated normal of each face meeting there; few faces meet at a vertex.
     std::vector<std::vector<FaceNormal>> at(body.points.size());
@@ -140,9 +145,11 @@ Body offsetFaceBody(const Body& body, const std::vector<double>& distances) {
             auto same = std::find_if(constraints.begin(), constraints.end(), [&](const OffsetConstraint& c) {
                 return dot(u, c.direction) > sameDirectionCosine;
             });
-            if (same != constraints.end())
+            if (same != constraints.end()) {
+                if (apartAtTangents && same->distance != d)
+                    throw KernelError(KernelError::Kind::kernel, "An open face runs smoothly into a wall.");
                 same->distance = (same->distance + d) / 2;
-            else
+            } else
                 constraints.push_back({u, d});
         }
         moved.points[v] = body.points[v] + vertexDisplacement(constraints);
@@ -159,6 +166,12 @@ Body offsetFaceBody(const Body& body, const std::vector<double>& distances) {
     return moved;
 }
 
+} // namespace
+
+Body offsetFaceBody(const Body& body, const std::vector<double>& distances) {
+    return moveFaces(body, distances, false);
+}
+
 Body shellBody(const Body& body, const std::vector<int>& openFaces, double x) {
     if (!(x > 0)) throw inputError("The wall must be thicker than 0.");
     requireFinite(x, "The wall thickness must be a finite number.");
@@ -173,9 +186,9 @@ Body shellBody(const Body& body, const std::vector<int>& openFaces, double x) {
     }
     Body inner;
     try {
-        inner = offsetFaceBody(body, distances);
+        inner = moveFaces(body, distances, true);
     } catch (const KernelError&) {
-        // Walls that would cross are hollowed the slow way instead.
+        // Walls that would cross or taper are hollowed the slow way instead.
         inner = shellByMinkowski(body, openFaces, x, reach);
     }
     Body result = booleanBodies(body, inner, BooleanOp::cut);

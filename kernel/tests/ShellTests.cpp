@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -52,7 +53,17 @@ ShapeRef filletedBox() {
     return Kernel::fillet(*cube, edges, 2);
 }
 
-/// Curved solids to hollow, with the faces left open (the cylinder's top, the block's top).
+/// The plane face facing +z.
+int topFace(const Shape& solid) {
+    for (int f = 0; f < solid.faceCount(); ++f) {
+        const Surface& s = solid.body().faces[std::size_t(f)].surface;
+        if (s.is<Plane>() && s.get<Plane>().normal.z > 0.99) return f;
+    }
+    return -1;
+}
+
+/// Curved solids to hollow, with the faces left open (the cylinder's top, the block's top; the
+/// filleted box's top runs smoothly into its fillets).
 struct CurvedCase {
     const char* name;
     ShapeRef solid;
@@ -65,19 +76,24 @@ std::vector<CurvedCase> curvedBodies() {
         {"rounded block", roundedBlock(), {}},
         {"rounded block open", roundedBlock(), {9}},
         {"filleted box", filletedBox(), {}},
+        {"filleted box open", filletedBox(), {topFace(*filletedBox())}},
     };
 }
 
-/// Every point of the hollowed body away from the solid's own surface lies at least `t` inside it
-/// (less the faceting slack), and the result is a clean closed solid.
-void expectWalls(const Body& solid, const Body& hollow, double t) {
+/// Every point of the hollowed body away from the solid's own surface lies at least `t` from the
+/// walls (every face but the open ones), less the faceting slack, and the result is a clean closed
+/// solid.
+void expectWalls(const Body& solid, const std::vector<int>& open, const Body& hollow, double t) {
     EXPECT_EQ(geoCheck(hollow), "ok");
+    std::vector<int> walls;
+    for (int f = 0; f < int(solid.faces.size()); ++f)
+        if (std::find(open.begin(), open.end(), f) == open.end()) walls.push_back(f);
+    const Body wallBody = solid.subsetFaces(walls);
     int inner = 0;
     for (const Vec3& p : hollow.points) {
-        const double d = distanceToSurface(p, solid);
-        if (d < 1e-6) continue;
+        if (distanceToSurface(p, solid) < 1e-6) continue;
         ++inner;
-        EXPECT_GE(d, t - facetSlack) << p.x << " " << p.y << " " << p.z;
+        EXPECT_GE(distanceToSurface(p, wallBody), t - facetSlack) << p.x << " " << p.y << " " << p.z;
     }
     EXPECT_GT(inner, 0);
 }
@@ -207,7 +223,7 @@ TEST(Shell, CurvedBodiesByMovingTheirFaces) {
         SCOPED_TRACE(c.name);
         const auto hollow = Kernel::shell(*c.solid, c.open, 1);
         EXPECT_LT(hollow->volume(), c.solid->volume());
-        expectWalls(c.solid->body(), hollow->body(), 1);
+        expectWalls(c.solid->body(), c.open, hollow->body(), 1);
     }
 }
 
@@ -217,7 +233,7 @@ TEST(Shell, CurvedBodiesByErosion) {
         const Body inner = shellByMinkowski(c.solid->body(), c.open, 1, 1);
         EXPECT_EQ(geoCheck(inner), "ok");
         const Body hollow = booleanBodies(c.solid->body(), inner, BooleanOp::cut);
-        expectWalls(c.solid->body(), hollow, 1);
+        expectWalls(c.solid->body(), c.open, hollow, 1);
         expectVolumeIdentity(c.solid->body(), inner);
     }
 }
