@@ -1,14 +1,11 @@
-// Edge treatment, move, scale, pattern and combine records, and the affine matrices they give.
+// Scale, pattern and combine records, and the affine matrices they give.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "core/model/Affine.h"
 #include "core/document/BodyPattern.h"
 #include "core/document/Combine.h"
 #include "core/model/DocumentError.h"
-#include "core/document/EdgeTreatment.h"
-#include "core/document/Move.h"
 #include "core/document/Scale.h"
 
 namespace TolvaCore {
@@ -18,21 +15,6 @@ using TolvaKernel::Vec3;
 
 namespace {
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180; }
-
-Mat3 rotationX(double degrees) {
-    double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
-    return Mat3::fromRows({1, 0, 0}, {0, c, -s}, {0, s, c});
-}
-Mat3 rotationY(double degrees) {
-    double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
-    return Mat3::fromRows({c, 0, s}, {0, 1, 0}, {-s, 0, c});
-}
-Mat3 rotationZ(double degrees) {
-    double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
-    return Mat3::fromRows({c, -s, 0}, {s, c, 0}, {0, 0, 1});
-}
-
 Vec3 worldAxis(int index) {
     Vec3 e;
     e[std::clamp(index, 0, 2)] = 1;
@@ -40,13 +22,6 @@ Vec3 worldAxis(int index) {
 }
 
 } // namespace
-
-std::vector<double> Move::matrix() const {
-    if (!isFinite(translation) || !isFinite(rotation) || !isFinite(pivot))
-        throw DocumentError("The move has a value that is not a number.");
-    Mat3 r = rotationZ(rotation.z) * rotationY(rotation.y) * rotationX(rotation.x);
-    return Affine::matrix(r, translation + pivot - r * pivot);
-}
 
 std::vector<double> Scale::matrix() const {
     for (int i = 0; i < 3; ++i)
@@ -72,27 +47,6 @@ std::vector<std::vector<double>> BodyPattern::motions(const Vec3& axisOrigin, co
         for (int j = 0; j < k1; ++j)
             if (i != 0 || j != 0) result.push_back(Affine::translation(e2 * (spacing2 * i) + e1 * (spacing1 * j)));
     return result;
-}
-
-Json toJSON(const EdgeTreatment& r) {
-    return {{"body", toJSON(r.body)}, {"edges", toJSON(r.edges)}, {"value", toJSON(r.value)}};
-}
-
-EdgeTreatment fromJSON(const Json& j, EdgeTreatment*) {
-    return {field<UUID>(j, "body"), field<std::vector<int>>(j, "edges"), field<double>(j, "value")};
-}
-
-Json toJSON(const Move& r) {
-    return {{"bodies", toJSON(r.bodies)},
-            {"translation", toJSON(r.translation)},
-            {"rotation", toJSON(r.rotation)},
-            {"pivot", toJSON(r.pivot)},
-            {"copy", toJSON(r.copy)}};
-}
-
-Move fromJSON(const Json& j, Move*) {
-    return {field<std::vector<UUID>>(j, "bodies"), field<Vec3>(j, "translation"), field<Vec3>(j, "rotation"),
-            field<Vec3>(j, "pivot"), field<bool>(j, "copy")};
 }
 
 Json toJSON(const Scale& r) {

@@ -1,7 +1,7 @@
 #pragma once
 // Small measures that help adapt a part to printing: the edges on the bed, fillets that sit on
 // the bed with the overhang of their first layer, and outline parts narrower than a stroke.
-#include "core/document/EdgeTreatment.h"
+#include "core/model/EdgeTreatment.h"
 #include "core/foundation/UUID.h"
 #include "kernel/core/Mesh.h"
 #include "kernel/core/Shape.h"

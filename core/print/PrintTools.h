@@ -1,7 +1,7 @@
 #pragma once
 // Tools that prepare bodies for the bed: lay a face on it, arrange bodies side by side on it, and
 // find the sharp footprint corners that get brim ears.
-#include "core/document/Move.h"
+#include "core/model/Move.h"
 #include "core/foundation/UUID.h"
 #include "kernel/core/Shape.h"
 

@@ -11,7 +11,7 @@
 #include "core/document/Extrude.h"
 #include "core/document/MeshImport.h"
 #include "core/document/Mirror.h"
-#include "core/document/Move.h"
+#include "core/model/Move.h"
 #include "core/document/Primitive.h"
 #include "core/document/Rib.h"
 #include "core/document/Scale.h"
