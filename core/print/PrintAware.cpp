@@ -1,6 +1,7 @@
 // Bed edges, bed fillets and thin strokes.
 #include "core/print/PrintAware.h"
 
+#include "core/print/PlanarInternal.h"
 #include "kernel/core/Basics.h"
 
 #include <algorithm>
@@ -23,12 +24,6 @@ constexpr double bedHeight = 1e-4;
 /// over `widthCells`.
 constexpr double rasterSide = 600;
 constexpr double widthCells = 5;
-
-/// Inside or on the triangle: the three edge functions are not of mixed sign, so either winding works.
-bool insideOrOn(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
-    const double d1 = cross(b - a, p - a), d2 = cross(c - b, p - b), d3 = cross(a - c, p - c);
-    return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
-}
 
 /// The 4-connected components of the set cells, each as its cell count, scanned in index order.
 std::vector<std::int64_t> componentSizes(std::vector<bool> cells, int nx, int ny) {
@@ -174,6 +169,7 @@ std::pair<int, double> thinStrokes(const std::vector<std::vector<Vec2>>& regions
         const auto j1 = boundedInt((maxY - origin.y) / c, -1, ny - 1, RoundingRule::up);
         for (auto j = j0; j <= j1; ++j)
             for (auto i = i0; i <= i1; ++i)
+                // Either winding: the edge functions only must not disagree.
                 if (insideOrOn(centre(int(i), int(j)), a, b, d)) inside[j * nx + i] = true;
     }
 

@@ -1,6 +1,7 @@
 // The print check's triangle set, ray tree, mesh faces, inscribed circle and sample points.
 #include "core/print/PrintCheckInternal.h"
 
+#include "core/print/PlanarInternal.h"
 #include "kernel/core/Basics.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@ constexpr double radiusFinestStep = 0.001;
 constexpr double radiusGain = 1e-9;
 /// Edge endpoints are matched on this grid when a face's boundary is found.
 constexpr double edgeKeyScale = 1e4;
-constexpr std::int64_t keyLimit = std::int64_t(1) << 53;
 constexpr double goldenFraction = 0.61803398875;
 /// A face's total area is taken as at least this when its points are shared out.
 constexpr double tinyArea = 1e-12;
@@ -73,16 +73,9 @@ Vec3 centroid(const Vec3& a, const Vec3& b, const Vec3& c) { return (a + b + c) 
 
 Vec2 flat(const Vec3& p) { return {p.x, p.y}; }
 
-/// Inside or on the xy triangle: the three edge functions are not of mixed sign.
-bool insideOrOn(Vec2 p, const std::array<Vec3, 3>& t) {
-    const Vec2 a = flat(t[0]), b = flat(t[1]), c = flat(t[2]);
-    const double d1 = cross(b - a, p - a), d2 = cross(c - b, p - b), d3 = cross(a - c, p - c);
-    const bool negative = d1 < 0 || d2 < 0 || d3<0, positive = d1> 0 || d2 > 0 || d3 > 0;
-    return !(negative && positive);
-}
-
 bool insideFace(Vec2 p, const std::vector<std::array<Vec3, 3>>& corners) {
-    return std::any_of(corners.begin(), corners.end(), [&](const auto& t) { return insideOrOn(p, t); });
+    return std::any_of(corners.begin(), corners.end(),
+                       [&](const auto& t) { return insideOrOn(p, flat(t[0]), flat(t[1]), flat(t[2])); });
 }
 
 struct Segment2 {
@@ -102,10 +95,7 @@ double distanceToBoundary(Vec2 p, const std::vector<Segment2>& boundary) {
 /// Edges counted once among the face's triangles, matched by their rounded endpoints.
 std::vector<Segment2> faceBoundary(const std::vector<std::array<Vec3, 3>>& corners) {
     using Point = std::pair<std::int64_t, std::int64_t>;
-    const auto key = [](Vec2 p) {
-        return Point{boundedInt(p.x * edgeKeyScale, -keyLimit, keyLimit, RoundingRule::toNearestOrAwayFromZero),
-                     boundedInt(p.y * edgeKeyScale, -keyLimit, keyLimit, RoundingRule::toNearestOrAwayFromZero)};
-    };
+    const auto key = [](Vec2 p) { return planarKey(p, edgeKeyScale); };
     std::map<std::pair<Point, Point>, std::pair<int, Segment2>> edges;
     for (const auto& t : corners)
         for (int k = 0; k < 3; ++k) {

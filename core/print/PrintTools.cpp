@@ -2,11 +2,13 @@
 #include "core/print/PrintTools.h"
 
 #include "core/print/PrintAware.h"
+#include "core/print/PlanarInternal.h"
 #include "kernel/core/Basics.h"
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -35,7 +37,6 @@ constexpr double footprintAngle = 0.2;
 constexpr float bedTolerance = 0.001f;
 constexpr double repeatedPoint = 1e-6;
 constexpr double cornerKeyScale = 10000;
-constexpr std::int64_t keyLimit = std::int64_t(1) << 53;
 constexpr double angleSlack = 1e-6;
 /// How far inside the footprint a convex corner's test point lies.
 constexpr double cornerProbe = 0.2;
@@ -62,21 +63,7 @@ Mat3 turnDown(const Vec3& m) {
 
 using Key = std::pair<std::int64_t, std::int64_t>;
 
-Key cornerKey(Vec2 p) {
-    return {boundedInt(p.x * cornerKeyScale, -keyLimit, keyLimit, RoundingRule::toNearestOrAwayFromZero),
-            boundedInt(p.y * cornerKeyScale, -keyLimit, keyLimit, RoundingRule::toNearestOrAwayFromZero)};
-}
-
-struct Triangle2 {
-    Vec2 a, b, c;
-};
-
-bool insideOrOn(Vec2 p, const Triangle2& t) {
-    const double d1 = cross(t.b - t.a, p - t.a), d2 = cross(t.c - t.b, p - t.b), d3 = cross(t.a - t.c, p - t.c);
-    const bool noneBelow = d1 >= -areaSlack && d2 >= -areaSlack && d3 >= -areaSlack;
-    const bool noneAbove = d1 <= areaSlack && d2 <= areaSlack && d3 <= areaSlack;
-    return noneBelow || noneAbove;
-}
+Key cornerKey(Vec2 p) { return planarKey(p, cornerKeyScale); }
 
 } // namespace
 
@@ -157,7 +144,7 @@ std::vector<Vec2> sharpCorners(const TolvaKernel::Shape& shape, double sharperTh
         }
     }
 
-    std::vector<Triangle2> footprint;
+    std::vector<std::array<Vec2, 3>> footprint;
     const auto onBed = [&](std::uint32_t index) { return std::fabs(mesh.positions[index].z - z0) < bedTolerance; };
     const auto flat = [&](std::uint32_t index) { return Vec2{mesh.positions[index].x, mesh.positions[index].y}; };
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
@@ -174,7 +161,8 @@ std::vector<Vec2> sharpCorners(const TolvaKernel::Shape& shape, double sharperTh
         const Vec2 corner = Vec2{double(key.first), double(key.second)} / cornerKeyScale;
         // A convex corner's bisector points into the footprint; an inner corner's points out.
         const Vec2 probe = corner + normalize(u + v) * cornerProbe;
-        if (std::any_of(footprint.begin(), footprint.end(), [&](const Triangle2& t) { return insideOrOn(probe, t); }))
+        if (std::any_of(footprint.begin(), footprint.end(),
+                        [&](const auto& t) { return insideOrOn(probe, t[0], t[1], t[2], areaSlack); }))
             corners.push_back(corner);
     }
     std::sort(corners.begin(), corners.end(), [](Vec2 a, Vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
