@@ -90,6 +90,7 @@ TEST(PrintAware, ThinStrokes) {
         {"infinite width", {bar}, inf, 0, 0, 0},
         {"NaN width", {bar}, nan, 0, 0, 0},
         {"too few points", {{{0, 0}, {1, 0}}}, 0.4, 0, 0, 0},
+        {"a point not finite", {{{0, 0}, {inf, 0}, {0, 1}}}, 0.4, 0, 0, 0},
         {"thin bar", {bar}, 0.4, 1, 2.4, 0.1},
         {"thick bar", {thick}, 0.4, 0, 0, 0},
         {"two thin bars", {bar, otherBar}, 0.4, 2, 4.8, 0.2},

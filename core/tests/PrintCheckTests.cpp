@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -240,6 +241,7 @@ TEST(PrintCheck, SpotsJoinTouchingCells) {
         {"a chain", {issue(Kind::thin, 0.5, 0.5), issue(Kind::thin, 3, 0.4), issue(Kind::thin, 5, 0.3)}, {3}},
         {"other bodies", {issue(Kind::thin, 0.5, 0.5, 1), issue(Kind::thin, 2.5, 0.4, 2)}, {2}},
         {"other kinds", {issue(Kind::thin, 0.5, 0.5), issue(Kind::gapTight, 0.5, 0.4)}, {1, 1}},
+        {"beyond the cell numbers", {issue(Kind::thin, 1e300, 0.5), issue(Kind::thin, -1e300, 0.4)}, {1, 1}},
     };
     for (const auto& c : cases) {
         const auto spots = PrintCheck::spots(c.issues, 2);
@@ -294,6 +296,39 @@ TEST(PrintCheckGeometry, TrianglesLeaveOutDegenerateOnes) {
     EXPECT_EQ(faces[0].corners.size(), 1u);
     EXPECT_EQ(faces[0].normals[0], (Vec3{0, 0, -1}));
     EXPECT_EQ(faces[0].hi, (Vec3{1, 1, 0}));
+}
+
+TEST(PrintCheckGeometry, BrokenMeshesLoseOnlyTheirBrokenTriangles) {
+    // Indices past the vertices and corners that are not finite are left out rather than read;
+    // a face range past the triangles ends with them.
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(TolvaKernel::Mesh&)> spoil;
+        std::size_t kept;
+    } cases[] = {
+        {"index past the vertices", [](auto& m) { m.indices[3] = 99; }, 1},
+        {"infinite corner", [&](auto& m) { m.positions[4].x = inf; }, 1},
+        {"NaN corner", [](auto& m) { m.positions[5].z = std::numeric_limits<float>::quiet_NaN(); }, 1},
+        {"trailing incomplete triple", [](auto& m) { m.indices.resize(5); }, 1},
+        {"face range past the triangles",
+         [](auto& m) {
+             m.faceTriangleStart = {0, 1, 7};
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        // Two triangles of area 0.5, two samples each at spacing 0.6.
+        auto mesh = triangleMesh({{Vec3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Vec3{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}});
+        c.spoil(mesh);
+        const auto set = PrintCheck::triangles({{id(1), mesh}});
+        EXPECT_EQ(set.size(), c.kept) << c.name;
+        EXPECT_TRUE(isFinite(set.lo) && isFinite(set.hi)) << c.name;
+        std::size_t kept = 0;
+        for (const auto& face : PrintCheck::meshFaces(mesh)) kept += face.corners.size();
+        EXPECT_EQ(kept, c.kept) << c.name;
+        EXPECT_EQ(PrintCheck::analyze({{id(1), mesh}}, {}, settings, budget).samples, 2 * int(c.kept)) << c.name;
+    }
 }
 
 TEST(PrintCheckGeometry, OpposingHits) {
