@@ -43,8 +43,8 @@ namespace PrintCheck {
 
 namespace {
 
-/// Surface samples closer than this to each other are not taken: the spacing is at least
-/// `nozzleSpacing` nozzles and the model's diagonal over `diagonalSamples`.
+/// The sample spacing is at least `nozzleSpacing` nozzles and the model's diagonal over
+/// `diagonalSamples` (widened further by the sample budget).
 constexpr double nozzleSpacing = 1.5;
 constexpr double diagonalSamples = 500;
 /// Rays start this far off the surface (relative to the diagonal, and at least the absolute one).

@@ -98,7 +98,8 @@ struct CheckedBody {
 /// Checks the bodies in order. `shapes` may lack bodies; a body whose shape's face count differs
 /// from its mesh's is meshed anew for the flat-face tests. The spacing grows until the surface
 /// takes at most `maxSamples` samples. A pure function that never fails: settings whose nozzle or
-/// layer is not a positive number, or a bridge limit that is not a number, give the empty report.
+/// layer is not a positive number, a bridge limit that is not a number or a budget below one
+/// sample give the empty report.
 PrintReport analyze(const std::vector<CheckedBody>& bodies, const std::map<UUID, TolvaKernel::ShapeRef>& shapes,
                     const PrintSettings& settings, int maxSamples);
 
