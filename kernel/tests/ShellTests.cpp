@@ -118,6 +118,23 @@ TEST(OffsetFaces, WholeBoxGrowsByTwiceTheDistance) {
     EXPECT_EQ(geoCheck(grown->body()), "ok");
 }
 
+TEST(OffsetFaces, CurvedSolidsGrowAndShrinkWithTheirSurfaces) {
+    for (const auto& c : curvedBodies()) {
+        SCOPED_TRACE(c.name);
+        for (const double d : {1.0, -1.0}) {
+            const auto moved = Kernel::offset(*c.solid, d);
+            EXPECT_EQ(geoCheck(moved->body()), "ok") << d;
+            EXPECT_EQ(moved->body().faces.size(), c.solid->body().faces.size());
+            EXPECT_TRUE(d > 0 ? moved->volume() > c.solid->volume() : moved->volume() < c.solid->volume());
+        }
+    }
+    const auto ball = Kernel::offset(*Kernel::sphere(10, Plane::xy()), -1);
+    EXPECT_EQ(ball->body().faces[0].surface.get<Surface::Sphere>().radius, 9);
+    // A sheet moves along its normal instead.
+    const auto sheet = Kernel::offset(*Kernel::face(Plane::xy(), {rectangle({0, 0}, {1, 1})}), 2);
+    EXPECT_EQ(sheet->bounds().min.z, 2);
+}
+
 TEST(OffsetFaces, OneFaceMovesAndItsCornersStayOnTheNeighbours) {
     const auto solid = box({10, 10, 10});
     const auto moved = Kernel::offsetFaces(*solid, {5, 42, -1}, 2); // face 5 is the top; the others are ignored
