@@ -384,3 +384,33 @@ TEST(Blends, TurnedCubeCornersMeetTheirEdges) {
     EXPECT_EQ(countSurfaces(*rounded, 3), 8);
     EXPECT_NEAR(rounded->volume(), Kernel::fillet(*cube(), allEdges(*cube()), 2)->volume(), 1e-6);
 }
+
+TEST(Blends, EdgesAlongAFreeCurveFollowItPointByPoint) {
+    // A block whose back is a Bézier: its top and bottom edges there lie on a flat cap and a mesh wall.
+    const std::vector<Segment> outline{Segment::line({0, 0}, {20, 0}), Segment::line({20, 0}, {20, 10}),
+                                       Segment::bezier({20, 10}, {14, 14}, {6, 14}, {0, 10}),
+                                       Segment::line({0, 10}, {0, 0})};
+    const ShapeRef block = Kernel::extrude(*Kernel::face(Plane::xy(), {outline}), {0, 0, 1}, 5, false);
+    std::vector<int> curved;
+    const Topology& topology = block->topology();
+    for (std::size_t e = 0; e < topology.edges.size(); ++e)
+        if (topology.edges[e].points.size() > 2) curved.push_back(int(e));
+    ASSERT_EQ(curved.size(), 2u);
+    const Blends::Lookup lookup = Blends::Lookup::make(block->body());
+    for (const int e : curved) {
+        const Blends::Edge edge = *Blends::blendEdge(e, topology, block->body(), lookup);
+        EXPECT_TRUE(edge.path.is<Blends::Edge::Polyline>());
+        EXPECT_TRUE(edge.convex);
+        EXPECT_NEAR(dot(edge.nA, edge.nB), 0, 1e-9);
+        EXPECT_GT(length(edge.nAEnd), 0.5);
+        const Blends::Edge back = edge.reversed();
+        EXPECT_EQ(back.nA, edge.nAEnd);
+        EXPECT_EQ(back.dBEnd, edge.dB);
+    }
+    const ShapeRef rounded = Kernel::fillet(*block, curved, 0.5);
+    expectSoundSolid(*rounded);
+    EXPECT_EQ(countSurfaces(*rounded, 6), 3); // the wall and the two blend strips
+    EXPECT_LT(rounded->volume(), block->volume());
+    expectNear(rounded->bounds().min, block->bounds().min);
+    expectNear(rounded->bounds().max, block->bounds().max);
+}
