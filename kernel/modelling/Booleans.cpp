@@ -207,10 +207,18 @@ Body dropSliverComponents(const Body& body) {
     if (topology.components.size() < 2) return body;
     std::vector<int> kept;
     for (size_t c = 0; c < topology.components.size(); ++c) {
-        double area = 0;
-        for (const auto t : topology.components[c])
+        // The volume is taken about the component's own first point: about the origin, far-off
+        // coordinates leave a rounding residue that a collapsed piece's tiny area cannot outweigh.
+        const Vec3 base = body.points[body.tris[3 * size_t(topology.components[c][0])]];
+        double area = 0, volume = 0;
+        for (const auto t : topology.components[c]) {
             area += length(triangleNormal(size_t(t), body.points, body.tris)) / 2;
-        if (1e-7 * area < std::fabs(topology.componentVolume[c]))
+            const Vec3 p0 = body.points[body.tris[3 * size_t(t)]] - base,
+                       p1 = body.points[body.tris[3 * size_t(t) + 1]] - base,
+                       p2 = body.points[body.tris[3 * size_t(t) + 2]] - base;
+            volume += dot(p0, cross(p1, p2)) / 6;
+        }
+        if (1e-7 * area < std::fabs(volume))
             for (const auto t : topology.components[c]) kept.push_back(int(t));
     }
     const size_t count = body.tris.size() / 3;

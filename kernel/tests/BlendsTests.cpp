@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -62,6 +64,29 @@ Blends::Edge blendEdgeWhere(const Shape& shape, const std::function<bool(const V
         Blends::blendEdge(edgeWhere(shape, on), shape.topology(), shape.body(), lookup);
     EXPECT_TRUE(edge);
     return edge.value_or(Blends::Edge{});
+}
+
+// The bodies of a mesh pair file ("# ..." lines, then per mesh "mesh <points> <triangles>", the
+// points and the triangles), each one mesh face.
+std::vector<Body> readBodies(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<Body> bodies;
+    for (std::string word; in >> word;) {
+        if (word[0] == '#') {
+            std::getline(in, word);
+            continue;
+        }
+        std::size_t points = 0, tris = 0;
+        in >> points >> tris;
+        Body& b = bodies.emplace_back();
+        b.points.resize(points);
+        for (Vec3& p : b.points) in >> p.x >> p.y >> p.z;
+        b.tris.resize(3 * tris);
+        for (std::uint32_t& i : b.tris) in >> i;
+        b.triFace.assign(tris, 0);
+        b.faces.push_back(Face{});
+    }
+    return bodies;
 }
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-9; }
@@ -413,4 +438,16 @@ TEST(Blends, EdgesAlongAFreeCurveFollowItPointByPoint) {
     EXPECT_LT(rounded->volume(), block->volume());
     expectNear(rounded->bounds().min, block->bounds().min);
     expectNear(rounded->bounds().max, block->bounds().max);
+}
+
+// A fillet's tools cut from a prism (corner balls then kept the world's axes): the engine hands back a
+// collapsed piece of four triangles beside the solid, which was kept as a solid of its own because its
+// volume, summed about the far-off origin, was all rounding.
+TEST(Blends, CornerSliverCut) {
+    const std::vector<Body> pair =
+        readBodies(std::filesystem::path(QUARVEL_TEST_DATA) / "blends" / "prism_corner_sliver.txt");
+    ASSERT_EQ(pair.size(), 2u);
+    const ShapeRef cut = Shape::make(booleanBodies(pair[0], pair[1], BooleanOp::cut));
+    expectSoundSolid(*cut);
+    EXPECT_EQ(cut->topology().components.size(), 1u);
 }
