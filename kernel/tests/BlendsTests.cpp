@@ -215,6 +215,13 @@ TEST(Blends, ConcaveEdgeAddsMaterial) {
     const int inner = edgeWhere(*block, [](const Vec3& p) { return near(p.x, 10) && near(p.y, 10); });
     const Blends::Edge edge = blendEdgeWhere(*block, [](const Vec3& p) { return near(p.x, 10) && near(p.y, 10); });
     EXPECT_FALSE(edge.convex);
+    // The section's centre stands in the open, 3 from both faces, touching them 3 from the edge.
+    const Blends::Section s = Blends::section(edge, 3, false);
+    EXPECT_FALSE(containsPoint(*s.arcCenter, nullptr, block->body().points, block->body().tris));
+    EXPECT_NEAR(dot(*s.arcCenter - edge.start, edge.nA), 3, 1e-12);
+    EXPECT_NEAR(dot(*s.arcCenter - edge.start, edge.nB), 3, 1e-12);
+    EXPECT_NEAR(distance(s.onA, edge.start), 3, 1e-12);
+    EXPECT_NEAR(distance(s.onB, edge.start), 3, 1e-12);
     const ShapeRef rounded = Kernel::fillet(*block, {inner}, 3);
     expectSoundSolid(*rounded);
     // The faceted arc adds a little more than the exact 10·9·(1 − π/4).
@@ -450,4 +457,97 @@ TEST(Blends, CornerSliverCut) {
     const ShapeRef cut = Shape::make(booleanBodies(pair[0], pair[1], BooleanOp::cut));
     expectSoundSolid(*cut);
     EXPECT_EQ(cut->topology().components.size(), 1u);
+}
+
+namespace {
+
+// A straight blend record from a to b between faces with normals nA and nB (convex, no triangles).
+Blends::Edge straightEdge(Vec3 a, Vec3 b, int faceA, int faceB, Vec3 nA = {0, 0, 1}, Vec3 nB = {0, 1, 0}) {
+    Blends::Edge e;
+    e.path = {Blends::Edge::Straight{a, b}};
+    e.points = {a, b};
+    e.start = a;
+    e.end = b;
+    e.tStart = e.tEnd = normalize(b - a);
+    e.nA = nA;
+    e.nB = nB;
+    e.dA = -nB;
+    e.dB = -nA;
+    e.faceA = faceA;
+    e.faceB = faceB;
+    e.convex = true;
+    return e;
+}
+
+// A half circle of radius 5 about the z axis at height 10, from angle `from` (radians) on.
+Blends::Edge halfCircle(double from) {
+    Blends::Edge e;
+    for (int i = 0; i <= 8; ++i) {
+        const double a = from + pi * i / 8;
+        e.points.push_back({5 * std::cos(a), 5 * std::sin(a), 10});
+    }
+    e.path = {Blends::Edge::Circular{{0, 0, 0}, {0, 0, 1}, pi, false}};
+    e.start = e.points.front();
+    e.end = e.points.back();
+    e.tStart = normalize(cross({0, 0, 1}, e.start));
+    e.tEnd = normalize(cross({0, 0, 1}, e.end));
+    e.nA = {0, 0, 1};
+    e.nB = normalize(e.start);
+    e.dA = -e.nB;
+    e.dB = {0, 0, -1};
+    e.faceA = 2;
+    e.faceB = 0;
+    e.convex = true;
+    return e;
+}
+
+} // namespace
+
+TEST(Blends, Chains) {
+    const struct {
+        const char* name;
+        std::vector<Blends::Edge> edges;
+        std::vector<std::vector<int>> members;
+        std::vector<bool> closed;
+    } cases[] = {
+        {"collinear edges on the same faces",
+         {straightEdge({5, 0, 0}, {10, 0, 0}, 0, 1), straightEdge({0, 0, 0}, {5, 0, 0}, 0, 1)},
+         {{1, 0}},
+         {false}},
+        {"one of them the other way round",
+         {straightEdge({0, 0, 0}, {5, 0, 0}, 0, 1), straightEdge({10, 0, 0}, {5, 0, 0}, 0, 1)},
+         {{0, 1}},
+         {false}},
+        {"tangent on other faces",
+         {straightEdge({0, 0, 0}, {5, 0, 0}, 0, 1), straightEdge({5, 0, 0}, {10, 0, 0}, 2, 3)},
+         {{0}, {1}},
+         {false, false}},
+        {"a turn of 90°",
+         {straightEdge({0, 0, 0}, {5, 0, 0}, 0, 1), straightEdge({5, 0, 0}, {5, 5, 0}, 0, 2, {0, 0, 1}, {1, 0, 0})},
+         {{0}, {1}},
+         {false, false}},
+        {"two halves of one circle", {halfCircle(0), halfCircle(pi)}, {{0, 1}}, {true}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Blends::Chain> chains = Blends::chains(c.edges);
+        ASSERT_EQ(chains.size(), c.members.size()) << c.name;
+        for (std::size_t k = 0; k < chains.size(); ++k) {
+            EXPECT_EQ(chains[k].members, c.members[k]) << c.name;
+            EXPECT_EQ(chains[k].closed, c.closed[k]) << c.name;
+            for (std::size_t j = 1; j < chains[k].edges.size(); ++j)
+                expectNear(chains[k].edges[j].start, chains[k].edges[j - 1].end);
+        }
+    }
+}
+
+TEST(Blends, CornersNeedThreeIndependentFaces) {
+    const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    const std::vector<Blends::Edge> edges{straightEdge({0, 0, 0}, {-5, 0, 0}, 0, 1, z, y),
+                                          straightEdge({0, 0, 0}, {0, -5, 0}, 0, 2, z, x),
+                                          straightEdge({0, 0, 0}, {1, 1, 0}, 1, 3, y, normalize(Vec3{1, -1, 0})),
+                                          straightEdge({0, 0, 0}, {0, 0, -5}, 1, 4, y, normalize(Vec3{1, 1, 1e-10})),
+                                          straightEdge({0, 0, 0}, {0, 0, -5}, 5, 2, x, y)};
+    EXPECT_TRUE(Blends::cornerCenter({0, 0, 0}, 1, {0, 1}, edges));     // x, y and z
+    EXPECT_FALSE(Blends::cornerCenter({0, 0, 0}, 1, {0, 1, 2}, edges)); // four normals
+    EXPECT_FALSE(Blends::cornerCenter({0, 0, 0}, 1, {3, 4}, edges));    // three, all but in one plane
 }
