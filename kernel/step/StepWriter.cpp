@@ -4,6 +4,7 @@
 #include "kernel/core/Shape.h"
 #include "kernel/step/StepWriterInternal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -65,8 +66,8 @@ void appendHexUnit(std::string& out, std::uint16_t unit) {
 
 // The eight instances that colour one solid; returns the STYLED_ITEM.
 std::string colourChain(Output& out, const Vec3f& colour, const std::string& solid) {
-    const std::string rgb = record(out, {"COLOUR_RGB('',", number(double(colour.x)), ",", number(double(colour.y)), ",",
-                                         number(double(colour.z)), ")"});
+    const std::string rgb = record(out, {"COLOUR_RGB('',", formatNumber(double(colour.x)), ",",
+                                         formatNumber(double(colour.y)), ",", formatNumber(double(colour.z)), ")"});
     const std::string fillColour = record(out, {"FILL_AREA_STYLE_COLOUR('',", rgb, ")"});
     const std::string fill = record(out, {"FILL_AREA_STYLE('',(", fillColour, "))"});
     const std::string area = record(out, {"SURFACE_STYLE_FILL_AREA(", fill, ")"});
@@ -98,23 +99,31 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
-std::string number(double value) {
-    if (value == 0) return "0.";
-    char buffer[64];
-    // to_chars with a precision formats exactly as printf's "%.15g" in the C locale.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    std::string text(buffer, result.ptr);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (text.find('.') == std::string::npos) {
-        const std::size_t exponent = text.find('E');
-        if (exponent == std::string::npos)
-            text += '.';
-        else
-            text.insert(exponent, ".");
+NumberText formatNumber(double value) {
+    NumberText out;
+    if (value == 0) {
+        out.text[0] = '0';
+        out.text[1] = '.';
+        out.size = 2;
+        return out;
     }
-    return text;
+    // to_chars with a precision formats exactly as printf's "%.15g" in the C locale. One byte is
+    // kept for the point that may have to go in.
+    char* const begin = out.text;
+    char* end = std::to_chars(begin, begin + sizeof out.text - 1, value, std::chars_format::general, 15).ptr;
+    for (char* c = begin; c != end; ++c)
+        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+    if (std::find(begin, end, '.') == end) {
+        char* const exponent = std::find(begin, end, 'E');
+        std::copy_backward(exponent, end, end + 1);
+        *exponent = '.';
+        ++end;
+    }
+    out.size = std::size_t(end - begin);
+    return out;
 }
+
+std::string number(double value) { return std::string(formatNumber(value)); }
 
 std::string string(std::string_view text) {
     std::string out = "'";
@@ -156,7 +165,7 @@ std::string record(Output& out, std::initializer_list<std::string_view> parts) {
 std::string point(Output& out, const Vec3& p) {
     if (const auto found = out.pointIDs.find(p); found != out.pointIDs.end()) return found->second;
     const std::string reference =
-        record(out, {"CARTESIAN_POINT('',(", number(p.x), ",", number(p.y), ",", number(p.z), "))"});
+        record(out, {"CARTESIAN_POINT('',(", formatNumber(p.x), ",", formatNumber(p.y), ",", formatNumber(p.z), "))"});
     out.pointIDs.emplace(p, reference);
     return reference;
 }
@@ -164,8 +173,8 @@ std::string point(Output& out, const Vec3& p) {
 std::string direction(Output& out, const Vec3& v) {
     const Vec3 unit = v * (1 / std::sqrt(dot(v, v)));
     if (const auto found = out.directionIDs.find(unit); found != out.directionIDs.end()) return found->second;
-    const std::string reference =
-        record(out, {"DIRECTION('',(", number(unit.x), ",", number(unit.y), ",", number(unit.z), "))"});
+    const std::string reference = record(
+        out, {"DIRECTION('',(", formatNumber(unit.x), ",", formatNumber(unit.y), ",", formatNumber(unit.z), "))"});
     out.directionIDs.emplace(unit, reference);
     return reference;
 }

@@ -34,6 +34,14 @@ struct Output {
 
 /// Appends an instance whose text is the parts run together and returns its reference ("#n").
 std::string record(Output& out, std::initializer_list<std::string_view> parts);
+/// A real formatted as `number` formats it, without allocating.
+struct NumberText {
+    char text[32];
+    std::size_t size = 0;
+    operator std::string_view() const { return {text, size}; }
+};
+NumberText formatNumber(double value);
+
 /// The CARTESIAN_POINT at p, written on first request.
 std::string point(Output& out, const Vec3& p);
 /// The DIRECTION of v normalised, written on first request.

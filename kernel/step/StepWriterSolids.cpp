@@ -274,7 +274,8 @@ private:
     void writeEdge(const std::vector<std::uint32_t>& chain) {
         const std::uint32_t s = chain.front(), e = chain.back();
         const Vec3 span = at(e) - at(s);
-        const std::string vector = record(out_, {"VECTOR('',", direction(out_, span), ",", number(length(span)), ")"});
+        const std::string vector =
+            record(out_, {"VECTOR('',", direction(out_, span), ",", formatNumber(length(span)), ")"});
         const std::string line = record(out_, {"LINE('',", point(out_, at(s)), ",", vector, ")"});
         const std::string start = vertex(s);
         const std::string end = vertex(e);
@@ -354,13 +355,14 @@ private:
 
     std::string writeFace(int r) {
         const Plane& plane = planes_[r];
-        auto loops = loopsOf(r);
-        std::stable_sort(loops.begin(), loops.end(), [&](const auto& x, const auto& y) {
-            return std::fabs(loopArea(x, plane)) > std::fabs(loopArea(y, plane));
-        });
+        const auto loops = loopsOf(r);
+        // Largest first, so the outer bound leads; ties keep the order found.
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t k = 0; k < loops.size(); ++k) order.emplace_back(-std::fabs(loopArea(loops[k], plane)), k);
+        std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
         std::vector<std::string> bounds;
         for (std::size_t k = 0; k < loops.size(); ++k) {
-            const std::string loop = writeLoop(loops[k]);
+            const std::string loop = writeLoop(loops[order[k].second]);
             bounds.push_back(record(out_, {(k == 0 ? "FACE_OUTER_BOUND(''," : "FACE_BOUND('',"), loop, ",.T.)"}));
         }
         const std::string axes = placement(out_, plane.origin, plane.normal, plane.xDir);
