@@ -4,6 +4,7 @@
 #include "kernel/core/KernelError.h"
 #include "kernel/core/Shape.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -33,5 +34,16 @@ struct ExportItem {
 /// Writes the items, in order, as one STEP file that replaces `path` whole. The writer's
 /// `KernelError`s pass unchanged (nothing is written then); a failed write is kind io.
 void exportSTEP(const std::vector<ExportItem>& items, const std::filesystem::path& path);
+
+/// One solid read from a STEP file: a new shape, the product name the file gives it and its
+/// colour as the file gives it, or none.
+struct ImportedSolid {
+    ShapeRef shape;
+    std::string name;
+    std::optional<Vec3f> color;
+};
+/// The closed solids of a STEP file, discretised with `tolerance()`; fails with the reader's
+/// `KernelError` when the file cannot be read or holds no closed solid.
+std::vector<ImportedSolid> importSTEP(std::span<const std::uint8_t> bytes);
 
 } // namespace TolvaKernel::Kernel

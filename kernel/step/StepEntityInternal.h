@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TolvaKernel::StepEntities {
@@ -18,6 +19,9 @@ inline const StepEntity* find(const StepTable& table, std::int64_t id) {
 
 /// The type of a simple instance; a complex one has none.
 inline const std::string* type(const StepEntity& e) { return e.parts.size() == 1 ? &e.parts[0].type : nullptr; }
+inline bool startsWith(const std::string& s, std::string_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 inline bool isType(const StepEntity& e, const char* name) { return e.parts.size() == 1 && e.parts[0].type == name; }
 
 /// The arguments of a simple instance; a complex one counts as having none.

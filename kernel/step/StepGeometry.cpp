@@ -26,11 +26,6 @@ constexpr double closedRows = 1e-7;
 // Flatter cones are cylinders.
 constexpr double flatCone = 1e-12;
 
-Vec3 defaultX(const Vec3& z) {
-    const Vec3 a = std::fabs(z.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-    return normalize(cross(z, a));
-}
-
 Vec3 around(const Frame3& f, double u) { return f.x * std::cos(u) + f.y * std::sin(u); }
 
 // Rotation of v about the unit axis a by angle u (right-handed), as the unit quaternion
@@ -43,18 +38,23 @@ Vec3 rotate(const Vec3& v, const Vec3& a, double u) {
 }
 
 // Whole turns that bring `value` next to `target`.
+} // namespace
+
+Vec3 Frame3::defaultX(const Vec3& z) {
+    const Vec3 a = std::fabs(z.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    return normalize(cross(z, a));
+}
+
 double nextTo(double value, double target, double period) {
     return value + period * std::round((target - value) / period);
 }
-
-} // namespace
 
 Frame3 Frame3::make(const Vec3& origin, const Vec3& axis, const Vec3& xApprox) {
     Frame3 f;
     f.o = origin;
     f.z = normalize(axis);
     const Vec3 x = xApprox - f.z * dot(xApprox, f.z);
-    f.x = length(x) >= parallelLength ? normalize(x) : defaultX(f.z);
+    f.x = length(x) >= parallelLength ? normalize(x) : Frame3::defaultX(f.z);
     f.y = cross(f.z, f.x);
     return f;
 }
@@ -264,7 +264,9 @@ Vec2 Surface3::parameters(const Vec3& p, const std::optional<Vec2>& hint) const 
     } else if (const auto* s = std::get_if<Cone>(&value)) {
         const Vec3 l = s->f.local(p);
         const bool axis = l.x * l.x + l.y * l.y < onAxis;
-        uv = {axis ? (hint ? hint->x : 0.0) : std::atan2(l.y, l.x), l.z};
+        // Past the apex the radius is negative and a point lies half a turn from its angle.
+        const double sign = s->r + l.z * std::tan(s->angle) < 0 ? -1.0 : 1.0;
+        uv = {axis ? (hint ? hint->x : 0.0) : std::atan2(sign * l.y, sign * l.x), l.z};
         angular = true;
     } else if (const auto* s = std::get_if<Sphere>(&value)) {
         const Vec3 l = s->f.local(p);
@@ -273,7 +275,13 @@ Vec2 Surface3::parameters(const Vec3& p, const std::optional<Vec2>& hint) const 
         angular = true;
     } else if (const auto* s = std::get_if<Torus>(&value)) {
         const Vec3 l = s->f.local(p);
-        uv = {std::atan2(l.y, l.x), std::atan2(l.z, std::sqrt(l.x * l.x + l.y * l.y) - s->major)};
+        // Where the tube passes the axis (a minor radius above the major one) a point may lie on
+        // the far side, half a turn from its angle.
+        const double rho = std::sqrt(l.x * l.x + l.y * l.y);
+        const bool far = std::fabs(std::hypot(rho + s->major, l.z) - s->minor) <
+                         std::fabs(std::hypot(rho - s->major, l.z) - s->minor);
+        uv = far ? Vec2{std::atan2(-l.y, -l.x), std::atan2(l.z, -rho - s->major)}
+                 : Vec2{std::atan2(l.y, l.x), std::atan2(l.z, rho - s->major)};
         angular = true;
         if (hint) uv.y = nextTo(uv.y, hint->y, twoPi);
     } else if (const auto* s = std::get_if<BSpline>(&value)) {

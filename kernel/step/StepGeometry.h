@@ -18,6 +18,9 @@ struct Frame3 {
 
     /// From an origin, an axis and an approximate x direction (any x not along the axis works).
     static Frame3 make(const Vec3& origin, const Vec3& z, const Vec3& x);
+    /// The x axis a frame takes when it is given none: z × (1, 0, 0), or z × (0, 1, 0) when z lies
+    /// near the x axis.
+    static Vec3 defaultX(const Vec3& z);
     /// The coordinates of p in the frame.
     Vec3 local(const Vec3& p) const { return {dot(p - o, x), dot(p - o, y), dot(p - o, z)}; }
 };
@@ -45,6 +48,9 @@ struct BSpline2 {
     /// The grid sample nearest to p: the start of the inverse.
     Vec2 nearestGridParameters(const Vec3& p) const;
 };
+
+/// `value` moved by whole periods next to `target`.
+double nextTo(double value, double target, double period);
 
 /// Distinct knots repeated by their multiplicities (the longer list's surplus ignored).
 std::vector<double> expandKnots(const std::vector<double>& knots, const std::vector<int>& multiplicities);

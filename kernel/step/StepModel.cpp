@@ -71,8 +71,6 @@ std::optional<std::vector<double>> knotsFor(const KnotSource& source, int n, int
     return defaultKnots(source.rule, n, p);
 }
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
 int bsplineDegree(const StepValue* value) {
     const double d = value && value->number() ? *value->number() : 1.0;
     if (!(d >= 0 && d <= maxDegree)) {
@@ -159,10 +157,7 @@ const Frame3& StepModel::frame(std::int64_t id) {
     const Vec3 origin = point(requiredRef(a, 1));
     const Vec3 z = (a.size() >= 3 ? direction(optionalRef(a, 2)) : std::nullopt).value_or(Vec3{0, 0, 1});
     std::optional<Vec3> x = a.size() >= 4 ? direction(optionalRef(a, 3)) : std::nullopt;
-    if (!x || std::fabs(dot(*x, z)) > parallelCosine) {
-        const Vec3 axis = std::fabs(z.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-        x = normalize(cross(z, axis));
-    }
+    if (!x || std::fabs(dot(*x, z)) > parallelCosine) x = Frame3::defaultX(z);
     return frames_.emplace(id, Frame3::make(origin, z, *x)).first->second;
 }
 

@@ -115,6 +115,25 @@ TEST(StepGeometry, SurfacePointsAndParameters) {
     EXPECT_NEAR(r.y, 4, 1e-9);
 }
 
+TEST(StepGeometry, ParametersEvaluateBackToThePoint) {
+    // Past a cone's apex and on the far side of a spindle torus (minor radius above the major) a
+    // point lies half a turn from its own angle.
+    const struct {
+        Surface3 surface;
+        Vec2 uv;
+    } cases[] = {
+        {Surface3{Surface3::Cone{world, 4.5, pi / 4}}, {0.4, -8.6}},
+        {Surface3{Surface3::Torus{world, 8.25, 54.87}}, {0.4, -1.8}},
+        {Surface3{Surface3::Torus{world, 8.25, 54.87}}, {0.4, -1.5}},
+        {Surface3{Surface3::Torus{world, 10, 2}}, {-2.5, 2}},
+    };
+    for (const auto& c : cases) {
+        const Vec3 p = c.surface.point(c.uv.x, c.uv.y);
+        const Vec2 uv = c.surface.parameters(p);
+        expectNear(c.surface.point(uv.x, uv.y), p, 1e-9);
+    }
+}
+
 TEST(StepGeometry, ClosedBSplineSurfacePeriod) {
     BSpline2 s{1,
                1,
