@@ -17,6 +17,7 @@ constexpr double parallelPlanes = 1e-12; // |det| of three half-space normals at
 constexpr double insideSlack = 1e-9;
 constexpr double cornerPoint = 1e-7;
 constexpr double keyScale = 1e6;
+constexpr double blockCrease = std::numbers::pi / 6; // the hull's triangles regroup into faces at creases this sharp
 constexpr double squareAxes = 1e-6; // a face normal this close to square to the ball's poles places its seam
 
 // The edges' face normals without repeats, in the order the edges bring them.
@@ -86,7 +87,7 @@ Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, c
     Body source;
     source.faces.push_back(Face{Surface::mesh(), false, std::nullopt});
     Body block = bodyFromGeoMesh(*hull, {&source});
-    recogniseFaces(block, std::numbers::pi / 6);
+    recogniseFaces(block, blockCrease);
 
     // The ball's poles run along the first edge and its seam lies in a face normal's plane, so that at
     // a square corner its facet rings meet the facets of the three edge tools' arcs.
