@@ -1,0 +1,62 @@
+#include "core/regen/RegenServices.h"
+
+#include "core/print/PrintAware.h"
+#include "core/print/PrintTools.h"
+#include "core/regen/Regenerator.h"
+#include "kernel/modelling/Blends.h"
+#include "kernel/modelling/Shells.h"
+
+namespace TolvaCore {
+
+using namespace TolvaKernel;
+
+namespace {
+// A slot that no subsystem fills yet: its steps fail with a sentence that says so.
+template <class Result, class... Args>
+std::function<Result(Args...)> notYet(const char* what) {
+    const std::string message = std::string(what) + " cannot be built yet.";
+    return [message](Args...) -> Result { throw Regenerator::Failure(message); };
+}
+} // namespace
+
+const RegenServices& RegenServices::standard() {
+    static const RegenServices services = [] {
+        using std::vector;
+        RegenServices s;
+        s.fillet = Kernel::fillet;
+        s.chamfer = Kernel::chamfer;
+        s.offset = [](const Shape& shape, double distance) { return Kernel::offset(shape, distance); };
+        s.offsetFaces = Kernel::offsetFaces;
+        s.shell = Kernel::shell;
+        s.importSTEP = notYet<vector<ImportedSolid>, const vector<uint8_t>&>("STEP imports");
+        s.bedFillet = PrintAware::bedFillet;
+        s.bedSplit =
+            notYet<BedPieces, const Shape&, const BedGrid&, const std::optional<SplitConnector>&, double, double>(
+                "Bed splits");
+        s.jointSplit = notYet<JointPieces, const Shape&, const Split&, const Sketch&, const Plane&>("Joint splits");
+        s.twistLock = notYet<Pieces, const TwistLock&, ShapeRef, ShapeRef, const Plane&>("Twist locks");
+        s.drillConnectors =
+            notYet<Drilled, const SplitConnector&, double, ShapeRef&, ShapeRef&, const Plane&>("Split connectors");
+        s.sharpCorners = PrintTools::sharpCorners;
+        s.solveGears = notYet<GearLayout, const GearSystem&>("Gear systems");
+        s.gearProblems = notYet<vector<std::string>, const GearLayout&, const GearSystem&>("Gear systems");
+        s.gearBodies =
+            notYet<GearBodies, const GearSystem&, const GearLayout&, const Plane&, const FitSettings&>("Gear systems");
+        // Without the finish mesher a finished body shows its plain mesh.
+        s.finishMesh = [](const Shape&, const vector<FinishMesh::Item>&, const TolvaKernel::Mesh& plain) {
+            return FinishedMesh{plain, {}};
+        };
+        s.bakeFinish = notYet<Baked, const Shape&, const vector<int64_t>&, const SurfaceFinish&>("Baked finishes");
+        s.dataBody = notYet<ShapeRef, const DataBody&, const std::string&, const Plane&>("Data bodies");
+        s.functionBody = notYet<ShapeRef, const FunctionBody&, const Plane&, const ShapeRef&>("Function bodies");
+        s.flowLines = notYet<Generated, const FlowLines&, const Plane&>("Flow lines");
+        s.mapBody = notYet<Generated, const MapImport&, const std::map<std::string, vector<uint8_t>>&, const Plane&,
+                           const ShapeRef&>("Map bodies");
+        s.placeCopies = notYet<ShapeRef, const PlaceCopies&, const SmartObject&, const std::map<UUID, ShapeRef>&,
+                               const std::function<Plane(const PlaneRef&)>&>("Placed copies");
+        return s;
+    }();
+    return services;
+}
+
+} // namespace TolvaCore

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "core/regen/BuilderInternal.h"
+#include "kernel/modelling/Booleans.h"
+#include "RegenFixtures.h"
+
+using namespace TolvaCore;
+using namespace TolvaCore::RegenFixtures;
+using namespace TolvaKernel;
+
+namespace {
+
+// Steps applied in order to one project; the state after the last.
+struct Timeline {
+    Project project;
+    RegenServices services = RegenServices::standard();
+
+    const Feature& add(FeatureOperation operation) {
+        project.features.push_back(makeStep(std::move(operation)));
+        return project.features.back();
+    }
+    Regenerator::State build() const { return run(project, services); }
+};
+
+Shape::Bounds boundsOf(const Regenerator::State& state, const UUID& id) { return state.shape(id)->bounds(); }
+
+} // namespace
+
+TEST(Builder, IncompleteStepsWarnAndWriteNothing) {
+    Timeline t;
+    const UUID plate = t.add(box({10, 10, 10})).id;
+    const UUID sketch = t.add(rectangle({0, 0}, {5, 5})).id;
+    BodyPattern single;
+    single.bodies = {plate};
+    single.count1 = 1;
+    struct Case {
+        FeatureOperation operation;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {extrude(sketch, 1e-10), "Drag the arrow or type a distance."},
+        {single, "Set more than one instance."},
+        {Move{}, "Select one or more bodies."},
+        {Combine{plate, {plate}, ResultMode::cut, false}, "Select the tool bodies."},
+        {Mirror{{plate}, std::nullopt, false}, "Select the mirror plane or a flat face."},
+        {Pipe{}, "Select the path: sketch curves joined end to end."},
+        {OffsetFaces{plate, {0}, 0}, "Drag the arrow or type a distance."},
+        {FeatureOperation::fillet({plate, {}, 1}), "Select one or more edges."},
+        {SurfaceWaves{plate, {}, {}}, "Click where the drops fall."},
+        {Split::make(plate, std::nullopt), "Select a plane or a flat face to split with."},
+    };
+    for (const Case& c : cases) {
+        Timeline one = t;
+        const Feature& step = one.add(c.operation);
+        const auto state = one.build();
+        EXPECT_EQ(state.status.at(step.id), FeatureStatus::warning(c.warning)) << c.warning;
+        EXPECT_EQ(state.order, std::vector<UUID>{plate});
+        EXPECT_NEAR(state.shape(plate)->volume(), 1000, 1e-9);
+    }
+}
+
+TEST(Builder, BrokenReferencesFailWithTheirSentence) {
+    Timeline t;
+    const UUID plate = t.add(box({10, 10, 10})).id;
+    SurfaceTexture texture;
+    texture.body = plate;
+    texture.faces = {7};
+    Split bed = Split::make(plate, std::nullopt);
+    bed.mode = Split::Mode::bed;
+    struct Case {
+        FeatureOperation operation;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {FeatureOperation::fillet({plate, {0, 12}, 1}), "Edge 13 no longer exists after earlier changes."},
+        {Shell{plate, {7}, 1}, "Face 8 no longer exists after earlier changes."},
+        {texture, "Face 8 no longer exists after earlier changes. Edit the texture and pick it again."},
+        {Pipe{CurveRef{UUID::random(), {UUID::random()}}, 10, 5, ResultMode::newBody, std::nullopt},
+         "The wall must be thinner than half the diameter."},
+        {Combine{plate, {UUID::random()}, ResultMode::cut, false}, "A tool body no longer exists."},
+        {extrude(UUID::random(), 5), "The sketch was deleted."},
+        {bed, "The split has no bed size."},
+        {PlaceCopies::make(UUID::random(), {}), "The smart object of these copies is gone."},
+        {GearSystem{}, "Gear systems cannot be built yet."},
+        {Scale{{plate}, {2, 2, 0}, {}}, "Scale factors must be greater than 0."},
+    };
+    for (const Case& c : cases) {
+        Timeline one = t;
+        const Feature& step = one.add(c.operation);
+        EXPECT_EQ(one.build().status.at(step.id), FeatureStatus::failed(c.failure)) << c.failure;
+    }
+}
+
+TEST(Builder, SketchesExtrudeIntoBodiesUnderTheStepsId) {
+    Timeline t;
+    const UUID sketch = t.add(rectangle({0, 0}, {10, 4})).id;
+    const UUID plate = t.add(extrude(sketch, -5)).id;
+    const auto state = t.build();
+    ASSERT_EQ(state.regions.at(sketch).size(), 1u);
+    EXPECT_EQ(state.order, std::vector<UUID>{plate});
+    EXPECT_NEAR(state.shape(plate)->volume(), 200, 1e-9);
+    EXPECT_NEAR(boundsOf(state, plate).min.z, -5, 1e-9);
+}
+
+TEST(Builder, CutsActOnTheBodyTheyOverlapOrFail) {
+    Timeline t;
+    const Feature& cut = t.add(box({2, 2, 2}, {}, PlaneRef::standard(StandardPlane::xy), ResultMode::cut));
+    EXPECT_EQ(t.build().status.at(cut.id), FeatureStatus::failed("There is no body to cut."));
+
+    Timeline u;
+    const UUID plate = u.add(box({10, 10, 10})).id;
+    const UUID whole = u.add(box({20, 20, 20}, {-5, -5}, PlaneRef::standard(StandardPlane::xy), ResultMode::cut)).id;
+    const auto state = u.build();
+    EXPECT_EQ(state.status.at(whole), FeatureStatus::failed("This cut would remove the whole body."));
+    EXPECT_NEAR(state.shape(plate)->volume(), 1000, 1e-9);
+}
+
+TEST(Builder, MirrorAcrossXZ) {
+    Timeline t;
+    const UUID plate = t.add(box({10, 10, 10}, {0, 5})).id;
+    const UUID mirrored = t.add(Mirror{{plate}, PlaneRef::standard(StandardPlane::xz), false}).id;
+    const auto state = t.build();
+    EXPECT_NEAR(boundsOf(state, mirrored).min.y, -15, 1e-9);
+    EXPECT_NEAR(boundsOf(state, mirrored).max.y, -5, 1e-9);
+    EXPECT_NEAR(boundsOf(state, plate).min.y, 5, 1e-9);
+}
+
+TEST(Builder, MoveWithCopyCopiesEveryListedBody) {
+    Timeline t;
+    const UUID a = t.add(box({2, 2, 2})).id;
+    const UUID b = t.add(box({3, 3, 3}, {10, 0})).id;
+    const UUID copy = t.add(Move{{a, b}, {0, 0, 5}, {}, {}, true}).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.order, (std::vector<UUID>{a, b, copy}));
+    EXPECT_NEAR(state.shape(copy)->volume(), 8 + 27, 1e-9);
+    EXPECT_NEAR(boundsOf(state, copy).min.z, 5, 1e-9);
+    EXPECT_NEAR(boundsOf(state, a).min.z, 0, 1e-9);
+}
+
+TEST(Builder, PlaneSplitKeepsTheNormalSideUnderTheBodysId) {
+    Timeline t;
+    const UUID plate = t.add(box({20, 20, 10})).id;
+    const UUID split = t.add(Split::make(plate, PlaneRef::standard(StandardPlane::xy, 5))).id;
+    const UUID miss = t.add(Split::make(plate, PlaneRef::standard(StandardPlane::xy, 50))).id;
+    const auto state = t.build();
+    EXPECT_NEAR(state.shape(plate)->volume(), 2000, 1e-6);
+    EXPECT_NEAR(state.shape(split)->volume(), 2000, 1e-6);
+    EXPECT_NEAR(boundsOf(state, plate).min.z, 5, 1e-9);
+    EXPECT_EQ(state.order, (std::vector<UUID>{plate, split}));
+    EXPECT_EQ(state.status.at(miss), FeatureStatus::failed("The plane does not cut through this body."));
+}
+
+TEST(Builder, RoundSidewaysHolesOfFiveMillimetresOrMoreAreRecorded) {
+    struct Case {
+        double diameter;
+        Hole::Roof roof;
+        std::optional<double> recorded;
+    };
+    const Case cases[] = {
+        {6, Hole::Roof::round, 6}, {4, Hole::Roof::round, std::nullopt}, {6, Hole::Roof::teardrop, std::nullopt}};
+    for (const Case& c : cases) {
+        Timeline t;
+        const UUID wall = t.add(box({20, 20, 20})).id;
+        const int side = faceFacing(*t.build().shape(wall), {0, -1, 0});
+        Hole hole = Hole::make(PlaneRef::face(wall, side), {{0, 0}});
+        hole.diameter = c.diameter;
+        hole.roof = c.roof;
+        const UUID drilled = t.add(hole).id;
+        const auto state = t.build();
+        EXPECT_EQ(state.status.at(drilled), FeatureStatus::ok());
+        EXPECT_LT(state.shape(wall)->volume(), 8000 - 50);
+        EXPECT_EQ(state.sidewaysHoles.contains(drilled) ? std::optional(state.sidewaysHoles.at(drilled)) : std::nullopt,
+                  c.recorded);
+    }
+}
+
+TEST(Builder, HolesWithoutTargetDrillTheLastBodyThatHasAShape) {
+    Timeline t;
+    const UUID plate = t.add(box({20, 20, 5})).id;
+    const UUID broken = t.add(MeshImport{"Broken", {}}).id;
+    Hole hole = Hole::make(PlaneRef::standard(StandardPlane::xy, 5), {{10, 10}});
+    const UUID drilled = t.add(hole).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.order, (std::vector<UUID>{plate, broken}));
+    EXPECT_FALSE(state.shape(broken));
+    EXPECT_EQ(state.status.at(drilled), FeatureStatus::ok());
+    EXPECT_LT(state.shape(plate)->volume(), 2000);
+}
+
+TEST(Builder, StepSolidsWithoutNamesTakeTheStepsName) {
+    Timeline t;
+    t.project.attachments["bracket.step"] = {1, 2, 3};
+    t.services.importSTEP = [](const std::vector<uint8_t>&) {
+        std::vector<RegenServices::ImportedSolid> solids;
+        for (int i = 0; i < 3; ++i) solids.push_back({Kernel::box({1, 1, 1}, Plane::xy()), "", std::nullopt});
+        return solids;
+    };
+    const UUID step = t.add(StepImport{"Bracket", "bracket.step"}).id;
+    const UUID missing = t.add(StepImport{"Other", "other.step"}).id;
+    const auto state = t.build();
+    ASSERT_EQ(state.order.size(), 3u);
+    EXPECT_EQ(state.order[0], step);
+    const char* names[] = {"Bracket", "Bracket 2", "Bracket 3"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(state.partInfo.at(state.order[size_t(i)]).name, names[i]);
+        EXPECT_EQ(state.partInfo.at(state.order[size_t(i)]).color, BodyInfo::palette()[size_t(i)]);
+    }
+    EXPECT_EQ(state.status.at(missing),
+              FeatureStatus::failed("The STEP file “other.step” is missing from the project."));
+}
+
+TEST(BuilderSupport, RevolveProblems) {
+    const std::vector<Vec2> rectangle{{-5, 0}, {5, 0}, {5, 3}, {-5, 3}};
+    const Plane& xy = Plane::xy();
+    EXPECT_TRUE(Regenerator::revolveProblem({0, 0, 0}, {0, 0, 1}, xy, std::vector<Vec2>{})
+                    ->starts_with("The axis points straight out"));
+    EXPECT_TRUE(Regenerator::revolveProblem({0, 0, 0}, {0, 1, 0}, xy, rectangle)->starts_with("The axis runs through"));
+    EXPECT_TRUE(
+        Regenerator::revolveProblem({0, 0, 1}, {0, 1, 0}, xy, rectangle)->starts_with("The profile lies on both"));
+    EXPECT_FALSE(Regenerator::revolveProblem({0, 0, 0}, {1, 0, 0}, xy, rectangle));
+}
+
+TEST(BuilderSupport, RibChainsJoinInAnyOrderAndDirection) {
+    using Line = SketchEntity::Geometry::Line;
+    auto line = [](Vec2 a, Vec2 b) { return SketchEntity::make({Line{a, b}}); };
+    const auto chain = Regen::ribChain({line({10, 0}, {10, 10}), line({0, 0}, {10, 0}), line({0, 10}, {10, 10})});
+    EXPECT_EQ(chain, (std::vector<Vec2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    EXPECT_THROW(Regen::ribChain({line({0, 0}, {1, 0}), line({5, 5}, {6, 5})}), Regenerator::Failure);
+    EXPECT_THROW(Regen::ribChain({}), Regenerator::Failure);
+}
+
+TEST(BuilderSupport, NutTrapHexagonKeepsAWallAroundTheHole) {
+    Hole hole = Hole::make(std::nullopt, {});
+    hole.diameter = 3;
+    const auto hexagon = Regen::nutTrapHexagon(hole, 1);
+    ASSERT_EQ(hexagon.size(), 6u);
+    const Vec2 first = std::get<Segment::Line>(hexagon[0].value).a;
+    EXPECT_NEAR(first.x, 0, 1e-12);
+    EXPECT_NEAR(first.y, 1.7, 1e-12);
+}
+
+TEST(BuilderSupport, HoleTestTellsBoresFromBosses) {
+    ShapeRef block = Kernel::box({20, 20, 10}, Plane::xy());
+    ShapeRef bore = Kernel::cylinder(3, 10, Plane::make({10, 10, 0}, {0, 0, 1}, {1, 0, 0}));
+    ShapeRef drilled = Kernel::boolean(*block, *bore, BooleanOp::cut);
+    ShapeRef boss = Kernel::boolean(*block, *Kernel::cylinder(3, 5, Plane::make({10, 10, 10}, {0, 0, 1}, {1, 0, 0})),
+                                    BooleanOp::fuse);
+    auto cylinderOf = [](const Shape& s) {
+        for (int f = 0; f < s.faceCount(); ++f)
+            if (auto c = s.cylinder(f)) return *c;
+        throw std::logic_error("no cylinder");
+    };
+    EXPECT_TRUE(Regenerator::isHole(*drilled, cylinderOf(*drilled)));
+    EXPECT_FALSE(Regenerator::isHole(*boss, cylinderOf(*boss)));
+}
