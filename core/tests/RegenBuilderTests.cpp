@@ -253,3 +253,43 @@ TEST(BuilderSupport, HoleTestTellsBoresFromBosses) {
     EXPECT_TRUE(Regenerator::isHole(*drilled, cylinderOf(*drilled)));
     EXPECT_FALSE(Regenerator::isHole(*boss, cylinderOf(*boss)));
 }
+
+TEST(Builder, BrimEarsSitUnderSharpCornersOrSayThereAreNone) {
+    Timeline t;
+    const UUID plate = t.add(box({20, 10, 4}, {0, 0}, PlaneRef::standard(StandardPlane::xy, 3))).id;
+    BrimEars ears;
+    ears.body = plate;
+    const UUID eared = t.add(ears).id;
+    ears.sharperThan = 60;
+    const UUID none = t.add(ears).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(eared), FeatureStatus::ok());
+    EXPECT_GT(state.shape(plate)->volume(), 800);
+    EXPECT_NEAR(boundsOf(state, plate).min.z, 3, 1e-9);
+    EXPECT_EQ(state.status.at(none), FeatureStatus::warning("This body has no corners sharper than 60° on the bed."));
+}
+
+TEST(Builder, FilletsOnTheBedAreRecordedAndChamfersNeverAre) {
+    Timeline t;
+    const UUID plate = t.add(box({20, 20, 10})).id;
+    const ShapeRef shape = t.build().shape(plate);
+    std::vector<int> bottom, top;
+    for (int e = 0; e < shape->edgeCount(); ++e) {
+        const auto props = shape->propsOfEdge(e);
+        if (props && std::abs(props->tangent.z) < 1e-9) (props->middle.z < 1 ? bottom : top).push_back(e);
+    }
+    ASSERT_EQ(bottom.size(), 4u);
+    const UUID onBed = t.add(FeatureOperation::fillet({plate, {bottom[0]}, 1})).id;
+    const UUID chamfer = t.add(FeatureOperation::chamfer({plate, {0}, 1})).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(onBed), FeatureStatus::ok());
+    ASSERT_TRUE(state.bedFillets.contains(onBed));
+    EXPECT_EQ(state.bedFillets.at(onBed).edges, std::vector<int>{bottom[0]});
+    EXPECT_TRUE(state.bedFillets.at(onBed).all);
+    EXPECT_FALSE(state.bedFillets.contains(chamfer));
+
+    Timeline off;
+    const UUID block = off.add(box({20, 20, 10})).id;
+    const UUID high = off.add(FeatureOperation::fillet({block, {top[0]}, 1})).id;
+    EXPECT_FALSE(off.build().bedFillets.contains(high));
+}
