@@ -1,5 +1,5 @@
 // Slicing a closed 1,000,000-triangle sphere through geo_slice.
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +33,9 @@ void sliceSphere(benchmark::State& state) {
     }
     const GeoMeshIn mesh{xyz.data(), uint32_t(xyz.size() / 3), tris.data(), uint32_t(tris.size() / 3), nullptr};
     for (auto _ : state) {
-        GeoPaths* out = nullptr;
-        if (geo_slice(&mesh, &out, nullptr) != 0 || out->pathCount != 1) state.SkipWithError("slice failed");
-        geo_paths_free(out);
+        TolvaKernel::geo::PathsPtr out;
+        if (geo_slice(&mesh, TolvaKernel::geo::receive(out), nullptr) != 0 || out->pathCount != 1)
+            state.SkipWithError("slice failed");
     }
     state.counters["triangles"] = double(mesh.triCount);
 }

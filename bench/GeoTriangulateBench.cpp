@@ -1,5 +1,5 @@
 // Triangulating a 100,000-point polygon with 100 holes through geo_triangulate.
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +19,11 @@ void addCircle(std::vector<double>& xy, std::vector<uint32_t>& offsets, double c
 
 void run(benchmark::State& state, const std::vector<double>& xy, const std::vector<uint32_t>& offsets) {
     for (auto _ : state) {
-        uint32_t* tris = nullptr;
+        TolvaKernel::geo::TrianglesPtr tris;
         uint32_t count = 0;
-        if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), &tris, &count, nullptr, -1) != 0)
+        if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), TolvaKernel::geo::receive(tris),
+                            &count, nullptr, -1) != 0)
             state.SkipWithError("triangulation failed");
-        geo_free(tris);
         benchmark::DoNotOptimize(count);
     }
     state.counters["points"] = double(xy.size() / 2);

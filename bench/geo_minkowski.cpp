@@ -1,5 +1,6 @@
 // Minkowski sums and differences by a convex body, the erosion that hollowing falls back on:
 // curved bodies shrunk and grown by a polyhedral ball of 224 triangles (the size hollowing uses).
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -27,14 +28,13 @@ void minkowskiByBall(benchmark::State& state) {
     const GeoMeshIn va = view(a), vb = view(ball);
     size_t tris = 0;
     for (auto _ : state) {
-        GeoMeshOut* out = nullptr;
+        geo::MeshOutPtr out;
         char err[256] = {};
-        if (geo_minkowski(&va, &vb, sum, &out, err) != 0) {
+        if (geo_minkowski(&va, &vb, sum, geo::receive(out), err) != 0) {
             state.SkipWithError(err);
             break;
         }
         tris = out->triCount;
-        geo_mesh_free(out);
     }
     state.counters["input_triangles"] = double(a.tris.size());
     state.counters["result_triangles"] = double(tris);

@@ -1,6 +1,7 @@
 // Random small meshes through geo_boolean: boxes, prisms and balls on a coarse grid (so faces,
 // edges and corners often coincide), sometimes turned or damaged. No input may crash the
 // engine, and every result it reports as a success must be a closed, index-manifold mesh.
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <cstdlib>
@@ -43,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TaggedMesh a = shape(in, 0), b = shape(in, 1);
     const int op = in.next() % 3;
     const GeoMeshIn va = view(a), vb = view(b);
-    GeoMeshOut* out = nullptr;
+    geo::MeshOutPtr out;
     char err[256] = {};
-    if (geo_boolean(&va, &vb, op, &out, err) != 0) {
+    if (geo_boolean(&va, &vb, op, geo::receive(out), err) != 0) {
         if (out != nullptr || std::strlen(err) == 0) std::abort(); // a failure must say why and give nothing
         return 0;
     }
@@ -53,6 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (geo_check(&result, nullptr) != 0) std::abort();
     for (uint32_t t = 0; t < out->triCount; ++t)
         if (out->origin[t] > 1) std::abort();
-    geo_mesh_free(out);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Polygon triangulation on arbitrary loops: small integer coordinates make repeated points,
 // collinear runs, touching and crossing loops common. The call must either succeed with a
 // complete triangulation of valid indices or fail with a sentence.
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,16 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         expected += long(last - first) + (area < 0 ? 2 : -2);
     }
-    uint32_t* tris = nullptr;
+    TolvaKernel::geo::TrianglesPtr tris;
     uint32_t count = 0;
     char err[256];
-    if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), &tris, &count, err, -1) != 0) {
+    if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), TolvaKernel::geo::receive(tris),
+                        &count, err, -1) != 0) {
         if (tris != nullptr || err[0] == 0) std::abort();
         return 0;
     }
     if (long(count) != expected) std::abort();
     for (size_t i = 0; i < size_t(count) * 3; ++i)
         if (tris[i] >= xy.size() / 2) std::abort();
-    geo_free(tris);
     return 0;
 }

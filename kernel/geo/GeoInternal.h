@@ -2,6 +2,7 @@
 // Shared plumbing of the geo_ functions: status messages, error-buffer writing, result
 // allocation and the input-mesh checks every mesh-taking function starts with.
 #include "kernel/core/Vector.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/geo/TolvaGeo.h"
 
 #include <cstdint>
@@ -54,15 +55,6 @@ int guarded(char* err, Body&& body) noexcept {
     }
     return 1;
 }
-
-struct MeshOutDeleter {
-    void operator()(GeoMeshOut* mesh) const { geo_mesh_free(mesh); }
-};
-struct PathsDeleter {
-    void operator()(GeoPaths* paths) const { geo_paths_free(paths); }
-};
-using MeshOutPtr = std::unique_ptr<GeoMeshOut, MeshOutDeleter>;
-using PathsPtr = std::unique_ptr<GeoPaths, PathsDeleter>;
 
 /// A zero-filled result mesh with room for the given counts (at least one of each).
 MeshOutPtr newMeshOut(uint32_t vertCount, uint32_t triCount);

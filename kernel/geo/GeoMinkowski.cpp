@@ -33,11 +33,10 @@ namespace {
 constexpr uint32_t noFace = UINT32_MAX;
 
 TaggedMesh hullOf(const std::vector<Vec3>& points, uint32_t origin) {
-    GeoMeshOut* raw = nullptr;
+    MeshOutPtr hull;
     char err[256] = {};
-    if (geo_hull(reinterpret_cast<const double*>(points.data()), uint32_t(points.size()), &raw, err) != 0)
+    if (geo_hull(reinterpret_cast<const double*>(points.data()), uint32_t(points.size()), receive(hull), err) != 0)
         return {}; // a flat sweep (a degenerate triangle) covers no volume
-    const MeshOutPtr hull(raw);
     TaggedMesh m;
     for (uint32_t i = 0; i < hull->vertCount; ++i)
         m.points.push_back({hull->xyz[3 * i], hull->xyz[3 * i + 1], hull->xyz[3 * i + 2]});

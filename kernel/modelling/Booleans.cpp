@@ -2,6 +2,7 @@
 
 #include "kernel/core/KernelError.h"
 #include "kernel/core/Shape.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/modelling/FaceMerging.h"
 #include "kernel/modelling/OpenFaces.h"
 
@@ -64,15 +65,6 @@ void requireSuccess(int status, const char* what, const char* err) {
     if (status != 0) throw KernelError(KernelError::Kind::kernel, std::string(what) + " failed: " + err);
 }
 
-/// Turns an engine result into a body, freeing it whatever happens.
-Body takeResult(GeoMeshOut* out, const std::vector<const Body*>& sources) {
-    struct Free {
-        GeoMeshOut* mesh;
-        ~Free() { geo_mesh_free(mesh); }
-    } guard{out};
-    return bodyFromGeoMesh(*out, sources);
-}
-
 /// Whether the boxes of any two bodies overlap or come within 1e-6.
 bool anyBoxesOverlap(const std::vector<const Body*>& bodies) {
     std::vector<Box> boxes;
@@ -95,12 +87,12 @@ Body fuseSolidBodies(const std::vector<const Body*>& bodies) {
     if (kept.empty()) return Body{};
     if (kept.size() == 1) return *kept.front();
     char err[256] = {};
-    GeoMeshOut* out = nullptr;
+    geo::MeshOutPtr out;
     const int status = withGeoMeshes(kept, [&](const std::vector<GeoMeshIn>& meshes) {
-        return geo_union_all(meshes.data(), uint32_t(kept.size()), &out, err);
+        return geo_union_all(meshes.data(), uint32_t(kept.size()), geo::receive(out), err);
     });
     requireSuccess(status, "Join", err);
-    return takeResult(out, kept);
+    return bodyFromGeoMesh(*out, kept);
 }
 
 } // namespace
@@ -133,12 +125,12 @@ Body booleanBodies(const Body& a, const Body& b, BooleanOp op) {
     if (hasTriangles(a) && hasTriangles(b)) {
         if (overlap(bounds(a.points), bounds(b.points), 0)) {
             char err[256] = {};
-            GeoMeshOut* out = nullptr;
+            geo::MeshOutPtr out;
             const int status = withGeoMeshes({&a, &b}, [&](const std::vector<GeoMeshIn>& meshes) {
-                return geo_boolean(&meshes[0], &meshes[1], geoCode(op), &out, err);
+                return geo_boolean(&meshes[0], &meshes[1], geoCode(op), geo::receive(out), err);
             });
             requireSuccess(status, label(op), err);
-            return takeResult(out, {&a, &b});
+            return bodyFromGeoMesh(*out, {&a, &b});
         }
         if (op == BooleanOp::fuse) {
             Body joined = a;
@@ -163,12 +155,12 @@ Body fuseSolids(const std::vector<Body>& bodies) {
 
 Body minkowskiBodies(const Body& a, const Body& b, bool sum) {
     char err[256] = {};
-    GeoMeshOut* out = nullptr;
+    geo::MeshOutPtr out;
     const int status = withGeoMeshes({&a, &b}, [&](const std::vector<GeoMeshIn>& meshes) {
-        return geo_minkowski(&meshes[0], &meshes[1], sum ? 1 : 0, &out, err);
+        return geo_minkowski(&meshes[0], &meshes[1], sum ? 1 : 0, geo::receive(out), err);
     });
     requireSuccess(status, "Offset", err);
-    return takeResult(out, {&a, &b});
+    return bodyFromGeoMesh(*out, {&a, &b});
 }
 
 Body bodyFromGeoMesh(const GeoMeshOut& mesh, const std::vector<const Body*>& sources) {

@@ -2,7 +2,7 @@
 
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/modelling/ModellingInternal.h"
 #include "kernel/modelling/PlanarFace.h"
 
@@ -250,10 +250,10 @@ std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>
         offsets.push_back(std::uint32_t(xy.size() / 2));
     }
 
-    GeoPaths* raw = nullptr;
+    geo::PathsPtr paths;
     char message[256] = {};
-    const int status = geo_union(xy.data(), offsets.data(), std::uint32_t(loops.size()), 2, &raw, message);
-    std::unique_ptr<GeoPaths, void (*)(GeoPaths*)> paths(raw, geo_paths_free);
+    const int status =
+        geo_union(xy.data(), offsets.data(), std::uint32_t(loops.size()), 2, geo::receive(paths), message);
     if (status != 0 || !paths)
         throw KernelError(KernelError::Kind::kernel, std::string("The curves could not be offset: ") + message);
 

@@ -2,7 +2,7 @@
 
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/modelling/ModellingInternal.h"
 
 #include <cstring>
@@ -22,16 +22,13 @@ ProfileFill fillProfile(const Profile& profile) {
         offsets.push_back(uint32_t(fill.points.size()));
     }
     char err[256] = {};
-    uint32_t* triangles = nullptr;
+    geo::TrianglesPtr triangles;
     uint32_t count = 0;
-    const int status =
-        geo_triangulate(xy.data(), offsets.data(), uint32_t(profile.loops.size()), &triangles, &count, err, -1);
-    if (status != 0 || triangles == nullptr) {
-        geo_free(triangles);
+    const int status = geo_triangulate(xy.data(), offsets.data(), uint32_t(profile.loops.size()),
+                                       geo::receive(triangles), &count, err, -1);
+    if (status != 0 || !triangles)
         throw KernelError(KernelError::Kind::kernel, std::string("The profile could not be filled: ") + err);
-    }
-    fill.triangles.assign(triangles, triangles + size_t(count) * 3);
-    geo_free(triangles);
+    fill.triangles.assign(triangles.get(), triangles.get() + size_t(count) * 3);
     return fill;
 }
 

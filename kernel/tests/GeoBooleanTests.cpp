@@ -1,5 +1,6 @@
 // The mesh-boolean engine and its geo_ functions: identities, touching and coplanar operands,
 // chains of cuts, and the wrapper's messages and tags.
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -610,9 +611,9 @@ TEST(GeoBooleanWrapper, CarriesOperandAndFaceNumbers) {
     const TaggedMesh a = box({0, 0, 0}, {1, 1, 1}), b = box({3, 0, 0}, {4, 1, 1}), c = box({0.5, 0.5, 0.5}, {2, 2, 2});
     const GeoMeshIn va = view(a), vb = view(b), vc = view(c);
     for (const GeoMeshIn* other : {&vb, &vc}) {
-        GeoMeshOut* out = nullptr;
+        MeshOutPtr out;
         char err[256] = {};
-        ASSERT_EQ(geo_boolean(&va, other, 0, &out, err), 0) << err;
+        ASSERT_EQ(geo_boolean(&va, other, 0, receive(out), err), 0) << err;
         bool seen[2] = {false, false};
         for (uint32_t t = 0; t < out->triCount; ++t) {
             ASSERT_LT(out->origin[t], 2u);
@@ -632,18 +633,16 @@ TEST(GeoBooleanWrapper, CarriesOperandAndFaceNumbers) {
                 EXPECT_NEAR(dot(Vec3{p[0], p[1], p[2]} - s.points[st[0]], n), 0, 1e-9);
             }
         }
-        geo_mesh_free(out);
     }
 }
 
 TEST(GeoBooleanWrapper, EmptyBatchAndBadInput) {
-    GeoMeshOut* out = nullptr;
+    MeshOutPtr out;
     char err[256] = {};
-    ASSERT_EQ(geo_union_all(nullptr, 0, &out, err), 0);
+    ASSERT_EQ(geo_union_all(nullptr, 0, receive(out), err), 0);
     EXPECT_EQ(out->vertCount, 0u);
     EXPECT_EQ(out->triCount, 0u);
     EXPECT_TRUE(out->xyz && out->tris && out->faceIDs && out->origin);
-    geo_mesh_free(out);
 
     TaggedMesh open = box({0, 0, 0}, {1, 1, 1});
     open.tris.pop_back(), open.faceIDs.pop_back(), open.origin.pop_back();
@@ -659,16 +658,16 @@ TEST(GeoBooleanWrapper, EmptyBatchAndBadInput) {
     for (const Case& c :
          {Case{&vo, &vg, "The mesh is not closed (it has holes or edges shared by more than two triangles)"},
           Case{&vg, &vn, "The mesh has a vertex that is not a number"}}) {
-        out = nullptr;
+        out.reset();
         std::fill(err, err + 256, 0);
-        EXPECT_EQ(geo_boolean(c.a, c.b, 1, &out, err), 1);
+        EXPECT_EQ(geo_boolean(c.a, c.b, 1, receive(out), err), 1);
         EXPECT_STREQ(err, c.message);
         EXPECT_EQ(out, nullptr);
         const GeoMeshIn pair[2] = {*c.a, *c.b};
         std::fill(err, err + 256, 0);
-        EXPECT_EQ(geo_union_all(pair, 2, &out, err), 1);
+        EXPECT_EQ(geo_union_all(pair, 2, receive(out), err), 1);
         EXPECT_STREQ(err, c.message);
-        EXPECT_EQ(geo_minkowski(c.a, c.b, 1, &out, nullptr), 1);
+        EXPECT_EQ(geo_minkowski(c.a, c.b, 1, receive(out), nullptr), 1);
         EXPECT_EQ(out, nullptr);
     }
 }
@@ -679,9 +678,9 @@ TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
     for (int i = 0; i < 4; ++i) boxes.push_back(box({3.0 * i, 5, 0}, {3.0 * i + 1, 6, 1})); // apart
     std::vector<GeoMeshIn> views;
     for (const auto& b : boxes) views.push_back(view(b));
-    GeoMeshOut* out = nullptr;
+    MeshOutPtr out;
     char err[256] = {};
-    ASSERT_EQ(geo_union_all(views.data(), uint32_t(views.size()), &out, err), 0) << err;
+    ASSERT_EQ(geo_union_all(views.data(), uint32_t(views.size()), receive(out), err), 0) << err;
     TaggedMesh r;
     for (uint32_t i = 0; i < out->vertCount; ++i)
         r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
@@ -690,7 +689,6 @@ TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
         r.origin.push_back(out->origin[t]), r.faceIDs.push_back(out->faceIDs[t]);
         EXPECT_LT(out->origin[t], 10u);
     }
-    geo_mesh_free(out);
     EXPECT_EQ(problem(r), "");
     EXPECT_NEAR(meshVolume(r), 10, 1e-9);
 }
@@ -709,16 +707,15 @@ TEST(GeoBooleanWrapper, MinkowskiOfBoxWithCubeAndBall) {
     for (const Case& c : {Case{&a, &cube, 1, 125}, Case{&a, &cube, 0, 27}, Case{&big, &ball, 0, 512}}) {
         const GeoMeshIn va = view(*c.a), vb = view(*c.b);
         const int sum = c.sum;
-        GeoMeshOut* out = nullptr;
+        MeshOutPtr out;
         char err[256] = {};
-        ASSERT_EQ(geo_minkowski(&va, &vb, sum, &out, err), 0) << err;
+        ASSERT_EQ(geo_minkowski(&va, &vb, sum, receive(out), err), 0) << err;
         TaggedMesh r;
         for (uint32_t i = 0; i < out->vertCount; ++i)
             r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
         for (uint32_t t = 0; t < out->triCount; ++t)
             r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]}), r.origin.push_back(0),
                 r.faceIDs.push_back(0);
-        geo_mesh_free(out);
         EXPECT_EQ(problem(r), "");
         EXPECT_NEAR(meshVolume(r), c.volume, 1e-9);
     }

@@ -1,4 +1,5 @@
 #include "kernel/geo/GeoMeshes.h"
+#include "kernel/geo/GeoOwned.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@ namespace {
 
 using TolvaKernel::Body;
 using TolvaKernel::KernelError;
+using TolvaKernel::geo::PathsPtr;
+using TolvaKernel::geo::receive;
 
 /// The cube [0, 1]^3 as a body with one face number per side, faces left out.
 Body cube(double z0) {
@@ -26,10 +29,9 @@ TEST(WithGeoMeshes, PresentsBodiesInListOrder) {
         EXPECT_EQ(meshes[1].xyz[2], 5);
         EXPECT_EQ(meshes[1].faceIDs[11], 5u);
         EXPECT_EQ(meshes[0].tris, a.tris.data());
-        GeoPaths* out = nullptr;
-        const int status = geo_slice(&meshes[0], &out, nullptr);
+        PathsPtr out;
+        const int status = geo_slice(&meshes[0], receive(out), nullptr);
         EXPECT_EQ(out->pathCount, 1u);
-        geo_paths_free(out);
         return status + geo_check(&meshes[1], nullptr);
     });
     EXPECT_EQ(result, 0);

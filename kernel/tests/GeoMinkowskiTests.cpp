@@ -1,5 +1,6 @@
 // geo_minkowski with a convex second operand: curved bodies grown and shrunk by a ball or a box,
 // each run several times, since the result must not change from one run to the next.
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@ namespace {
 
 TaggedMesh minkowskiOf(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
     const GeoMeshIn va = view(a), vb = view(b);
-    GeoMeshOut* out = nullptr;
+    MeshOutPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_minkowski(&va, &vb, sum ? 1 : 0, &out, err), 0) << err;
+    EXPECT_EQ(geo_minkowski(&va, &vb, sum ? 1 : 0, receive(out), err), 0) << err;
     TaggedMesh r;
     if (!out) return r;
     for (uint32_t i = 0; i < out->vertCount; ++i)
@@ -27,7 +28,6 @@ TaggedMesh minkowskiOf(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
         r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]});
         r.origin.push_back(out->origin[t]), r.faceIDs.push_back(out->faceIDs[t]);
     }
-    geo_mesh_free(out);
     return r;
 }
 

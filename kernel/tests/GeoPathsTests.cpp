@@ -1,4 +1,4 @@
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 namespace {
 
 using Path = std::vector<std::pair<double, double>>;
+using TolvaKernel::geo::PathsPtr;
+using TolvaKernel::geo::receive;
 
 struct Flat {
     std::vector<double> xy;
@@ -22,7 +24,7 @@ struct Flat {
     uint32_t count() const { return uint32_t(offsets.size() - 1); }
 };
 
-std::vector<Path> unpack(GeoPaths* paths) {
+std::vector<Path> unpack(const PathsPtr& paths) {
     std::vector<Path> out;
     for (uint32_t i = 0; i < paths->pathCount; ++i) {
         Path path;
@@ -30,7 +32,6 @@ std::vector<Path> unpack(GeoPaths* paths) {
             path.push_back({paths->xy[2 * k], paths->xy[2 * k + 1]});
         out.push_back(path);
     }
-    geo_paths_free(paths);
     return out;
 }
 
@@ -56,18 +57,19 @@ Path square(double x0, double y0, double size) {
 
 std::vector<Path> clip(const std::vector<Path>& subject, const std::vector<Path>& clipPaths, int op) {
     const Flat s(subject), c(clipPaths);
-    GeoPaths* out = nullptr;
+    PathsPtr out;
     char err[256] = {};
-    EXPECT_EQ(
-        geo_clip(s.xy.data(), s.offsets.data(), s.count(), c.xy.data(), c.offsets.data(), c.count(), op, &out, err), 0)
+    EXPECT_EQ(geo_clip(s.xy.data(), s.offsets.data(), s.count(), c.xy.data(), c.offsets.data(), c.count(), op,
+                       receive(out), err),
+              0)
         << err;
     return out ? unpack(out) : std::vector<Path>{};
 }
 
 TEST(GeoUnion, OverlappingSquaresBecomeOnePath) {
     const Flat in({square(0, 0, 10), square(5, 5, 10)});
-    GeoPaths* out = nullptr;
-    ASSERT_EQ(geo_union(in.xy.data(), in.offsets.data(), in.count(), 2, &out, nullptr), 0);
+    PathsPtr out;
+    ASSERT_EQ(geo_union(in.xy.data(), in.offsets.data(), in.count(), 2, receive(out), nullptr), 0);
     const auto paths = unpack(out);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_DOUBLE_EQ(area(paths[0]), 175);
@@ -91,8 +93,9 @@ TEST(GeoUnion, FillRulesDecideWhatIsInside) {
         {"ring negative", ring, 3, 0},  {"twice even-odd", twice, 0, 0}, {"twice positive", twice, 2, 100},
     };
     for (const auto& c : cases) {
-        GeoPaths* out = nullptr;
-        ASSERT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), c.rule, &out, nullptr), 0) << c.name;
+        PathsPtr out;
+        ASSERT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), c.rule, receive(out), nullptr), 0)
+            << c.name;
         EXPECT_NEAR(std::abs(totalArea(unpack(out))), c.area, 1e-9) << c.name;
     }
 }
@@ -102,9 +105,9 @@ TEST(GeoUnion, NothingUsableIsAnEmptyUnion) {
     const std::vector<std::vector<Path>> cases = {{}, {{}}, {{{0, 0}, {1, 0}}}, {{{0, 0}, {1, 0}, {2, 0}}}};
     for (const auto& paths : cases) {
         const Flat flat(paths);
-        GeoPaths* out = nullptr;
+        PathsPtr out;
         char err[256] = {};
-        ASSERT_EQ(geo_union(flat.xy.data(), flat.offsets.data(), flat.count(), 2, &out, err), 0) << err;
+        ASSERT_EQ(geo_union(flat.xy.data(), flat.offsets.data(), flat.count(), 2, receive(out), err), 0) << err;
         EXPECT_TRUE(unpack(out).empty());
     }
     EXPECT_TRUE(clip({}, {}, 2).empty());
@@ -144,18 +147,19 @@ TEST(GeoPathsErrors, BadPointsAndOffsetsFailWithASentence) {
         {"too far out", Flat({{{0, 0}, {1e13, 0}, {1, 1}}}), "A point lies too far from the origin"},
     };
     for (const auto& c : cases) {
-        GeoPaths* out = nullptr;
+        PathsPtr out;
         char err[256] = {};
-        EXPECT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 1, &out, err), 1) << c.name;
+        EXPECT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 1, receive(out), err), 1) << c.name;
         EXPECT_STREQ(err, c.message) << c.name;
         EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(geo_offset(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 0, 0, &out, nullptr, 1, 0.01), 1);
+        EXPECT_EQ(geo_offset(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 0, 0, receive(out), nullptr, 1, 0.01),
+                  1);
     }
     const double xy[] = {0, 0, 1, 0, 1, 1};
     const uint32_t backwards[] = {2, 1};
-    GeoPaths* out = nullptr;
+    PathsPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_clip(xy, backwards, 1, xy, backwards, 0, 1, &out, err), 1);
+    EXPECT_EQ(geo_clip(xy, backwards, 1, xy, backwards, 0, 1, receive(out), err), 1);
     EXPECT_STREQ(err, "The path offsets run backwards");
 }
 
@@ -170,8 +174,9 @@ TEST(GeoOffset, GrowsASquareByItsJoins) {
         {0, 100 + 40 + M_PI, 0.01}, // round: corners become quarter circles
     };
     for (const auto& c : cases) {
-        GeoPaths* out = nullptr;
-        ASSERT_EQ(geo_offset(in.xy.data(), in.offsets.data(), in.count(), c.join, 0, &out, nullptr, 1, 0.001), 0);
+        PathsPtr out;
+        ASSERT_EQ(geo_offset(in.xy.data(), in.offsets.data(), in.count(), c.join, 0, receive(out), nullptr, 1, 0.001),
+                  0);
         EXPECT_NEAR(totalArea(unpack(out)), c.area, c.tolerance) << c.join;
     }
 }

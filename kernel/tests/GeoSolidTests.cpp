@@ -1,6 +1,6 @@
 // geo_slice and geo_hull.
 #include "kernel/core/Profile.h"
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/geo/Triangulator.h"
 #include "kernel/tests/support/FlatMesh.h"
 
@@ -13,6 +13,9 @@
 
 using TolvaKernel::signedArea;
 using TolvaKernel::Vec2;
+using TolvaKernel::geo::MeshOutPtr;
+using TolvaKernel::geo::PathsPtr;
+using TolvaKernel::geo::receive;
 
 namespace {
 
@@ -55,9 +58,9 @@ using Paths = std::vector<std::vector<Vec2>>;
 
 Paths slice(const Mesh& mesh) {
     const GeoMeshIn in = mesh.view();
-    GeoPaths* out = nullptr;
+    PathsPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_slice(&in, &out, err), 0) << err;
+    EXPECT_EQ(geo_slice(&in, receive(out), err), 0) << err;
     Paths paths;
     if (!out) return paths;
     for (uint32_t i = 0; i < out->pathCount; ++i) {
@@ -65,7 +68,6 @@ Paths slice(const Mesh& mesh) {
         for (uint32_t k = out->offsets[i]; k < out->offsets[i + 1]; ++k)
             paths.back().push_back({out->xy[2 * k], out->xy[2 * k + 1]});
     }
-    geo_paths_free(out);
     return paths;
 }
 
@@ -106,12 +108,12 @@ TEST(GeoSlice, OpenMeshIsRefused) {
     Mesh open = prism({square(1)}, -1, 1);
     open.tris.resize(open.tris.size() - 3);
     const GeoMeshIn in = open.view();
-    GeoPaths* out = nullptr;
+    PathsPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_slice(&in, &out, err), 1);
+    EXPECT_EQ(geo_slice(&in, receive(out), err), 1);
     EXPECT_STREQ(err, "The mesh is not closed (it has holes or edges shared by more than two triangles)");
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(geo_slice(&in, &out, nullptr), 1);
+    EXPECT_EQ(geo_slice(&in, receive(out), nullptr), 1);
 }
 
 double signedVolume(const GeoMeshOut& mesh) {
@@ -130,8 +132,8 @@ TEST(GeoHull, CubeCornersWithInnerPoints) {
     std::vector<double> points;
     for (int i = 0; i < 8; ++i) points.insert(points.end(), {double(i & 1), double(i >> 1 & 1), double(i >> 2 & 1)});
     points.insert(points.end(), {0.5, 0.5, 0.5, 0.2, 0.3, 0.4, 1, 1, 1});
-    GeoMeshOut* out = nullptr;
-    ASSERT_EQ(geo_hull(points.data(), uint32_t(points.size() / 3), &out, nullptr), 0);
+    MeshOutPtr out;
+    ASSERT_EQ(geo_hull(points.data(), uint32_t(points.size() / 3), receive(out), nullptr), 0);
     EXPECT_EQ(out->vertCount, 8u);
     EXPECT_EQ(out->triCount, 12u);
     EXPECT_NEAR(signedVolume(*out), 1, 1e-12);
@@ -141,7 +143,6 @@ TEST(GeoHull, CubeCornersWithInnerPoints) {
         EXPECT_EQ(out->faceIDs[t], 0u);
         EXPECT_EQ(out->origin[t], 0u);
     }
-    geo_mesh_free(out);
 }
 
 TEST(GeoHull, PointsWithoutInsideFail) {
@@ -163,9 +164,9 @@ TEST(GeoHull, PointsWithoutInsideFail) {
         {"not a number", nan, "The mesh has a vertex that is not a number"},
     };
     for (const auto& c : cases) {
-        GeoMeshOut* out = nullptr;
+        MeshOutPtr out;
         char err[256] = {};
-        EXPECT_EQ(geo_hull(c.points.data(), uint32_t(c.points.size() / 3), &out, err), 1) << c.name;
+        EXPECT_EQ(geo_hull(c.points.data(), uint32_t(c.points.size() / 3), receive(out), err), 1) << c.name;
         EXPECT_STREQ(err, c.message) << c.name;
         EXPECT_EQ(out, nullptr);
     }

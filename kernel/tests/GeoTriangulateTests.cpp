@@ -1,4 +1,4 @@
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/geo/Triangulator.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 using TolvaKernel::Vec2;
+using namespace TolvaKernel::geo;
 
 namespace {
 
@@ -33,15 +34,14 @@ Result triangulate(const Loops& loops) {
         offsets.push_back(uint32_t(xy.size() / 2));
     }
     Result r;
-    uint32_t* tris = nullptr;
+    TrianglesPtr tris;
     uint32_t count = 0;
     char err[256] = {};
-    r.status = geo_triangulate(xy.data(), offsets.data(), uint32_t(loops.size()), &tris, &count, err, -1);
+    r.status = geo_triangulate(xy.data(), offsets.data(), uint32_t(loops.size()), receive(tris), &count, err, -1);
     r.error = err;
     if (r.status == 0) {
         EXPECT_NE(tris, nullptr);
-        r.tris.assign(tris, tris + 3 * size_t(count));
-        geo_free(tris);
+        r.tris.assign(tris.get(), tris.get() + 3 * size_t(count));
     }
     return r;
 }
@@ -198,8 +198,8 @@ TEST(GeoTriangulate, RandomGridUnionsTileExactly) {
             xy.insert(xy.end(), {x, y, x + w, y, x + w, y + h, x, y + h});
             offsets.push_back(uint32_t(xy.size() / 2));
         }
-        GeoPaths* united = nullptr;
-        ASSERT_EQ(geo_union(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), 1, &united, nullptr), 0);
+        PathsPtr united;
+        ASSERT_EQ(geo_union(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), 1, receive(united), nullptr), 0);
         const double a = round % 3 == 0 ? 0 : angle(random), c = std::cos(a), s = std::sin(a);
         const bool shaken = round % 2 == 1;
         Loops loops;
@@ -211,7 +211,6 @@ TEST(GeoTriangulate, RandomGridUnionsTileExactly) {
                 loops.back().push_back(Vec2{c * px - s * py + 100, s * px + c * py - 50} + shake);
             }
         }
-        geo_paths_free(united);
         const Result r = triangulate(loops);
         ASSERT_EQ(r.status, 0) << "round " << round << ": " << r.error;
         expectTiling(loops, r.tris, "round " + std::to_string(round));
@@ -244,16 +243,16 @@ TEST(GeoTriangulate, CrossingOrMisplacedLoopsFailWithASentence) {
 TEST(GeoTriangulate, BadOffsetsAndNullErrorBuffer) {
     const double xy[] = {0, 0, 1, 0, 1, 1};
     const uint32_t backwards[] = {3, 0};
-    uint32_t* tris = nullptr;
+    TrianglesPtr tris;
     uint32_t count = 7;
     char err[256] = {};
-    EXPECT_EQ(geo_triangulate(xy, backwards, 1, &tris, &count, err, -1), 1);
+    EXPECT_EQ(geo_triangulate(xy, backwards, 1, receive(tris), &count, err, -1), 1);
     EXPECT_STREQ(err, "The path offsets run backwards");
     EXPECT_EQ(tris, nullptr);
     EXPECT_EQ(count, 7u);
     const double bowTie[] = {0, 0, 10, 10, 10, 0, 0, 10};
     const uint32_t offsets[] = {0, 4};
-    EXPECT_EQ(geo_triangulate(bowTie, offsets, 1, &tris, &count, nullptr, -1), 1);
+    EXPECT_EQ(geo_triangulate(bowTie, offsets, 1, receive(tris), &count, nullptr, -1), 1);
     EXPECT_EQ(tris, nullptr);
 }
 

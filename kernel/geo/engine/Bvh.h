@@ -42,9 +42,12 @@ struct Box {
 };
 
 /// A static hierarchy over a list of boxes; queries report the indices of overlapping boxes.
+/// It keeps a reference to the boxes, which must outlive it.
 class Bvh {
 public:
     explicit Bvh(const std::vector<Box>& boxes);
+    /// A temporary list would be gone before the first query.
+    explicit Bvh(std::vector<Box>&& boxes) = delete;
 
     template <class F>
     void query(const Box& box, F&& visit) const {
