@@ -1,8 +1,8 @@
 #include "core/foundation/Json.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace TolvaCore {
@@ -101,11 +101,30 @@ size_t nestingDepth(std::string_view text) {
     return deepest;
 }
 
+// nlohmann reads numbers with strtod, which follows the thread's LC_NUMERIC and takes only the
+// first byte of a multi-byte decimal mark; the calling thread parses in the C locale meanwhile.
+// (Writing needs no such care: nlohmann prints doubles with its own locale-free conversion.)
+class CNumbers {
+public:
+    CNumbers() : previous_(uselocale(cLocale())) {}
+    ~CNumbers() { uselocale(previous_); }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    static locale_t cLocale() {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        return c;
+    }
+    locale_t previous_;
+};
+
 } // namespace
 
 Json parseJSON(std::string_view text) {
     if (!isValidUTF8(text)) throw JsonError("The file is not valid UTF-8 text.");
     if (nestingDepth(text) > maxDepth) throw JsonError("The file is nested too deeply to read.");
+    const CNumbers cNumbers;
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
@@ -196,8 +215,10 @@ Json toJSON(float value) {
     if (!std::isfinite(value)) return toJSON(double(value));
     // The shortest text that reads back to this float, so 0.36f is written 0.36.
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::strtod(std::string(buffer, end).c_str(), nullptr);
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    double shortest = 0;
+    std::from_chars(buffer, end, shortest);
+    return shortest;
 }
 
 Json toJSON(Vec2 value) { return Json::array({toJSON(value.x), toJSON(value.y)}); }
