@@ -106,6 +106,20 @@ fs::path sibling(const fs::path& path, const std::string& purpose) {
     }
 }
 
+// Entries become paths below the package: each must be a plain name, in a folder the format has.
+void requireWithinPackage(const Package& package) {
+    const auto requirePlain = [](const std::string& name) {
+        if (!Project::isValidAttachmentName(name))
+            throw DocumentError("The project could not be saved: “" + name + "” is not a plain file name.");
+    };
+    for (const auto& [name, bytes] : package.files) requirePlain(name);
+    for (const auto& [folder, files] : package.folders) {
+        if (folder != attachmentsEntry)
+            throw DocumentError("The project could not be saved: a project package has no folder “" + folder + "”.");
+        for (const auto& [name, bytes] : files) requirePlain(name);
+    }
+}
+
 } // namespace
 
 Package readPackage(const fs::path& path) {
@@ -131,6 +145,7 @@ Package readPackage(const fs::path& path) {
 }
 
 void writePackage(const Package& package, const fs::path& path) {
+    requireWithinPackage(package);
     fs::path fresh = sibling(path, "saving");
     try {
         fs::create_directory(fresh);

@@ -57,7 +57,8 @@ Project project(const Package& package);
 /// Throws `Failure::missingProject` when the path is no directory.
 Package readPackage(const std::filesystem::path& path);
 /// Writes the package beside `path`, then swaps it in, so that a failed save leaves the old
-/// package whole. Throws DocumentError with a sentence on failure.
+/// package whole. Entries must be plain file names, folders only "maps"; anything else is
+/// refused before a byte is written. Throws DocumentError with a sentence on failure.
 void writePackage(const Package& package, const std::filesystem::path& path);
 
 /// `project(readPackage(path))` and `writePackage(wrapper(project), path)`.

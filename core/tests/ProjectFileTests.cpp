@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "core/model/DocumentError.h"
 #include "core/document/ProjectFile.h"
@@ -197,4 +198,44 @@ TEST(ProjectFile, MalformedFilesFailWithASentence) {
              {"", "The file is not valid JSON (error near byte 1)."},
          })
         EXPECT_EQ(failureMessage([&] { ProjectFile::decode(c.text); }), c.message);
+}
+
+// Entry names reach the file system as paths: none may place a file or folder outside the package,
+// and a refused package leaves the saved one as it was.
+TEST(ProjectFile, WritePackageKeepsEveryEntryInsideThePackage) {
+    TempDir dir;
+    const fs::path path = dir.path / "projects" / "p.quarvel";
+    fs::create_directories(path.parent_path());
+    const Project saved = Project::sample();
+    ProjectFile::save(saved, path);
+    const fs::path absolute = dir.path / "absolute";
+
+    for (const std::string& name : {std::string("../x"), std::string("a/b"), absolute.string(), std::string()}) {
+        const std::string notPlain = "The project could not be saved: “" + name + "” is not a plain file name.";
+        ProjectFile::Package asFile = ProjectFile::wrapper(saved), asFolder = asFile, inFolder = asFile;
+        asFile.files[name] = {1};
+        asFolder.folders[name] = {{"x", {1}}};
+        inFolder.folders["maps"][name] = {1};
+        const std::pair<const ProjectFile::Package&, std::string> cases[] = {
+            {asFile, notPlain},
+            {asFolder, "The project could not be saved: a project package has no folder “" + name + "”."},
+            {inFolder, notPlain}};
+        for (const auto& [package, message] : cases)
+            EXPECT_EQ(failureMessage([&] { ProjectFile::writePackage(package, path); }), message) << name;
+    }
+    // A file where the attachments folder goes fails only while writing, and is rolled back too.
+    ProjectFile::Package clash = ProjectFile::wrapper(saved);
+    clash.files["maps"] = {1};
+    clash.folders["maps"] = {{"x.png", {1}}};
+    EXPECT_THROW(ProjectFile::writePackage(clash, path), DocumentError);
+
+    const auto names = [](const fs::path& folder) {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names(dir.path), std::set<std::string>{"projects"});
+    EXPECT_EQ(names(path.parent_path()), std::set<std::string>{"p.quarvel"});
+    EXPECT_EQ(names(path), std::set<std::string>{"project.json"});
+    EXPECT_EQ(ProjectFile::open(path), saved);
 }
