@@ -20,6 +20,8 @@ constexpr double emptyPiece = 1e-9;  // a path piece whose ends are this close h
 constexpr double meetingEnds = 1e-7; // edge ends this close meet at one point
 constexpr double marginShare = 0.25; // the margin as a share of the size...
 constexpr double marginFloor = 0.01; // ...and never below this
+constexpr double sameAngle = 1e-9;   // dihedral cosines that agree
+constexpr double turnable = 0.999;   // edges meeting straighter than this do not turn into each other
 constexpr double probeBack = 0.05;   // how far (in sizes) a free-end probe is nudged into the material
 
 std::string sizeWord(bool chamfer) { return chamfer ? "distance" : "radius"; }
@@ -43,7 +45,8 @@ struct Corners {
 
 // How far an open chain's tool runs past (or stops short of) the chain's start or end.
 double endExtension(const Chain& chain, bool atEnd, const std::vector<Edge>& edges, double size, double margin,
-                    bool chamfer, const Tolerance& tolerance, const Body& body, Corners& corners) {
+                    bool chamfer, const Tolerance& tolerance, const Body& body, Corners& corners,
+                    std::optional<Vec3>& turn) {
     const Edge& x = atEnd ? chain.edges.back() : chain.edges.front();
     const Vec3 p = atEnd ? x.end : x.start;
     const Vec3 u = atEnd ? x.tEnd : -x.tStart;
@@ -69,7 +72,24 @@ double endExtension(const Chain& chain, bool atEnd, const std::vector<Edge>& edg
         const Vec3 probe = p + u * (0.5 * size) - normalize(x.nA + x.nB) * (probeBack * size);
         return containsPoint(probe, nullptr, body.points, body.tris);
     };
-    if (!others.empty()) return x.convex && intoMaterial() ? 0 : size + margin;
+    if (!others.empty()) {
+        if (!x.convex || !intoMaterial()) return size + margin;
+        // A corner where material goes on (a pocket's rim): the tool turns onto the one other convex
+        // edge like it that leads away, so the two meet mitred; else it stops at its end.
+        std::vector<Vec3> aways;
+        for (const int j : others) {
+            const Edge& other = edges[std::size_t(j)];
+            const Vec3 away = distance(other.start, p) < meetingEnds ? other.tStart : -other.tEnd;
+            if (straightConvex(x) && straightConvex(other) &&
+                std::fabs(dot(other.nA, other.nB) - dot(x.nA, x.nB)) < sameAngle &&
+                (other.faceA == x.faceA || other.faceA == x.faceB || other.faceB == x.faceA ||
+                 other.faceB == x.faceB) &&
+                std::fabs(dot(away, u)) < turnable)
+                aways.push_back(away);
+        }
+        if (aways.size() == 1) turn = aways[0];
+        return 0;
+    }
     if (!x.convex) return 0;
     return intoMaterial() ? 0 : size + margin;
 }
@@ -94,7 +114,7 @@ std::optional<Wire::Edge> extend(Wire::Edge& piece, bool atEnd, double e, const 
 }
 
 Body chainTool(const std::vector<Edge>& edges, double size, double margin, std::array<double, 2> extensions,
-               bool closed, bool chamfer, const Tolerance& tolerance) {
+               bool closed, bool chamfer, const Tolerance& tolerance, const Turns& turns) {
     const Edge& e0 = edges.front();
     const Section s = section(e0, size, chamfer);
     std::vector<Wire::Edge> pieces;
@@ -102,9 +122,20 @@ Body chainTool(const std::vector<Edge>& edges, double size, double margin, std::
     if (!closed) {
         const std::vector<Wire::Edge> before = pieces;
         bool inserted = false;
-        if (std::optional<Wire::Edge> added = extend(pieces.back(), true, extensions[1], edges.back().tEnd))
+        // A turn runs on past the corner along the other edge, far enough for the whole section to
+        // pass the mitre there.
+        const double turnLength = size + margin;
+        if (turns[1]) {
+            const Vec3 end = pieces.back().points.back();
+            pieces.push_back({{end, end + *turns[1] * turnLength}, Wire::Kind::line()});
+        } else if (std::optional<Wire::Edge> added = extend(pieces.back(), true, extensions[1], edges.back().tEnd)) {
             pieces.push_back(std::move(*added));
-        if (std::optional<Wire::Edge> added = extend(pieces.front(), false, extensions[0], e0.tStart)) {
+        }
+        if (turns[0]) {
+            const Vec3 start = pieces.front().points.front();
+            pieces.insert(pieces.begin(), {{start + *turns[0] * turnLength, start}, Wire::Kind::line()});
+            inserted = true;
+        } else if (std::optional<Wire::Edge> added = extend(pieces.front(), false, extensions[0], e0.tStart)) {
             pieces.insert(pieces.begin(), std::move(*added));
             inserted = true;
         }
@@ -135,9 +166,19 @@ Body chainTool(const std::vector<Edge>& edges, double size, double margin, std::
     loop.insert(loop.end(), {Segment::line(q2, q3), Segment::line(q3, q4), Segment::line(q4, q0)});
     std::vector<Profile> sections = profiles(plane, {loop}, tolerance);
 
-    const Vec3 shift = pieces.front().points.front() - e0.start;
-    if (length(shift) > noLength)
-        for (Profile& profile : sections) profile = profile.transformed(Affine{Mat3::identity(), shift});
+    // The sweep takes its profiles across the path's start: moved there, and turned with it when the
+    // path comes in along another edge.
+    Mat3 turn = Mat3::identity();
+    if (!closed && turns[0]) {
+        const Vec3 from = e0.tStart, to = -*turns[0];
+        const Vec3 axis = normalize(cross(from, to));
+        const double angle = std::atan2(length(cross(from, to)), dot(from, to));
+        turn =
+            Mat3{{rotated({1, 0, 0}, axis, angle), rotated({0, 1, 0}, axis, angle), rotated({0, 0, 1}, axis, angle)}};
+    }
+    const Vec3 offset = pieces.front().points.front() - turn * e0.start;
+    if (length(pieces.front().points.front() - e0.start) > noLength)
+        for (Profile& profile : sections) profile = profile.transformed(Affine{turn, offset});
     return sweepProfiles(sections, pieces);
 }
 
@@ -164,11 +205,13 @@ Body blend(const Shape& shape, const std::vector<int>& edgeIndices, double size,
     std::vector<Body> cutTools, joinTools;
     for (const Chain& chain : chains(edges)) {
         std::array<double, 2> extensions{0, 0};
+        Turns turns;
         if (!chain.closed) {
-            extensions[0] = endExtension(chain, false, edges, size, margin, chamfer, tolerance, body, corners);
-            extensions[1] = endExtension(chain, true, edges, size, margin, chamfer, tolerance, body, corners);
+            extensions[0] =
+                endExtension(chain, false, edges, size, margin, chamfer, tolerance, body, corners, turns[0]);
+            extensions[1] = endExtension(chain, true, edges, size, margin, chamfer, tolerance, body, corners, turns[1]);
         }
-        Body tool = chainTool(chain.edges, size, margin, extensions, chain.closed, chamfer, tolerance);
+        Body tool = chainTool(chain.edges, size, margin, extensions, chain.closed, chamfer, tolerance, turns);
         (chain.edges.front().convex ? cutTools : joinTools).push_back(std::move(tool));
     }
     for (Body& tool : corners.tools) cutTools.push_back(std::move(tool));

@@ -120,10 +120,13 @@ Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, c
 /// Lengthens (e > 0, a new line piece returned) or shortens (e < 0, line pieces only) a path
 /// piece at its start or end; u is the unit direction out of the chain there.
 std::optional<Wire::Edge> extend(Wire::Edge& piece, bool atEnd, double e, const Vec3& u);
+/// Where an open chain's tool turns at its start or end onto the unit direction of another blended
+/// edge leading away, so that the two tools meet mitred.
+using Turns = std::array<std::optional<Vec3>, 2>;
 /// The chain's tool: the section's material swept along the chain, lengthened by `extensions`
-/// (start, end) on an open chain.
+/// (start, end) on an open chain, or turned at an end that has a turn.
 Body chainTool(const std::vector<Edge>& edges, double size, double margin, std::array<double, 2> extensions,
-               bool closed, bool chamfer, const Tolerance& tolerance);
+               bool closed, bool chamfer, const Tolerance& tolerance, const Turns& turns = {});
 /// The shape's body with the edges filleted (or chamfered) by `size`.
 Body blend(const Shape& shape, const std::vector<int>& edges, double size, bool chamfer, const Tolerance& tolerance);
 

@@ -374,8 +374,8 @@ TEST(Blends, ConvexToolsStopWhereTheEdgeRunsIntoMaterial) {
     EXPECT_GT(step->volume() - stepped->volume(), 10 * strip);
     EXPECT_LT(step->volume() - stepped->volume(), 10 * strip * 1.03);
 
-    // A pocket's rim: each rim edge meets the next at a corner where material goes on, so no tool
-    // runs past its edge into the wall beyond (once they ran on and gouged it).
+    // A pocket's rim: each rim edge meets the next at a corner where material goes on. The tools turn
+    // into each other and meet mitred (once they ran on past the corner and gouged the wall beyond).
     const ShapeRef pocketed =
         Kernel::boolean(*Kernel::box({20, 20, 10}, Plane::xy()),
                         *Kernel::box({6, 6, 6}, Plane::make({7, 7, 5}, {0, 0, 1}, {1, 0, 0})), BooleanOp::cut);
@@ -389,8 +389,13 @@ TEST(Blends, ConvexToolsStopWhereTheEdgeRunsIntoMaterial) {
     ASSERT_EQ(rim.size(), 4u);
     const ShapeRef rounded = Kernel::fillet(*pocketed, rim, 0.5);
     expectSoundSolid(*rounded, "pocket");
-    EXPECT_GT(pocketed->volume() - rounded->volume(), 24 * 0.25 * strip);
-    EXPECT_LT(pocketed->volume() - rounded->volume(), 24 * 0.25 * strip * 1.05);
+    // Four strips of 6 and, at each of the eight ends, the wedge up to the mitre: the strip's area
+    // times its centroid's distance from the wall.
+    const double area = 0.25 * strip, wedge = area * 0.5 * (10 - 3 * pi) / (12 - 3 * pi);
+    EXPECT_GT(pocketed->volume() - rounded->volume(), 24 * area + 8 * wedge);
+    EXPECT_LT(pocketed->volume() - rounded->volume(), (24 * area + 8 * wedge) * 1.03);
+    EXPECT_EQ(rounded->faceCount(), 15); // no end faces of unrounded corners are left
+    EXPECT_EQ(countSurfaces(*rounded, 1), 4);
 }
 
 TEST(Blends, EdgesWhereFacesMeetSmoothlyAreLeftAlone) {
