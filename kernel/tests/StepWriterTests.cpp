@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -90,6 +91,19 @@ TEST(StepWriter, NumbersAreCLocaleRealsWithAPoint) {
         {1.0 / 3, "0.333333333333333"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(StepWriter::number(value), text) << value;
+}
+
+TEST(StepWriter, AFileIsTheSameUnderADecimalCommaLocale) {
+    const auto text = [] {
+        Written file = written({{Fixtures::cylinder(2.5, 0.1, 12), "Rod", Vec3f{0.8f, 0.2f, 0.2f}}});
+        file.lines.erase(file.lines.begin() + 3); // the time
+        return file.lines;
+    };
+    const auto inC = text();
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "The locale de_DE.UTF-8 is not installed.";
+    const auto withComma = text();
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(withComma, inC);
 }
 
 TEST(StepWriter, StringsEscapeQuotesAndGroupOtherCharacters) {
