@@ -13,6 +13,11 @@
 // Exact pieces meet in a's edges and corners and in shared copies of b's faces, coincidences the
 // engine cannot always settle; when it fails, the pieces are tried again each grown by its own
 // tiny amount, a fixed sequence, so a failure in one run is a failure in every run.
+//
+// A convex a shrunk by a convex b needs no boolean at all: the result is the intersection of a's
+// face halfspaces, each moved in by b's reach along its normal, built through the convex hull of
+// their duals. This is the erosion hollowing falls back on, and it keeps curved convex bodies of
+// tens of thousands of triangles to a fraction of a second.
 #include "kernel/geo/GeoBooleanInternal.h"
 
 #include "kernel/geo/GeoInternal.h"
@@ -22,8 +27,10 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <map>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 namespace TolvaKernel::geo {
@@ -31,6 +38,9 @@ namespace {
 
 // Face number of triangles that lie on no input face (swept walls, moved copies).
 constexpr uint32_t noFace = UINT32_MAX;
+// Share of a's size by which a point must lie inside every halfspace of a convex erosion, and
+// within which the erosion's corners are one.
+constexpr double erosionMargin = 1e-9;
 
 TaggedMesh hullOf(const std::vector<Vec3>& points, uint32_t origin) {
     MeshOutPtr hull;
@@ -438,7 +448,157 @@ void jitter(std::vector<TaggedMesh>& pieces, double amount, double reach) {
     }
 }
 
-// Minkowski sum a + b, or difference (a shrunk by b: the points x with x + b inside a).
+// The difference of a convex a by a convex b read off a's face planes: x + b lies in a exactly
+// when x keeps n · x ≤ d − (b's reach along n) for every plane n · y ≤ d of a. The halfspaces are
+// intersected through their duals about a point c inside the result: the halfspace
+// n · (x − c) ≤ s is the point n / s, the hull of those points has one facet per corner of the
+// result and one vertex per face. Nothing when c is not safely inside (a result that is empty or
+// thin) or the construction does not come out closed: the general road settles those.
+std::optional<TaggedMesh> convexErosion(const TaggedMesh& a, const TaggedMesh& b) {
+    const auto [low, high] = bounds(a.points);
+    const double scale = length(high - low);
+    const Vec3 c = centroid(a.points) - centroid(b.points);
+    // One plane per flat face: triangles joined across edges where they lie in one plane, so that
+    // a face split into triangles gives one dual point, not a cluster the hull would slice.
+    const size_t n = a.tris.size();
+    const std::vector<uint32_t> twin = twins(a);
+    std::vector<uint32_t> group(n);
+    std::iota(group.begin(), group.end(), 0u);
+    auto root = [](std::vector<uint32_t>& parent, uint32_t t) {
+        while (parent[t] != t) t = parent[t] = parent[parent[t]];
+        return t;
+    };
+    for (uint32_t t = 0; t < n; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t u = twin[3 * t + k];
+            const Vec3 nt = triangleNormal(a, a.tris[t]), nu = triangleNormal(a, a.tris[u]);
+            if (dot(nt, nu) > 0 && length(cross(nt, nu)) <= erosionMargin * length(nt) * length(nu))
+                group[root(group, t)] = root(group, u);
+        }
+    std::vector<Vec3> normal(n);
+    for (uint32_t t = 0; t < n; ++t) normal[root(group, t)] += triangleNormal(a, a.tris[t]);
+    std::vector<double> offset(n, -INFINITY);
+    for (uint32_t t = 0; t < n; ++t) {
+        const uint32_t g = root(group, t);
+        if (length(normal[g]) == 0) continue;
+        for (uint32_t v : a.tris[t]) offset[g] = std::max(offset[g], dot(normalize(normal[g]), a.points[v] - c));
+    }
+    std::vector<Vec3> duals;
+    for (uint32_t g = 0; g < n; ++g) {
+        if (group[g] != g || length(normal[g]) == 0) continue;
+        const Vec3 u = normalize(normal[g]);
+        double reach = -INFINITY;
+        for (const Vec3& p : b.points) reach = std::max(reach, dot(u, p));
+        const double slack = offset[g] - reach;
+        if (!(slack > erosionMargin * scale)) return std::nullopt;
+        duals.push_back(u / slack);
+    }
+    GeoMeshOut* raw = nullptr;
+    if (geo_hull(reinterpret_cast<const double*>(duals.data()), uint32_t(duals.size()), &raw, nullptr) != 0)
+        return std::nullopt;
+    const MeshOutPtr hull(raw);
+    // The hull's own numbering changes from run to run; everything below is keyed by the dual
+    // points' numbers instead, so the result does not.
+    std::map<std::array<double, 3>, uint32_t> dualOf;
+    for (uint32_t i = 0; i < duals.size(); ++i) dualOf.emplace(std::array{duals[i].x, duals[i].y, duals[i].z}, i);
+    std::vector<uint32_t> plane(hull->vertCount), hullVertex(duals.size(), UINT32_MAX);
+    for (uint32_t v = 0; v < hull->vertCount; ++v) {
+        const auto it = dualOf.find({hull->xyz[3 * v], hull->xyz[3 * v + 1], hull->xyz[3 * v + 2]});
+        if (it == dualOf.end()) return std::nullopt;
+        plane[v] = it->second, hullVertex[it->second] = v;
+    }
+    // One corner of the result per hull facet; facets in one plane meet in one corner, so corners
+    // of neighbouring facets that come out (all but) equal are merged.
+    const uint32_t facets = hull->triCount;
+    std::vector<Vec3> estimate(facets);
+    std::unordered_map<uint64_t, uint32_t> facetOf; // directed hull edge -> its facet
+    std::vector<uint32_t> firstFacet(hull->vertCount, UINT32_MAX);
+    auto key = [](uint32_t from, uint32_t to) { return uint64_t(from) << 32 | to; };
+    for (uint32_t t = 0; t < facets; ++t) {
+        const uint32_t* f = hull->tris + 3 * t;
+        const Vec3 q0 = duals[plane[f[0]]], q1 = duals[plane[f[1]]], q2 = duals[plane[f[2]]];
+        const Vec3 facetNormal = cross(q1 - q0, q2 - q0);
+        const double k = dot(facetNormal, q0);
+        if (!(k > 0)) return std::nullopt;
+        estimate[t] = facetNormal / k;
+        for (int i = 0; i < 3; ++i) {
+            facetOf[key(f[i], f[(i + 1) % 3])] = t;
+            if (firstFacet[f[i]] == UINT32_MAX) firstFacet[f[i]] = t;
+        }
+    }
+    std::vector<uint32_t> merged(facets);
+    std::iota(merged.begin(), merged.end(), 0u);
+    for (const auto& [edge, t] : facetOf) {
+        const auto other = facetOf.find(key(uint32_t(edge), uint32_t(edge >> 32)));
+        if (other == facetOf.end()) return std::nullopt;
+        if (distance(estimate[t], estimate[other->second]) <= erosionMargin * scale)
+            merged[root(merged, t)] = root(merged, other->second);
+    }
+    // Each corner is known by the planes that meet there and placed by all of them at once
+    // (least squares of q · m = 1), whichever facets the hull happened to make.
+    std::vector<std::vector<uint32_t>> planesAt(facets);
+    for (uint32_t t = 0; t < facets; ++t)
+        for (int i = 0; i < 3; ++i) planesAt[root(merged, t)].push_back(plane[hull->tris[3 * t + i]]);
+    std::map<std::vector<uint32_t>, uint32_t> cornerOf; // numbered in the order of their planes
+    std::vector<uint32_t> cornerOfFacet(facets);
+    for (uint32_t t = 0; t < facets; ++t) {
+        if (root(merged, t) != t) continue;
+        auto& planes = planesAt[t];
+        std::sort(planes.begin(), planes.end());
+        planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
+        cornerOf.emplace(planes, 0);
+    }
+    std::vector<Vec3> corners;
+    for (auto& [planes, number] : cornerOf) {
+        Mat3 m{{Vec3{}, Vec3{}, Vec3{}}};
+        Vec3 rhs;
+        for (const uint32_t i : planes) {
+            for (int j = 0; j < 3; ++j) m.col[j] += duals[i] * duals[i][j];
+            rhs += duals[i];
+        }
+        if (!(std::fabs(m.determinant()) > 0)) return std::nullopt;
+        number = uint32_t(corners.size());
+        corners.push_back(c + m.inverse() * rhs);
+    }
+    for (uint32_t t = 0; t < facets; ++t) cornerOfFacet[t] = cornerOf.at(planesAt[root(merged, t)]);
+    // Each hull vertex is a face of the result, taken in the order of the dual points: its facets
+    // walked round it give the face's corners, every face turning the same way, so the result is
+    // wound outwards or wholly inside out. A ring starts at its lowest-numbered corner.
+    TaggedMesh m;
+    std::vector<uint32_t> index(corners.size(), UINT32_MAX);
+    std::vector<uint32_t> ring;
+    for (uint32_t i = 0; i < duals.size(); ++i) {
+        const uint32_t v = hullVertex[i];
+        if (v == UINT32_MAX || firstFacet[v] == UINT32_MAX) continue;
+        ring.clear();
+        uint32_t t = firstFacet[v], steps = 0;
+        do {
+            const uint32_t* f = hull->tris + 3 * t;
+            const int at = f[0] == v ? 0 : f[1] == v ? 1 : 2;
+            if (ring.empty() || ring.back() != cornerOfFacet[t]) ring.push_back(cornerOfFacet[t]);
+            const auto next = facetOf.find(key(v, f[(at + 2) % 3]));
+            if (next == facetOf.end() || ++steps > facets) return std::nullopt;
+            t = next->second;
+        } while (t != firstFacet[v]);
+        while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+        if (ring.size() < 3) continue;
+        std::rotate(ring.begin(), std::min_element(ring.begin(), ring.end()), ring.end());
+        for (uint32_t& r : ring) {
+            if (index[r] == UINT32_MAX) index[r] = uint32_t(m.points.size()), m.points.push_back(corners[r]);
+        }
+        for (size_t j = 1; j + 1 < ring.size(); ++j)
+            m.tris.push_back({index[ring[0]], index[ring[j]], index[ring[j + 1]]});
+    }
+    if (meshVolume(m) < 0)
+        for (auto& t : m.tris) std::swap(t[1], t[2]);
+    m.origin.assign(m.tris.size(), 1);
+    m.faceIDs.assign(m.tris.size(), noFace);
+    const GeoMeshIn in{reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
+                       reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
+    if (geo_check(&in, nullptr) != 0) return std::nullopt;
+    return m;
+}
+
 TaggedMesh minkowski(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
     if (a.tris.empty() || b.tris.empty()) return sum ? TaggedMesh{} : a;
     // A reference point r of b: the origin when b holds it, so that a keeps its place. The
@@ -446,6 +606,8 @@ TaggedMesh minkowski(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
     const bool convex = isConvex(b);
     const Vec3 r = convex ? (holdsOriginInside(b) ? Vec3{} : centroid(b.points))
                           : (containsOrigin(b) ? Vec3{} : b.points[b.tris[0][0]]);
+    if (!sum && convex && isConvex(a))
+        if (auto eroded = convexErosion(a, b)) return std::move(*eroded);
     TaggedMesh b0 = b;
     for (auto& p : b0.points) p = sum ? p - r : r - p;
     if (!sum) // reflected through r: turned inside out, so turn the triangles back
