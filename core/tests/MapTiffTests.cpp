@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/maps/MapRaster.h"
+#include "core/maps/MapRasterInternal.h"
+
+#include "Failure.h"
+#include "MapFileFixtures.h"
+
+using namespace TolvaCore;
+using namespace MapFileFixtures;
+
+namespace {
+
+const std::string singleBand =
+    "This TIFF is not single-band elevation data that can be read (try a PNG or an .asc export).";
+
+template <class T>
+Bytes raw(const std::vector<T>& v) {
+    Bytes b(v.size() * sizeof(T));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
+std::vector<int16_t> ramp(int n) {
+    std::vector<int16_t> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[size_t(i)] = int16_t(i * 37 % 2000 - 1000);
+    return v;
+}
+
+/// A hand-built 16-bit strip TIFF of these samples (little-endian) with extra entries.
+Bytes strip16(int width, int height, const std::vector<int16_t>& samples, std::vector<TiffEntry> extra) {
+    const Bytes data = raw(samples);
+    std::vector<TiffEntry> e{longs(256, {uint32_t(width)}), longs(257, {uint32_t(height)}), shorts(258, {16}),
+                             shorts(339, {2}), longs(279, {uint32_t(data.size())})};
+    e.insert(e.end(), extra.begin(), extra.end());
+    // The strip lies after the directory and its values: find where by building once.
+    const size_t at = handTiff(e).size() + 12;
+    e.push_back(longs(273, {uint32_t(at)}));
+    return handTiff(e, data);
+}
+
+} // namespace
+
+TEST(MapTiff, ReadsTheOlindaElevationModel) {
+    const auto dem = MapRaster::read(readFile(std::string(QUARVEL_TEST_DATA) + "/maps/olinda_dem_utm25s.tif"), "tif",
+                                     "olinda_dem_utm25s.tif");
+    ASSERT_EQ(dem.width, 111);
+    ASSERT_EQ(dem.height, 111);
+    EXPECT_TRUE(dem.isData);
+    double lo = 1e9, hi = -1e9;
+    for (double v : dem.values) {
+        ASSERT_FALSE(std::isnan(v));
+        lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(hi, 88);
+    EXPECT_EQ(dem.values[0], 38);
+    ASSERT_TRUE(dem.georef);
+    EXPECT_NEAR(dem.georef->origin.x, 288776.25, 0.01);
+    EXPECT_NEAR(dem.georef->origin.y, 9120760.75, 0.01);
+    EXPECT_NEAR(dem.georef->pixel.x, 89.994, 0.001);
+    EXPECT_FALSE(dem.georef->geographic);
+}
+
+TEST(MapTiff, CompressionsLayoutsAndPredictorsGiveTheSameValues) {
+    const int w = 37, h = 29;
+    const auto samples = ramp(w * h);
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+    };
+    const Case cases[] = {
+        {"plain", {w, h, 16, 1, 2}},
+        {"LZW strips of 4 rows", {w, h, 16, 1, 2, COMPRESSION_LZW, 1, 4}},
+        {"LZW, predictor, big-endian", {w, h, 16, 1, 2, COMPRESSION_LZW, 2, 5, 0, true}},
+        {"Deflate, predictor", {w, h, 16, 1, 2, COMPRESSION_ADOBE_DEFLATE, 2, 7}},
+        {"Deflate tiles of 16", {w, h, 16, 1, 2, COMPRESSION_ADOBE_DEFLATE, 1, 0, 16}},
+        {"LZW tiles, predictor, big-endian", {w, h, 16, 1, 2, COMPRESSION_LZW, 2, 0, 16, true}},
+    };
+    for (const auto& c : cases) {
+        const auto r = MapRaster::tiff(tiffFile(c.spec, raw(samples)));
+        ASSERT_EQ(r.values.size(), samples.size()) << c.name;
+        for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(r.values[i], samples[i]) << c.name << " sample " << i;
+    }
+    const std::vector<float> floats{1.5f, -2.25f, 1e6f, 0};
+    const auto f = MapRaster::tiff(tiffFile({2, 2, 32, 1, 3, COMPRESSION_LZW, 1}, raw(floats)));
+    EXPECT_EQ(f.values, (std::vector<double>{1.5, -2.25, 1e6, 0}));
+    const auto u8 = MapRaster::tiff(tiffFile({3, 1, 8, 1, 1}, Bytes{0, 128, 255}));
+    EXPECT_EQ(u8.values, (std::vector<double>{0, 128, 255}));
+}
+
+TEST(MapTiff, PredictorWrapsAtTheSampleWidth) {
+    // Unsigned 16-bit big-endian: 65535 then 1 is stored as 65535, 2 (1 - 65535 wrapped).
+    const std::vector<uint16_t> samples{65535, 1, 0, 65534};
+    const auto r = MapRaster::tiff(tiffFile({4, 1, 16, 1, 1, COMPRESSION_ADOBE_DEFLATE, 2, 0, 0, true}, raw(samples)));
+    EXPECT_EQ(r.values, (std::vector<double>{65535, 1, 0, 65534}));
+}
+
+TEST(MapTiff, NoDataTextAndVoidsBecomeNaN) {
+    const std::vector<int16_t> samples{-9999, -32768, 12, -9998};
+    const auto r = MapRaster::tiff(tiffFile({4, 1, 16, 1, 2, 1, 1, 0, 0, false, " -9999\t"}, raw(samples)));
+    EXPECT_TRUE(std::isnan(r.values[0]));
+    EXPECT_TRUE(std::isnan(r.values[1]));
+    EXPECT_EQ(r.values[2], 12);
+    EXPECT_EQ(r.values[3], -9998);
+}
+
+TEST(MapTiff, GeoreferenceFromTiePointAndScale) {
+    const auto samples = ramp(4);
+    struct Case {
+        const char* name;
+        std::vector<double> scale, tie;
+        std::vector<uint16_t> keys;
+        bool geographic;
+    };
+    const Case cases[] = {
+        {"degrees guessed", {1.0 / 3600, 1.0 / 3600, 0}, {0, 0, 0, 6, 46, 0}, {}, true},
+        {"metres guessed", {30, 30, 0}, {0, 0, 0, 500000, 5000000, 0}, {}, false},
+        {"model type 2 wins", {30, 30, 0}, {0, 0, 0, 500000, 5000000, 0}, {1, 1, 0, 1, 1024, 0, 1, 2}, true},
+        {"model type 1 wins", {1.0 / 3600, 1.0 / 3600, 0}, {0, 0, 0, 6, 46, 0}, {1, 1, 0, 1, 1024, 0, 1, 1}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<TiffEntry> extra{doubles(33550, c.scale), doubles(33922, c.tie)};
+        if (!c.keys.empty()) extra.push_back(shorts(34735, c.keys));
+        const auto r = MapRaster::tiff(strip16(2, 2, samples, extra));
+        ASSERT_TRUE(r.georef) << c.name;
+        EXPECT_EQ(r.georef->geographic, c.geographic) << c.name;
+        EXPECT_EQ(r.georef->origin, (TolvaKernel::Vec2{c.tie[3], c.tie[4]})) << c.name;
+    }
+    // A tie point at pixel (1, 2) moves the corner back.
+    const auto shifted =
+        MapRaster::tiff(strip16(2, 2, samples, {doubles(33550, {10, 5, 0}), doubles(33922, {1, 2, 0, 100, 200, 0})}));
+    EXPECT_EQ(shifted.georef->origin, (TolvaKernel::Vec2{90, 210}));
+    EXPECT_FALSE(MapRaster::tiff(strip16(2, 2, samples, {})).georef);
+}
+
+TEST(MapTiff, RefusalsAndTheirSentences) {
+    auto huge = handTiff({longs(256, {100001}), longs(257, {10}), shorts(258, {16})});
+    const std::string big = "This TIFF is 100001 \u00d7 10 pixels, too large to read. Crop it first.";
+    EXPECT_EQ(failureMessage([&] { MapRaster::tiff(huge); }), big);
+    EXPECT_EQ(failureMessage([&] { MapRaster::read(huge, "tiff", "big.tiff"); }), notAMapMessage)
+        << "through read the picture reader has the last word";
+    EXPECT_EQ(failureMessage([&] {
+                  MapRaster::tiff(handTiff(
+                      {longs(256, {10}), longs(257, {10}), shorts(258, {16}), longs(322, {200000}), longs(323, {16})}));
+              }),
+              "This TIFF is 10 \u00d7 10 pixels, too large to read. Crop it first.")
+        << "a tile is decoded whole, so its side is held to the image limit";
+
+    Bytes rgb(2 * 2 * 3, 200);
+    EXPECT_EQ(failureMessage([&] { MapRaster::tiff(tiffFile({2, 2, 8, 3}, rgb)); }), singleBand);
+    for (const auto& e : {shorts(259, {7}), shorts(317, {3}), shorts(258, {12}), shorts(277, {2})}) {
+        std::vector<TiffEntry> entries{longs(256, {2}), longs(257, {2}), shorts(258, {16}), e};
+        EXPECT_EQ(failureMessage([&] { MapRaster::tiff(handTiff(entries)); }), singleBand) << e.tag;
+    }
+    for (const Bytes& bad :
+         {Bytes(8, 'I'), Bytes{'I', 'I', 43, 0, 8, 0, 0, 0, 0}, handTiff({longs(257, {3})}),
+          handTiff({longs(256, {0}), longs(257, {3})}),
+          handTiff({longs(256, {3}), longs(257, {3}), shorts(258, {16}), longs(322, {0}), longs(323, {16})})})
+        EXPECT_EQ(failureMessage([&] { MapRaster::tiff(bad); }), notAMapMessage);
+}
+
+TEST(MapTiff, DamagedStripsKeepWhatTheyHave) {
+    auto file = strip16(3, 2, {1, 2, 3, 4, 5, 6}, {});
+    file.resize(file.size() - 3); // the strip runs past the end: the last samples are missing
+    const auto r = MapRaster::tiff(file);
+    EXPECT_EQ(r.values[0], 1);
+    EXPECT_EQ(r.values[3], 4);
+    EXPECT_TRUE(std::isnan(r.values[4]));
+    EXPECT_TRUE(std::isnan(r.values[5]));
+}
+
+TEST(MapTiff, StripsSharingOneLongStreamDecodeOnlyTheirOwnSize) {
+    // One LZW stream of 1 MB, used by 10,000 strips of one 2-byte row each.
+    const std::vector<uint16_t> long1(512 * 1024, 7);
+    const Bytes lzwFile = tiffFile({1024, 512, 16, 1, 1, COMPRESSION_LZW}, raw(long1));
+    const auto whole = MapRaster::tiff(lzwFile);
+    ASSERT_EQ(whole.values.back(), 7);
+
+    // The decoders stop at the limit they are given.
+    Bytes zipped(compressBound(1 << 20));
+    uLongf zippedSize = zipped.size();
+    const Bytes zeros(1 << 20, 0);
+    ASSERT_EQ(compress(zipped.data(), &zippedSize, zeros.data(), zeros.size()), Z_OK);
+    EXPECT_EQ(tiffDeflateDecode(zipped.data(), zippedSize, 100).size(), 100u);
+    EXPECT_EQ(tiffDeflateDecode(zipped.data(), zippedSize, 2 << 20).size(), size_t(1) << 20);
+    EXPECT_TRUE(tiffDeflateDecode(zeros.data(), 64, 100).empty()) << "damaged data gives nothing";
+
+    // 10,000 strip entries all pointing at that stream (libtiff writes a lone strip's data right
+    // after the 8-byte header).
+    const uint32_t strips = 10000, streamAt = 8, streamSize = uint32_t(lzwFile.size() - 8);
+    const Bytes stream(lzwFile.begin() + streamAt, lzwFile.begin() + streamAt + streamSize);
+    EXPECT_EQ(tiffLzwDecode(stream.data(), stream.size(), 10).size(), 10u);
+    std::vector<TiffEntry> e{longs(256, {1}),   longs(257, {strips}),
+                             shorts(258, {16}), shorts(259, {5}),
+                             longs(278, {1}),   longs(279, std::vector<uint32_t>(strips, streamSize))};
+    const size_t at = handTiff(e).size() + 12 + strips * 4;
+    e.push_back(longs(273, std::vector<uint32_t>(strips, uint32_t(at))));
+    const auto shared = MapRaster::tiff(handTiff(e, stream));
+    ASSERT_EQ(shared.values.size(), strips);
+    for (double v : shared.values) ASSERT_EQ(v, 7);
+}
