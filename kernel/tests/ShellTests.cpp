@@ -202,6 +202,8 @@ TEST(Shell, OpenBoxHasWallsOfTheThickness) {
     const auto solid = box({10, 10, 10});
     const auto hollow = Kernel::shell(*solid, {5}, 1);
     EXPECT_NEAR(hollow->volume(), 424, 1e-9);
+    // A thin wall still opens the top: the open face reaches 0.5 out, never less.
+    EXPECT_NEAR(Kernel::shell(*solid, {5}, 0.2)->volume(), 1000 - 9.6 * 9.6 * 9.8, 1e-9);
     EXPECT_EQ(geoCheck(hollow->body()), "ok");
     // The cavity opens through the top: nothing of the top face is left.
     EXPECT_NEAR(hollow->bounds().max.z, 10, 1e-12);
