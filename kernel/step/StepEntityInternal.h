@@ -12,10 +12,7 @@
 namespace TolvaKernel::StepEntities {
 
 /// The instance with that number, or null.
-inline const StepEntity* find(const StepTable& table, std::int64_t id) {
-    const auto it = table.find(id);
-    return it == table.end() ? nullptr : &it->second;
-}
+inline const StepEntity* find(const StepTable& table, std::int64_t id) { return table.find(id); }
 
 /// The type of a simple instance; a complex one has none.
 inline const std::string* type(const StepEntity& e) { return e.parts.size() == 1 ? &e.parts[0].type : nullptr; }

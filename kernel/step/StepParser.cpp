@@ -6,12 +6,15 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace TolvaKernel {
 
 namespace {
 
 constexpr int maxListDepth = 64;
+// Room reserved in the table: about one instance per this many bytes.
+constexpr std::size_t bytesPerEntity = 60;
 constexpr char32_t replacement = 0xFFFD;
 
 [[noreturn]] void fail(const std::string& detail) {
@@ -247,6 +250,17 @@ const std::vector<StepValue>* StepEntity::args(const std::string& type) const {
 
 bool StepEntity::has(const std::string& type) const { return args(type) != nullptr; }
 
+const StepEntity* StepTable::find(std::int64_t id) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                     [](const Entry& e, std::int64_t n) { return e.first < n; });
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+}
+
+const StepEntity& StepTable::at(std::int64_t id) const {
+    if (const StepEntity* e = find(id)) return *e;
+    throw std::out_of_range("no entity #" + std::to_string(id));
+}
+
 void StepParser::skipSpace() {
     while (!atEnd()) {
         const std::uint8_t c = bytes_[pos_];
@@ -304,9 +318,10 @@ StepTable StepParser::parse() {
     if (!data) fail("no DATA section");
     pos_ = *data;
     StepTable table;
+    table.entries_.reserve(bytes_.size() / bytesPerEntity);
     for (;;) {
         skipSpace();
-        if (atEnd() || accept("ENDSEC")) return table;
+        if (atEnd() || accept("ENDSEC")) break;
         if (bytes_[pos_] != '#') fail("unexpected text in DATA at byte " + std::to_string(pos_));
         ++pos_;
         const std::int64_t number = entityNumber();
@@ -335,8 +350,22 @@ StepTable StepParser::parse() {
         }
         skipSpace();
         if (!atEnd() && bytes_[pos_] == ';') ++pos_;
-        table.insert_or_assign(number, std::move(entity));
+        table.entries_.emplace_back(number, std::move(entity));
     }
+    // Files list their instances in increasing number as a rule; a repeated number keeps the
+    // instance read last.
+    auto& entries = table.entries_;
+    const auto byNumber = [](const StepTable::Entry& a, const StepTable::Entry& b) { return a.first < b.first; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byNumber))
+        std::stable_sort(entries.begin(), entries.end(), byNumber);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + std::ptrdiff_t(kept), entries.end());
+    return table;
 }
 
 std::int64_t StepParser::entityNumber() {
@@ -452,19 +481,17 @@ StepValue StepParser::number() {
             break;
         }
     }
-    std::string text(reinterpret_cast<const char*>(bytes_.data()) + start, pos_ - start);
-    // from_chars takes no leading plus.
-    const std::size_t skip = !text.empty() && text[0] == '+' ? 1 : 0;
+    const char* first = reinterpret_cast<const char*>(bytes_.data()) + start;
+    const char* last = reinterpret_cast<const char*>(bytes_.data()) + pos_;
+    // from_chars takes no leading plus; it reads "1." as 1.0 like the C library does.
+    if (first < last && *first == '+') ++first;
     if (!real) {
         std::int64_t v = 0;
-        const auto [end, ec] = std::from_chars(text.data() + skip, text.data() + text.size(), v);
-        if (ec != std::errc() || end != text.data() + text.size()) v = 0;
+        const auto [end, ec] = std::from_chars(first, last, v);
+        if (ec != std::errc() || end != last) v = 0;
         return {StepValue::Int{v}};
     }
-    if (text.back() == '.') text.push_back('0');
     double v = 0;
-    const char* first = text.data() + skip;
-    const char* last = text.data() + text.size();
     const auto [end, ec] = std::from_chars(first, last, v);
     if (end != last) return {StepValue::Real{0.0}};
     if (ec == std::errc::result_out_of_range && overflows(first, last))

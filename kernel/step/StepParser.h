@@ -2,7 +2,7 @@
 // The clear-text exchange file (ISO 10303-21) read into a table of entity instances: a one-pass
 // scanner over the raw bytes that neither checks types against a schema nor resolves references.
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,8 +89,23 @@ struct StepEntity {
     bool has(const std::string& type) const;
 };
 
-/// Entity instances by number.
-using StepTable = std::map<std::int64_t, StepEntity>;
+/// Entity instances by number, listed in increasing number; a number given twice in the file
+/// keeps its later instance.
+class StepTable {
+public:
+    using Entry = std::pair<std::int64_t, StepEntity>;
+    const StepEntity* find(std::int64_t id) const;
+    /// The instance with that number; std::out_of_range when there is none.
+    const StepEntity& at(std::int64_t id) const;
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+private:
+    friend class StepParser;
+    std::vector<Entry> entries_;
+};
 
 /// The parser of one file; failures are `KernelError`s of kind io whose sentence names the byte
 /// offset where it has one.

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <numbers>
 #include <string>
 
 using namespace TolvaKernel;
@@ -308,6 +312,20 @@ TEST(StepReader, DoublingAssemblyMeetsItsBudget) {
     const KernelError e = failure(s.file());
     EXPECT_EQ(e.kind, KernelError::Kind::input);
     EXPECT_EQ(e.message, "This STEP file is too large to import (more than 10000000 triangles).");
+}
+
+TEST(StepReader, CylinderOfCirclesAndASeam) {
+    std::ifstream in(std::filesystem::path(QUARVEL_TEST_DATA) / "step" / "cylinder.step", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto solids = read(text);
+    ASSERT_EQ(solids.size(), 1u);
+    const auto shape = Shape::make(solids[0].body);
+    EXPECT_TRUE(shape->isValid());
+    EXPECT_EQ(shape->faceCount(), 3);
+    EXPECT_TRUE(solids[0].body.faces[0].surface.is<Surface::Cylinder>());
+    EXPECT_NEAR(shape->volume(), std::numbers::pi * 25 * 10, std::numbers::pi * 25 * 10 * 0.01);
+    EXPECT_EQ(solids[0].name, "Cylinder");
+    EXPECT_EQ(solids[0].color, (Vec3f{0.8f, 0.2f, 0.2f}));
 }
 
 TEST(StepReader, ImportGivesNewShapes) {
