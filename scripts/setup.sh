@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev libgl-dev libgl1-mesa-dri xvfb xauth
   admesh libxml2-utils unzip python3 openscad-testing-data
   occt-draw
-  locales
+  locales libicu-dev
 )
 missing=()
 for p in "${packages[@]}"; do
