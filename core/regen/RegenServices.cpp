@@ -28,7 +28,7 @@ const RegenServices& RegenServices::standard() {
         s.offset = [](const Shape& shape, double distance) { return Kernel::offset(shape, distance); };
         s.offsetFaces = Kernel::offsetFaces;
         s.shell = Kernel::shell;
-        s.importSTEP = notYet<vector<ImportedSolid>, const vector<uint8_t>&>("STEP imports");
+        s.importSTEP = [](const vector<uint8_t>& bytes) { return Kernel::importSTEP(bytes); };
         s.bedFillet = PrintAware::bedFillet;
         s.bedSplit =
             notYet<BedPieces, const Shape&, const BedGrid&, const std::optional<SplitConnector>&, double, double>(

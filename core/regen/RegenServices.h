@@ -13,6 +13,7 @@
 #include "core/print/PrintAware.h"
 #include "core/print/SplitLayout.h"
 #include "core/surface/SurfaceFinish.h"
+#include "kernel/core/Kernel.h"
 #include "kernel/core/Mesh.h"
 #include "kernel/core/Plane.h"
 #include "kernel/core/Shape.h"
@@ -33,12 +34,8 @@ struct RegenServices {
     std::function<ShapeRef(const Shape&, const std::vector<int>& faces, double distance)> offsetFaces;
     std::function<ShapeRef(const Shape&, const std::vector<int>& openFaces, double thickness)> shell;
 
-    /// One solid of a STEP file, in file order; an empty name when the file gives none.
-    struct ImportedSolid {
-        ShapeRef shape;
-        std::string name;
-        std::optional<TolvaKernel::Vec3f> color;
-    };
+    /// The solids of a STEP file, in file order.
+    using ImportedSolid = TolvaKernel::Kernel::ImportedSolid;
     std::function<std::vector<ImportedSolid>(const std::vector<uint8_t>& bytes)> importSTEP;
 
     // Printability.

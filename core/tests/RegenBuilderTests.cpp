@@ -293,3 +293,12 @@ TEST(Builder, FilletsOnTheBedAreRecordedAndChamfersNeverAre) {
     const UUID high = off.add(FeatureOperation::fillet({block, {top[0]}, 1})).id;
     EXPECT_FALSE(off.build().bedFillets.contains(high));
 }
+
+TEST(Builder, StepFilesAreReadByTheKernel) {
+    Timeline t;
+    t.project.attachments["empty.step"] = {};
+    const UUID step = t.add(StepImport{"Empty", "empty.step"}).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(step), FeatureStatus::failed("The file is empty."));
+    EXPECT_TRUE(state.order.empty());
+}
