@@ -100,7 +100,7 @@ struct RegenResult {
     std::map<UUID, SplitLayout> splitLayouts;
     std::map<UUID, BedLayout> bedLayouts;
     std::map<UUID, GearLayout> gearLayouts;
-    /// Only for bodies in `bodies`' state.
+    /// Only for bodies that have a shape after the last active step.
     std::map<UUID, BodyInfo> partInfo;
     std::map<UUID, std::vector<Anchor>> anchors;
     /// Only where re-resolving through anchors changed the stored operation.

@@ -72,29 +72,29 @@ TEST(TimelineStep, FailuresAreWordedByTheirKind) {
 }
 
 TEST(TimelineStep, AnchorsMoveAReferenceToItsFaceAndRecordTheResolvedOperation) {
-    Feature plate = makeStep(box({20, 10, 4}));
+    Feature outline = makeStep(rectangle({0, 0}, {20, 10}));
+    Feature plate = makeStep(extrude(outline.id, 4));
     Project project;
-    project.features = {plate};
+    project.features = {outline, plate};
     auto state = run(project);
     ShapeRef shape = state.shape(plate.id);
-    const int top = faceFacing(*shape, {0, 0, 1});
-    const int stale = top == 3 ? 2 : 3;
-    // The anchor was measured when the top face had another index.
-    Anchor anchor = Anchors::measure(Sketch{PlaneRef::face(plate.id, top), {}}, state.shapes).at(0);
-    anchor.index = stale;
-    Feature sketch = makeStep(Sketch{PlaneRef::face(plate.id, stale), {}});
+    // An extruded rectangle's top is its face 5; the anchor was measured when it was face 3.
+    ASSERT_EQ(faceFacing(*shape, {0, 0, 1}), 5);
+    Anchor anchor = Anchors::measure(Sketch{PlaneRef::face(plate.id, 5), {}}, state.shapes).at(0);
+    anchor.index = 3;
+    Feature sketch = makeStep(Sketch{PlaneRef::face(plate.id, 3), {}});
     sketch.anchors = std::vector<Anchor>{anchor};
     project.features.push_back(sketch);
     Regenerator::apply(sketch, project, state);
     EXPECT_EQ(state.status.at(sketch.id), FeatureStatus::ok());
-    EXPECT_EQ(state.planes.at(sketch.id), *shape->plane(top));
+    EXPECT_EQ(state.planes.at(sketch.id), *shape->plane(5));
     ASSERT_TRUE(state.resolved.contains(sketch.id));
-    EXPECT_EQ(state.resolved.at(sketch.id).get<Sketch>().plane, PlaneRef::face(plate.id, top));
-    EXPECT_EQ(state.anchors.at(sketch.id).at(0).index, top);
+    EXPECT_EQ(state.resolved.at(sketch.id).get<Sketch>().plane, PlaneRef::face(plate.id, 5));
+    EXPECT_EQ(state.anchors.at(sketch.id).at(0).index, 5);
 
     // Anchors that still fit record no resolved operation.
-    anchor.index = top;
-    sketch.operation = Sketch{PlaneRef::face(plate.id, top), {}};
+    anchor.index = 5;
+    sketch.operation = Sketch{PlaneRef::face(plate.id, 5), {}};
     sketch.anchors = std::vector<Anchor>{anchor};
     Regenerator::apply(sketch, project, state);
     EXPECT_FALSE(state.resolved.contains(sketch.id));
