@@ -34,8 +34,7 @@ void sliceSphere(benchmark::State& state) {
     const GeoMeshIn mesh{xyz.data(), uint32_t(xyz.size() / 3), tris.data(), uint32_t(tris.size() / 3), nullptr};
     for (auto _ : state) {
         TolvaKernel::geo::PathsPtr out;
-        if (geo_slice(&mesh, TolvaKernel::geo::receive(out), nullptr) != 0 || out->pathCount != 1)
-            state.SkipWithError("slice failed");
+        if (geo_slice(&mesh, out.receive(), nullptr) != 0 || out->pathCount != 1) state.SkipWithError("slice failed");
     }
     state.counters["triangles"] = double(mesh.triCount);
 }

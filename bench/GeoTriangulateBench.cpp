@@ -21,8 +21,8 @@ void run(benchmark::State& state, const std::vector<double>& xy, const std::vect
     for (auto _ : state) {
         TolvaKernel::geo::TrianglesPtr tris;
         uint32_t count = 0;
-        if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), TolvaKernel::geo::receive(tris),
-                            &count, nullptr, -1) != 0)
+        if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), tris.receive(), &count, nullptr,
+                            -1) != 0)
             state.SkipWithError("triangulation failed");
         benchmark::DoNotOptimize(count);
     }

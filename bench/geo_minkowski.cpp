@@ -30,7 +30,7 @@ void minkowskiByBall(benchmark::State& state) {
     for (auto _ : state) {
         geo::MeshOutPtr out;
         char err[256] = {};
-        if (geo_minkowski(&va, &vb, sum, geo::receive(out), err) != 0) {
+        if (geo_minkowski(&va, &vb, sum, out.receive(), err) != 0) {
             state.SkipWithError(err);
             break;
         }

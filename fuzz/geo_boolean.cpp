@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GeoMeshIn va = view(a), vb = view(b);
     geo::MeshOutPtr out;
     char err[256] = {};
-    if (geo_boolean(&va, &vb, op, geo::receive(out), err) != 0) {
+    if (geo_boolean(&va, &vb, op, out.receive(), err) != 0) {
         if (out != nullptr || std::strlen(err) == 0) std::abort(); // a failure must say why and give nothing
         return 0;
     }

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TolvaKernel::geo::TrianglesPtr tris;
     uint32_t count = 0;
     char err[256];
-    if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), TolvaKernel::geo::receive(tris),
-                        &count, err, -1) != 0) {
+    if (geo_triangulate(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), tris.receive(), &count, err, -1) !=
+        0) {
         if (tris != nullptr || err[0] == 0) std::abort();
         return 0;
     }

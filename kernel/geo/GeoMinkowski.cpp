@@ -45,7 +45,7 @@ constexpr double erosionMargin = 1e-9;
 TaggedMesh hullOf(const std::vector<Vec3>& points, uint32_t origin) {
     MeshOutPtr hull;
     char err[256] = {};
-    if (geo_hull(reinterpret_cast<const double*>(points.data()), uint32_t(points.size()), receive(hull), err) != 0)
+    if (geo_hull(reinterpret_cast<const double*>(points.data()), uint32_t(points.size()), hull.receive(), err) != 0)
         return {}; // a flat sweep (a degenerate triangle) covers no volume
     TaggedMesh m;
     for (uint32_t i = 0; i < hull->vertCount; ++i)

@@ -1,51 +1,58 @@
 #pragma once
-// Owners of the blocks that geo_ functions hand out, so that a result is freed on every way out
-// of the caller, exceptions included:
+// The owner of a block that a geo_ function hands out, so that the block is freed on every way
+// out of the caller, exceptions included:
 //
 //   geo::MeshOutPtr out;
-//   const int status = geo_boolean(&a, &b, op, geo::receive(out), err);
+//   if (geo_boolean(&a, &b, op, out.receive(), err) != 0 || !out) ...
 //
-// The owner holds the result (or nothing, after a failure) once the call's statement ends.
+// The function writes straight into the owner, so the owner holds the result as soon as the
+// call returns, even within the same expression.
 #include "kernel/geo/TolvaGeo.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 namespace TolvaKernel::geo {
 
-/// Frees a block with the free function that matches its type.
-struct GeoFree {
-    void operator()(GeoMeshOut* mesh) const { geo_mesh_free(mesh); }
-    void operator()(GeoPaths* paths) const { geo_paths_free(paths); }
-    void operator()(uint32_t* triangles) const { geo_free(triangles); }
-};
-
-using MeshOutPtr = std::unique_ptr<GeoMeshOut, GeoFree>;
-using PathsPtr = std::unique_ptr<GeoPaths, GeoFree>;
-/// A triangle list of geo_triangulate, three indices per triangle.
-using TrianglesPtr = std::unique_ptr<uint32_t[], GeoFree>;
-
-/// The output argument of one geo_ call; hands what the call wrote to the owner when the
-/// statement ends.
+/// Owns one result block: a mesh, a path set or a triangle list (three indices per triangle).
 template <class T>
-class Receive {
-    using Pointer = typename std::unique_ptr<T, GeoFree>::pointer;
-
+class GeoOwned {
 public:
-    explicit Receive(std::unique_ptr<T, GeoFree>& owner) : owner_(owner) {}
-    Receive(const Receive&) = delete;
-    Receive& operator=(const Receive&) = delete;
-    ~Receive() { owner_.reset(block_); }
-    operator Pointer*() { return &block_; }
+    GeoOwned() = default;
+    explicit GeoOwned(T* block) : block_(block) {}
+    GeoOwned(GeoOwned&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    GeoOwned& operator=(GeoOwned&& other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~GeoOwned() { dispose(block_); }
+
+    /// The output argument of a geo_ call; what the owner held before is freed.
+    T** receive() {
+        dispose(std::exchange(block_, nullptr));
+        return &block_;
+    }
+    /// Hands the block on; the owner holds nothing afterwards.
+    T* release() { return std::exchange(block_, nullptr); }
+
+    T* get() const { return block_; }
+    T* operator->() const { return block_; }
+    T& operator*() const { return *block_; }
+    T& operator[](std::size_t i) const { return block_[i]; }
+    explicit operator bool() const { return block_ != nullptr; }
+    friend bool operator==(const GeoOwned& owned, std::nullptr_t) { return owned.block_ == nullptr; }
 
 private:
-    std::unique_ptr<T, GeoFree>& owner_;
-    Pointer block_ = nullptr;
+    static void dispose(GeoMeshOut* mesh) { geo_mesh_free(mesh); }
+    static void dispose(GeoPaths* paths) { geo_paths_free(paths); }
+    static void dispose(uint32_t* triangles) { geo_free(triangles); }
+
+    T* block_ = nullptr;
 };
 
-template <class T>
-Receive<T> receive(std::unique_ptr<T, GeoFree>& owner) {
-    return Receive<T>(owner);
-}
+using MeshOutPtr = GeoOwned<GeoMeshOut>;
+using PathsPtr = GeoOwned<GeoPaths>;
+using TrianglesPtr = GeoOwned<uint32_t>;
 
 } // namespace TolvaKernel::geo

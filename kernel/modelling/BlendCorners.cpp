@@ -1,4 +1,5 @@
 // Rounded corners where three filleted straight edges meet: a block around the corner less a ball.
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/modelling/Blends.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/FaceRecognition.h"
@@ -76,13 +77,9 @@ Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, c
             }
 
     char err[256] = {};
-    GeoMeshOut* hull = nullptr;
-    const int status = geo_hull(points.data(), std::uint32_t(points.size() / 3), &hull, err);
-    struct Free {
-        GeoMeshOut* mesh;
-        ~Free() { geo_mesh_free(mesh); }
-    } guard{hull};
-    if (status != 0 || hull == nullptr || hull->triCount == 0)
+    geo::MeshOutPtr hull;
+    const int status = geo_hull(points.data(), std::uint32_t(points.size() / 3), hull.receive(), err);
+    if (status != 0 || !hull || hull->triCount == 0)
         throw KernelError(KernelError::Kind::kernel, std::string("The corner could not be rounded: ") + err);
     Body source;
     source.faces.push_back(Face{Surface::mesh(), false, std::nullopt});

@@ -89,7 +89,7 @@ Body fuseSolidBodies(const std::vector<const Body*>& bodies) {
     char err[256] = {};
     geo::MeshOutPtr out;
     const int status = withGeoMeshes(kept, [&](const std::vector<GeoMeshIn>& meshes) {
-        return geo_union_all(meshes.data(), uint32_t(kept.size()), geo::receive(out), err);
+        return geo_union_all(meshes.data(), uint32_t(kept.size()), out.receive(), err);
     });
     requireSuccess(status, "Join", err);
     return bodyFromGeoMesh(*out, kept);
@@ -127,7 +127,7 @@ Body booleanBodies(const Body& a, const Body& b, BooleanOp op) {
             char err[256] = {};
             geo::MeshOutPtr out;
             const int status = withGeoMeshes({&a, &b}, [&](const std::vector<GeoMeshIn>& meshes) {
-                return geo_boolean(&meshes[0], &meshes[1], geoCode(op), geo::receive(out), err);
+                return geo_boolean(&meshes[0], &meshes[1], geoCode(op), out.receive(), err);
             });
             requireSuccess(status, label(op), err);
             return bodyFromGeoMesh(*out, {&a, &b});
@@ -157,7 +157,7 @@ Body minkowskiBodies(const Body& a, const Body& b, bool sum) {
     char err[256] = {};
     geo::MeshOutPtr out;
     const int status = withGeoMeshes({&a, &b}, [&](const std::vector<GeoMeshIn>& meshes) {
-        return geo_minkowski(&meshes[0], &meshes[1], sum ? 1 : 0, geo::receive(out), err);
+        return geo_minkowski(&meshes[0], &meshes[1], sum ? 1 : 0, out.receive(), err);
     });
     requireSuccess(status, "Offset", err);
     return bodyFromGeoMesh(*out, {&a, &b});

@@ -2,7 +2,7 @@
 
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/MeshRepair.h"
 #include "kernel/modelling/ModellingInternal.h"
@@ -126,9 +126,9 @@ std::vector<std::array<int, 3>> fillSide(const std::vector<double>& polygon) {
         }
     const std::uint32_t offsets[2] = {0, std::uint32_t(n)};
     char err[256] = {};
-    std::uint32_t* triangles = nullptr;
+    geo::TrianglesPtr triangles;
     std::uint32_t count = 0;
-    if (geo_triangulate(xy.data(), offsets, 1, &triangles, &count, err, -1) != 0)
+    if (geo_triangulate(xy.data(), offsets, 1, triangles.receive(), &count, err, -1) != 0)
         throw KernelError(KernelError::Kind::kernel, std::string("A side could not be filled: ") + err);
     std::vector<std::array<int, 3>> result;
     result.reserve(count);
@@ -140,7 +140,6 @@ std::vector<std::array<int, 3>> fillSide(const std::vector<double>& polygon) {
         }
         result.push_back(corners);
     }
-    geo_free(triangles);
     return result;
 }
 

@@ -252,8 +252,7 @@ std::vector<Profile> offsetCurves(const Plane& plane, const std::vector<Segment>
 
     geo::PathsPtr paths;
     char message[256] = {};
-    const int status =
-        geo_union(xy.data(), offsets.data(), std::uint32_t(loops.size()), 2, geo::receive(paths), message);
+    const int status = geo_union(xy.data(), offsets.data(), std::uint32_t(loops.size()), 2, paths.receive(), message);
     if (status != 0 || !paths)
         throw KernelError(KernelError::Kind::kernel, std::string("The curves could not be offset: ") + message);
 

@@ -3,6 +3,7 @@
 #include "kernel/core/KernelError.h"
 #include "kernel/core/Shape.h"
 #include "kernel/geo/GeoMeshes.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/ModellingInternal.h"
 #include "kernel/modelling/PlanarFace.h"
@@ -107,9 +108,9 @@ std::vector<Loop> sectionLoops(const Body& solid, const Plane& p, std::int64_t f
     const Mat3 toPlane = Mat3::fromRows(p.xDir, y, p.normal);
     const Body moved = solid.transformed(Affine{toPlane, -(toPlane * p.origin)});
     char err[256] = {};
-    GeoPaths* out = nullptr;
-    const int status =
-        withGeoMeshes({&moved}, [&](const std::vector<GeoMeshIn>& meshes) { return geo_slice(&meshes[0], &out, err); });
+    geo::PathsPtr out;
+    const int status = withGeoMeshes(
+        {&moved}, [&](const std::vector<GeoMeshIn>& meshes) { return geo_slice(&meshes[0], out.receive(), err); });
     if (status != 0 || !out)
         throw KernelError(KernelError::Kind::kernel, std::string("The solid could not be cut through: ") + err);
     std::vector<Loop> loops;
@@ -121,7 +122,6 @@ std::vector<Loop> sectionLoops(const Body& solid, const Plane& p, std::int64_t f
         loop.info.assign(loop.points.size(), EdgeInfo{first + std::int64_t(k), CurveTag::free()});
         loops.push_back(std::move(loop));
     }
-    geo_paths_free(out);
     return loops;
 }
 
@@ -185,9 +185,9 @@ std::vector<Profile> clipLoops(const std::vector<Loop>& subject, const std::vect
                                const Plane& p, std::int64_t unmatched) {
     const FlatPaths s = flatPaths(subject), c = flatPaths(clip);
     char err[256] = {};
-    GeoPaths* out = nullptr;
+    geo::PathsPtr out;
     if (geo_clip(s.xy.data(), s.offsets.data(), std::uint32_t(subject.size()), c.xy.data(), c.offsets.data(),
-                 std::uint32_t(clip.size()), code, &out, err) != 0 ||
+                 std::uint32_t(clip.size()), code, out.receive(), err) != 0 ||
         !out)
         throw KernelError(KernelError::Kind::kernel, std::string("The faces could not be combined: ") + err);
     std::vector<const Loop*> inputs;
@@ -202,7 +202,6 @@ std::vector<Profile> clipLoops(const std::vector<Loop>& subject, const std::vect
         if (signedArea(points) < 0) std::reverse(points.begin(), points.end());
         loops.push_back(matchEdgeInfo(points, inputs, unmatched));
     }
-    geo_paths_free(out);
     return nestLoops(loops, p);
 }
 

@@ -24,8 +24,8 @@ ProfileFill fillProfile(const Profile& profile) {
     char err[256] = {};
     geo::TrianglesPtr triangles;
     uint32_t count = 0;
-    const int status = geo_triangulate(xy.data(), offsets.data(), uint32_t(profile.loops.size()),
-                                       geo::receive(triangles), &count, err, -1);
+    const int status = geo_triangulate(xy.data(), offsets.data(), uint32_t(profile.loops.size()), triangles.receive(),
+                                       &count, err, -1);
     if (status != 0 || !triangles)
         throw KernelError(KernelError::Kind::kernel, std::string("The profile could not be filled: ") + err);
     fill.triangles.assign(triangles.get(), triangles.get() + size_t(count) * 3);

@@ -1,7 +1,7 @@
 #include "kernel/step/FaceTessellator.h"
 
 #include "kernel/core/KernelError.h"
-#include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/GeoOwned.h"
 #include "kernel/step/StepEntityInternal.h"
 
 #include <algorithm>
@@ -95,17 +95,15 @@ std::vector<std::array<int, 3>> triangulateLoops(const std::vector<std::vector<F
         offsets.push_back(std::uint32_t(positions.size()));
     }
     char err[256] = {};
-    std::uint32_t* triangles = nullptr;
+    geo::TrianglesPtr triangles;
     std::uint32_t count = 0;
-    if (geo_triangulate(xy.data(), offsets.data(), std::uint32_t(loops.size()), &triangles, &count, err, -1) != 0) {
-        geo_free(triangles);
+    if (geo_triangulate(xy.data(), offsets.data(), std::uint32_t(loops.size()), triangles.receive(), &count, err, -1) !=
+        0)
         throw KernelError(KernelError::Kind::kernel,
                           std::string("A face of this STEP file could not be filled: ") + err);
-    }
     std::vector<std::array<int, 3>> out(count);
     for (std::size_t t = 0; t < count; ++t)
         for (int k = 0; k < 3; ++k) out[t][std::size_t(k)] = positions[triangles[3 * t + std::size_t(k)]];
-    geo_free(triangles);
     return out;
 }
 

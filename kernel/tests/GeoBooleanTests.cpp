@@ -613,7 +613,7 @@ TEST(GeoBooleanWrapper, CarriesOperandAndFaceNumbers) {
     for (const GeoMeshIn* other : {&vb, &vc}) {
         MeshOutPtr out;
         char err[256] = {};
-        ASSERT_EQ(geo_boolean(&va, other, 0, receive(out), err), 0) << err;
+        ASSERT_EQ(geo_boolean(&va, other, 0, out.receive(), err), 0) << err;
         bool seen[2] = {false, false};
         for (uint32_t t = 0; t < out->triCount; ++t) {
             ASSERT_LT(out->origin[t], 2u);
@@ -639,7 +639,7 @@ TEST(GeoBooleanWrapper, CarriesOperandAndFaceNumbers) {
 TEST(GeoBooleanWrapper, EmptyBatchAndBadInput) {
     MeshOutPtr out;
     char err[256] = {};
-    ASSERT_EQ(geo_union_all(nullptr, 0, receive(out), err), 0);
+    ASSERT_EQ(geo_union_all(nullptr, 0, out.receive(), err), 0);
     EXPECT_EQ(out->vertCount, 0u);
     EXPECT_EQ(out->triCount, 0u);
     EXPECT_TRUE(out->xyz && out->tris && out->faceIDs && out->origin);
@@ -658,16 +658,15 @@ TEST(GeoBooleanWrapper, EmptyBatchAndBadInput) {
     for (const Case& c :
          {Case{&vo, &vg, "The mesh is not closed (it has holes or edges shared by more than two triangles)"},
           Case{&vg, &vn, "The mesh has a vertex that is not a number"}}) {
-        out.reset();
         std::fill(err, err + 256, 0);
-        EXPECT_EQ(geo_boolean(c.a, c.b, 1, receive(out), err), 1);
+        EXPECT_EQ(geo_boolean(c.a, c.b, 1, out.receive(), err), 1);
         EXPECT_STREQ(err, c.message);
         EXPECT_EQ(out, nullptr);
         const GeoMeshIn pair[2] = {*c.a, *c.b};
         std::fill(err, err + 256, 0);
-        EXPECT_EQ(geo_union_all(pair, 2, receive(out), err), 1);
+        EXPECT_EQ(geo_union_all(pair, 2, out.receive(), err), 1);
         EXPECT_STREQ(err, c.message);
-        EXPECT_EQ(geo_minkowski(c.a, c.b, 1, receive(out), nullptr), 1);
+        EXPECT_EQ(geo_minkowski(c.a, c.b, 1, out.receive(), nullptr), 1);
         EXPECT_EQ(out, nullptr);
     }
 }
@@ -680,7 +679,7 @@ TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
     for (const auto& b : boxes) views.push_back(view(b));
     MeshOutPtr out;
     char err[256] = {};
-    ASSERT_EQ(geo_union_all(views.data(), uint32_t(views.size()), receive(out), err), 0) << err;
+    ASSERT_EQ(geo_union_all(views.data(), uint32_t(views.size()), out.receive(), err), 0) << err;
     TaggedMesh r;
     for (uint32_t i = 0; i < out->vertCount; ++i)
         r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
@@ -709,7 +708,7 @@ TEST(GeoBooleanWrapper, MinkowskiOfBoxWithCubeAndBall) {
         const int sum = c.sum;
         MeshOutPtr out;
         char err[256] = {};
-        ASSERT_EQ(geo_minkowski(&va, &vb, sum, receive(out), err), 0) << err;
+        ASSERT_EQ(geo_minkowski(&va, &vb, sum, out.receive(), err), 0) << err;
         TaggedMesh r;
         for (uint32_t i = 0; i < out->vertCount; ++i)
             r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});

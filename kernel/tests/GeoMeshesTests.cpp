@@ -8,7 +8,6 @@ namespace {
 using TolvaKernel::Body;
 using TolvaKernel::KernelError;
 using TolvaKernel::geo::PathsPtr;
-using TolvaKernel::geo::receive;
 
 /// The cube [0, 1]^3 as a body with one face number per side, faces left out.
 Body cube(double z0) {
@@ -30,7 +29,7 @@ TEST(WithGeoMeshes, PresentsBodiesInListOrder) {
         EXPECT_EQ(meshes[1].faceIDs[11], 5u);
         EXPECT_EQ(meshes[0].tris, a.tris.data());
         PathsPtr out;
-        const int status = geo_slice(&meshes[0], receive(out), nullptr);
+        const int status = geo_slice(&meshes[0], out.receive(), nullptr);
         EXPECT_EQ(out->pathCount, 1u);
         return status + geo_check(&meshes[1], nullptr);
     });

@@ -19,7 +19,7 @@ TaggedMesh minkowskiOf(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
     const GeoMeshIn va = view(a), vb = view(b);
     MeshOutPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_minkowski(&va, &vb, sum ? 1 : 0, receive(out), err), 0) << err;
+    EXPECT_EQ(geo_minkowski(&va, &vb, sum ? 1 : 0, out.receive(), err), 0) << err;
     TaggedMesh r;
     if (!out) return r;
     for (uint32_t i = 0; i < out->vertCount; ++i)

@@ -10,7 +10,6 @@ namespace {
 
 using Path = std::vector<std::pair<double, double>>;
 using TolvaKernel::geo::PathsPtr;
-using TolvaKernel::geo::receive;
 
 struct Flat {
     std::vector<double> xy;
@@ -60,7 +59,7 @@ std::vector<Path> clip(const std::vector<Path>& subject, const std::vector<Path>
     PathsPtr out;
     char err[256] = {};
     EXPECT_EQ(geo_clip(s.xy.data(), s.offsets.data(), s.count(), c.xy.data(), c.offsets.data(), c.count(), op,
-                       receive(out), err),
+                       out.receive(), err),
               0)
         << err;
     return out ? unpack(out) : std::vector<Path>{};
@@ -69,7 +68,7 @@ std::vector<Path> clip(const std::vector<Path>& subject, const std::vector<Path>
 TEST(GeoUnion, OverlappingSquaresBecomeOnePath) {
     const Flat in({square(0, 0, 10), square(5, 5, 10)});
     PathsPtr out;
-    ASSERT_EQ(geo_union(in.xy.data(), in.offsets.data(), in.count(), 2, receive(out), nullptr), 0);
+    ASSERT_EQ(geo_union(in.xy.data(), in.offsets.data(), in.count(), 2, out.receive(), nullptr), 0);
     const auto paths = unpack(out);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_DOUBLE_EQ(area(paths[0]), 175);
@@ -94,7 +93,7 @@ TEST(GeoUnion, FillRulesDecideWhatIsInside) {
     };
     for (const auto& c : cases) {
         PathsPtr out;
-        ASSERT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), c.rule, receive(out), nullptr), 0)
+        ASSERT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), c.rule, out.receive(), nullptr), 0)
             << c.name;
         EXPECT_NEAR(std::abs(totalArea(unpack(out))), c.area, 1e-9) << c.name;
     }
@@ -107,7 +106,7 @@ TEST(GeoUnion, NothingUsableIsAnEmptyUnion) {
         const Flat flat(paths);
         PathsPtr out;
         char err[256] = {};
-        ASSERT_EQ(geo_union(flat.xy.data(), flat.offsets.data(), flat.count(), 2, receive(out), err), 0) << err;
+        ASSERT_EQ(geo_union(flat.xy.data(), flat.offsets.data(), flat.count(), 2, out.receive(), err), 0) << err;
         EXPECT_TRUE(unpack(out).empty());
     }
     EXPECT_TRUE(clip({}, {}, 2).empty());
@@ -149,17 +148,17 @@ TEST(GeoPathsErrors, BadPointsAndOffsetsFailWithASentence) {
     for (const auto& c : cases) {
         PathsPtr out;
         char err[256] = {};
-        EXPECT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 1, receive(out), err), 1) << c.name;
+        EXPECT_EQ(geo_union(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 1, out.receive(), err), 1) << c.name;
         EXPECT_STREQ(err, c.message) << c.name;
         EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(geo_offset(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 0, 0, receive(out), nullptr, 1, 0.01),
+        EXPECT_EQ(geo_offset(c.in.xy.data(), c.in.offsets.data(), c.in.count(), 0, 0, out.receive(), nullptr, 1, 0.01),
                   1);
     }
     const double xy[] = {0, 0, 1, 0, 1, 1};
     const uint32_t backwards[] = {2, 1};
     PathsPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_clip(xy, backwards, 1, xy, backwards, 0, 1, receive(out), err), 1);
+    EXPECT_EQ(geo_clip(xy, backwards, 1, xy, backwards, 0, 1, out.receive(), err), 1);
     EXPECT_STREQ(err, "The path offsets run backwards");
 }
 
@@ -175,7 +174,7 @@ TEST(GeoOffset, GrowsASquareByItsJoins) {
     };
     for (const auto& c : cases) {
         PathsPtr out;
-        ASSERT_EQ(geo_offset(in.xy.data(), in.offsets.data(), in.count(), c.join, 0, receive(out), nullptr, 1, 0.001),
+        ASSERT_EQ(geo_offset(in.xy.data(), in.offsets.data(), in.count(), c.join, 0, out.receive(), nullptr, 1, 0.001),
                   0);
         EXPECT_NEAR(totalArea(unpack(out)), c.area, c.tolerance) << c.join;
     }

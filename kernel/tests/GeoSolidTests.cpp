@@ -15,7 +15,6 @@ using TolvaKernel::signedArea;
 using TolvaKernel::Vec2;
 using TolvaKernel::geo::MeshOutPtr;
 using TolvaKernel::geo::PathsPtr;
-using TolvaKernel::geo::receive;
 
 namespace {
 
@@ -60,7 +59,7 @@ Paths slice(const Mesh& mesh) {
     const GeoMeshIn in = mesh.view();
     PathsPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_slice(&in, receive(out), err), 0) << err;
+    EXPECT_EQ(geo_slice(&in, out.receive(), err), 0) << err;
     Paths paths;
     if (!out) return paths;
     for (uint32_t i = 0; i < out->pathCount; ++i) {
@@ -110,10 +109,10 @@ TEST(GeoSlice, OpenMeshIsRefused) {
     const GeoMeshIn in = open.view();
     PathsPtr out;
     char err[256] = {};
-    EXPECT_EQ(geo_slice(&in, receive(out), err), 1);
+    EXPECT_EQ(geo_slice(&in, out.receive(), err), 1);
     EXPECT_STREQ(err, "The mesh is not closed (it has holes or edges shared by more than two triangles)");
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(geo_slice(&in, receive(out), nullptr), 1);
+    EXPECT_EQ(geo_slice(&in, out.receive(), nullptr), 1);
 }
 
 double signedVolume(const GeoMeshOut& mesh) {
@@ -133,7 +132,7 @@ TEST(GeoHull, CubeCornersWithInnerPoints) {
     for (int i = 0; i < 8; ++i) points.insert(points.end(), {double(i & 1), double(i >> 1 & 1), double(i >> 2 & 1)});
     points.insert(points.end(), {0.5, 0.5, 0.5, 0.2, 0.3, 0.4, 1, 1, 1});
     MeshOutPtr out;
-    ASSERT_EQ(geo_hull(points.data(), uint32_t(points.size() / 3), receive(out), nullptr), 0);
+    ASSERT_EQ(geo_hull(points.data(), uint32_t(points.size() / 3), out.receive(), nullptr), 0);
     EXPECT_EQ(out->vertCount, 8u);
     EXPECT_EQ(out->triCount, 12u);
     EXPECT_NEAR(signedVolume(*out), 1, 1e-12);
@@ -166,7 +165,7 @@ TEST(GeoHull, PointsWithoutInsideFail) {
     for (const auto& c : cases) {
         MeshOutPtr out;
         char err[256] = {};
-        EXPECT_EQ(geo_hull(c.points.data(), uint32_t(c.points.size() / 3), receive(out), err), 1) << c.name;
+        EXPECT_EQ(geo_hull(c.points.data(), uint32_t(c.points.size() / 3), out.receive(), err), 1) << c.name;
         EXPECT_STREQ(err, c.message) << c.name;
         EXPECT_EQ(out, nullptr);
     }

@@ -37,7 +37,7 @@ Result triangulate(const Loops& loops) {
     TrianglesPtr tris;
     uint32_t count = 0;
     char err[256] = {};
-    r.status = geo_triangulate(xy.data(), offsets.data(), uint32_t(loops.size()), receive(tris), &count, err, -1);
+    r.status = geo_triangulate(xy.data(), offsets.data(), uint32_t(loops.size()), tris.receive(), &count, err, -1);
     r.error = err;
     if (r.status == 0) {
         EXPECT_NE(tris, nullptr);
@@ -199,7 +199,7 @@ TEST(GeoTriangulate, RandomGridUnionsTileExactly) {
             offsets.push_back(uint32_t(xy.size() / 2));
         }
         PathsPtr united;
-        ASSERT_EQ(geo_union(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), 1, receive(united), nullptr), 0);
+        ASSERT_EQ(geo_union(xy.data(), offsets.data(), uint32_t(offsets.size() - 1), 1, united.receive(), nullptr), 0);
         const double a = round % 3 == 0 ? 0 : angle(random), c = std::cos(a), s = std::sin(a);
         const bool shaken = round % 2 == 1;
         Loops loops;
@@ -246,13 +246,13 @@ TEST(GeoTriangulate, BadOffsetsAndNullErrorBuffer) {
     TrianglesPtr tris;
     uint32_t count = 7;
     char err[256] = {};
-    EXPECT_EQ(geo_triangulate(xy, backwards, 1, receive(tris), &count, err, -1), 1);
+    EXPECT_EQ(geo_triangulate(xy, backwards, 1, tris.receive(), &count, err, -1), 1);
     EXPECT_STREQ(err, "The path offsets run backwards");
     EXPECT_EQ(tris, nullptr);
     EXPECT_EQ(count, 7u);
     const double bowTie[] = {0, 0, 10, 10, 10, 0, 0, 10};
     const uint32_t offsets[] = {0, 4};
-    EXPECT_EQ(geo_triangulate(bowTie, offsets, 1, receive(tris), &count, nullptr, -1), 1);
+    EXPECT_EQ(geo_triangulate(bowTie, offsets, 1, tris.receive(), &count, nullptr, -1), 1);
     EXPECT_EQ(tris, nullptr);
 }
 
