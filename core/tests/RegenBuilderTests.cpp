@@ -302,3 +302,79 @@ TEST(Builder, StepFilesAreReadByTheKernel) {
     EXPECT_EQ(state.status.at(step), FeatureStatus::failed("The file is empty."));
     EXPECT_TRUE(state.order.empty());
 }
+
+TEST(Builder, EmbossOnAFlatFaceRaisesSinksOrInlays) {
+    struct Case {
+        bool deboss;
+        std::optional<bool> inlay;
+        double volume;
+        std::optional<double> inlayVolume;
+    };
+    // A 4 × 4 square 1 mm deep on the top of a 10 mm cube.
+    const Case cases[] = {
+        {false, std::nullopt, 1016, std::nullopt}, {true, std::nullopt, 984, std::nullopt}, {false, true, 984, 16}};
+    for (const Case& c : cases) {
+        Timeline t;
+        const UUID block = t.add(box({10, 10, 10})).id;
+        const int top = faceFacing(*t.build().shape(block), {0, 0, 1});
+        const UUID sketch = t.add(rectangle({-2, -2}, {2, 2}, PlaneRef::face(block, top))).id;
+        Emboss emboss;
+        emboss.profiles = {{sketch, {0, 0}}};
+        emboss.deboss = c.deboss;
+        emboss.inlay = c.inlay;
+        const UUID step = t.add(emboss).id;
+        const auto state = t.build();
+        EXPECT_EQ(state.status.at(step), FeatureStatus::ok());
+        EXPECT_NEAR(state.shape(block)->volume(), c.volume, 1e-6);
+        if (c.inlayVolume)
+            EXPECT_NEAR(state.shape(step)->volume(), *c.inlayVolume, 1e-6);
+        else
+            EXPECT_FALSE(state.shape(step));
+    }
+}
+
+TEST(Builder, RibsStandOnEitherSideOfTheirSketchAndAlwaysJoin) {
+    for (double depth : {3.0, -3.0}) {
+        Timeline t;
+        Sketch path;
+        path.entities = {SketchEntity::make({SketchEntity::Geometry::Line{{0, 0}, {10, 0}}}),
+                         SketchEntity::make({SketchEntity::Geometry::Line{{10, 0}, {10, 10}}})};
+        const UUID sketch = t.add(path).id;
+        Rib rib;
+        rib.path = CurveRef{sketch, {path.entities[0].id, path.entities[1].id}};
+        rib.depth = depth;
+        const UUID step = t.add(rib).id;
+        const auto state = t.build();
+        EXPECT_EQ(state.status.at(step), FeatureStatus::ok());
+        EXPECT_EQ(state.order, std::vector<UUID>{step});
+        EXPECT_NEAR(depth > 0 ? boundsOf(state, step).max.z : -boundsOf(state, step).min.z, 3, 1e-9);
+    }
+}
+
+TEST(Builder, RealGeometryFinishesAreBakedIntoTheBody) {
+    Timeline t;
+    std::vector<std::vector<int64_t>> baked;
+    t.services.bakeFinish = [&baked](const Shape&, const std::vector<int64_t>& faces, const SurfaceFinish&) {
+        baked.push_back(faces);
+        return RegenServices::Baked{Kernel::box({2, 2, 2}, Plane::xy()), {"Baked roughly."}};
+    };
+    const UUID block = t.add(box({10, 10, 10})).id;
+    SurfaceWaves waves;
+    waves.body = block;
+    waves.drops = {{5, 5, 10}};
+    waves.realGeometry = true;
+    const UUID step = t.add(waves).id;
+    SurfaceTexture flat;
+    flat.body = block;
+    flat.faces = {0};
+    flat.depth = 0;
+    flat.realGeometry = true;
+    const UUID unbaked = t.add(flat).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(step), FeatureStatus::warning("Baked roughly."));
+    ASSERT_EQ(baked.size(), 1u);
+    EXPECT_EQ(baked[0], (std::vector<int64_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_NEAR(state.shape(block)->volume(), 8, 1e-9);
+    EXPECT_EQ(state.status.at(unbaked), FeatureStatus::warning("Give the texture a depth."));
+    EXPECT_EQ(state.finishes.at(block).size(), 1u);
+}
