@@ -13,7 +13,7 @@
 
 namespace TolvaKernel::Kernel {
 
-/// The geometry wrapper's name and version and the libraries it is built on.
+/// The name and version of our geometry engine and of the polygon library it is built on.
 const std::string& version();
 /// The constant discretisation tolerance of curved geometry (chord 0.01, angle 0.2).
 const Tolerance& tolerance();

@@ -12,7 +12,7 @@
 
 namespace TolvaKernel::geo {
 
-/// Why a mesh or an operation was refused; the numbers are part of the wrapper's contract.
+/// Why a mesh or an operation was refused; the numbers are part of the geo_ interface's contract.
 enum class GeoStatus {
     noError = 0,
     nonFiniteVertex = 1,

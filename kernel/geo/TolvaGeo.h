@@ -1,9 +1,9 @@
 #ifndef TOLVA_GEO_H
 #define TOLVA_GEO_H
 /*
- * TolvaGeo: the small C interface through which the kernel reaches its geometry engines:
- * 3D mesh booleans, batch union, Minkowski sums, convex hulls, slicing by z = 0, polygon
- * triangulation, and 2D path union, clipping and offsetting.
+ * TolvaGeo: the small C interface through which the kernel reaches its geometry: our own
+ * mesh engine (3D booleans, batch union, Minkowski sums, slicing by z = 0, polygon
+ * triangulation), convex hulls, and Clipper's 2D path union, clipping and offsetting.
  *
  * Conventions shared by every function:
  * - The result is 0 on success and 1 on failure.

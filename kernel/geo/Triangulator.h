@@ -1,5 +1,9 @@
 #pragma once
-// Polygon triangulation used by geo_triangulate and by the mesh-boolean engine to fill faces.
+// Polygon triangulation behind geo_triangulate, for polygons from outside the engine (sketch
+// profiles, STEP faces, sides of grid bodies). It refuses loops that truly cross and uses every
+// point. The engine fills the faces of a boolean result with its own ear clipper
+// (engine/LoopTriangulation.h) instead: its loops come from a consistent topology whose rounded
+// positions may cross slightly, so that one never fails and falls back to the least bad ear.
 #include "kernel/core/Vector.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // The mesh-boolean engine and its geo_ functions: identities, touching and coplanar operands,
-// chains of cuts, and the wrapper's messages and tags.
+// chains of cuts, and the geo_ interface's messages and tags.
 #include "kernel/geo/GeoOwned.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
@@ -606,8 +606,8 @@ TEST(GeoBoolean, PartsAwayFromTheOtherOperand) {
     EXPECT_NEAR(meshVolume(run(cube, hollow, BooleanKind::subtract)), 8, 1e-9);
 }
 
-// The wrapper: tags of disjoint and overlapping operands, messages for bad input.
-TEST(GeoBooleanWrapper, CarriesOperandAndFaceNumbers) {
+// The geo_ interface: tags of disjoint and overlapping operands, messages for bad input.
+TEST(GeoBooleanInterface, CarriesOperandAndFaceNumbers) {
     const TaggedMesh a = box({0, 0, 0}, {1, 1, 1}), b = box({3, 0, 0}, {4, 1, 1}), c = box({0.5, 0.5, 0.5}, {2, 2, 2});
     const GeoMeshIn va = view(a), vb = view(b), vc = view(c);
     for (const GeoMeshIn* other : {&vb, &vc}) {
@@ -636,7 +636,7 @@ TEST(GeoBooleanWrapper, CarriesOperandAndFaceNumbers) {
     }
 }
 
-TEST(GeoBooleanWrapper, EmptyBatchAndBadInput) {
+TEST(GeoBooleanInterface, EmptyBatchAndBadInput) {
     MeshOutPtr out;
     char err[256] = {};
     ASSERT_EQ(geo_union_all(nullptr, 0, out.receive(), err), 0);
@@ -671,7 +671,7 @@ TEST(GeoBooleanWrapper, EmptyBatchAndBadInput) {
     }
 }
 
-TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
+TEST(GeoBooleanInterface, BatchUnionOfTouchingAndSeparateBoxes) {
     std::vector<TaggedMesh> boxes;
     for (int i = 0; i < 6; ++i) boxes.push_back(box({double(i), 0, 0}, {i + 1.0, 1, 1}));   // a touching row
     for (int i = 0; i < 4; ++i) boxes.push_back(box({3.0 * i, 5, 0}, {3.0 * i + 1, 6, 1})); // apart
@@ -694,7 +694,7 @@ TEST(GeoBooleanWrapper, BatchUnionOfTouchingAndSeparateBoxes) {
 
 // Sums and differences with a cube and with a ball whose corners reach 1 along each axis: the
 // box grows or shrinks by exactly that much on every side.
-TEST(GeoBooleanWrapper, MinkowskiOfBoxWithCubeAndBall) {
+TEST(GeoBooleanInterface, MinkowskiOfBoxWithCubeAndBall) {
     const TaggedMesh a = box({0, 0, 0}, {4, 4, 4}), cube = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, 1);
     const TaggedMesh big = box({0, 0, 0}, {10, 10, 10}), ball = sphere({0, 0, 0}, 1, 16, 8, 1);
     struct Case {
