@@ -378,3 +378,22 @@ TEST(Builder, RealGeometryFinishesAreBakedIntoTheBody) {
     EXPECT_EQ(state.status.at(unbaked), FeatureStatus::warning("Give the texture a depth."));
     EXPECT_EQ(state.finishes.at(block).size(), 1u);
 }
+
+TEST(BuilderSupport, AutomaticTargetsPreferSharedVolumeThenTouch) {
+    auto block = [](Vec3 at, Vec3 size) { return Kernel::box(size, Plane::make(at, {0, 0, 1}, {1, 0, 0})); };
+    Regenerator::State state;
+    const UUID a = UUID::random(), b = UUID::random();
+    state.order = {a, b};
+    // An L whose box holds the corner it leaves empty, and a block beside that corner.
+    state.shapes[a] = Kernel::boolean(*block({0, 0, 0}, {10, 2, 10}), *block({0, 0, 0}, {2, 10, 10}), BooleanOp::fuse);
+    state.shapes[b] = block({4, 9, 0}, {6, 6, 10});
+    // Sharing volume with both, mostly the second.
+    EXPECT_EQ(Regen::autoTarget(*block({1, 5, 2}, {8, 8, 2}), std::nullopt, state), b);
+    // In the L's empty corner and touching the block: no shared volume, so the one it touches.
+    EXPECT_EQ(Regen::autoTarget(*block({5, 5, 0}, {4, 4, 10}), std::nullopt, state), b);
+    // In the corner, touching neither: the first in creation order.
+    EXPECT_EQ(Regen::autoTarget(*block({5, 4, 0}, {3, 3, 10}), std::nullopt, state), a);
+    // A preferred body wins whenever its box overlaps; nothing overlapping gives none.
+    EXPECT_EQ(Regen::autoTarget(*block({1, 5, 2}, {8, 8, 2}), a, state), a);
+    EXPECT_EQ(Regen::autoTarget(*block({50, 50, 50}, {1, 1, 1}), std::nullopt, state), std::nullopt);
+}
