@@ -64,7 +64,12 @@ bool isWhite(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 bool isNumeric(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE; }
 bool isLetter(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_ALPHABETIC); }
 
-std::string quoted(std::string_view s) { return "\u201C" + std::string(s) + "\u201D"; }
+// A NUL typed into the text would cut the sentence short wherever it is read as a C string.
+std::string quoted(std::string_view s) {
+    std::string out = "\u201C";
+    for (const char c : s) out += c == '\0' ? std::string("\uFFFD") : std::string(1, c);
+    return out + "\u201D";
+}
 
 using Node = Formula::Node;
 using NodeRef = Formula::NodeRef;

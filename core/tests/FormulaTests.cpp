@@ -111,6 +111,8 @@ TEST(Formula, RefusesTextWithOneSentence) {
         {"sin(x", "A \u201C)\u201D is missing after sin(\u2026)."},
     };
     for (const auto& [text, message] : cases) EXPECT_EQ(parseFailure(text), message) << text;
+    // Found by fuzzing: a NUL in the quoted rest cut the sentence short.
+    EXPECT_EQ(parseFailure(std::string("2\xB4\0\x06", 4)), "Did not understand \u201C\uFFFD\uFFFD\x06\u201D.");
     EXPECT_EQ(parseFailure("z", {}), "\u201Cz\u201D is not known. Use pi, e or a parameter.");
 }
 

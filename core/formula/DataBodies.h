@@ -1,0 +1,28 @@
+#pragma once
+// Bodies from data tables: bars, a surface through the cells, or columns at x, y.
+#include "core/formula/DataBody.h"
+#include "core/formula/DataTable.h"
+#include "kernel/core/Plane.h"
+#include "kernel/core/Shape.h"
+
+#include <cstdint>
+
+namespace TolvaCore::DataBodies {
+
+/// The most cells bars accept.
+inline constexpr std::int64_t maxCells = 250000;
+/// The most cells a surface accepts.
+inline constexpr std::int64_t maxSurfaceCells = 1000000;
+
+/// The body of the record's kind from the table, standing on `plane`. Throws `BuildFailure` for
+/// tables it cannot make a body of; kernel errors pass through.
+TolvaKernel::ShapeRef build(const DataBody& body, const DataTable& table, const TolvaKernel::Plane& plane);
+
+/// The expected face count and build time of `build`, for the data command to show.
+struct Estimate {
+    std::int64_t faces = 0;
+    double seconds = 0;
+};
+Estimate estimate(const DataBody& body, const DataTable& table);
+
+} // namespace TolvaCore::DataBodies
