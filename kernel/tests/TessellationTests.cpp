@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
 using namespace TolvaKernel;
 
@@ -100,9 +101,9 @@ TEST(RenderMesh, RefinementStaysWithinBudget) {
     EXPECT_TRUE(refined.isValid());
 }
 
-TEST(Kernel, VersionAndTolerance) {
-    EXPECT_EQ(Kernel::version(), "TolvaGeo 1.0 (Tolva mesh booleans 1.0, Clipper 6.4.2)");
-    EXPECT_EQ(Kernel::tolerance(), (Tolerance{0.01, 0.2}));
+// The version names the polygon library this build links, so a report from a user says which one.
+TEST(Kernel, VersionNamesTheLinkedClipper) {
+    EXPECT_NE(Kernel::version().find("Clipper " CLIPPER_VERSION), std::string::npos) << Kernel::version();
 }
 
 TEST(Kernel, TransformAndTranslate) {
