@@ -1,6 +1,7 @@
 #include "kernel/core/Kernel.h"
 #include "kernel/core/Mesh.h"
 #include "kernel/core/TessellationInternal.h"
+#include "kernel/modelling/Primitives.h"
 
 #include "Fixtures.h"
 
@@ -104,6 +105,16 @@ TEST(RenderMesh, RefinementStaysWithinBudget) {
 // The version names the polygon library this build links, so a report from a user says which one.
 TEST(Kernel, VersionNamesTheLinkedClipper) {
     EXPECT_NE(Kernel::version().find("Clipper " CLIPPER_VERSION), std::string::npos) << Kernel::version();
+}
+
+// A cylinder the kernel builds, meshed at the kernel's tolerance, lies within its chord distance
+// of the true side at every size: what the view and the exporters rely on.
+TEST(Kernel, MeshesAtTheToleranceStayWithinIt) {
+    const Tolerance& tolerance = Kernel::tolerance();
+    for (double radius : {0.05, 2.0, 400.0}) {
+        const Mesh m = Kernel::mesh(*Kernel::cylinder(radius, 1, Plane::xy()), tolerance.chord, tolerance.angle, true);
+        EXPECT_LE(sideDeviation(m, 0, radius), tolerance.chord * (1 + 1e-6)) << radius;
+    }
 }
 
 TEST(Kernel, TransformAndTranslate) {
