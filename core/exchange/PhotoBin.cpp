@@ -30,12 +30,6 @@ Outline finitePoints(const Outline& outline) {
     return out;
 }
 
-double segmentDistance(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 d = b - a;
-    const double t = std::clamp(dot(p - a, d) / std::max(lengthSquared(d), 1e-18), 0.0, 1.0);
-    return distance(p, a + d * t);
-}
-
 int units(double extent, double margin) {
     return int(std::clamp(std::ceil((2 * margin + extent + gridClearance) / gridUnit), 1.0, maxUnits));
 }

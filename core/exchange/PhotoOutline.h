@@ -32,6 +32,13 @@ std::optional<Paper> paperFromRaw(const std::string& raw);
 /// Portrait (width, height) in mm.
 TolvaKernel::Vec2 size(Paper paper);
 
+/// An upright picture: width × height pixels of 8-bit red, green, blue, alpha, row 0 at the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    friend bool operator==(const Picture&, const Picture&) = default;
+};
+
 /// The paper flattened to about 4 pixels per mm: the longer side 1200 pixels.
 struct Sheet {
     int width = 0, height = 0;
@@ -44,6 +51,27 @@ struct Sheet {
     Paper guess = Paper::a4;
     friend bool operator==(const Sheet&, const Sheet&) = default;
 };
+
+/// Finds bright quadrilaterals in a picture; tests and platforms supply their own.
+class RectangleDetector {
+public:
+    struct Request {
+        double minAspect = 0.4, maxAspect = 1.0; ///< short side to long side
+        double minSize = 0.2;                    ///< fraction of the picture
+        double minConfidence = 0.3;
+        double cornerTolerance = 40; ///< degrees
+        int maxResults = 8;
+    };
+    virtual ~RectangleDetector() = default;
+    /// At most `maxResults` quadrilaterals, corners normalised to the picture with the origin at
+    /// its bottom-left, in the order bottom-left, bottom-right, top-right, top-left.
+    virtual std::vector<std::array<TolvaKernel::Vec2, 4>> detect(const Picture& picture,
+                                                                 const Request& request) const = 0;
+};
+
+/// Finds the paper in an upright picture and flattens it; without a detector the brightest large
+/// component decides alone.
+Sheet sheet(const Picture& picture, const RectangleDetector* detector = nullptr);
 
 struct Settings {
     /// The paper that gives the scale; none means the sheet's guess.

@@ -21,6 +21,18 @@ struct Components {
 };
 Components components(const std::vector<uint8_t>& mask, int width, int height);
 
+/// Distance from p to the segment a–b.
+double segmentDistance(TolvaKernel::Vec2 p, TolvaKernel::Vec2 a, TolvaKernel::Vec2 b);
+
+// Finding the sheet.
+using Quad = std::array<TolvaKernel::Vec2, 4>;
+int otsuThreshold(const std::vector<uint8_t>& bytes);
+std::optional<Quad> sheetByThreshold(const std::vector<uint8_t>& grey, int width, int height);
+/// The bilinear grey value at a point (pixel centres at half-integers); 0 outside.
+int sample(const std::vector<uint8_t>& grey, int width, int height, TolvaKernel::Vec2 at);
+/// The map from the unit square's corners to `to`; throws `Failure` for degenerate corners.
+std::array<double, 8> homography(const Quad& to);
+
 // Tracing.
 std::vector<float> paperLevel(const std::vector<uint8_t>& grey, int width, int height);
 /// The outer boundary of component `label` as pixel-corner points (y down), or empty.

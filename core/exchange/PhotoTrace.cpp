@@ -59,12 +59,6 @@ std::vector<uint8_t> extreme(const std::vector<uint8_t>& p, int w, int h, bool m
     return out;
 }
 
-double segmentDistance(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 d = b - a;
-    const double t = std::clamp(dot(p - a, d) / std::max(lengthSquared(d), 1e-18), 0.0, 1.0);
-    return distance(p, a + d * t);
-}
-
 Outline simplifyOpen(const Outline& line, double tolerance) {
     if (line.size() < 3) return line;
     std::vector<bool> keep(line.size(), false);
@@ -96,6 +90,12 @@ Vec2 mean(const Outline& o) {
 }
 
 } // namespace
+
+double segmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 d = b - a;
+    const double t = std::clamp(dot(p - a, d) / std::max(lengthSquared(d), 1e-18), 0.0, 1.0);
+    return distance(p, a + d * t);
+}
 
 double signedArea(const Outline& p) {
     double sum = 0;

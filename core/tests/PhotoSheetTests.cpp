@@ -1,0 +1,112 @@
+#include "core/exchange/PhotoOutlineInternal.h"
+
+#include <gtest/gtest.h>
+
+using namespace TolvaCore;
+using namespace TolvaCore::PhotoOutline;
+using TolvaKernel::Vec2;
+
+namespace {
+
+const std::string advice =
+    "Lay the paper flat on a dark surface, the whole sheet in the photo, and take it from above.";
+
+/// A photo of a dark surface with a sheet of paper whose corners are given in photo pixels
+/// (bottom-left, bottom-right, top-right, top-left), lit a little unevenly.
+Picture photo(int w, int h, const Quad& sheet, uint8_t paper = 235, uint8_t surface = 35) {
+    Picture p{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 255)};
+    const Outline q{sheet.begin(), sheet.end()};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool on = contains(q, {x + 0.5, y + 0.5});
+            const uint8_t v = on ? uint8_t(paper - 15 * x / w) : surface;
+            uint8_t* px = p.rgba.data() + 4 * (size_t(y) * w + x);
+            px[0] = v, px[1] = uint8_t(std::min(255, v + 10)), px[2] = v;
+        }
+    return p;
+}
+
+std::string failure(const Picture& p, const RectangleDetector* detector = nullptr) {
+    try {
+        sheet(p, detector);
+    } catch (const Failure& f) {
+        return f.what();
+    }
+    return "";
+}
+
+struct FixedDetector : RectangleDetector {
+    std::vector<Quad> quads;
+    bool fail = false;
+    std::vector<Quad> detect(const Picture&, const Request&) const override {
+        if (fail) throw std::runtime_error("no");
+        return quads;
+    }
+};
+
+} // namespace
+
+TEST(PhotoSheet, TooSmallPhoto) {
+    EXPECT_EQ(failure(Picture{63, 500, std::vector<uint8_t>(63 * 500 * 4)}), "The photo is too small. " + advice);
+}
+
+TEST(PhotoSheet, FlattensA4AndLetter) {
+    const Quad a4Corners{Vec2{510, 950}, {1090, 960}, {1080, 160}, {520, 150}};
+    const Sheet a = sheet(photo(1600, 1200, a4Corners));
+    EXPECT_EQ(a.guess, Paper::a4);
+    EXPECT_FALSE(a.landscape);
+    EXPECT_EQ(a.width, 848);
+    EXPECT_EQ(a.height, 1200);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(a.corners[k].x * 1600, a4Corners[k].x, 3) << k;
+        EXPECT_NEAR(a.corners[k].y * 1200, a4Corners[k].y, 3) << k;
+    }
+    // The paper fills the flattened picture: bright at the centre and near every edge.
+    EXPECT_GT(a.pixels[size_t(600) * 848 + 424], 200);
+    EXPECT_GT(a.pixels[size_t(10) * 848 + 10], 200);
+
+    const Sheet l = sheet(photo(1600, 1200, {Vec2{290, 820}, {1110, 830}, {1100, 210}, {300, 200}}));
+    EXPECT_EQ(l.guess, Paper::letter);
+    EXPECT_TRUE(l.landscape);
+    EXPECT_EQ(l.width, 1200);
+    EXPECT_EQ(l.height, 927);
+    // A square reads as Letter, the nearer of the two.
+    EXPECT_EQ(sheet(photo(800, 800, {Vec2{200, 600}, {600, 600}, {600, 200}, {200, 200}})).guess, Paper::letter);
+}
+
+TEST(PhotoSheet, FallbackRefusesWhatIsNotASheet) {
+    const std::string none = "No sheet of paper was found. " + advice;
+    // Running off two borders, too small a share of the photo, too grey.
+    EXPECT_EQ(failure(photo(800, 600, {Vec2{-50, 400}, {400, 400}, {400, -50}, {-50, -50}})), none);
+    EXPECT_EQ(failure(photo(800, 600, {Vec2{100, 250}, {250, 250}, {250, 100}, {100, 100}})), none);
+    EXPECT_EQ(failure(photo(800, 600, {Vec2{200, 500}, {500, 500}, {500, 100}, {200, 100}}, 140, 20)), none);
+    // Running off one border is fine.
+    EXPECT_NO_THROW(sheet(photo(800, 600, {Vec2{200, 650}, {550, 650}, {550, 100}, {200, 100}})));
+}
+
+TEST(PhotoSheet, DetectorCandidates) {
+    const Picture p = photo(1600, 1200, {Vec2{510, 950}, {1090, 960}, {1080, 160}, {520, 150}});
+    FixedDetector failing;
+    failing.fail = true;
+    EXPECT_EQ(sheet(p, &failing).width, 848); // a failing detector leaves it to the fallback
+    // A white picture and a candidate reaching past it: points outside the photo are black.
+    Picture white{400, 300, std::vector<uint8_t>(400 * 300 * 4, 230)};
+    FixedDetector wide;
+    wide.quads = {{Vec2{-0.2, -0.2}, {1.2, -0.2}, {1.2, 1.2}, {-0.2, 1.2}}};
+    const Sheet s = sheet(white, &wide);
+    EXPECT_EQ(s.pixels[0], 0);
+    EXPECT_EQ(s.pixels[size_t(s.height / 2) * s.width + s.width / 2], 230);
+}
+
+TEST(PhotoSheet, DegenerateCornersAndOtsu) {
+    try {
+        homography({Vec2{5, 5}, {5, 5}, {5, 5}, {5, 5}});
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), "The paper's corners could not be used. " + advice);
+    }
+    EXPECT_EQ(otsuThreshold(std::vector<uint8_t>(10, 77)), 128);
+    std::vector<uint8_t> two(10, 20);
+    two.resize(20, 200);
+    EXPECT_EQ(otsuThreshold(two), 20);
+}
