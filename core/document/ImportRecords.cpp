@@ -9,13 +9,8 @@
 namespace TolvaCore {
 
 UUID StepImport::partID(int n, const UUID& feature) {
-    if (n < 1) return feature;
     if (n > 0xFFFF) throw DocumentError("A step can make at most 65,535 parts.");
-    UUID id = feature;
-    id.bytes[12] ^= 0xA5;
-    id.bytes[14] ^= uint8_t(n >> 8);
-    id.bytes[15] ^= uint8_t(n);
-    return id;
+    return feature.part(n);
 }
 
 Json toJSON(const StepImport& r) { return {{"name", toJSON(r.name)}, {"file", toJSON(r.file)}}; }

@@ -1,5 +1,7 @@
 #include "core/document/Project.h"
 
+#include "core/model/BodyPalette.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -11,15 +13,7 @@ namespace TolvaCore {
 using TolvaKernel::Vec2;
 using TolvaKernel::Vec3f;
 
-const std::array<Vec3f, 6>& BodyInfo::palette() {
-    static const std::array<Vec3f, 6> colors{{{0.36f, 0.56f, 0.86f},
-                                              {0.89f, 0.55f, 0.27f},
-                                              {0.40f, 0.70f, 0.45f},
-                                              {0.78f, 0.40f, 0.55f},
-                                              {0.60f, 0.52f, 0.80f},
-                                              {0.85f, 0.75f, 0.30f}}};
-    return colors;
-}
+const std::array<Vec3f, 6>& BodyInfo::palette() { return bodyPalette(); }
 
 Project Project::make(std::vector<Feature> features) {
     Project project;

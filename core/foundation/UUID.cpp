@@ -65,6 +65,15 @@ std::string UUID::string() const {
     return text;
 }
 
+UUID UUID::part(int k) const {
+    if (k < 1) return *this;
+    UUID id = *this;
+    id.bytes[12] ^= 0xA5;
+    id.bytes[14] ^= uint8_t(k >> 8);
+    id.bytes[15] ^= uint8_t(k);
+    return id;
+}
+
 } // namespace TolvaCore
 
 size_t std::hash<TolvaCore::UUID>::operator()(const TolvaCore::UUID& id) const noexcept {

@@ -25,6 +25,9 @@ struct UUID {
     static std::optional<UUID> fromString(std::string_view text);
     /// The upper-case text form.
     std::string string() const;
+    /// The id of part `k` (from 1) of the record with this id: bytes 12, 14 and 15 flipped, so that
+    /// parts 1 to 65535 get distinct ids that stay the same from one rebuild to the next; below 1, this id.
+    UUID part(int k) const;
 };
 
 } // namespace TolvaCore

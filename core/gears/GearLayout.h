@@ -3,6 +3,8 @@
 #include "core/foundation/Json.h"
 #include "kernel/core/Vector.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace TolvaCore {
@@ -34,11 +36,44 @@ struct GearLayout {
         friend bool operator==(const Mesh&, const Mesh&) = default;
     };
 
+    /// How a gear turns relative to the input gear (not stored).
+    struct Motion {
+        /// The gear's speed over the input's.
+        double ratio = 1;
+        /// +1 turns the same way as the input, -1 the other way.
+        int sense = 1;
+        /// Tooth contacts between the input gear and this gear on the path that reached it.
+        int meshes = 0;
+        friend bool operator==(const Motion&, const Motion&) = default;
+    };
+
     std::vector<Shaft> shafts;
     std::vector<Gear> gears;
     std::vector<Mesh> meshes;
 
     friend bool operator==(const GearLayout&, const GearLayout&) = default;
+
+    /// Indices of the gears on a shaft, in list order.
+    std::vector<int> gearsOn(int shaft) const;
+    /// Lowest and highest layer of a shaft's gears; none without gears.
+    std::optional<std::pair<int, int>> layerSpan(int shaft) const;
+    /// The first gear of the first input shaft; none when there is no input shaft or it has no gear.
+    std::optional<int> inputGear() const;
+    /// Per gear, its motion reached from the input gear through shafts and meshes (either way).
+    std::vector<std::optional<Motion>> motion() const;
+    /// Per output number below `count`, the motion of the first gear on the first shaft listing it.
+    std::vector<std::optional<Motion>> outputMotions(int count) const;
+    /// The driver of the first mesh that drives a gear.
+    std::optional<int> driver(int gear) const;
+    /// The first gear of a shaft that is driven from a gear on another shaft.
+    std::optional<int> entryGear(int shaft) const;
+    /// The shaft and every shaft it drives, directly or through others, without repeats.
+    std::vector<int> downstream(int shaft) const;
+    /// Whether a gear is in the list and stands on a shaft of the list; stored layouts are edited
+    /// by users, and the queries skip what names nothing.
+    bool isValid(int gear) const;
+    /// Whether both gears of a mesh are valid.
+    bool isValid(const Mesh& mesh) const;
 };
 
 Json toJSON(const GearLayout::Shaft& shaft);

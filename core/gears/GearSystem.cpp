@@ -1,10 +1,35 @@
 #include "core/gears/GearSystem.h"
 
+#include "kernel/core/Basics.h"
+
+#include <algorithm>
+
 namespace TolvaCore {
 
 using Axle = GearSystem::Axle;
 using Bore = GearSystem::Bore;
 using Frame = GearSystem::Frame;
+
+double Axle::rodDiameter() const {
+    if (const auto* pin = std::get_if<Axle::Pin>(&value)) return pin->diameter;
+    if (const auto* hole = std::get_if<Axle::Hole>(&value)) return hole->diameter;
+    if (is<Axle::ScrewM3>()) return 3.0;
+    return is<Axle::Filament175>() ? 1.75 : 2.85;
+}
+
+int GearSystem::minimumTeeth() const {
+    constexpr int fewestTeeth = 4, mostTeeth = 1 << 20;
+    const double needed = 2 * (axle.rodDiameter() / 2 + gap(fit) + boreWall + 1.25 * module) / module;
+    return int(TolvaKernel::boundedInt(needed, fewestTeeth, mostTeeth, TolvaKernel::RoundingRule::up));
+}
+
+std::optional<std::pair<int, int>> GearSystem::usableTeeth() const {
+    const int lower = std::max(teeth.first, minimumTeeth());
+    if (lower > teeth.second) return std::nullopt;
+    return std::pair{lower, teeth.second};
+}
+
+double GearSystem::boreRadius() const { return axle.rodDiameter() / 2 + gap(fit); }
 
 std::string_view title(GearSystem::Direction direction) {
     return direction == GearSystem::Direction::same ? "Same way" : "Opposite";

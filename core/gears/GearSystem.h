@@ -3,6 +3,7 @@
 #include "core/model/Fit.h"
 #include "core/model/PlaneRef.h"
 #include "core/foundation/Json.h"
+#include "core/foundation/UUID.h"
 #include "core/gears/GearLayout.h"
 #include "core/gears/GearRatio.h"
 #include "kernel/core/Vector.h"
@@ -62,6 +63,10 @@ struct GearSystem {
             return std::holds_alternative<T>(value);
         }
         friend bool operator==(const Axle&, const Axle&) = default;
+        /// Diameter of the pin, rod, screw or filament, mm.
+        double rodDiameter() const;
+        /// A printed pin, built with the base plate.
+        bool isPin() const { return is<Pin>(); }
     };
     /// Bore shape of the input and output shafts.
     struct Bore {
@@ -98,6 +103,7 @@ struct GearSystem {
             return std::holds_alternative<T>(value);
         }
         friend bool operator==(const Frame&, const Frame&) = default;
+        bool isPlate() const { return is<Plate>(); }
     };
 
     std::string name = "Gear System";
@@ -123,6 +129,23 @@ struct GearSystem {
 
     /// Wall left between a bore and the root of the teeth, mm.
     static constexpr double boreWall = 2;
+    /// Ranges editors clamp typed values to; the record itself keeps what it is given.
+    static constexpr std::pair<int, int> layersRange{1, 6};
+    static constexpr std::pair<double, double> moduleRange{0.5, 5.0};
+    static constexpr std::pair<double, double> widthRange{2.0, 40.0};
+
+    /// The fewest teeth whose root circle leaves room for the bore, its fit gap and wall; at least 4.
+    int minimumTeeth() const;
+    /// `teeth` with its lower bound raised to `minimumTeeth`; none when nothing is left.
+    std::optional<std::pair<int, int>> usableTeeth() const;
+    /// Rod radius plus the fit's nominal gap (the printer offset is the body builder's).
+    double boreRadius() const;
+    /// From one layer's bottom to the next.
+    double layerPitch() const { return width + layerGap; }
+    /// Height of layer `n` (1 is the lowest) above the plane; not checked.
+    double layerBottom(int n) const { return layerPitch() * (n - 1); }
+    /// The id of the n-th body (from 0) a gear-system step makes; never the step's own id.
+    static UUID partID(int n, const UUID& feature) { return feature.part(n + 1); }
 };
 
 inline constexpr std::pair<GearSystem::Turn, std::string_view> gearTurnWords[] = {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace TolvaKernel {
 
@@ -49,6 +50,10 @@ CellKey cellKey(const Vec3& p, double size);
 
 /// The point of triangle abc nearest to p.
 Vec3 closestPointOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
+
+/// Whether `p` lies inside a polygon closed implicitly, by the even-odd crossing rule: an edge counts when
+/// p's y is strictly below one end's and not below the other's and p lies left of the edge there.
+bool containsEvenOdd(const std::vector<Vec2>& polygon, Vec2 p);
 
 /// Mixes the hash of `v` into `seed` (for the value types' std::hash).
 inline void hashCombine(std::size_t& seed, std::size_t v) {
