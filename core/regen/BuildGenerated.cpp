@@ -27,8 +27,6 @@ FeatureStatus recordOrBake(const Step& step, const UUID& body, const Shape& shap
     return FeatureStatus::ok();
 }
 
-// Gear bodies take the ids of imported parts one further on, so part 0 never reuses the step's id.
-UUID gearPartID(int n, const UUID& feature) { return StepImport::partID(n + 1, feature); }
 } // namespace
 
 FeatureStatus buildTexture(const Step& step, const SurfaceTexture& texture) {
@@ -143,7 +141,7 @@ FeatureStatus buildGearSystem(const Step& step, const GearSystem& record) {
     requireFinite({record.module, record.pressureAngle, record.width, record.layerGap});
     auto out = step.services.gearBodies(record, layout, plane, step.project.fitSettings());
     for (size_t n = 0; n < out.bodies.size(); ++n) {
-        const UUID id = gearPartID(int(n), step.id);
+        const UUID id = GearSystem::partID(int(n), step.id);
         step.state.order.push_back(id);
         step.state.shapes[id] = out.bodies[n].shape;
         step.state.partInfo[id] = {out.bodies[n].name, out.bodies[n].color, false, std::nullopt};

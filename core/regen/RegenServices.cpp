@@ -1,5 +1,7 @@
 #include "core/regen/RegenServices.h"
 
+#include "core/gears/GearBodies.h"
+#include "core/gears/GearTrain.h"
 #include "core/print/PrintAware.h"
 #include "core/print/PrintTools.h"
 #include "core/regen/Regenerator.h"
@@ -38,10 +40,9 @@ const RegenServices& RegenServices::standard() {
         s.drillConnectors =
             notYet<Drilled, const SplitConnector&, double, ShapeRef&, ShapeRef&, const Plane&>("Split connectors");
         s.sharpCorners = PrintTools::sharpCorners;
-        s.solveGears = notYet<GearLayout, const GearSystem&>("Gear systems");
-        s.gearProblems = notYet<vector<std::string>, const GearLayout&, const GearSystem&>("Gear systems");
-        s.gearBodies =
-            notYet<GearBodies, const GearSystem&, const GearLayout&, const Plane&, const FitSettings&>("Gear systems");
+        s.solveGears = GearTrain::solve;
+        s.gearProblems = GearTrain::problems;
+        s.gearBodies = GearBodies::build;
         // Without the finish mesher a finished body shows its plain mesh.
         s.finishMesh = [](const Shape&, const vector<FinishMesh::Item>&, const TolvaKernel::Mesh& plain) {
             return FinishedMesh{plain, {}};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/document/Project.h"
+#include "core/gears/GearBodies.h"
 #include "core/print/BedLayout.h"
 #include "core/print/PrintAware.h"
 #include "core/print/SplitLayout.h"
@@ -72,16 +73,8 @@ struct RegenServices {
     // Gear systems.
     std::function<GearLayout(const GearSystem&)> solveGears;
     std::function<std::vector<std::string>(const GearLayout&, const GearSystem&)> gearProblems;
-    struct GearBody {
-        std::string name;
-        ShapeRef shape;
-        TolvaKernel::Vec3f color;
-    };
-    struct GearBodies {
-        std::vector<GearBody> bodies;
-        std::vector<std::string> notes;
-    };
-    std::function<GearBodies(const GearSystem&, const GearLayout&, const Plane&, const FitSettings&)> gearBodies;
+    std::function<GearBodies::Result(const GearSystem&, const GearLayout&, const Plane&, const FitSettings&)>
+        gearBodies;
 
     // Surface finishes.
     struct FinishedMesh {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/document/Project.h"
+#include "core/model/BuildFailure.h"
 #include "core/regen/RegenResult.h"
 #include "core/regen/RegenServices.h"
 #include "core/surface/SurfaceFinish.h"
@@ -21,10 +22,8 @@ namespace TolvaCore {
 class Regenerator {
 public:
     /// An input problem of a step, as one complete sentence; it becomes the step's failed status.
-    struct Failure : std::runtime_error {
-        explicit Failure(const std::string& message) : std::runtime_error(message) {}
-        std::string message() const { return what(); }
-    };
+    /// Builders below the regenerator throw the same type.
+    using Failure = BuildFailure;
 
     /// A display finish waiting to be meshed on a body, with anchors of its faces measured when
     /// its step ran.

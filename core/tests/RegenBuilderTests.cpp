@@ -67,6 +67,8 @@ TEST(Builder, BrokenReferencesFailWithTheirSentence) {
     texture.faces = {7};
     Split bed = Split::make(plate, std::nullopt);
     bed.mode = Split::Mode::bed;
+    GearSystem lostShaft;
+    lostShaft.layout = GearLayout{{{{0, 0}, true, {}}}, {{3, 1, 20, 0, false}}, {}};
     struct Case {
         FeatureOperation operation;
         std::string failure;
@@ -81,7 +83,7 @@ TEST(Builder, BrokenReferencesFailWithTheirSentence) {
         {extrude(UUID::random(), 5), "The sketch was deleted."},
         {bed, "The split has no bed size."},
         {PlaceCopies::make(UUID::random(), {}), "The smart object of these copies is gone."},
-        {GearSystem{}, "Gear systems cannot be built yet."},
+        {lostShaft, "The layout points at a shaft that is gone."},
         {Scale{{plate}, {2, 2, 0}, {}}, "Scale factors must be greater than 0."},
     };
     for (const Case& c : cases) {
@@ -89,6 +91,19 @@ TEST(Builder, BrokenReferencesFailWithTheirSentence) {
         const Feature& step = one.add(c.operation);
         EXPECT_EQ(one.build().status.at(step.id), FeatureStatus::failed(c.failure)) << c.failure;
     }
+}
+
+TEST(Builder, GearSystemsMakeOneBodyPerShaftAndThePlateUnderPartIDs) {
+    Timeline t;
+    const Feature& gears = t.add(GearSystem{});
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(gears.id), FeatureStatus::ok());
+    const std::vector<UUID> ids{GearSystem::partID(0, gears.id), GearSystem::partID(1, gears.id),
+                                GearSystem::partID(2, gears.id)};
+    EXPECT_EQ(state.order, ids);
+    EXPECT_EQ(state.partInfo.at(ids[0]).name, "Gear 1 \u2013 input, 13 t");
+    EXPECT_EQ(state.partInfo.at(ids[2]).name, "Base plate");
+    EXPECT_EQ(state.gearLayouts.at(gears.id).gears.size(), 2u);
 }
 
 TEST(Builder, SketchesExtrudeIntoBodiesUnderTheStepsId) {
