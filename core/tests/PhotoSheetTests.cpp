@@ -110,3 +110,17 @@ TEST(PhotoSheet, DegenerateCornersAndOtsu) {
     two.resize(20, 200);
     EXPECT_EQ(otsuThreshold(two), 20);
 }
+
+TEST(PhotoSheet, DiscInAPhotoTracesToItsArea) {
+    // An A4 sheet 800 pixels high (about 2.7 pixels per mm) with a dark disc 40 mm across at its centre.
+    const Quad corners{Vec2{510, 950}, {1090, 960}, {1080, 160}, {520, 150}};
+    Picture p = photo(1600, 1200, corners);
+    const double radius = 20 * 800 / 297.0;
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1600; ++x)
+            if (distance(Vec2{x + 0.5, y + 0.5}, {800, 555}) <= radius)
+                for (int c = 0; c < 3; ++c) p.rgba[4 * (size_t(y) * 1600 + x) + c] = 30;
+    const Traced t = trace(sheet(p), {});
+    ASSERT_EQ(t.outlines.size(), 1u);
+    EXPECT_NEAR(signedArea(t.outlines[0]), M_PI * 400, M_PI * 400 * 0.05);
+}
