@@ -1,5 +1,7 @@
 #include "core/regen/RegenServices.h"
 
+#include "core/formula/DataBodies.h"
+#include "core/formula/DataTable.h"
 #include "core/gears/GearBodies.h"
 #include "core/gears/GearTrain.h"
 #include "core/print/PrintAware.h"
@@ -48,7 +50,10 @@ const RegenServices& RegenServices::standard() {
             return FinishedMesh{plain, {}};
         };
         s.bakeFinish = notYet<Baked, const Shape&, const vector<int64_t>&, const SurfaceFinish&>("Baked finishes");
-        s.dataBody = notYet<ShapeRef, const DataBody&, const std::string&, const Plane&>("Data bodies");
+        // Their refusals are sentences of their own and reach the step as they are.
+        s.dataBody = [](const DataBody& body, const std::string& table, const Plane& plane) {
+            return DataBodies::build(body, DataTable::read(table), plane);
+        };
         s.functionBody = notYet<ShapeRef, const FunctionBody&, const Plane&, const ShapeRef&>("Function bodies");
         s.flowLines = notYet<Generated, const FlowLines&, const Plane&>("Flow lines");
         s.mapBody = notYet<Generated, const MapImport&, const std::map<std::string, vector<uint8_t>>&, const Plane&,

@@ -412,3 +412,19 @@ TEST(BuilderSupport, AutomaticTargetsPreferSharedVolumeThenTouch) {
     EXPECT_EQ(Regen::autoTarget(*block({1, 5, 2}, {8, 8, 2}), a, state), a);
     EXPECT_EQ(Regen::autoTarget(*block({50, 50, 50}, {1, 1, 1}), std::nullopt, state), std::nullopt);
 }
+
+TEST(Builder, DataBodiesAreBuiltFromTheirTables) {
+    Timeline t;
+    t.project.attachments["heights.csv"] = {'1', ',', '2', '\n', '3', ',', '4', '\n'};
+    t.project.attachments["empty.csv"] = {};
+    DataBody bars;
+    bars.name = "Heights";
+    bars.file = "heights.csv";
+    const UUID built = t.add(bars).id;
+    bars.file = "empty.csv";
+    const UUID empty = t.add(bars).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(built), FeatureStatus::ok());
+    EXPECT_GT(state.shape(built)->volume(), 0);
+    EXPECT_EQ(state.status.at(empty), FeatureStatus::failed("The table is empty."));
+}
