@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/maps/ContourMap.h"
+#include "kernel/core/Basics.h"
+
+#include "Failure.h"
+
+using namespace TolvaCore;
+using TolvaKernel::Vec2;
+
+namespace {
+
+std::vector<uint8_t> svg(const std::string& body) {
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" "
+                             "viewBox=\"0 0 100 100\">" +
+                             body + "</svg>";
+    return {text.begin(), text.end()};
+}
+
+const std::string frame = "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"none\"/>";
+
+} // namespace
+
+TEST(ContourMap, EvenOddContainment) {
+    const std::vector<Vec2> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    EXPECT_TRUE(ContourMap::contains(square, {1, 1}));
+    EXPECT_FALSE(ContourMap::contains(square, {5, 1}));
+    EXPECT_FALSE(ContourMap::contains({}, {0, 0}));
+    // A bow tie: the crossing middle is covered twice by its halves, the lobes once.
+    const std::vector<Vec2> bow{{0, 0}, {4, 4}, {4, 0}, {0, 4}};
+    EXPECT_TRUE(TolvaKernel::containsEvenOdd(bow, {0.5, 2}));
+    EXPECT_FALSE(TolvaKernel::containsEvenOdd(bow, {2, 0.5}));
+}
+
+TEST(ContourMap, ConcentricCirclesNestAndTakeTheirLevels) {
+    const auto map =
+        ContourMap::fromSVG(svg("<circle cx=\"50\" cy=\"50\" r=\"40\"/><circle cx=\"50\" cy=\"50\" r=\"20\"/>"));
+    ASSERT_EQ(map.loops.size(), 2u);
+    // Pieces are taken from the end of the drawing: the inner circle is loop 0.
+    EXPECT_EQ(map.depth, (std::vector<int>{1, 0}));
+    EXPECT_EQ(map.loops[0].size(), 72u);
+    EXPECT_EQ(map.levels(10, {}), (std::vector<double>{20, 10}));
+    EXPECT_EQ(map.levels(10, {{0, 5}}), (std::vector<double>{5, 10}));
+
+    const auto heights = map.field(41, 41, map.levels(10, {}));
+    EXPECT_NEAR(heights[20 * 41 + 20], 20, 1e-9) << "the middle lies inside the inner loop";
+    EXPECT_EQ(heights[0], 0) << "the corner lies outside every loop, on the border";
+    const double between = heights[20 * 41 + 20 + 12]; // between the two circles
+    EXPECT_GT(between, 10 - 1e-6);
+    EXPECT_LT(between, 20 + 1e-6);
+}
+
+TEST(ContourMap, ReadingFailures) {
+    EXPECT_EQ(failureMessage([] {
+                  ContourMap::fromSVG(svg("<line x1=\"0\" y1=\"5\" x2=\"90\" y2=\"5\"/>"
+                                          "<line x1=\"20\" y1=\"5\" x2=\"60\" y2=\"5\"/>"));
+              }),
+              "The contour lines in this SVG lie on one straight line.");
+}
+
+TEST(ContourMap, OpenLinesCloseAlongTheEdgeOrAreDropped) {
+    // The square frame sets the bounds; it is itself a closed loop.
+    for (const char* path : {"M 0 40 Q 30 40 40 100", "M 40 100 Q 30 40 0 40"}) {
+        const auto map = ContourMap::fromSVG(svg(frame + "<path d=\"" + std::string(path) + "\" fill=\"none\"/>"));
+        ASSERT_EQ(map.loops.size(), 2u) << path;
+        const auto& corner = map.loops[0];
+        // SVG y points down, the reader's up: (0, 100) in the file is (min.x, min.y) here.
+        bool passesCorner = false;
+        for (const Vec2 p : corner)
+            passesCorner |= std::fabs(p.x - map.bounds.min.x) < 1e-9 && std::fabs(p.y - map.bounds.min.y) < 1e-9;
+        EXPECT_TRUE(passesCorner) << path;
+        EXPECT_TRUE(ContourMap::contains(corner, map.bounds.min + Vec2{2, 2})) << path;
+        EXPECT_EQ(map.depth[0], 1) << "inside the frame";
+    }
+    EXPECT_EQ(
+        failureMessage([] { ContourMap::fromSVG(svg("<path d=\"M 0 40 L 50 90 L 80 20 L 40 50\" fill=\"none\"/>")); }),
+        "The SVG has no closed contour lines (or open ones ending on its edge).");
+}
+
+TEST(ContourMap, PiecesJoinIntoRingsInEitherDirection) {
+    for (const char* second : {"M 70 30 L 70 70 L 30 70", "M 30 70 L 70 70 L 70 30"}) {
+        const auto map = ContourMap::fromSVG(svg(frame +
+                                                 "<path d=\"M 30 70 L 30 30 L 70 30\" fill=\"none\"/>"
+                                                 "<path d=\"" +
+                                                 std::string(second) + "\" fill=\"none\"/>"));
+        ASSERT_EQ(map.loops.size(), 2u) << second;
+        EXPECT_EQ(map.loops[0].size(), 4u) << second;
+        EXPECT_EQ(map.depth[0], 1) << second;
+    }
+}
+
+TEST(ContourMap, IdenticalLoopsDoNotNest) {
+    const std::vector<Vec2> a{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    EXPECT_FALSE(ContourMap::nested(a, a, 1e-6));
+    EXPECT_TRUE(ContourMap::nested({{1, 1}, {2, 1}, {2, 2}}, a, 1e-6));
+    EXPECT_FALSE(ContourMap::nested({}, a, 1e-6));
+}
+
+TEST(ContourMap, GroundBetweenSeparateHillsRisesSmoothly) {
+    const auto map =
+        ContourMap::fromSVG(svg("<circle cx=\"25\" cy=\"50\" r=\"12\"/><circle cx=\"75\" cy=\"50\" r=\"12\"/>"));
+    const int n = 51;
+    const auto h = map.field(n, n, map.levels(10, {}));
+    EXPECT_GT(h[25 * n + 25], 1) << "outside both loops, off the border: free, so it rises between the hills";
+    EXPECT_LT(h[25 * n + 25], 10);
+    EXPECT_EQ(h[n / 2], 0) << "the border outside every loop stays 0";
+}
