@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TolvaCore {
@@ -39,6 +40,20 @@ struct FlowLines {
     std::optional<UUID> target;
 
     friend bool operator==(const FlowLines&, const FlowLines&) = default;
+
+    /// A record of the given fields; every other field keeps its default.
+    static FlowLines make(std::string name, std::string profile, double height, int count, std::string path,
+                          bool crossing, std::vector<FunctionBody::Parameter> parameters);
+    /// z (height above the bottom, mm) and t = z / height.
+    static const std::vector<std::string>& profileVariables();
+    /// t, z, the line index i, the line count n and p = 360 / n degrees.
+    static const std::vector<std::string>& pathVariables();
+    static constexpr int minCount = 1;
+    static constexpr int maxCount = 180;
+    /// The four ready-made shells, built once.
+    static const std::vector<FlowLines>& presets();
+    /// The first preset named exactly `name`.
+    static std::optional<FlowLines> preset(std::string_view name);
 };
 
 Json toJSON(const FlowLines& record);

@@ -53,6 +53,11 @@ struct FunctionBody {
     static FunctionBody make(std::string name, Kind kind, std::vector<std::string> formulas,
                              std::vector<TolvaKernel::Vec2> ranges, std::vector<Parameter> parameters, bool logScale,
                              int resolution, std::optional<SurfaceBodyMode> body);
+
+    /// The 29 ready-made bodies (14 graphs, 7 parametric, 8 implicit), built once.
+    static const std::vector<FunctionBody>& presets();
+    /// The first preset named exactly `name`.
+    static std::optional<FunctionBody> preset(std::string_view name);
 };
 
 inline constexpr std::pair<FunctionBody::Kind, std::string_view> functionKindWords[] = {
