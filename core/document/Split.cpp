@@ -32,8 +32,6 @@ std::string_view title(Split::TabSide side) {
     return {};
 }
 
-double TwistLock::clearanceFor(const FitSettings& settings) const { return fit ? settings.gap(*fit) : clearance; }
-
 Split Split::make(std::optional<UUID> body, std::optional<PlaneRef> plane) {
     Split split;
     split.body = body;
@@ -100,31 +98,6 @@ Json toJSON(const Split::LockOverride& o) {
 
 Split::LockOverride fromJSON(const Json& j, Split::LockOverride*) {
     return {field<int>(j, "edge"), field<double>(j, "at"), field<Split::LockOverride::Change>(j, "change")};
-}
-
-Json toJSON(const TwistLock& t) {
-    Json j = {{"lugs", toJSON(t.lugs)},
-              {"turn", toJSON(t.turn)},
-              {"clearance", toJSON(t.clearance)},
-              {"detent", toJSON(t.detent)},
-              {"keyed", toJSON(t.keyed)}};
-    putOptional(j, "size", t.size);
-    putOptional(j, "count", t.count);
-    putOptional(j, "fit", t.fit);
-    return j;
-}
-
-TwistLock fromJSON(const Json& j, TwistLock*) {
-    TwistLock t;
-    t.lugs = field<int>(j, "lugs");
-    t.turn = field<double>(j, "turn");
-    t.size = optionalField<double>(j, "size");
-    t.clearance = field<double>(j, "clearance");
-    t.detent = field<bool>(j, "detent");
-    t.keyed = field<bool>(j, "keyed");
-    t.count = optionalField<int>(j, "count");
-    t.fit = optionalField<Fit>(j, "fit");
-    return t;
 }
 
 Json toJSON(const Split& s) {

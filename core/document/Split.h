@@ -12,30 +12,11 @@
 #include "core/model/Fit.h"
 #include "core/model/PlaneRef.h"
 #include "core/model/References.h"
+#include "core/model/TwistLock.h"
 #include "core/print/BedGrid.h"
 #include "core/print/SplitConnector.h"
 
 namespace TolvaCore {
-
-/// A boss with lugs on one piece, pushed into a socket on the other and turned to close.
-struct TwistLock {
-    int lugs = 3;
-    /// Degrees turned to close.
-    double turn = 30;
-    /// Absent: sized from the cut face.
-    std::optional<double> size;
-    /// Gap between boss and socket when no fit is chosen, mm.
-    double clearance = 0.2;
-    bool detent = true;
-    bool keyed = true;
-    std::optional<int> count;
-    std::optional<Fit> fit;
-
-    /// The gap between boss and socket: the fit's whole gap under the settings, else `clearance`.
-    double clearanceFor(const FitSettings& settings) const;
-
-    friend bool operator==(const TwistLock&, const TwistLock&) = default;
-};
 
 struct Split {
     enum class Mode { plane, curves, wholeSketch, bed };
@@ -168,8 +149,6 @@ Json toJSON(const Split::LockOverride::Change& change);
 Split::LockOverride::Change fromJSON(const Json& json, Split::LockOverride::Change*);
 Json toJSON(const Split::LockOverride& lockOverride);
 Split::LockOverride fromJSON(const Json& json, Split::LockOverride*);
-Json toJSON(const TwistLock& lock);
-TwistLock fromJSON(const Json& json, TwistLock*);
 Json toJSON(const Split& record);
 Split fromJSON(const Json& json, Split*);
 
