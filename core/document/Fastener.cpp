@@ -134,14 +134,6 @@ const std::vector<Fastener::Insert>& Fastener::inserts() {
     return table;
 }
 
-const std::vector<Fastener::Magnet>& Fastener::magnets() {
-    static const std::vector<Magnet> table{
-        {"3 × 2", 3, 2}, {"5 × 2", 5, 2},   {"6 × 2", 6, 2},   {"6 × 3", 6, 3},   {"8 × 2", 8, 2},
-        {"8 × 3", 8, 3}, {"10 × 2", 10, 2}, {"10 × 3", 10, 3}, {"12 × 3", 12, 3}, {"15 × 3", 15, 3},
-    };
-    return table;
-}
-
 Json toJSON(const Fastener& fastener) {
     Json json = Json::object();
     json["kind"] = toJSON(fastener.kind);

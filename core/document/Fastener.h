@@ -1,6 +1,7 @@
 #pragma once
 // Hardware that a hole is made for, with the fixed tables of metric screws, inserts and magnets.
 #include "core/model/Fit.h"
+#include "core/model/MagnetSizes.h"
 #include "core/foundation/Json.h"
 
 #include <array>
@@ -27,10 +28,7 @@ struct Fastener {
         std::string_view name;
         double hole, length;
     };
-    struct Magnet {
-        std::string_view name;
-        double d, t;
-    };
+    using Magnet = MagnetSize;
 
     Kind kind = Kind::screw;
     std::string size;
@@ -46,7 +44,7 @@ struct Fastener {
 
     static const std::map<std::string, Metric, std::less<>>& metric();
     static const std::vector<Insert>& inserts();
-    static const std::vector<Magnet>& magnets();
+    static const std::vector<Magnet>& magnets() { return magnetSizes(); }
 };
 
 inline constexpr std::pair<Fastener::Kind, std::string_view> fastenerKindWords[] = {

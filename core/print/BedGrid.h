@@ -3,7 +3,13 @@
 #include "core/foundation/Json.h"
 #include "kernel/core/Vector.h"
 
+namespace TolvaCore {
+struct PrinterProfile;
+}
+
+#include <array>
 #include <optional>
+#include <string>
 
 namespace TolvaCore {
 
@@ -16,7 +22,22 @@ struct BedGrid {
     bool labels = true;
 
     friend bool operator==(const BedGrid&, const BedGrid&) = default;
+
+    /// The printer's bed less 10 mm and its height less 5 mm, each at least 20 mm; counts automatic.
+    static BedGrid make(const PrinterProfile& printer);
+    /// The count of axis 0 (x), 1 (y) or any other (z).
+    std::optional<int>& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : z; }
+    const std::optional<int>& operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
+
+    /// Pieces per axis for a body of `size`: the forced count or enough to fit, within 1…12.
+    std::array<int, 3> counts(const TolvaKernel::Vec3& size) const;
+    /// The row as letters (A…Z, AA…), the column from 1, and "-" with the layer from 1 when there
+    /// are several layers: column 2, row 27, layer 1 of 3 is "AB3-2".
+    static std::string label(const std::array<int, 3>& index, int layers);
 };
+
+/// Millimetres as whole numbers joined by " × ": "120 × 81 × 30".
+std::string sizeText(const TolvaKernel::Vec3& size);
 
 Json toJSON(const BedGrid& grid);
 BedGrid fromJSON(const Json& json, BedGrid*);

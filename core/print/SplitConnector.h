@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace TolvaCore {
 
@@ -27,6 +28,18 @@ struct SplitConnector {
 
     /// A filament pin (1.75 × 6, slide) or a 6 × 2 magnet (press), automatic count.
     static SplitConnector make(Kind kind);
+
+    /// A pin preset: its name, diameter and the hole depth in each piece, mm.
+    struct Pin {
+        std::string_view name;
+        double d, depth;
+    };
+    /// Filament and dowel pins, smallest first.
+    static const std::vector<Pin>& pins();
+    /// The name of the pin preset (for a pin) or magnet (for a magnet) of exactly this size.
+    std::optional<std::string_view> presetName() const;
+    /// The depth drilled into each piece: magnets sit 0.1 mm below the cut face.
+    double holeDepth() const;
 };
 
 inline constexpr std::pair<SplitConnector::Kind, std::string_view> splitConnectorKindWords[] = {
