@@ -4,6 +4,11 @@
 
 #include "core/foundation/Json.h"
 #include "core/model/Fit.h"
+#include "kernel/core/Plane.h"
+#include "kernel/core/Shape.h"
+
+#include <string>
+#include <vector>
 
 namespace TolvaCore {
 
@@ -23,6 +28,17 @@ struct TwistLock {
 
     /// The gap between boss and socket: the fit's whole gap under the settings, else `clearance`.
     double clearanceFor(const FitSettings& settings) const;
+
+    /// The front and back pieces with the lock, and warnings for a smaller lock or a shorter turn.
+    struct Built {
+        TolvaKernel::ShapeRef front, back;
+        std::vector<std::string> warnings;
+    };
+    /// Bosses on the back piece's cut face and sockets in the front piece (on the plane normal's
+    /// side), sized from the cut face. Built by the print tools; throws BuildFailure when the face
+    /// leaves no room.
+    Built build(const TolvaKernel::ShapeRef& front, const TolvaKernel::ShapeRef& back,
+                const TolvaKernel::Plane& plane) const;
 
     friend bool operator==(const TwistLock&, const TwistLock&) = default;
 };

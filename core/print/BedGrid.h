@@ -1,6 +1,9 @@
 #pragma once
 // How a body too big for the printer is split into bed-sized pieces.
 #include "core/foundation/Json.h"
+#include "core/print/BedLayout.h"
+#include "core/print/SplitConnector.h"
+#include "kernel/core/Shape.h"
 #include "kernel/core/Vector.h"
 
 namespace TolvaCore {
@@ -10,6 +13,7 @@ struct PrinterProfile;
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace TolvaCore {
 
@@ -34,6 +38,18 @@ struct BedGrid {
     /// The row as letters (A…Z, AA…), the column from 1, and "-" with the layer from 1 when there
     /// are several layers: column 2, row 27, layer 1 of 3 is "AB3-2".
     static std::string label(const std::array<int, 3>& index, int layers);
+
+    /// The pieces in grid order (layer, row, column), what the split used and made, and warnings.
+    struct Result {
+        std::vector<TolvaKernel::ShapeRef> pieces;
+        BedLayout layout;
+        std::vector<std::string> warnings;
+    };
+    /// Cuts the body into the grid's cells, drills connector holes with `clearance` across every
+    /// cut, engraves labels, and spreads the pieces `apart` mm for a preview. Throws BuildFailure
+    /// when the body has no size, already fits or is not divided.
+    Result split(const TolvaKernel::Shape& body, const std::optional<SplitConnector>& connector, double clearance,
+                 double apart) const;
 };
 
 /// Millimetres as whole numbers joined by " × ": "120 × 81 × 30".

@@ -2,6 +2,8 @@
 // Pins or magnets that join the pieces of a bed split across each cut.
 #include "core/model/Fit.h"
 #include "core/foundation/Json.h"
+#include "kernel/core/Plane.h"
+#include "kernel/core/Shape.h"
 
 #include <array>
 #include <optional>
@@ -28,6 +30,17 @@ struct SplitConnector {
 
     /// A filament pin (1.75 × 6, slide) or a 6 × 2 magnet (press), automatic count.
     static SplitConnector make(Kind kind);
+
+    /// The hole centres drilled across a cut, and whether some connectors were left out.
+    struct Drilled {
+        std::vector<TolvaKernel::Vec3> centres;
+        bool leftOut = false;
+    };
+    /// Drills matching holes into the piece ahead of `plane` (on its normal's side) and the piece
+    /// behind it, at points of the cut face that leave a wall around them. A pair that would break
+    /// a piece or remove the wrong volume is left out; the pieces change only for accepted pairs.
+    Drilled drillHoles(TolvaKernel::ShapeRef& ahead, TolvaKernel::ShapeRef& behind, const TolvaKernel::Plane& plane,
+                       double clearance) const;
 
     /// A pin preset: its name, diameter and the hole depth in each piece, mm.
     struct Pin {

@@ -7,6 +7,9 @@
 #include "core/print/PrinterProfile.h"
 #include "core/print/SplitConnector.h"
 
+#include "Failure.h"
+#include "PrintShapes.h"
+
 using namespace TolvaCore;
 using TolvaKernel::Vec3;
 
@@ -96,4 +99,93 @@ TEST(SplitConnectorRules, PresetsAndHoleDepth) {
         EXPECT_EQ(c.connector.presetName(), c.preset);
         EXPECT_DOUBLE_EQ(c.connector.holeDepth(), c.holeDepth);
     }
+}
+
+namespace {
+using PrintShapes::box;
+using TolvaKernel::ShapeRef;
+
+const BedGrid printerGrid{{246, 246, 251}};
+
+double volumeOf(const std::vector<ShapeRef>& pieces) {
+    double total = 0;
+    for (const auto& piece : pieces) total += piece->volume();
+    return total;
+}
+} // namespace
+
+TEST(BedSplit, TwoPiecesAlongX) {
+    const auto body = box({-20, 5, 0}, {300, 100, 50});
+    BedGrid grid = printerGrid;
+    grid.labels = false;
+    const auto split = grid.split(*body, std::nullopt, 0, 0);
+    ASSERT_EQ(split.pieces.size(), 2u);
+    EXPECT_EQ(split.layout.counts, (std::array<int, 3>{2, 1, 1}));
+    EXPECT_EQ(split.layout.labels, (std::vector<std::string>{"A1", "A2"}));
+    EXPECT_NEAR(split.pieces[0]->bounds().max.x, -20 + 150, 1e-9);
+    EXPECT_NEAR(split.layout.largest.x, 150, 1e-9);
+    EXPECT_EQ(split.layout.connectors, 0);
+    EXPECT_TRUE(split.warnings.empty());
+    EXPECT_NEAR(volumeOf(split.pieces), body->volume(), 1e-6);
+
+    // Default pins with a 0.2 gap: three pairs across the 100 × 50 cut, each piece about 65 mm³ lighter.
+    const auto pinned = grid.split(*body, SplitConnector::make(SplitConnector::Kind::pin), 0.2, 0);
+    EXPECT_EQ(pinned.layout.connectors, 3);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR(split.pieces[i]->volume() - pinned.pieces[i]->volume(), 65, 1.5);
+    EXPECT_TRUE(pinned.warnings.empty());
+
+    // Labels are engraved into the cut faces.
+    const auto labelled = printerGrid.split(*body, std::nullopt, 0, 0);
+    EXPECT_TRUE(labelled.warnings.empty());
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_LT(labelled.pieces[i]->volume(), split.pieces[i]->volume());
+
+    // Apart moves the pieces out from the middle; the largest piece stays the same.
+    const auto apart = grid.split(*body, std::nullopt, 0, 10);
+    EXPECT_NEAR(apart.pieces[0]->bounds().min.x, -25, 1e-9);
+    EXPECT_NEAR(apart.pieces[1]->bounds().max.x, 285, 1e-9);
+    EXPECT_EQ(apart.layout.largest, split.layout.largest);
+}
+
+TEST(BedSplit, Refusals) {
+    const auto body = box({0, 0, 0}, {300, 100, 50});
+    EXPECT_EQ(failureMessage([&] {
+                  BedGrid{{400, 400, 400}}.split(*body, std::nullopt, 0, 0);
+              }),
+              "The body already fits the bed (300 × 100 × 50 mm). Set more pieces to split it anyway.");
+    BedGrid forced{{400, 400, 400}};
+    forced.x = 2;
+    EXPECT_EQ(forced.split(*body, std::nullopt, 0, 0).pieces.size(), 2u);
+    const auto flat = TolvaKernel::Shape::make({});
+    EXPECT_EQ(failureMessage([&] { printerGrid.split(*flat, std::nullopt, 0, 0); }), "The body to split has no size.");
+}
+
+TEST(BedSplit, EmptyCellsAreSkipped) {
+    // An L on a 2 × 2 grid: the cell at column 1, row 1 is empty.
+    const auto l = TolvaKernel::Kernel::boolean(*box({0, 0, 0}, {200, 100, 10}), *box({0, 0, 0}, {100, 200, 10}),
+                                                TolvaKernel::BooleanOp::fuse);
+    const auto split = BedGrid{{150, 150, 50}}.split(*l, std::nullopt, 0, 0);
+    EXPECT_EQ(split.layout.counts, (std::array<int, 3>{2, 2, 1}));
+    EXPECT_EQ(split.layout.labels, (std::vector<std::string>{"A1", "A2", "B1"}));
+
+    // Three layers name the layer.
+    BedGrid layers{{500, 500, 500}};
+    layers.z = 3;
+    layers.labels = false;
+    EXPECT_EQ(layers.split(*box({0, 0, 0}, {50, 50, 60}), std::nullopt, 0, 0).layout.labels,
+              (std::vector<std::string>{"A1-1", "A1-2", "A1-3"}));
+}
+
+TEST(BedSplit, Warnings) {
+    // Forced to one piece along a long x; pins and labels find no room on a 3 × 3 cut.
+    BedGrid grid{{100, 100, 100}};
+    grid.x = 1;
+    grid.y = 2;
+    const auto body = box({0, 0, 0}, {300, 6, 3});
+    const auto split = grid.split(*body, SplitConnector::make(SplitConnector::Kind::pin), 0.2, 0);
+    EXPECT_EQ(split.warnings,
+              (std::vector<std::string>{
+                  "Pieces are up to 300 × 3 × 3 mm: bigger than the 100 × 100 × 100 mm the printer takes. Add pieces.",
+                  "Some connectors were left out where the pieces are too thin or narrow for them.",
+                  "2 pieces have no room for a label on its cut faces."}));
+    EXPECT_EQ(split.layout.connectors, 0);
 }
