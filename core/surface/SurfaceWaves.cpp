@@ -1,6 +1,20 @@
 #include "core/surface/SurfaceWaves.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace TolvaCore {
+
+/// Shorter wavelengths than this act as this, so the ripple never divides by zero.
+constexpr double shortestWavelength = 0.01;
+
+double SurfaceWaves::height(double distance) const {
+    using std::numbers::pi;
+    const double falloff = decay > 0 ? std::exp(-distance / decay) : 1;
+    return amplitude * falloff *
+           std::sin(2 * pi * distance / std::max(wavelength, shortestWavelength) + phase * pi / 180);
+}
 
 Json toJSON(const SurfaceWaves& waves) {
     Json json = Json::object();

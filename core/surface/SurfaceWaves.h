@@ -28,6 +28,9 @@ struct SurfaceWaves {
     bool realGeometry = false;
 
     friend bool operator==(const SurfaceWaves&, const SurfaceWaves&) = default;
+
+    /// The ripple height at `distance` mm from one drop.
+    double height(double distance) const;
 };
 
 Json toJSON(const SurfaceWaves& waves);
