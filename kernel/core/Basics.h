@@ -23,6 +23,13 @@ struct Tolerance {
 /// The three booleans: union, difference (first minus second), intersection.
 enum class BooleanOp { fuse, cut, common };
 
+/// How a boolean's result stands, best first. `sound`: the regular boolean of the operands, to
+/// rounding. `mended`: closed and of the right volume, but only after a repair (small holes
+/// filled, sheets of the result that overlap separated, faces lying on each other resolved).
+/// `flawed`: handed out with faults no attempt avoided (faces lying on each other, sheets of
+/// rounding thickness, triangles crossing), to be shown on the step that made it.
+enum class ResultRank { sound, mended, flawed };
+
 /// How a double is rounded to an integral value.
 enum class RoundingRule { toNearestOrAwayFromZero, toNearestOrEven, up, down, towardZero, awayFromZero };
 

@@ -7,7 +7,7 @@
 
 namespace TolvaKernel {
 
-ShapeRef Shape::make(Body body) { return std::make_shared<const Shape>(std::move(body)); }
+ShapeRef Shape::make(Body body, ResultRank rank) { return std::make_shared<const Shape>(std::move(body), rank); }
 
 const Topology& Shape::topology() const {
     std::lock_guard lock(mutex_);

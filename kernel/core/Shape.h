@@ -1,6 +1,7 @@
 #pragma once
 // The immutable, shareable handle of one kernel body, with the connections between its triangles
 // worked out on first need.
+#include "kernel/core/Basics.h"
 #include "kernel/core/Body.h"
 
 #include <memory>
@@ -45,12 +46,16 @@ using ShapeRef = std::shared_ptr<const Shape>;
 /// of face) give nothing rather than failing.
 class Shape {
 public:
-    static ShapeRef make(Body body);
-    explicit Shape(Body body) : body_(std::move(body)) {}
+    /// A shape of `body`; `rank` is how the boolean that made it stands (sound for any other).
+    static ShapeRef make(Body body, ResultRank rank = ResultRank::sound);
+    explicit Shape(Body body, ResultRank rank = ResultRank::sound) : body_(std::move(body)), rank_(rank) {}
     Shape(const Shape&) = delete;
     Shape& operator=(const Shape&) = delete;
 
     const Body& body() const { return body_; }
+    /// How the boolean that made this shape stands: anything but sound is a degraded result,
+    /// shown on the step that made it (Kernel::boolean and Kernel::fuseAll set it).
+    ResultRank rank() const { return rank_; }
     /// The topology, built by the first caller that needs it.
     const Topology& topology() const;
 
@@ -106,6 +111,7 @@ public:
 
 private:
     Body body_;
+    ResultRank rank_;
     mutable std::mutex mutex_;
     mutable std::optional<Topology> topologyCache_;
 

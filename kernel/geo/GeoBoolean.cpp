@@ -37,6 +37,29 @@ GeoMeshOut* meshOut(const TaggedMesh& m) {
     return out.release();
 }
 
+int rankedBoolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out, char* err, ResultRank* rank) {
+    return guarded(err, [&] {
+        if (!out) throw GeoFailure("The geometry kernel failed");
+        const TaggedMesh ma = taggedMesh(a, 0), mb = taggedMesh(b, 1);
+        const BooleanKind kind = op == 0 ? BooleanKind::add : op == 1 ? BooleanKind::subtract : BooleanKind::intersect;
+        const TaggedMesh r = booleanMeshes(ma, mb, kind);
+        *out = meshOut(r);
+        if (rank) *rank = r.rank;
+    });
+}
+
+int rankedUnionAll(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, char* err, ResultRank* rank) {
+    return guarded(err, [&] {
+        if (!out || (count > 0 && !meshes)) throw GeoFailure("The geometry kernel failed");
+        std::vector<TaggedMesh> ms;
+        ms.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) ms.push_back(taggedMesh(meshes + i, i));
+        const TaggedMesh r = unionMeshes(std::move(ms));
+        *out = meshOut(r);
+        if (rank) *rank = r.rank;
+    });
+}
+
 } // namespace TolvaKernel::geo
 
 using namespace TolvaKernel::geo;
@@ -44,24 +67,11 @@ using namespace TolvaKernel::geo;
 extern "C" {
 
 int geo_boolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out, char* err) {
-    return guarded(err, [&] {
-        if (!out) throw GeoFailure("The geometry kernel failed");
-        const TaggedMesh ma = taggedMesh(a, 0), mb = taggedMesh(b, 1);
-        const BooleanKind kind = op == 0 ? BooleanKind::add : op == 1 ? BooleanKind::subtract : BooleanKind::intersect;
-        GeoMeshOut* result = meshOut(booleanMeshes(ma, mb, kind));
-        *out = result;
-    });
+    return rankedBoolean(a, b, op, out, err, nullptr);
 }
 
 int geo_union_all(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, char* err) {
-    return guarded(err, [&] {
-        if (!out || (count > 0 && !meshes)) throw GeoFailure("The geometry kernel failed");
-        std::vector<TaggedMesh> ms;
-        ms.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) ms.push_back(taggedMesh(meshes + i, i));
-        GeoMeshOut* result = meshOut(unionMeshes(std::move(ms)));
-        *out = result;
-    });
+    return rankedUnionAll(meshes, count, out, err, nullptr);
 }
 
 } // extern "C"

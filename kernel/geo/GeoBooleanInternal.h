@@ -12,4 +12,9 @@ TaggedMesh taggedMesh(const GeoMeshIn* mesh, uint32_t origin);
 /// A newly allocated result record holding `mesh`; the caller frees it with geo_mesh_free.
 GeoMeshOut* meshOut(const TaggedMesh& mesh);
 
+/// geo_boolean and geo_union_all, also telling the result's rank, for which the C record has no
+/// room: `rank` (may be null) is written on success only.
+int rankedBoolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out, char* err, ResultRank* rank);
+int rankedUnionAll(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, char* err, ResultRank* rank);
+
 } // namespace TolvaKernel::geo

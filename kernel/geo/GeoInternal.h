@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -41,12 +42,15 @@ struct GeoFailure : std::runtime_error {
 /// Writes `text` into a 256-char error buffer (cut to 255 characters); a null buffer is skipped.
 void writeError(char* err, const char* text);
 
-/// Runs `body` and turns any exception into the return value 1 with its text in `err`.
+/// Runs `body` and turns any exception into the return value 1 with its text in `err` (a
+/// sentence of its own for memory running out, whose text names no cause).
 template <class Body>
 int guarded(char* err, Body&& body) noexcept {
     try {
         body();
         return 0;
+    } catch (const std::bad_alloc&) {
+        writeError(err, "There was not enough memory for the operation");
     } catch (const std::exception& e) {
         writeError(err, e.what());
     } catch (...) {

@@ -20,13 +20,13 @@
 // tens of thousands of triangles to a fraction of a second.
 #include "kernel/geo/GeoBooleanInternal.h"
 
+#include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/Predicates.h"
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <map>
 #include <numbers>
 #include <numeric>
@@ -428,10 +428,10 @@ TaggedMesh unionNearFirst(std::vector<TaggedMesh> pieces, int depth = 0) {
     for (size_t k = 0; k < order.size(); ++k)
         (k < order.size() / 2 ? first : second).push_back(std::move(pieces[order[k]]));
     // The halves are independent: the upper levels run them side by side.
-    auto other = std::async(depth < 3 ? std::launch::async : std::launch::deferred,
-                            [&] { return unionNearFirst(std::move(second), depth + 1); });
-    const TaggedMesh left = unionNearFirst(std::move(first), depth + 1);
-    const TaggedMesh right = other.get();
+    TaggedMesh left, right;
+    parallelInvoke(
+        depth < 3, [&] { left = unionNearFirst(std::move(first), depth + 1); },
+        [&] { right = unionNearFirst(std::move(second), depth + 1); });
     return booleanMeshes(left, right, BooleanKind::add);
 }
 

@@ -2,6 +2,7 @@
 
 #include "kernel/core/KernelError.h"
 #include "kernel/core/Shape.h"
+#include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
 #include "kernel/modelling/FaceMerging.h"
 #include "kernel/modelling/OpenFaces.h"
@@ -76,8 +77,9 @@ bool anyBoxesOverlap(const std::vector<const Body*>& bodies) {
     return false;
 }
 
-/// The union of closed solids given by reference.
-Body fuseSolidBodies(const std::vector<const Body*>& bodies) {
+/// The union of closed solids given by reference; `rank` as booleanBodies.
+Body fuseSolidBodies(const std::vector<const Body*>& bodies, ResultRank* rank) {
+    if (rank) *rank = ResultRank::sound;
     std::vector<const Body*> kept;
     for (const Body* body : bodies) {
         const BodyKind kind = kindOf(*body);
@@ -89,7 +91,7 @@ Body fuseSolidBodies(const std::vector<const Body*>& bodies) {
     char err[256] = {};
     geo::MeshOutPtr out;
     const int status = withGeoMeshes(kept, [&](const std::vector<GeoMeshIn>& meshes) {
-        return geo_union_all(meshes.data(), uint32_t(kept.size()), out.receive(), err);
+        return geo::rankedUnionAll(meshes.data(), uint32_t(kept.size()), out.receive(), err, rank);
     });
     requireSuccess(status, "Join", err);
     return bodyFromGeoMesh(*out, kept);
@@ -117,7 +119,8 @@ bool isOpenFaceBody(const Body& body) { return kindOf(body) == BodyKind::sheet; 
 
 void checkClosedSolid(const Body& body) { requireClosedSolid(kindOf(body)); }
 
-Body booleanBodies(const Body& a, const Body& b, BooleanOp op) {
+Body booleanBodies(const Body& a, const Body& b, BooleanOp op, ResultRank* rank) {
+    if (rank) *rank = ResultRank::sound;
     const BodyKind kindA = kindOf(a), kindB = kindOf(b);
     if (kindA == BodyKind::sheet || kindB == BodyKind::sheet) return openFaceBoolean(a, b, op);
     requireClosedSolid(kindA);
@@ -127,7 +130,7 @@ Body booleanBodies(const Body& a, const Body& b, BooleanOp op) {
             char err[256] = {};
             geo::MeshOutPtr out;
             const int status = withGeoMeshes({&a, &b}, [&](const std::vector<GeoMeshIn>& meshes) {
-                return geo_boolean(&meshes[0], &meshes[1], geoCode(op), out.receive(), err);
+                return geo::rankedBoolean(&meshes[0], &meshes[1], geoCode(op), out.receive(), err, rank);
             });
             requireSuccess(status, label(op), err);
             return bodyFromGeoMesh(*out, {&a, &b});
@@ -147,10 +150,10 @@ Body booleanBodies(const Body& a, const Body& b, BooleanOp op) {
     return a;
 }
 
-Body fuseSolids(const std::vector<Body>& bodies) {
+Body fuseSolids(const std::vector<Body>& bodies, ResultRank* rank) {
     std::vector<const Body*> list;
     for (const Body& body : bodies) list.push_back(&body);
-    return fuseSolidBodies(list);
+    return fuseSolidBodies(list, rank);
 }
 
 Body minkowskiBodies(const Body& a, const Body& b, bool sum) {
@@ -224,7 +227,9 @@ Body dropSliverComponents(const Body& body) {
 namespace Kernel {
 
 ShapeRef boolean(const Shape& a, const Shape& b, BooleanOp op) {
-    return Shape::make(booleanBodies(a.body(), b.body(), op));
+    ResultRank rank = ResultRank::sound;
+    Body body = booleanBodies(a.body(), b.body(), op, &rank);
+    return Shape::make(std::move(body), rank);
 }
 
 ShapeRef fuseAll(const std::vector<ShapeRef>& shapes) {
@@ -233,7 +238,9 @@ ShapeRef fuseAll(const std::vector<ShapeRef>& shapes) {
     std::vector<const Body*> bodies;
     for (const auto& shape : shapes) bodies.push_back(&shape->body());
     if (!anyBoxesOverlap(bodies)) return compound(shapes);
-    return Shape::make(fuseSolidBodies(bodies));
+    ResultRank rank = ResultRank::sound;
+    Body body = fuseSolidBodies(bodies, &rank);
+    return Shape::make(std::move(body), rank);
 }
 
 ShapeRef compound(const std::vector<ShapeRef>& shapes) {

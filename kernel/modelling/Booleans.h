@@ -19,11 +19,12 @@ Box bounds(const std::vector<Vec3>& points);
 /// Whether the boxes of any two bodies overlap or come within 1e-6.
 bool boxesOverlap(const std::vector<Body>& bodies);
 
-/// The boolean of two bodies.
-Body booleanBodies(const Body& a, const Body& b, BooleanOp op);
+/// The boolean of two bodies. `rank` (may be null) receives how the result stands: sound unless
+/// the mesh engine handed out a mended or flawed result.
+Body booleanBodies(const Body& a, const Body& b, BooleanOp op, ResultRank* rank = nullptr);
 
-/// The union of closed solids (bodies without triangles are skipped).
-Body fuseSolids(const std::vector<Body>& bodies);
+/// The union of closed solids (bodies without triangles are skipped); `rank` as booleanBodies.
+Body fuseSolids(const std::vector<Body>& bodies, ResultRank* rank = nullptr);
 
 /// Minkowski sum, or difference (the first body shrunk by the second).
 Body minkowskiBodies(const Body& a, const Body& b, bool sum);
@@ -41,9 +42,10 @@ bool isOpenFaceBody(const Body& body);
 void checkClosedSolid(const Body& body);
 
 namespace Kernel {
+/// The boolean of the shapes' bodies; the new shape's rank() tells a degraded result.
 ShapeRef boolean(const Shape& a, const Shape& b, BooleanOp op);
 /// The union of the shapes; shapes whose boxes keep 1e-6 apart are gathered without a boolean,
-/// and a single shape is returned as it is.
+/// and a single shape is returned as it is. A new shape's rank() tells a degraded result.
 ShapeRef fuseAll(const std::vector<ShapeRef>& shapes);
 /// All bodies gathered into one, in order, without a boolean.
 ShapeRef compound(const std::vector<ShapeRef>& shapes);

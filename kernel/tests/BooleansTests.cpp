@@ -221,3 +221,21 @@ TEST(Booleans, EngineFailuresNameTheOperation) {
     }
     EXPECT_EQ(errorOf([&] { fuseSolids({solid, broken}); }).message, "Join failed: " + text);
 }
+
+// A body that passes through itself (two cubes overlapping in one closed mesh, as many downloaded
+// meshes do) gives the engine a result it closes only by a repair: the shape that comes back says
+// so, while a plain boolean's is sound.
+TEST(Booleans, DegradedResultsCarryTheirRank) {
+    const Body throughItself = appended(cube({0, 0, 0}, 2)->body(), cube({1, 1, 1}, 2)->body());
+    const Body bar = Kernel::box({2, 1, 1}, Plane::make({0.5, 0.5, 0.5}, {0, 0, 1}, {1, 0, 0}))->body();
+    const auto joined = Kernel::boolean(*Shape::make(throughItself), *Shape::make(bar), BooleanOp::fuse);
+    EXPECT_NE(joined->rank(), ResultRank::sound);
+    ResultRank rank = ResultRank::sound;
+    booleanBodies(throughItself, bar, BooleanOp::fuse, &rank);
+    EXPECT_EQ(rank, joined->rank());
+    EXPECT_NE(Kernel::fuseAll({Shape::make(throughItself), Shape::make(bar)})->rank(), ResultRank::sound);
+
+    EXPECT_EQ(Kernel::boolean(*cube({0, 0, 0}), *cube({0.5, 0.5, 0.5}), BooleanOp::cut)->rank(), ResultRank::sound);
+    booleanBodies(cube({0, 0, 0})->body(), cube({0.5, 0.5, 0.5})->body(), BooleanOp::common, &rank);
+    EXPECT_EQ(rank, ResultRank::sound);
+}

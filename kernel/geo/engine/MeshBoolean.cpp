@@ -2,6 +2,7 @@
 
 #include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
@@ -14,17 +15,16 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
 namespace TolvaKernel::geo {
 
 void TaggedMesh::append(const TaggedMesh& other) {
+    rank = std::max(rank, other.rank);
     const uint32_t base = uint32_t(points.size());
     points.insert(points.end(), other.points.begin(), other.points.end());
     for (const auto& t : other.tris) tris.push_back({t[0] + base, t[1] + base, t[2] + base});
@@ -49,32 +49,6 @@ double meshVolume(const TaggedMesh& mesh) {
 }
 
 namespace {
-
-// Runs f and g, side by side where the work pays for a thread.
-template <class F, class G>
-void sideBySide(bool apart, F&& f, G&& g) {
-    if (!apart) {
-        f();
-        g();
-        return;
-    }
-    std::exception_ptr failure;
-    std::thread t([&] {
-        try {
-            g();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        f();
-    } catch (...) {
-        t.join();
-        throw;
-    }
-    t.join();
-    if (failure) std::rethrow_exception(failure);
-}
 
 // The box of all of a mesh's points.
 Box boxOf(const TaggedMesh& m) {
@@ -928,8 +902,10 @@ class Engine {
 public:
     // With `swapped`, a is the second operand of the boolean and b the first: the first operand
     // given is always the one that moves. `linear` picks how pieces are counted (see emitFaces).
-    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped, double snap)
-        : Engine(prepare(a, b), kind, swapped, snap) {}
+    // `cancel` (may be null) is checked between the phases of the run.
+    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped, double snap,
+           const Cancellation* cancel)
+        : Engine(prepare(a, b, cancel), kind, swapped, snap, cancel) {}
 
     bool linear = false;
     // Whether a near tie was settled against the exact sign.
@@ -946,6 +922,7 @@ public:
 
     TaggedMesh run() {
         findCrossings();
+        checkCancelled(cancel);
         // A vertex's winding number: the signed count of the other operand's triangles above it.
         auto rayCast = [this](const Operand& self, const Operand& other, auto&& vertexTri) {
             return [&self, &other, vertexTri, this](uint32_t v) {
@@ -965,6 +942,7 @@ public:
         const std::vector<int> wQ =
             windings(Q, edgeSum(c21, Q.edgeVert.size()),
                      rayCast(Q, P, [&](uint32_t v, uint32_t t) { return D.vertexTriQP(v, t); }));
+        checkCancelled(cancel);
         // A difference keeps the first operand outside the second and the second, turned
         // inside out, inside the first.
         const bool cutP = kind == BooleanKind::subtract && swapped, cutQ = kind == BooleanKind::subtract && !swapped;
@@ -985,31 +963,31 @@ public:
 private:
     // Both operands prepared, each as far as the other's box reaches. The margin is far above
     // rounding and the snap, so every triangle that a decision can tie with is in.
-    static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b) {
+    static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b, const Cancellation* cancel) {
         const Box boxA = triangleBox(a), boxB = triangleBox(b);
         const double margin = 1e-9 * (1 + largestCoordinate(boxA, boxB));
         const Box reachA = boxB.padded(margin), reachB = boxA.padded(margin);
         const bool large = std::min(a.tris.size(), b.tris.size()) > 8192;
         std::optional<Region> ra, rb;
-        sideBySide(
-            large, [&] { ra.emplace(a, reachA, false); }, [&] { rb.emplace(b, reachB, false); });
+        parallelInvoke(
+            large, [&] { ra.emplace(a, reachA, false); }, [&] { rb.emplace(b, reachB, false); }, cancel);
         // A piece's ray cast meets the other operand's triangles above it, inside its box or not.
         bool allA = false, allB = false;
-        sideBySide(
+        parallelInvoke(
             large, [&] { allA = !ra->whole(a) && rb->enclosesPiece(b); },
-            [&] { allB = !rb->whole(b) && ra->enclosesPiece(a); });
+            [&] { allB = !rb->whole(b) && ra->enclosesPiece(a); }, cancel);
         if (allA) ra.emplace(a, reachA, true);
         if (allB) rb.emplace(b, reachB, true);
         std::optional<Operand> first, second;
-        sideBySide(
+        parallelInvoke(
             std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA); },
-            [&] { second.emplace(b, std::move(*rb), boxB); });
+            [&] { second.emplace(b, std::move(*rb), boxB); }, cancel);
         return {std::move(*first), std::move(*second)};
     }
     // The moved operand grows where the result keeps its outside (a union, or the part cut away
     // by a difference) and shrinks where the result keeps its inside.
-    Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped, double snap)
-        : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind),
+    Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped, double snap, const Cancellation* cancel)
+        : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), cancel(cancel),
           swapped(swapped), D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0,
                               snap} {
         D.apart = 2000 * snap + 1e-12 * (1 + largestCoordinate(P.box, Q.box));
@@ -1017,6 +995,7 @@ private:
 
     Operand P, Q;
     BooleanKind kind;
+    const Cancellation* cancel;
     bool swapped;
     Decisions D;
     std::vector<Crossing> c12, c21; // P edges through Q triangles, Q edges through P triangles
@@ -1034,7 +1013,7 @@ private:
     }
 
     void findCrossings() {
-        sideBySide(
+        parallelInvoke(
             std::min(P.m.tris.size(), Q.m.tris.size()) > 2048,
             [&] {
                 crossEdges(
@@ -1043,7 +1022,8 @@ private:
             [&] {
                 crossEdges(
                     Q, P, Q.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
-            });
+            },
+            cancel);
     }
 
     // Crossings of the edges of operand `from` with the triangles of operand `to`: each edge
@@ -1075,13 +1055,15 @@ private:
         std::sort(edges.begin(), edges.end());
         const Bvh bvh(boxes);
         const bool edgeOfP = &from == &P;
-        const size_t threads =
-            edges.size() < 4096 ? 1 : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-        std::vector<std::vector<Crossing>> parts(threads);
-        std::vector<std::exception_ptr> failures(threads);
-        auto work = [&](size_t part) {
-            try {
-                const size_t begin = edges.size() * part / threads, end = edges.size() * (part + 1) / threads;
+        // Chunks of edges in order, so that the crossings come out in the same order however many
+        // threads there are, and a cancellation is seen between chunks.
+        constexpr size_t chunk = 1024;
+        const size_t threads = edges.size() < 4 * chunk ? 1 : std::min<size_t>(8, hardwareThreads());
+        std::vector<std::vector<Crossing>> parts((edges.size() + chunk - 1) / chunk);
+        parallelFor(
+            parts.size(), threads,
+            [&](size_t part) {
+                const size_t begin = part * chunk, end = std::min(edges.size(), begin + chunk);
                 for (size_t k = begin; k < end; ++k) {
                     const uint32_t e = edges[k];
                     const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
@@ -1098,16 +1080,8 @@ private:
                         parts[part].push_back({e, t, x, s, u + (v - u) * s});
                     });
                 }
-            } catch (...) {
-                failures[part] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> pool;
-        for (size_t i = 1; i < threads; ++i) pool.emplace_back(work, i);
-        work(0);
-        for (auto& t : pool) t.join();
-        for (auto& f : failures)
-            if (f) std::rethrow_exception(f);
+            },
+            cancel);
         for (auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     }
 
@@ -1475,7 +1449,7 @@ double extent(const TaggedMesh& a, const TaggedMesh& b) { return largestCoordina
 
 } // namespace
 
-TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
+TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     auto closed = [](const TaggedMesh& m) {
         const GeoMeshIn view{reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
                              reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
@@ -1502,8 +1476,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     };
     auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap,
                    const Box& shared) -> std::optional<Run> {
+        checkCancelled(cancel);
         try {
-            Engine engine(p, q, kind, swapped, snap);
+            Engine engine(p, q, kind, swapped, snap, cancel);
             engine.linear = linear;
             TaggedMesh r = engine.run();
             return Run{std::move(r), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed(), shared};
@@ -1634,9 +1609,15 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     };
     // A result that is not closed is never handed out; a flawed one only where neither resolving
     // its layers nor turning the operands avoids it.
+    // The result with its rank: mended where it was repaired, flawed where faults are left.
+    auto handOut = [](TaggedMesh mesh, bool faulty, bool repaired) {
+        mesh.rank = faulty ? ResultRank::flawed : repaired ? ResultRank::mended : ResultRank::sound;
+        return mesh;
+    };
     std::optional<Run> first = attempts(a, b);
-    if (first && (!first->flawed() || (!first->crossed && !first->mended && flattened(first->mesh) == Layering::none)))
-        return std::move(first->mesh);
+    if (first && !first->flawed()) return handOut(std::move(first->mesh), false, false);
+    if (first && !first->crossed && !first->mended && flattened(first->mesh) == Layering::none)
+        return handOut(std::move(first->mesh), false, true);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position; last by large ones, which also tip faces standing
     // near upright (seen edge-on from above, where heights a rounding apart are no ties) away. One
@@ -1650,6 +1631,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             for (auto& p : m.points) p = p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
             return m;
         };
+        checkCancelled(cancel);
         std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
         if (!r || (r->flawed() && first && !r->better(*first))) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
@@ -1674,15 +1656,16 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // cross. Snapping can still lay faces back on each other; sheets left are a lesser fault
         // than the first result's. Such a result still beats a mended one.
         const bool firstWins = first && !first->mended;
-        if (firstWins && crossesAtPoints(r->mesh, r->fresh)) continue;
+        const bool crossed = crossesAtPoints(r->mesh, r->fresh);
+        if (firstWins && crossed) continue;
         if (flat)
             r->mesh = std::move(*flat);
         else
             left = flattened(r->mesh);
         if (firstWins && (left == Layering::layers || (left == Layering::sheets && first->rank() <= 1))) continue;
-        return std::move(r->mesh);
+        return handOut(std::move(r->mesh), crossed || left != Layering::none, r->flawed());
     }
-    if (first) return std::move(first->mesh);
+    if (first) return handOut(std::move(first->mesh), first->layered || first->sheeted || first->crossed, true);
     throw GeoFailure("The geometry kernel failed");
 }
 
@@ -1691,25 +1674,22 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
 namespace TolvaKernel::geo {
 namespace {
 
-// Unions one group of meshes as a balanced tree, the pairs of each level side by side.
-TaggedMesh unionTree(std::vector<TaggedMesh> level) {
+// Unions one group of meshes as a balanced tree, the pairs of each level side by side. A result
+// ranks no better than the meshes it joined.
+TaggedMesh unionTree(std::vector<TaggedMesh> level, const Cancellation* cancel) {
     while (level.size() > 1) {
         const size_t pairs = level.size() / 2;
         // A pair that cannot be joined goes on as two meshes, to meet other partners.
         std::vector<std::optional<TaggedMesh>> joined(pairs);
-        std::atomic<size_t> task{0};
-        auto work = [&] {
-            for (size_t i; (i = task++) < pairs;) {
+        parallelFor(
+            pairs, hardwareThreads(),
+            [&](size_t i) {
                 try {
-                    joined[i] = booleanMeshes(level[2 * i], level[2 * i + 1], BooleanKind::add);
+                    joined[i] = booleanMeshes(level[2 * i], level[2 * i + 1], BooleanKind::add, cancel);
+                    joined[i]->rank = std::max({joined[i]->rank, level[2 * i].rank, level[2 * i + 1].rank});
                 } catch (const GeoFailure&) {}
-            }
-        };
-        const size_t threads = std::min<size_t>(pairs, std::max(1u, std::thread::hardware_concurrency()));
-        std::vector<std::thread> pool;
-        for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
-        for (auto& t : pool) t.join();
+            },
+            cancel);
         std::vector<TaggedMesh> next, unjoined;
         for (size_t i = 0; i < pairs; ++i) {
             if (joined[i])
@@ -1732,7 +1712,7 @@ TaggedMesh unionTree(std::vector<TaggedMesh> level) {
 
 } // namespace
 
-TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes) {
+TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes, const Cancellation* cancel) {
     const size_t n = meshes.size();
     std::vector<Box> boxes(n);
     for (size_t i = 0; i < n; ++i)
@@ -1757,7 +1737,7 @@ TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes) {
         if (g.empty()) continue;
         std::vector<TaggedMesh> members;
         for (size_t i : g) members.push_back(std::move(meshes[i]));
-        result.append(unionTree(std::move(members)));
+        result.append(unionTree(std::move(members), cancel));
     }
     return result;
 }

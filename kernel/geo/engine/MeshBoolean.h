@@ -10,6 +10,8 @@
 // follow from the same crossings. Only the new vertex positions are rounded. Faces meant to
 // coincide often lie a rounding apart (an earlier result's points are rounded): a first attempt
 // counts heights within rounding of the operands' size as ties too.
+#include "kernel/core/Basics.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/core/Vector.h"
 
 #include <array>
@@ -19,13 +21,16 @@
 
 namespace TolvaKernel::geo {
 
-/// A triangle mesh whose triangles carry their source: the operand index and its face number.
+/// A triangle mesh whose triangles carry their source: the operand index and its face number. A
+/// boolean's result carries its rank (operands and other meshes are sound).
 struct TaggedMesh {
     std::vector<Vec3> points;
     std::vector<std::array<uint32_t, 3>> tris;
     std::vector<uint32_t> origin;
     std::vector<uint32_t> faceIDs;
+    ResultRank rank = ResultRank::sound;
 
+    /// Adds the other mesh's points and triangles; the rank becomes the worse of the two.
     void append(const TaggedMesh& other);
     /// Tags every triangle with operand `origin`; faceIDs default to 0 when `faceIDs` is empty.
     static TaggedMesh make(std::vector<Vec3> points, std::vector<std::array<uint32_t, 3>> tris,
@@ -38,12 +43,14 @@ enum class BooleanKind { add, subtract, intersect };
 /// caller). The result is closed, oriented and index-manifold, or the call throws a GeoFailure;
 /// each triangle keeps the tags of the triangle it lies on. Where the engine's ways of breaking
 /// ties disagree, a result whose faces lie on each other or whose triangles cross is the last
-/// choice.
-TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind);
+/// choice, and its rank says so. With `cancel`, a cancelled call throws Cancelled.
+TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
+                         const Cancellation* cancel = nullptr);
 
 /// The union of many meshes: operands whose boxes do not touch are gathered without a boolean,
-/// the others merged by a balanced tree of unions.
-TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes);
+/// the others merged by a balanced tree of unions, the pairs of a level on threads. The result
+/// ranks as the worst of its unions. With `cancel`, a cancelled call throws Cancelled.
+TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes, const Cancellation* cancel = nullptr);
 
 /// Merges coincident points and removes degenerate triangles (zero-length edges, needles and
 /// caps) and vertices that shape nothing, by edge collapses and flips that keep the mesh closed

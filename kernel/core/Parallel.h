@@ -1,0 +1,53 @@
+#pragma once
+// The kernel's one way to spread work over threads. Helper threads are capped for the whole
+// process, however calls nest (a call that finds none free runs its work on the caller); an
+// exception thrown by any task is rethrown on the caller once every thread has finished; a helper
+// thread that cannot be started leaves its share to the others; and a Cancellation stops work
+// between tasks. No exception ever leaves a helper thread.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+
+namespace TolvaKernel {
+
+/// A request to stop, shared by the caller that may make it (from any thread) and the work that
+/// checks it between its steps.
+class Cancellation {
+public:
+    void cancel() noexcept { flag_.store(true, std::memory_order_relaxed); }
+    bool cancelled() const noexcept { return flag_.load(std::memory_order_relaxed); }
+    /// Throws Cancelled once cancel() was called.
+    void check() const;
+
+private:
+    std::atomic<bool> flag_{false};
+};
+
+/// Thrown by work that stopped because it was cancelled.
+struct Cancelled : std::runtime_error {
+    Cancelled() : std::runtime_error("The operation was cancelled") {}
+};
+
+/// Throws Cancelled when `cancel` is given and cancelled.
+inline void checkCancelled(const Cancellation* cancel) {
+    if (cancel) cancel->check();
+}
+
+/// Runs task(i) for every i in [0, count), each once, on the calling thread and at most
+/// `threads - 1` helper threads (fewer where the process-wide cap leaves fewer free). Tasks are
+/// taken in order; after a task throws, or once `cancel` is cancelled, no further task starts,
+/// and the first exception (Cancelled for a cancellation) is rethrown here after every thread
+/// has finished.
+void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>& task,
+                 const Cancellation* cancel = nullptr);
+
+/// Runs first() and second(), side by side when `apart`, else one after the other; exceptions
+/// as parallelFor.
+void parallelInvoke(bool apart, const std::function<void()>& first, const std::function<void()>& second,
+                    const Cancellation* cancel = nullptr);
+
+/// The number of threads work may use at most: the machine's cores (at least 1).
+size_t hardwareThreads();
+
+} // namespace TolvaKernel

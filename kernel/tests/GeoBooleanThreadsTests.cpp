@@ -1,0 +1,94 @@
+// Booleans on threads: a cancelled boolean stops with the cancellation, and an allocation that
+// fails on a worker of the batch union comes back as a failure with a sentence instead of ending
+// the process.
+#include "kernel/tests/support/MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+using namespace TolvaKernel;
+using namespace TolvaKernel::geo;
+using namespace TolvaKernel::geo::fixtures;
+
+namespace {
+
+// Allocation failure on demand: once armed, the allocations made on threads other than the one
+// that armed it count down, and the one that finds the count at zero fails.
+std::atomic<long> allocationsBeforeFailure{-1};
+std::atomic<std::thread::id> armingThread;
+
+void* allocate(std::size_t size) {
+    if (allocationsBeforeFailure.load(std::memory_order_relaxed) >= 0 &&
+        std::this_thread::get_id() != armingThread.load(std::memory_order_relaxed) &&
+        allocationsBeforeFailure.fetch_sub(1) == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(GeoBooleanThreads, CancelledBooleanStopsWithTheCancellation) {
+    const TaggedMesh a = sphere({0, 0, 0}, 1, 256, 128), b = sphere({0.3, 0.2, 0.1}, 1, 256, 128, 1);
+    Cancellation before;
+    before.cancel();
+    EXPECT_THROW(booleanMeshes(a, b, BooleanKind::add, &before), Cancelled);
+
+    // Cancelled while it runs: it stops at the next check, between phases or chunks of the
+    // crossing search (the bound is far above that, so a busy machine does not fail the test).
+    Cancellation during;
+    std::atomic<bool> cancelled{false};
+    std::chrono::steady_clock::time_point asked;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        asked = std::chrono::steady_clock::now();
+        during.cancel();
+    });
+    try {
+        booleanMeshes(a, b, BooleanKind::add, &during);
+    } catch (const Cancelled&) {
+        cancelled = true;
+    }
+    const auto returned = std::chrono::steady_clock::now();
+    canceller.join();
+    ASSERT_TRUE(cancelled) << "the boolean ran to its end";
+    EXPECT_LT(returned - asked, std::chrono::seconds(2));
+
+    std::vector<TaggedMesh> row;
+    for (int i = 0; i < 8; ++i) row.push_back(box({0.5 * i, 0, 0}, {0.5 * i + 1, 1, 1}, uint32_t(i)));
+    EXPECT_THROW(unionMeshes(row, &before), Cancelled);
+}
+
+TEST(GeoBooleanThreads, AllocationFailureOnAWorkerIsReported) {
+    if (hardwareThreads() < 2) GTEST_SKIP() << "no worker threads on one core";
+    std::vector<TaggedMesh> row;
+    for (int i = 0; i < 64; ++i) row.push_back(box({0.5 * i, 0, 0}, {0.5 * i + 1, 1, 1}));
+    std::vector<GeoMeshIn> views;
+    for (const auto& b : row) views.push_back(view(b));
+    GeoMeshOut* out = nullptr;
+    char err[256] = {};
+    armingThread = std::this_thread::get_id();
+    allocationsBeforeFailure = 50;
+    const int status = geo_union_all(views.data(), uint32_t(views.size()), &out, err);
+    const bool failed = allocationsBeforeFailure.exchange(-1) < 0;
+    ASSERT_TRUE(failed) << "no worker allocated";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_STREQ(err, "There was not enough memory for the operation");
+}
+
+} // namespace

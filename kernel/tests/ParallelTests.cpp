@@ -1,0 +1,87 @@
+// The kernel's thread runner: failures come back to the caller after every thread finished,
+// nested calls stay within the cap, and a cancellation stops the work.
+#include "kernel/core/Parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+using namespace TolvaKernel;
+
+namespace {
+
+// Counts the tasks running at once and the most seen.
+struct Occupancy {
+    std::atomic<int> now{0}, most{0};
+    void enter() {
+        const int n = ++now;
+        for (int m = most.load(); n > m && !most.compare_exchange_weak(m, n);) {}
+    }
+    void leave() { --now; }
+};
+
+TEST(Parallel, RunsEveryTaskOnce) {
+    std::vector<std::atomic<int>> runs(1000);
+    parallelFor(runs.size(), hardwareThreads(), [&](size_t i) { ++runs[i]; });
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+}
+
+TEST(Parallel, FailureComesBackAfterEveryTaskFinished) {
+    std::atomic<int> started{0}, finished{0};
+    auto task = [&](size_t i) {
+        ++started;
+        if (i == 3) throw std::length_error("task 3");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++finished;
+    };
+    try {
+        parallelFor(64, hardwareThreads(), task);
+        FAIL() << "the failure was lost";
+    } catch (const std::length_error& e) {
+        EXPECT_STREQ(e.what(), "task 3");
+        // Nothing still runs once the caller sees the failure, and no task starts after it.
+        EXPECT_EQ(finished.load(), started.load() - 1);
+        EXPECT_LT(started.load(), 64);
+    }
+}
+
+TEST(Parallel, NestedCallsStayWithinTheCores) {
+    Occupancy threads;
+    parallelFor(8, hardwareThreads(), [&](size_t) {
+        parallelFor(8, hardwareThreads(), [&](size_t) {
+            threads.enter();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            threads.leave();
+        });
+    });
+    EXPECT_LE(threads.most.load(), int(hardwareThreads()));
+}
+
+TEST(Parallel, CancelledWorkStopsBetweenTasks) {
+    Cancellation cancel;
+    std::atomic<int> ran{0};
+    EXPECT_THROW(parallelFor(
+                     1000, hardwareThreads(),
+                     [&](size_t) {
+                         ++ran;
+                         cancel.cancel();
+                     },
+                     &cancel),
+                 Cancelled);
+    EXPECT_LE(ran.load(), int(hardwareThreads()));
+}
+
+TEST(Parallel, SideBySideRunsBothAndReportsEither) {
+    bool first = false, second = false;
+    parallelInvoke(
+        true, [&] { first = true; }, [&] { second = true; });
+    EXPECT_TRUE(first && second);
+    EXPECT_THROW(parallelInvoke(
+                     true, [] {}, [] { throw std::length_error("second"); }),
+                 std::length_error);
+}
+
+} // namespace
