@@ -160,6 +160,14 @@ public:
     /// whose leftmost point lies on an edge p->q of the ring is spliced into that edge instead,
     /// and the edge is closed by the flat triangle p, q, M.
     void joinHole(Node* leftmost, std::vector<std::array<uint32_t, 3>>& out) {
+        // A hole that touches a ring around it at a point is joined there, by a bridge of no
+        // length: a bridge from elsewhere would leave the ring passing that point twice, pinched,
+        // where no ear may be found.
+        if (const auto touch = touchingPoint(leftmost)) {
+            index(leftmost);
+            split(touch->first, touch->second);
+            return;
+        }
         const Bridge bridge = findBridge(leftmost);
         index(leftmost);
         if (!bridge.onEdge) {
@@ -359,6 +367,35 @@ private:
         return {best ? best : candidate, false};
     }
 
+    /// A point of the hole ring from `start` that a joined ring passes within eps of, with the
+    /// copy of the ring's point that sees into the hole there; the first in ring order.
+    std::optional<std::pair<Node*, Node*>> touchingPoint(Node* start) const {
+        Node* h = start;
+        do {
+            // Into the hole at h: along its corner's bisector, turned round where the hole's
+            // corner is reflex, or across the hole's side where the corner is straight.
+            const Vec2 toPrev = h->prev->p - h->p, toNext = h->next->p - h->p;
+            Vec2 into = (lengthSquared(toPrev) > 0 ? normalize(toPrev) : Vec2{}) +
+                        (lengthSquared(toNext) > 0 ? normalize(toNext) : Vec2{});
+            if (!(lengthSquared(into) > 1e-12)) {
+                const Vec2 d = h->next->p - h->prev->p;
+                into = Vec2{d.y, -d.x};
+            } else if (orient(h->prev->p, h->p, h->next->p) > 0) {
+                into = -into;
+            }
+            const Vec2 probe = h->p + into;
+            Node* found = nullptr;
+            const Vec2 near{eps_, eps_};
+            edges_.visitBox(h->p - near, h->p + near, [&](Node* p) {
+                if (lengthSquared(p->p - h->p) > eps_ * eps_) return;
+                if (!found || (!locallyInside(found, probe) && locallyInside(p, probe))) found = p;
+            });
+            if (found) return std::pair{found, h};
+            h = h->next;
+        } while (h != start);
+        return std::nullopt;
+    }
+
     /// Whether p lies within eps of the segment a-b.
     bool onSegment(Vec2 a, Vec2 b, Vec2 p) const {
         const Vec2 d = b - a;
@@ -464,12 +501,20 @@ triangulatePolygons(const std::vector<Vec2>& points, const std::vector<std::vect
 
     std::vector<Node*> outers;
     std::vector<std::pair<Node*, size_t>> holes; // leftmost node, ring size
+    // A loop clockwise by no more than the precision has no area to speak of: an outline (a
+    // lone one would otherwise be a hole with no outline around it).
+    const auto isHole = [&](const std::vector<uint32_t>& loop) {
+        double around = 0;
+        for (size_t i = 0; i < loop.size(); ++i)
+            around += length(points[loop[(i + 1) % loop.size()]] - points[loop[i]]);
+        return signedArea(points, loop) < -eps * around;
+    };
     size_t holeCount = 0;
-    for (const auto& loop : kept) holeCount += signedArea(points, loop) < 0;
+    for (const auto& loop : kept) holeCount += isHole(loop);
     EarClipper clipper(points, eps, pointCount + 2 * holeCount, lo, hi);
     for (const auto& loop : kept) {
         Node* ring = clipper.ring(loop);
-        if (signedArea(points, loop) >= 0) {
+        if (!isHole(loop)) {
             outers.push_back(ring);
             clipper.index(ring);
             continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <random>
@@ -65,28 +66,45 @@ Loops operator+(Loops a, const Loops& b) {
     return a;
 }
 
-/// Checks that the triangles tile the loops exactly: the expected count, every triangle turned
-/// counter-clockwise (up to rounding), every loop edge used once in its direction and every
-/// other edge once each way, and the area of the loops.
+/// The precision the triangulator derives from the points: 1e-12 of their largest coordinate.
+double precisionOf(const Loops& loops) {
+    double scale = 0;
+    for (const auto& loop : loops)
+        for (Vec2 p : loop) scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+    return 1e-12 * scale;
+}
+
+double perimeter(const std::vector<Vec2>& loop) {
+    double sum = 0;
+    for (size_t i = 0; i < loop.size(); ++i) sum += length(loop[(i + 1) % loop.size()] - loop[i]);
+    return sum;
+}
+
+/// Checks that the triangles tile the loops exactly: the expected count (a loop clockwise by more
+/// than the precision is a hole, n points in h holes giving n + 2h - 2 triangles per outline),
+/// every triangle turned counter-clockwise (up to rounding), every loop edge used once in its
+/// direction and every other edge once each way, the area of the loops, and no triangle folded
+/// over another: the unsigned areas add up to the loops' area within precision times perimeter.
 void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const std::string& name) {
     std::vector<Vec2> points;
     std::map<std::pair<uint32_t, uint32_t>, int> boundary;
     size_t n = 0, holes = 0, outers = 0;
-    double area = 0, scale = 0;
+    double area = 0, around = 0;
+    const double precision = precisionOf(loops), scale = 1e12 * precision;
     for (const auto& loop : loops) {
         const uint32_t base = uint32_t(points.size());
         points.insert(points.end(), loop.begin(), loop.end());
         if (loop.size() < 3) continue;
         n += loop.size();
         const double a = loopArea(loop);
-        (a < 0 ? holes : outers)++;
+        (a < -precision * perimeter(loop) ? holes : outers)++;
         area += a;
+        around += perimeter(loop);
         for (uint32_t i = 0; i < loop.size(); ++i) boundary[{base + i, base + (i + 1) % uint32_t(loop.size())}]++;
-        for (Vec2 p : loop) scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
     }
     ASSERT_EQ(tris.size(), 3 * (n + 2 * holes - 2 * outers)) << name;
     std::map<std::pair<uint32_t, uint32_t>, int> edges;
-    double sum = 0;
+    double sum = 0, unsignedSum = 0;
     for (size_t t = 0; t < tris.size(); t += 3) {
         const Vec2 a = points[tris[t]], b = points[tris[t + 1]], c = points[tris[t + 2]];
         const double o = orient(a, b, c);
@@ -95,6 +113,7 @@ void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const s
                                                    (a.x - c.x) * (a.x - c.x) + (a.y - c.y) * (a.y - c.y)}));
         EXPECT_GE(o, -1e-9 * scale * longest) << name << " triangle " << t / 3;
         sum += o / 2;
+        unsignedSum += std::abs(o) / 2;
         for (int k = 0; k < 3; ++k) edges[{tris[t + k], tris[t + (k + 1) % 3]}]++;
     }
     for (const auto& [edge, count] : edges) {
@@ -105,6 +124,29 @@ void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const s
     }
     for (const auto& [edge, count] : boundary) EXPECT_EQ(edges.count(edge), 1u) << name << " missing edge";
     EXPECT_NEAR(sum, area, 1e-9 * std::max(1.0, std::abs(area))) << name;
+    EXPECT_LE(unsignedSum - std::abs(area), precision * around + 1e-15 * std::max(1.0, std::abs(area)))
+        << name << ": triangles folded over each other";
+}
+
+/// The loops turned by 180 degrees about the origin (exact in floating point).
+Loops turned(Loops loops) {
+    for (auto& loop : loops)
+        for (Vec2& p : loop) p = -p;
+    return loops;
+}
+
+/// The loops and a copy of them moved beside them, clear of them by their own width.
+Loops duplicated(const Loops& loops) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& loop : loops)
+        for (Vec2 p : loop) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+    const Vec2 shift{2 * (hi - lo) + 1, 0};
+    Loops both = loops;
+    for (auto loop : loops) {
+        for (Vec2& p : loop) p = p + shift;
+        both.push_back(std::move(loop));
+    }
+    return both;
 }
 
 TEST(GeoTriangulate, SquareWithHoleInEitherOrder) {
@@ -148,9 +190,12 @@ TEST(GeoTriangulate, AwkwardPolygonCorpus) {
             loops.back().push_back(p);
         }
         const std::string name = entry.path().filename().string();
-        const Result r = triangulate(loops);
-        ASSERT_EQ(r.status, 0) << name << ": " << r.error;
-        expectTiling(loops, r.tris, name);
+        for (const auto& [framing, framed] :
+             {std::pair{"", loops}, std::pair{" turned", turned(loops)}, std::pair{" duplicated", duplicated(loops)}}) {
+            const Result r = triangulate(framed);
+            EXPECT_EQ(r.status, 0) << name << framing << ": " << r.error;
+            if (r.status == 0) expectTiling(framed, r.tris, name + framing);
+        }
         ++files;
     }
     EXPECT_GE(files, 15u);
