@@ -38,6 +38,30 @@ std::optional<std::string> Regenerator::bakeFinish(const Shape& shape, const UUI
     return Regen::notesStatus(baked.notes).message();
 }
 
+namespace {
+
+// A body this step made or changed whose boolean the kernel could only mend, or hand out with
+// flaws, is said on the step: such a result never passes as sound.
+FeatureStatus degradedWarning(FeatureStatus status, const std::map<UUID, ShapeRef>& before,
+                              const std::map<UUID, ShapeRef>& after) {
+    TolvaKernel::ResultRank worst = TolvaKernel::ResultRank::sound;
+    for (const auto& [id, shape] : after) {
+        const auto old = before.find(id);
+        if (!shape || (old != before.end() && old->second == shape)) continue;
+        worst = std::max(worst, shape->rank());
+    }
+    if (worst == TolvaKernel::ResultRank::sound || status.is<FeatureStatus::Failed>()) return status;
+    std::string message = worst == TolvaKernel::ResultRank::mended
+                              ? "The kernel had to repair the result of this step; check its shape."
+                              : "The result of this step may be flawed: its solids could not be joined cleanly. "
+                                "Check it before printing.";
+    if (const auto* warning = std::get_if<FeatureStatus::Warning>(&status.value))
+        message = warning->message + " " + message;
+    return FeatureStatus::warning(std::move(message));
+}
+
+} // namespace
+
 void Regenerator::apply(const Feature& feature, const Project& project, State& state, const RegenServices& services) {
     if (feature.suppressed) {
         state.status[feature.id] = FeatureStatus::suppressed();
@@ -64,7 +88,8 @@ void Regenerator::apply(const Feature& feature, const Project& project, State& s
         state.status[feature.id] = FeatureStatus::failed(std::move(message));
     };
     try {
-        state.status[feature.id] = Regen::build({feature.id, project, state, services}, operation);
+        FeatureStatus status = Regen::build({feature.id, project, state, services}, operation);
+        state.status[feature.id] = degradedWarning(std::move(status), shapesBefore, state.shapes);
     } catch (const KernelError& error) {
         fail(kernelMessage(error.message));
     } catch (const Failure& error) {

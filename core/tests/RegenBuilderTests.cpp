@@ -428,3 +428,28 @@ TEST(Builder, DataBodiesAreBuiltFromTheirTables) {
     EXPECT_GT(state.shape(built)->volume(), 0);
     EXPECT_EQ(state.status.at(empty), FeatureStatus::failed("The table is empty."));
 }
+
+namespace {
+
+TEST(Builder, DegradedResultsWarnOnTheirStep) {
+    struct Case {
+        TolvaKernel::ResultRank rank;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {TolvaKernel::ResultRank::mended, "The kernel had to repair the result of this step; check its shape."},
+        {TolvaKernel::ResultRank::flawed, "The result of this step may be flawed: its solids could not be joined "
+                                          "cleanly. Check it before printing."},
+    };
+    for (const Case& c : cases) {
+        Timeline t;
+        const UUID plate = t.add(box({10, 10, 10})).id;
+        t.services.fillet = [&](const TolvaKernel::Shape& shape, const std::vector<int>&, double) {
+            return TolvaKernel::Shape::make(shape.body(), c.rank);
+        };
+        const Feature& fillet = t.add(FeatureOperation::fillet({plate, {0}, 1}));
+        EXPECT_EQ(t.build().status.at(fillet.id), FeatureStatus::warning(c.warning));
+    }
+}
+
+} // namespace
