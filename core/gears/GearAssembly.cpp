@@ -93,8 +93,8 @@ public:
     }
 
 private:
-    double centre(int a, int b) const { return m_ * (a + b) / 2 + g_; }
-    double tip(int z) const { return m_ + m_ * z / 2; }
+    double centre(int a, int b) const { return GearProfile::centreDistance(a, b, m_, g_); }
+    double tip(int z) const { return GearProfile::tipRadius(z, m_); }
 
     std::vector<Stage> stagesOf(int o, const Chain& chain) const {
         std::vector<Stage> stages;

@@ -144,7 +144,7 @@ std::optional<GearLayout> removingIdler(const GearLayout& layout, int gear, cons
 std::vector<std::string> problems(const GearLayout& layout, const GearSystem& system) {
     std::vector<std::string> found;
     const double m = system.module, g = gap(system.fit), d = system.axle.rodDiameter();
-    const auto tip = [&](int gear) { return m + m * layout.gears[size_t(gear)].teeth / 2; };
+    const auto tip = [&](int gear) { return GearProfile::tipRadius(layout.gears[size_t(gear)].teeth, m); };
     const auto meshes = [&](int a, int b) {
         return std::any_of(layout.meshes.begin(), layout.meshes.end(), [&](const auto& mesh) {
             return (mesh.driver == a && mesh.driven == b) || (mesh.driver == b && mesh.driven == a);
@@ -191,7 +191,8 @@ std::vector<std::string> problems(const GearLayout& layout, const GearSystem& sy
     }
     const auto motions = layout.motion();
     for (int i = 0; i < int(layout.gears.size()); ++i)
-        if (validGear(layout, i) && !motions[size_t(i)]) found.push_back(gearName(layout, i) + " is not driven by anything.");
+        if (validGear(layout, i) && !motions[size_t(i)])
+            found.push_back(gearName(layout, i) + " is not driven by anything.");
     const double fewest = std::max(4.0, std::ceil((1.25 * m + d / 2 + g + 2) * 2 / m));
     for (int i = 0; i < int(layout.gears.size()); ++i)
         if (validGear(layout, i) && layout.gears[size_t(i)].teeth < fewest)
