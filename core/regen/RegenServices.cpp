@@ -4,7 +4,9 @@
 #include "core/formula/DataTable.h"
 #include "core/gears/GearBodies.h"
 #include "core/gears/GearTrain.h"
+#include "core/print/BedGrid.h"
 #include "core/print/PrintAware.h"
+#include "core/print/SplitConnector.h"
 #include "core/print/PrintTools.h"
 #include "core/regen/Regenerator.h"
 #include "kernel/modelling/Blends.h"
@@ -34,13 +36,22 @@ const RegenServices& RegenServices::standard() {
         s.shell = Kernel::shell;
         s.importSTEP = [](const vector<uint8_t>& bytes) { return Kernel::importSTEP(bytes); };
         s.bedFillet = PrintAware::bedFillet;
-        s.bedSplit =
-            notYet<BedPieces, const Shape&, const BedGrid&, const std::optional<SplitConnector>&, double, double>(
-                "Bed splits");
+        s.bedSplit = [](const Shape& shape, const BedGrid& grid, const std::optional<SplitConnector>& connector,
+                        double gap, double apart) {
+            auto out = grid.split(shape, connector, gap, apart);
+            return BedPieces{{std::move(out.pieces), std::move(out.warnings)}, std::move(out.layout)};
+        };
         s.jointSplit = notYet<JointPieces, const Shape&, const Split&, const Sketch&, const Plane&>("Joint splits");
-        s.twistLock = notYet<Pieces, const TwistLock&, ShapeRef, ShapeRef, const Plane&>("Twist locks");
-        s.drillConnectors =
-            notYet<Drilled, const SplitConnector&, double, ShapeRef&, ShapeRef&, const Plane&>("Split connectors");
+        // The kept piece lies on the plane normal's side: the lock's front, the drill's piece ahead.
+        s.twistLock = [](const TwistLock& lock, ShapeRef keep, ShapeRef other, const Plane& plane) {
+            auto built = lock.build(keep, other, plane);
+            return Pieces{{std::move(built.front), std::move(built.back)}, std::move(built.warnings)};
+        };
+        s.drillConnectors = [](const SplitConnector& connector, double gap, ShapeRef& keep, ShapeRef& other,
+                               const Plane& plane) {
+            const auto drilled = connector.drillHoles(keep, other, plane, gap);
+            return Drilled{int(drilled.centres.size()), drilled.leftOut};
+        };
         s.sharpCorners = PrintTools::sharpCorners;
         s.solveGears = GearTrain::solve;
         s.gearProblems = GearTrain::problems;

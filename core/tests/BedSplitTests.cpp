@@ -175,6 +175,19 @@ TEST(BedSplit, EmptyCellsAreSkipped) {
               (std::vector<std::string>{"A1-1", "A1-2", "A1-3"}));
 }
 
+TEST(BedSplit, CellsWithoutSolidsDoNotDivide) {
+    // An open tray (a box without its top) spans two cells, but no cell holds a solid of it.
+    const auto closed = box({0, 0, 0}, {300, 100, 50});
+    std::vector<int> sides;
+    for (int f = 0; f < closed->faceCount(); ++f)
+        if (closed->propsOfFace(f)->normal.z < 0.5) sides.push_back(f);
+    const auto tray = TolvaKernel::Shape::make(closed->body().subsetFaces(sides));
+    ASSERT_EQ(tray->solidCount(), 0);
+    BedGrid grid = printerGrid;
+    grid.labels = false;
+    EXPECT_EQ(failureMessage([&] { grid.split(*tray, std::nullopt, 0, 0); }), "The cuts do not divide this body.");
+}
+
 TEST(BedSplit, Warnings) {
     // Forced to one piece along a long x; pins and labels find no room on a 3 × 3 cut.
     BedGrid grid{{100, 100, 100}};

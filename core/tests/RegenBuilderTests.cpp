@@ -10,18 +10,6 @@ using namespace TolvaKernel;
 
 namespace {
 
-// Steps applied in order to one project; the state after the last.
-struct Timeline {
-    Project project;
-    RegenServices services = RegenServices::standard();
-
-    const Feature& add(FeatureOperation operation) {
-        project.features.push_back(makeStep(std::move(operation)));
-        return project.features.back();
-    }
-    Regenerator::State build() const { return run(project, services); }
-};
-
 Shape::Bounds boundsOf(const Regenerator::State& state, const UUID& id) { return state.shape(id)->bounds(); }
 
 } // namespace

@@ -39,6 +39,18 @@ inline Regenerator::State run(const Project& project, const RegenServices& servi
     return state;
 }
 
+/// Steps applied in order to one project; the state after the last.
+struct Timeline {
+    Project project;
+    RegenServices services = RegenServices::standard();
+
+    const Feature& add(FeatureOperation operation) {
+        project.features.push_back(makeStep(std::move(operation)));
+        return project.features.back();
+    }
+    Regenerator::State build() const { return run(project, services); }
+};
+
 /// The message of a step's status, empty for ok and suppressed.
 inline std::string message(const Regenerator::State& state, const Feature& step) {
     return state.status.at(step.id).message().value_or("");
