@@ -2,6 +2,7 @@
 
 #include "core/formula/DataBodies.h"
 #include "core/formula/DataTable.h"
+#include "core/formula/FunctionBodies.h"
 #include "core/gears/GearBodies.h"
 #include "core/gears/GearTrain.h"
 #include "core/print/BedGrid.h"
@@ -65,7 +66,7 @@ const RegenServices& RegenServices::standard() {
         s.dataBody = [](const DataBody& body, const std::string& table, const Plane& plane) {
             return DataBodies::build(body, DataTable::read(table), plane);
         };
-        s.functionBody = notYet<ShapeRef, const FunctionBody&, const Plane&, const ShapeRef&>("Function bodies");
+        s.functionBody = FunctionBodies::build;
         s.flowLines = notYet<Generated, const FlowLines&, const Plane&>("Flow lines");
         s.mapBody = notYet<Generated, const MapImport&, const std::map<std::string, vector<uint8_t>>&, const Plane&,
                            const ShapeRef&>("Map bodies");

@@ -47,21 +47,29 @@ ShapeRef body(const HeightField& field, const SurfaceBodyMode& mode, const Plane
     }
     if (!mode.is<SurfaceBodyMode::Thickness>()) return surface(field.z);
     const auto [d, side] = mode.get<SurfaceBodyMode::Thickness>();
-    if (!(d > 0)) throw BuildFailure("The thickness must be more than 0.");
+    requireThickness(d);
     const ShapeRef sheet = surface(raised(side == ThicknessSide::below ? d : side == ThicknessSide::both ? d / 2 : 0));
-    const double w = orientation(*sheet, plane.normal);
+    return slab(*sheet, d, side, plane.normal);
+}
+
+void requireThickness(double d) {
+    if (!(d > 0)) throw BuildFailure("The thickness must be more than 0.");
+}
+
+ShapeRef slab(const Shape& sheet, double d, ThicknessSide side, const Vec3& normal) {
+    const double w = orientation(sheet, normal);
     switch (side) {
-    case ThicknessSide::below: return Kernel::thicken(*sheet, -d * w);
-    case ThicknessSide::above: return Kernel::thicken(*sheet, d * w);
+    case ThicknessSide::below: return Kernel::thicken(sheet, -d * w);
+    case ThicknessSide::above: return Kernel::thicken(sheet, d * w);
     case ThicknessSide::both: break;
     }
-    ShapeRef middle = sheet;
+    ShapeRef middle;
     try {
-        middle = Kernel::offset(*sheet, -d / 2 * w);
+        middle = Kernel::offset(sheet, -d / 2 * w);
     } catch (const KernelError&) {
         // The unshifted sheet still gives a slab of the right thickness, only not centred.
     }
-    return Kernel::thicken(*middle, d * w);
+    return Kernel::thicken(middle ? *middle : sheet, d * w);
 }
 
 } // namespace TolvaCore::SurfaceBodies

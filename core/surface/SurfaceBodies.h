@@ -16,4 +16,12 @@ inline constexpr double builderTolerance = 0.02;
 TolvaKernel::ShapeRef body(const HeightField& field, const SurfaceBodyMode& mode, const TolvaKernel::Plane& plane,
                            const TolvaKernel::Vec2& centre, double tolerance);
 
+/// Throws `BuildFailure` unless a wall of thickness `d` can be made (d above 0).
+void requireThickness(double d);
+
+/// A slab `d` thick grown from the open `sheet`: `above` on the side `normal` points to (by the
+/// sheet's normals on average), `below` on the other, `both` centred on the sheet.
+TolvaKernel::ShapeRef slab(const TolvaKernel::Shape& sheet, double d, ThicknessSide side,
+                           const TolvaKernel::Vec3& normal);
+
 } // namespace TolvaCore::SurfaceBodies

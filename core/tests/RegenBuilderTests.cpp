@@ -417,6 +417,21 @@ TEST(Builder, DataBodiesAreBuiltFromTheirTables) {
     EXPECT_EQ(state.status.at(empty), FeatureStatus::failed("The table is empty."));
 }
 
+TEST(Builder, FunctionBodiesStandOnTheirPlane) {
+    Timeline t;
+    FunctionBody relief = *FunctionBody::preset("Saddle");
+    relief.plane = PlaneRef::standard(StandardPlane::xy, 5);
+    const UUID built = t.add(relief).id;
+    relief.formulas = {"1"};
+    const UUID flat = t.add(relief).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(built), FeatureStatus::ok());
+    EXPECT_NEAR(boundsOf(state, built).min.z, 5, 1e-9);
+    EXPECT_NEAR(boundsOf(state, built).max.z, 5 + 2 + 20, 1e-6);
+    EXPECT_EQ(state.status.at(flat),
+              FeatureStatus::failed("The function is flat over these ranges, so there is no relief."));
+}
+
 namespace {
 
 TEST(Builder, DegradedResultsWarnOnTheirStep) {
