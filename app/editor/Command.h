@@ -1,0 +1,165 @@
+#pragma once
+// The tool being run in one editor window: which tool, the draft step it builds or re-edits, and
+// the state that clicks, drags and typed values fill in before OK. A plain value without
+// equality: the editor announces every write of it.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/document/Project.h"
+#include "core/foundation/UUID.h"
+#include "core/model/PlaneRef.h"
+#include "core/sketch/SketchPattern.h"
+
+namespace Quarvel {
+
+using TolvaCore::UUID;
+
+/// A numeric value that typed input, value boxes and drag arrows can set.
+enum class ValueKey {
+    sketchOffset,
+    extrudeDistance,
+    revolveAngle,
+    edgeValue,
+    boxWidth,
+    boxDepth,
+    boxHeight,
+    diameter,
+    height,
+    ringDiameter,
+    tubeDiameter,
+    moveX,
+    moveY,
+    moveZ,
+    curvesX,
+    curvesY,
+    curvesAngle,
+    spacingX,
+    spacingY,
+    countX,
+    countY,
+    patternCount,
+    patternSweep,
+    bodySpacing1,
+    bodySpacing2,
+    bodyCount1,
+    bodyCount2,
+    bodyCount,
+    bodySweep,
+    scaleFactor,
+    holeDiameter,
+    holeDepth,
+    pipeDiameter,
+    ribThickness,
+    ribDepth,
+    embossDepth,
+    coilHeight,
+    shellThickness,
+    threadLength,
+    offsetDistance,
+    lockSize,
+    functionWidth,
+    functionHeight,
+    mapWidth,
+    mapHeight,
+    flowHeight,
+    flowCount,
+    faceOffset,
+    gearTeeth,
+    gearTeeth2,
+};
+
+/// The filament a measured weight is estimated for.
+enum class PrintMaterial { pla, petg, abs, asa, tpu, nylon };
+
+/// One measured place: a model point on a face of a body.
+struct MeasurePick {
+    TolvaKernel::Vec3 point;
+    UUID body;
+    int face = 0;
+    friend bool operator==(const MeasurePick&, const MeasurePick&) = default;
+};
+
+/// A library part being placed or re-edited; the editor shows its preview project.
+struct LibraryDraft {
+    std::optional<TolvaCore::Project> preview;
+};
+
+/// A file the command brings into the project's attachments when it is committed.
+struct CommandAttachment {
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+struct Command {
+    enum class Kind {
+        sketch,
+        extrude,
+        revolve,
+        fillet,
+        chamfer,
+        primitive,
+        move,
+        sketchModify,
+        pattern,
+        scale,
+        combine,
+        split,
+        hole,
+        pipe,
+        sweep,
+        loft,
+        rib,
+        emboss,
+        shell,
+        mirror,
+        thread,
+        offsetFaces,
+        function,
+        map,
+        measure,
+        libraryPart,
+        texture,
+        waves,
+        placeCopies,
+        data,
+        layOnFace,
+        brimEars,
+        flowLines,
+        photoOutline,
+        gearSystem,
+    };
+    /// What the next viewport click fills.
+    enum class Field { profiles, axis, center, bodies, target, tools, plane, path, points };
+
+    /// Fresh every time a command is begun.
+    UUID id = UUID::random();
+    Kind kind = Kind::sketch;
+    /// The timeline step this command edits; absent for a new step.
+    std::optional<UUID> editing;
+    std::optional<TolvaCore::Feature> draft;
+    /// Where a new sketch will sit.
+    std::optional<TolvaCore::PlaneRef> plane;
+    /// Added to `plane`'s own offset, mm.
+    double offset = 0;
+    /// The user chose the result mode, so it is not chosen automatically.
+    bool modeLocked = false;
+    Field activeField = Field::profiles;
+    bool axisPicked = false;
+    std::optional<TolvaCore::SketchPattern> pattern;
+    std::set<UUID> curves;
+    std::optional<TolvaCore::Feature> sketchBefore;
+    bool perAxis = false;
+    std::vector<MeasurePick> measured;
+    PrintMaterial material = PrintMaterial::pla;
+    std::optional<int> selectedLock;
+    /// Draw the pieces of a split moved apart.
+    bool showApart = false;
+    std::optional<CommandAttachment> attachment;
+    bool targetChosen = true;
+    std::optional<LibraryDraft> library;
+};
+
+} // namespace Quarvel

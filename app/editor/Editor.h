@@ -1,0 +1,170 @@
+#pragma once
+// The model of one project window: the project being edited, its two regeneration results, the
+// open command, sketch mode, the selection, the camera, the print check and the requests through
+// which model code asks the window for a panel. Lives on the main thread; views observe its
+// fields. Made shared so that the work it starts can hold it (a regeneration strongly, a camera
+// animation weakly).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/camera/Camera.h"
+#include "app/editor/Command.h"
+#include "app/editor/CommandLayer.h"
+#include "app/editor/EditorTypes.h"
+#include "app/editor/HostLoop.h"
+#include "app/editor/Observable.h"
+#include "app/editor/Pick.h"
+#include "app/editor/PrintAnalyzer.h"
+#include "app/editor/RegenBackend.h"
+#include "app/editor/Settings.h"
+#include "core/document/Project.h"
+#include "core/export/Exporter.h"
+#include "core/print/PrintCheck.h"
+#include "core/print/PrintSettings.h"
+#include "core/regen/RegenResult.h"
+#include "core/sketch/Sketch.h"
+
+namespace Quarvel {
+
+using TolvaCore::Project;
+
+/// The services of the window and the subsystems around the editor. They outlive the editor.
+struct EditorHost {
+    HostLoop& loop;
+    Settings& settings;
+    RegenBackend& regen;
+    PrintAnalyzer& print;
+    CommandLayer& commands;
+};
+
+class Editor : public std::enable_shared_from_this<Editor> {
+public:
+    /// A new editor of `project` with the print settings kept in the user's settings. A new
+    /// project without steps and fit settings takes the printer's stored fit offset, without an
+    /// undo step. Regeneration starts only when asked for.
+    static std::shared_ptr<Editor> make(Project project, EditorHost host);
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Document.
+    Observable<Project> project;
+    /// Called with the new project after every edit made through the editor: how edits reach
+    /// the document and its undo.
+    std::function<void(const Project&)> onChange;
+
+    // Regeneration.
+    Observable<TolvaCore::RegenResult> result;
+    Observable<TolvaCore::RegenResult> baseResult;
+    /// A regeneration is running or queued.
+    Observable<bool> regenerating{false};
+    /// The command whose OK waits for the running regeneration.
+    std::optional<UUID> commitWhenRegenerated;
+    /// Raised by one whenever the viewport must draw again.
+    Observable<int64_t> sceneRevision{0};
+
+    // Open command and drags.
+    Observable<std::optional<Command>> command;
+    Observable<std::optional<DragStart>, Announce::always> dragStart;
+    Observable<std::optional<LockDrag>, Announce::always> lockDrag;
+    Observable<std::optional<GearDrag>> gearDrag;
+    Observable<std::optional<int>> selectedShaft;
+    Observable<std::optional<int>> gearAxleOutput;
+    Observable<std::optional<GearSpin>> gearSpin;
+
+    // Mode and ribbon.
+    Observable<EditorMode> mode;
+    Observable<RibbonTab> ribbonTab{RibbonTab::sketch};
+    std::optional<RibbonTab> tabBeforeSketch;
+
+    // Sketch input.
+    Observable<int> polygonSides{6};
+    /// Radius of the sketch fillet tool, mm.
+    Observable<double> cornerRadius{3};
+    Observable<bool> polygonInscribed{true};
+    /// The points tapped so far with the active tool, in sketch-plane coordinates.
+    Observable<std::vector<TolvaKernel::Vec2>> draft;
+    /// The pointer on the sketch plane.
+    Observable<std::optional<TolvaKernel::Vec2>> cursor;
+    Observable<bool> snapped{false};
+    /// A digit, point or minus typed in the viewport, handed on to the heads-up display.
+    Observable<std::optional<std::string>> hudTypeAhead;
+
+    // Selection.
+    Observable<Selection> selection;
+    Observable<std::optional<Pick>> hover;
+    /// The step selected in the timeline.
+    Observable<std::optional<UUID>> selectedFeature;
+    /// The one-line status message.
+    Observable<std::optional<std::string>> message;
+
+    // View.
+    Observable<Camera> camera;
+    std::optional<Camera> preSketchCamera;
+    Observable<ViewSize> viewSize;
+    Observable<bool> showOverhangs{false};
+    /// Degrees.
+    Observable<double> overhangLimit{45};
+    Observable<bool> showLayers{false};
+    Observable<std::optional<SectionView>> section;
+    Observable<bool> showBed{false};
+
+    // Print check.
+    Observable<bool> printCheck{false};
+    Observable<bool> fitPanelOpen{false};
+    Observable<std::optional<TolvaCore::PrintReport>> printReport;
+    Observable<bool> printChecking{false};
+
+    // Script panel.
+    Observable<std::optional<ScriptRequest>> scriptRequest;
+    Observable<bool> scriptPanelOpen{false};
+    Observable<std::string> scriptDraft;
+    Observable<std::string> scriptDraftRun;
+    Observable<bool> scriptReferenceShown{false};
+    Observable<bool> scriptSaveRequested{false};
+
+    // One-shot requests to the window, which sets each back to its empty value once it acted.
+    Observable<std::optional<TolvaCore::Exporter::Preset>> exportRequest;
+    Observable<bool> mapFileRequest{false};
+    Observable<bool> importFileRequest{false};
+    Observable<bool> libraryRequest{false};
+    Observable<bool> dataFileRequest{false};
+    Observable<bool> photoFileRequest{false};
+    Observable<std::optional<std::string>> scriptToOpen;
+    Observable<std::optional<UUID>> objectToEdit;
+    Observable<std::optional<ImageToSave>, Announce::always> imageToSave;
+
+    /// The print settings in force; set them with `setPrintSettings`.
+    const Observable<TolvaCore::PrintSettings>& printSettings() const { return printSettings_; }
+    /// Stores the settings (announced when they differ), always writes them to the user's
+    /// settings and raises the scene revision.
+    void setPrintSettings(const TolvaCore::PrintSettings& settings);
+    /// The print settings kept in the user's settings; a stored nozzle, layer or bridge that is
+    /// not a positive number reads as its default.
+    TolvaCore::PrintSettings storedPrintSettings() const;
+    /// The fit offset stored for a printer; absent when none is stored or it is not a finite number.
+    std::optional<double> fitOffset(const std::string& printer) const;
+
+    /// The sketch being edited: the sketch step named by the mode, when it is one.
+    std::optional<TolvaCore::Sketch> editingSketch() const;
+    void bumpSceneRevision() { sceneRevision = sceneRevision.get() + 1; }
+
+    /// The user-settings keys of the print settings.
+    static constexpr std::string_view nozzleKey = "printNozzle";
+    static constexpr std::string_view layerKey = "printLayer";
+    static constexpr std::string_view printerKey = "printPrinter";
+    static constexpr std::string_view bridgeKey = "printBridge";
+    /// Followed by the printer id.
+    static constexpr std::string_view fitOffsetKeyPrefix = "fitOffset.";
+
+private:
+    Editor(Project project, EditorHost host);
+
+    EditorHost host_;
+    Observable<TolvaCore::PrintSettings> printSettings_;
+};
+
+} // namespace Quarvel
