@@ -1,0 +1,460 @@
+#include "core/surface/Welded.h"
+
+#include "kernel/core/SurfaceProjector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <queue>
+
+namespace TolvaCore {
+
+using namespace TolvaKernel;
+
+namespace {
+
+/// Points closer than this weld into one (the grid step of the welding key, mm).
+constexpr double weldGrid = 1e-5;
+/// Sums of cross products shorter than this have no direction.
+constexpr double shortestNormal = 1e-18;
+/// A queued edge whose length has changed by this much is stale.
+constexpr double lengthChange = 1e-12;
+/// Each split improves its neighbourhood by at most this many edge flips.
+constexpr int flipsPerSplit = 64;
+/// Flipped triangles must keep a normal at least this long.
+constexpr double smallestFlippedNormal = 1e-12;
+/// A surface distance is taken only when it beats the old one by more than this.
+constexpr double distanceGain = 1e-12;
+/// Beyond this turn between normals (cosine) distances are measured from a new anchor.
+constexpr double anchorTurnCosine = 0.7;
+constexpr int32_t noTriangle = -1;
+constexpr int64_t largestIndex = std::numeric_limits<int32_t>::max();
+
+Vec3 crossOf(const std::vector<Vec3>& p, const std::array<int32_t, 3>& t) {
+    return cross(p[t[1]] - p[t[0]], p[t[2]] - p[t[0]]);
+}
+
+std::vector<bool> chosenFaces(const std::set<int64_t>& faces, int faceCount) {
+    std::vector<bool> chosen(std::max(faceCount, 0), false);
+    for (int64_t f : faces)
+        if (f >= 0 && f < faceCount) chosen[f] = true;
+    return chosen;
+}
+
+Vec3 unitOr(const Vec3& v, const Vec3& otherwise) { return length(v) > shortestNormal ? normalize(v) : otherwise; }
+
+/// Where a face's new points go: its plane, its cylinder, or the kernel's projection.
+struct FaceSurface {
+    bool flat = false;
+    std::optional<Shape::CylinderProps> cylinder;
+    std::optional<SurfaceProjector> projector;
+
+    Vec3 place(const Vec3& m) {
+        if (flat) return m;
+        if (cylinder) {
+            const Vec3 d = normalize(cylinder->direction);
+            const Vec3 foot = cylinder->origin + d * dot(d, m - cylinder->origin);
+            const Vec3 q = m - foot;
+            const double r = length(q);
+            return r > lengthChange ? foot + q * (cylinder->radius / r) : m;
+        }
+        return projector ? projector->project(m) : m;
+    }
+};
+
+/// The (up to) two triangles of every edge and the refinement of the chosen faces.
+class Refiner {
+public:
+    Refiner(Welded& mesh, const std::vector<bool>& chosen, const Shape& shape, double maxEdge)
+        : w_(mesh), chosen_(chosen), shape_(shape), maxEdge_(maxEdge) {
+        for (int32_t t = 0; t < int32_t(w_.triangles.size()); ++t)
+            for (int k = 0; k < 3; ++k) attach(edge(t, k), t);
+        for (const auto& [e, tris] : edges_)
+            if (touchesChosen(tris) && edgeLength(e) > maxEdge_) queue_.push({edgeLength(e), e});
+    }
+
+    void run(int64_t budget) {
+        // The points and triangles of a split must still fit 32-bit indices.
+        budget = std::min(budget, largestIndex - 2);
+        while (int64_t(w_.triangles.size()) < budget && int64_t(w_.points.size()) < largestIndex && !queue_.empty()) {
+            const auto [len, e] = queue_.top();
+            queue_.pop();
+            if (!edges_.contains(e) || std::abs(edgeLength(e) - len) >= lengthChange) continue;
+            split(e);
+        }
+    }
+
+private:
+    using Edge = Welded::Edge;
+    using Tris = std::pair<int32_t, int32_t>;
+    struct Queued {
+        double length;
+        Edge edge;
+        bool operator<(const Queued& o) const { return length < o.length; }
+    };
+
+    Welded& w_;
+    const std::vector<bool>& chosen_;
+    const Shape& shape_;
+    double maxEdge_;
+    std::unordered_map<Edge, Tris, Welded::EdgeHash> edges_;
+    std::priority_queue<Queued> queue_;
+    std::map<int32_t, FaceSurface> surfaces_;
+
+    Edge edge(int32_t t, int k) const { return Edge::make(w_.triangles[t][k], w_.triangles[t][(k + 1) % 3]); }
+    double edgeLength(const Edge& e) const { return distance(w_.points[e.a], w_.points[e.b]); }
+    bool isChosen(int32_t t) const {
+        if (t == noTriangle) return false;
+        const int32_t f = w_.triangleFace[t];
+        return f >= 0 && f < int32_t(chosen_.size()) && chosen_[f];
+    }
+    bool touchesChosen(const Tris& tris) const { return isChosen(tris.first) || isChosen(tris.second); }
+
+    void attach(const Edge& e, int32_t t) {
+        auto [it, fresh] = edges_.try_emplace(e, Tris{t, noTriangle});
+        if (!fresh && it->second.second == noTriangle) it->second.second = t;
+    }
+    void replace(const Edge& e, int32_t from, int32_t to) {
+        auto it = edges_.find(e);
+        if (it == edges_.end()) return;
+        if (it->second.first == from)
+            it->second.first = to;
+        else if (it->second.second == from)
+            it->second.second = to;
+    }
+
+    FaceSurface& surface(int32_t face) {
+        auto [it, fresh] = surfaces_.try_emplace(face);
+        if (fresh) {
+            it->second.flat = shape_.plane(face).has_value();
+            if (!it->second.flat) {
+                it->second.cylinder = shape_.cylinder(face);
+                if (!it->second.cylinder) it->second.projector = SurfaceProjector::make(shape_, face);
+            }
+        }
+        return it->second;
+    }
+
+    /// The corner k of triangle t where the edge p → q starts in its winding, if it runs that way.
+    std::optional<int> corner(int32_t t, int32_t p, int32_t q) const {
+        for (int k = 0; k < 3; ++k)
+            if (w_.triangles[t][k] == p && w_.triangles[t][(k + 1) % 3] == q) return k;
+        return std::nullopt;
+    }
+
+    void split(const Edge& e) {
+        const Tris tris = edges_.at(e);
+        const int32_t face = w_.triangleFace[isChosen(tris.first) ? tris.first : tris.second];
+        const Vec3 mid = (w_.points[e.a] + w_.points[e.b]) * 0.5;
+        const int32_t z = int32_t(w_.points.size());
+        w_.points.push_back(surface(face).place(mid));
+        w_.faceOfVertex.push_back(w_.faceOfVertex[e.a]);
+        edges_.erase(e);
+
+        std::vector<Edge> fresh, stack;
+        for (int32_t t : {tris.first, tris.second}) {
+            if (t == noTriangle) continue;
+            auto k = corner(t, e.a, e.b);
+            if (!k) k = corner(t, e.b, e.a);
+            if (!k) continue;
+            auto& tri = w_.triangles[t];
+            const int32_t o = tri[*k], p = tri[(*k + 1) % 3], q = tri[(*k + 2) % 3];
+            const int32_t added = int32_t(w_.triangles.size());
+            tri = {o, z, q};
+            w_.triangles.push_back({z, p, q});
+            w_.triangleFace.push_back(w_.triangleFace[t]);
+            replace(Edge::make(p, q), t, added);
+            attach(Edge::make(o, z), t);
+            attach(Edge::make(z, p), added);
+            attach(Edge::make(q, z), t);
+            attach(Edge::make(q, z), added);
+            for (const Edge& n : {Edge::make(o, z), Edge::make(p, z), Edge::make(q, z)}) fresh.push_back(n);
+            for (int k2 = 0; k2 < 3; ++k2) stack.push_back(edge(t, k2));
+        }
+        const int32_t last = int32_t(w_.triangles.size()) - 1;
+        for (int k = 0; k < 3; ++k) stack.push_back(edge(last, k));
+
+        for (int flips = 0; !stack.empty() && flips < flipsPerSplit;) {
+            const Edge candidate = stack.back();
+            stack.pop_back();
+            if (auto diagonal = flip(candidate, stack)) {
+                fresh.push_back(*diagonal);
+                ++flips;
+            }
+        }
+        for (const Edge& n : fresh) {
+            auto it = edges_.find(n);
+            if (it != edges_.end() && touchesChosen(it->second) && edgeLength(n) > maxEdge_)
+                queue_.push({edgeLength(n), n});
+        }
+    }
+
+    static double angleAt(const Vec3& c, const Vec3& a, const Vec3& b) {
+        const Vec3 u = a - c, v = b - c;
+        const double cosine = dot(u, v) / std::max(length(u) * length(v), 1e-300);
+        return std::acos(std::clamp(cosine, -1.0, 1.0));
+    }
+
+    /// Flips the edge when that makes its two triangles better shaped; the new diagonal if so.
+    std::optional<Edge> flip(const Edge& e, std::vector<Edge>& stack) {
+        auto it = edges_.find(e);
+        if (it == edges_.end()) return std::nullopt;
+        const auto [t1, t2] = it->second;
+        if (t2 == noTriangle || w_.triangleFace[t1] != w_.triangleFace[t2] || !isChosen(t1)) return std::nullopt;
+        int32_t a = e.a, b = e.b;
+        auto k1 = corner(t1, a, b);
+        if (!k1) {
+            std::swap(a, b);
+            k1 = corner(t1, a, b);
+        }
+        const auto k2 = corner(t2, b, a);
+        if (!k1 || !k2) return std::nullopt;
+        const int32_t c1 = w_.triangles[t1][(*k1 + 2) % 3], c2 = w_.triangles[t2][(*k2 + 2) % 3];
+        if (c1 == c2 || edges_.contains(Edge::make(c1, c2))) return std::nullopt;
+        const auto& p = w_.points;
+        if (angleAt(p[c1], p[a], p[b]) + angleAt(p[c2], p[a], p[b]) <= std::numbers::pi + 1e-9) return std::nullopt;
+        if (distance(p[c1], p[c2]) >= distance(p[a], p[b])) return std::nullopt;
+        const std::array<int32_t, 3> n1{a, c2, c1}, n2{c2, b, c1};
+        const Vec3 old = crossOf(p, w_.triangles[t1]) + crossOf(p, w_.triangles[t2]);
+        const Vec3 f1 = crossOf(p, n1), f2 = crossOf(p, n2);
+        if (dot(f1, old) <= 0 || dot(f2, old) <= 0) return std::nullopt;
+        if (length(f1) <= smallestFlippedNormal || length(f2) <= smallestFlippedNormal) return std::nullopt;
+
+        w_.triangles[t1] = n1;
+        w_.triangles[t2] = n2;
+        edges_.erase(it);
+        replace(Edge::make(a, c2), t2, t1);
+        replace(Edge::make(b, c1), t1, t2);
+        const Edge diagonal = Edge::make(c1, c2);
+        edges_[diagonal] = {t1, t2};
+        for (const Edge& outer : {Edge::make(a, c2), Edge::make(c2, b), Edge::make(b, c1), Edge::make(c1, a)})
+            stack.push_back(outer);
+        return diagonal;
+    }
+};
+
+} // namespace
+
+size_t Welded::EdgeHash::operator()(const Edge& e) const noexcept {
+    return std::hash<uint64_t>{}((uint64_t(uint32_t(e.a)) << 32) | uint32_t(e.b));
+}
+
+size_t Welded::KeyHash::operator()(const Key& k) const noexcept {
+    size_t h = 0;
+    for (int64_t c : k) h = h * 1000003u ^ std::hash<int64_t>{}(c);
+    return h;
+}
+
+Welded::Key Welded::quantise(const Vec3& p) {
+    // Beyond the range of 64-bit keys the position no longer matters for welding.
+    auto q = [](double c) {
+        return boundedInt(c / weldGrid, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                          RoundingRule::toNearestOrAwayFromZero);
+    };
+    return {q(p.x), q(p.y), q(p.z)};
+}
+
+std::optional<Welded> Welded::make(const Mesh& mesh) {
+    const std::size_t triangleTotal = mesh.indices.size() / 3;
+    if (mesh.positions.size() > std::size_t(largestIndex) || triangleTotal > std::size_t(largestIndex))
+        return std::nullopt;
+    Welded w;
+    w.faceCount = mesh.faceCount();
+    std::vector<int32_t> pointOf(mesh.positions.size());
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        const Vec3f f = mesh.positions[i];
+        const Vec3 p{f.x, f.y, f.z};
+        auto [it, fresh] = w.key.try_emplace(quantise(p), int64_t(w.points.size()));
+        if (fresh) {
+            w.points.push_back(p);
+            w.faceOfVertex.push_back(0);
+        }
+        pointOf[i] = int32_t(it->second);
+    }
+    for (int f = 0; f < w.faceCount; ++f) {
+        const uint32_t begin = mesh.faceTriangleStart[f], end = mesh.faceTriangleStart[f + 1];
+        if (begin > end || end > triangleTotal) return std::nullopt;
+        for (uint32_t t = begin; t < end; ++t) {
+            std::array<int32_t, 3> tri{};
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t index = mesh.indices[3 * std::size_t(t) + k];
+                if (index >= pointOf.size()) return std::nullopt;
+                tri[k] = pointOf[index];
+            }
+            if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
+            w.triangles.push_back(tri);
+            w.triangleFace.push_back(f);
+            for (int32_t p : tri) w.faceOfVertex[p] = f;
+        }
+    }
+    return w;
+}
+
+void Welded::refine(const std::set<int64_t>& faces, const Shape& shape, double maxEdge, int64_t budget) {
+    if (int64_t(triangles.size()) >= budget) return;
+    const std::vector<bool> chosen = chosenFaces(faces, faceCount);
+    Refiner(*this, chosen, shape, maxEdge).run(budget);
+}
+
+double Welded::area(const std::set<int64_t>& faces) const {
+    const std::vector<bool> chosen = chosenFaces(faces, faceCount);
+    double sum = 0;
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (chosen[triangleFace[t]]) sum += length(crossOf(points, triangles[t])) / 2;
+    return sum;
+}
+
+std::vector<Vec3> Welded::vertexNormals(const std::set<int64_t>& faces) const {
+    const std::vector<bool> chosen = chosenFaces(faces, faceCount);
+    std::vector<Vec3> all(points.size()), inFaces(points.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        const Vec3 n = crossOf(points, triangles[t]);
+        for (int32_t p : triangles[t]) {
+            all[p] += n;
+            if (chosen[triangleFace[t]]) inFaces[p] += n;
+        }
+    }
+    std::vector<Vec3> normals(points.size());
+    for (std::size_t p = 0; p < points.size(); ++p) normals[p] = unitOr(inFaces[p], unitOr(all[p], Vec3{}));
+    return normals;
+}
+
+std::vector<bool> Welded::vertexMask(const std::set<int64_t>& faces) const {
+    const std::vector<bool> chosen = chosenFaces(faces, faceCount);
+    std::vector<bool> mask(points.size(), false);
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (chosen[triangleFace[t]])
+            for (int32_t p : triangles[t]) mask[p] = true;
+    return mask;
+}
+
+std::vector<int32_t> Welded::borderEdges(const std::set<int64_t>& faces) const {
+    const std::vector<bool> chosen = chosenFaces(faces, faceCount);
+    std::unordered_map<Edge, int, EdgeHash> uses;
+    std::unordered_map<Edge, bool, EdgeHash> usedOutside;
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const Edge e = Edge::make(triangles[t][k], triangles[t][(k + 1) % 3]);
+            if (chosen[triangleFace[t]])
+                ++uses[e];
+            else
+                usedOutside[e] = true;
+        }
+    std::vector<bool> border(points.size(), false);
+    for (const auto& [e, count] : uses)
+        if (count == 1 || usedOutside.contains(e)) border[e.a] = border[e.b] = true;
+    std::vector<int32_t> ends;
+    for (std::size_t p = 0; p < points.size(); ++p)
+        if (border[p]) ends.push_back(int32_t(p));
+    return ends;
+}
+
+std::vector<double> Welded::surfaceDistances(const std::vector<Source>& sources, const std::vector<Vec3>& normals,
+                                             const std::vector<bool>& mask, bool fromPoints) const {
+    const std::size_t n = points.size();
+    // Neighbours of every point, packed: those of p are neighbours[start[p] ... start[p + 1]).
+    std::vector<uint32_t> start(n + 1, 0);
+    for (const auto& t : triangles)
+        for (int32_t p : t) start[p + 1] += 2;
+    for (std::size_t p = 0; p < n; ++p) start[p + 1] += start[p];
+    std::vector<int32_t> neighbours(start[n]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (const auto& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            neighbours[fill[t[k]]++] = t[(k + 1) % 3];
+            neighbours[fill[t[k]]++] = t[(k + 2) % 3];
+        }
+
+    struct Anchor {
+        Vec3 position, normal;
+        double distance = 0;
+    };
+    std::vector<double> dist(n, std::numeric_limits<double>::infinity());
+    std::vector<Anchor> anchor(n);
+    using Entry = std::pair<double, int32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    for (const Source& s : sources) {
+        if (s.point < 0 || std::size_t(s.point) >= n) continue;
+        const double d = fromPoints ? distance(points[s.point], s.position) : 0;
+        if (d < dist[s.point]) {
+            dist[s.point] = d;
+            anchor[s.point] = {fromPoints ? s.position : points[s.point], normals[s.point], 0};
+            queue.push({d, s.point});
+        }
+    }
+    while (!queue.empty()) {
+        const auto [d, u] = queue.top();
+        queue.pop();
+        if (d > dist[u]) continue;
+        for (uint32_t i = start[u]; i < start[u + 1]; ++i) {
+            const int32_t o = neighbours[i];
+            if (!mask[o]) continue;
+            double candidate;
+            Anchor inherited;
+            if (dot(normals[o], anchor[u].normal) > anchorTurnCosine) {
+                candidate = anchor[u].distance + distance(points[o], anchor[u].position);
+                inherited = anchor[u];
+            } else {
+                // The surface has turned: measure on from this point.
+                candidate = dist[u] + distance(points[o], points[u]);
+                inherited = {points[u], normals[u], dist[u]};
+            }
+            if (dist[o] - distanceGain > candidate) {
+                dist[o] = candidate;
+                anchor[o] = inherited;
+                queue.push({candidate, o});
+            }
+        }
+    }
+    return dist;
+}
+
+Mesh Welded::mesh(const std::vector<Vec3f>& edgePoints, const std::vector<uint32_t>& edgeStart) const {
+    Mesh out;
+    // Triangles ordered by face; a point is shared within a face and repeated on the next.
+    std::vector<std::vector<int32_t>> byFace(std::max(faceCount, 0));
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (triangleFace[t] >= 0 && triangleFace[t] < faceCount) byFace[triangleFace[t]].push_back(int32_t(t));
+    std::vector<int32_t> stamp(points.size(), -1);
+    std::vector<uint32_t> vertexOf(points.size(), 0);
+    std::vector<Vec3> sums;
+    out.faceTriangleStart.push_back(0);
+    for (int f = 0; f < faceCount; ++f) {
+        for (int32_t t : byFace[f]) {
+            const auto& tri = triangles[t];
+            const Vec3 n = crossOf(points, tri);
+            for (int32_t p : tri) {
+                if (stamp[p] != f) {
+                    stamp[p] = f;
+                    vertexOf[p] = uint32_t(out.positions.size());
+                    out.positions.push_back({float(points[p].x), float(points[p].y), float(points[p].z)});
+                    sums.emplace_back();
+                }
+                sums[vertexOf[p]] += n;
+                out.indices.push_back(vertexOf[p]);
+            }
+        }
+        out.faceTriangleStart.push_back(uint32_t(out.indices.size() / 3));
+    }
+    out.normals.reserve(sums.size());
+    for (const Vec3& s : sums) {
+        const Vec3 n = unitOr(s, Vec3{});
+        out.normals.push_back({float(n.x), float(n.y), float(n.z)});
+    }
+    out.edgePoints.reserve(edgePoints.size());
+    for (const Vec3f& e : edgePoints) {
+        auto it = key.find(quantise({e.x, e.y, e.z}));
+        if (it == key.end()) {
+            out.edgePoints.push_back(e);
+        } else {
+            const Vec3& p = points[it->second];
+            out.edgePoints.push_back({float(p.x), float(p.y), float(p.z)});
+        }
+    }
+    out.edgeStart = edgeStart;
+    return out;
+}
+
+} // namespace TolvaCore
