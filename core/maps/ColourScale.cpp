@@ -1,6 +1,6 @@
 #include "core/maps/ColourScale.h"
 
-#include "core/model/DocumentError.h"
+#include "core/model/BuildFailure.h"
 #include "kernel/core/Basics.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ constexpr int64_t maxLegendSteps = 65536;
 constexpr double bandDistance = 2;
 constexpr int quantLevels = 31;
 
-DocumentError needsColour() { return DocumentError("A colour scale needs a colour image."); }
+BuildFailure needsColour() { return BuildFailure("A colour scale needs a colour image."); }
 
 Vec3 colourAt(const MapRaster& raster, int64_t x, int64_t y) {
     const auto& c = (*raster.colors)[size_t(y) * size_t(raster.width) + size_t(x)];
@@ -133,7 +133,7 @@ ColourTable MapBodies::colourTable(const MapImport::ColourScale::Ramp& ramp, boo
         return legendTable(*legend, stepped, raster);
     const auto& name = std::get<MapImport::ColourScale::Ramp::Preset>(ramp.value).name;
     auto table = ColourRamps::table(name);
-    if (!table) throw DocumentError("There is no colour scale \u201c" + name + "\u201d.");
+    if (!table) throw BuildFailure("There is no colour scale \u201c" + name + "\u201d.");
     return *table;
 }
 

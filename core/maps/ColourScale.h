@@ -36,7 +36,7 @@ namespace MapBodies {
 /// An sRGB colour (0...1 channels) in CIE L*a*b* with the D65 white point.
 TolvaKernel::Vec3 lab(TolvaKernel::Vec3 rgb);
 
-/// The table of a legend marked in the picture, or of a preset. Throws `DocumentError`.
+/// The table of a legend marked in the picture, or of a preset. Throws `BuildFailure`.
 ColourTable colourTable(const MapImport::ColourScale::Ramp& ramp, bool stepped, const MapRaster& raster);
 
 /// Points not marked known and without a finite value take the mean of their known neighbours,
@@ -50,7 +50,7 @@ struct ScaleValues {
     double offScale = 0;
 };
 /// The nx × ny values of the window whose top-left pixel is (x0, y0), `columns` × `rows`
-/// pixels, each cell read at the pixel under its centre. Throws `DocumentError`.
+/// pixels, each cell read at the pixel under its centre. Throws `BuildFailure`.
 ScaleValues colourScaleValues(const MapRaster& raster, const MapImport::ColourScale& scale, int x0, int y0, int columns,
                               int rows, int nx, int ny);
 

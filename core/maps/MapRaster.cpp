@@ -16,7 +16,6 @@ namespace {
 
 using TolvaKernel::Vec2;
 
-constexpr double metresPerDegree = 111320;
 constexpr double ascNoDataTolerance = 1e-9;
 constexpr double ascLargestCount = 1000000;
 

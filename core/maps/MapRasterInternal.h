@@ -8,6 +8,9 @@
 
 namespace TolvaCore {
 
+/// Metres in a degree of latitude, and of longitude at the equator.
+constexpr double metresPerDegree = 111320;
+
 /// The whole text as a C-locale number (an optional leading "+", "inf" and "nan" included).
 std::optional<double> readMapNumber(std::string_view text);
 
