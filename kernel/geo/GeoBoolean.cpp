@@ -2,6 +2,7 @@
 #include "kernel/geo/GeoBooleanInternal.h"
 
 #include "kernel/geo/GeoInternal.h"
+#include "kernel/geo/engine/Shells.h"
 
 #include <algorithm>
 
@@ -40,11 +41,12 @@ GeoMeshOut* meshOut(const TaggedMesh& m) {
 int rankedBoolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out, char* err, ResultRank* rank) {
     return guarded(err, [&] {
         if (!out) throw GeoFailure("The geometry kernel failed");
-        const TaggedMesh ma = taggedMesh(a, 0), mb = taggedMesh(b, 1);
+        const TaggedMesh ma = withoutOverlappingShells(taggedMesh(a, 0)),
+                         mb = withoutOverlappingShells(taggedMesh(b, 1));
         const BooleanKind kind = op == 0 ? BooleanKind::add : op == 1 ? BooleanKind::subtract : BooleanKind::intersect;
         const TaggedMesh r = booleanMeshes(ma, mb, kind);
         *out = meshOut(r);
-        if (rank) *rank = r.rank;
+        if (rank) *rank = std::max({r.rank, ma.rank, mb.rank});
     });
 }
 
@@ -53,7 +55,7 @@ int rankedUnionAll(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, ch
         if (!out || (count > 0 && !meshes)) throw GeoFailure("The geometry kernel failed");
         std::vector<TaggedMesh> ms;
         ms.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) ms.push_back(taggedMesh(meshes + i, i));
+        for (uint32_t i = 0; i < count; ++i) ms.push_back(withoutOverlappingShells(taggedMesh(meshes + i, i)));
         const TaggedMesh r = unionMeshes(std::move(ms));
         *out = meshOut(r);
         if (rank) *rank = r.rank;

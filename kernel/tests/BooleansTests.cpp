@@ -5,6 +5,7 @@
 
 #include "ModellingFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace TolvaKernel;
@@ -222,11 +223,15 @@ TEST(Booleans, EngineFailuresNameTheOperation) {
     EXPECT_EQ(errorOf([&] { fuseSolids({solid, broken}); }).message, "Join failed: " + text);
 }
 
-// A body that passes through itself (two cubes overlapping in one closed mesh, as many downloaded
-// meshes do) gives the engine a result it closes only by a repair: the shape that comes back says
-// so, while a plain boolean's is sound.
+// A body whose one shell passes through itself (two cubes overlapping, welded at a corner) gives
+// the engine a result it closes only by a repair: the shape that comes back says so, while a plain
+// boolean's is sound.
 TEST(Booleans, DegradedResultsCarryTheirRank) {
-    const Body throughItself = appended(cube({0, 0, 0}, 2)->body(), cube({1, 1, 1}, 2)->body());
+    Body throughItself = appended(cube({0, 0, 0}, 2)->body(), cube({1, 1, 1}, 2)->body());
+    const auto corner = std::find(throughItself.points.begin() + 8, throughItself.points.end(), Vec3{1, 1, 1});
+    ASSERT_NE(corner, throughItself.points.end());
+    for (uint32_t& v : throughItself.tris)
+        if (v == uint32_t(corner - throughItself.points.begin())) v = 0; // pulled onto the first cube's corner
     const Body bar = Kernel::box({2, 1, 1}, Plane::make({0.5, 0.5, 0.5}, {0, 0, 1}, {1, 0, 0}))->body();
     const auto joined = Kernel::boolean(*Shape::make(throughItself), *Shape::make(bar), BooleanOp::fuse);
     EXPECT_NE(joined->rank(), ResultRank::sound);

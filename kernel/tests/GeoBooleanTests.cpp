@@ -680,14 +680,8 @@ TEST(GeoBooleanInterface, BatchUnionOfTouchingAndSeparateBoxes) {
     MeshOutPtr out;
     char err[256] = {};
     ASSERT_EQ(geo_union_all(views.data(), uint32_t(views.size()), out.receive(), err), 0) << err;
-    TaggedMesh r;
-    for (uint32_t i = 0; i < out->vertCount; ++i)
-        r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
-    for (uint32_t t = 0; t < out->triCount; ++t) {
-        r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]});
-        r.origin.push_back(out->origin[t]), r.faceIDs.push_back(out->faceIDs[t]);
-        EXPECT_LT(out->origin[t], 10u);
-    }
+    const TaggedMesh r = taggedOf(*out);
+    for (uint32_t o : r.origin) EXPECT_LT(o, 10u);
     EXPECT_EQ(problem(r), "");
     EXPECT_NEAR(meshVolume(r), 10, 1e-9);
 }
@@ -709,12 +703,7 @@ TEST(GeoBooleanInterface, MinkowskiOfBoxWithCubeAndBall) {
         MeshOutPtr out;
         char err[256] = {};
         ASSERT_EQ(geo_minkowski(&va, &vb, sum, out.receive(), err), 0) << err;
-        TaggedMesh r;
-        for (uint32_t i = 0; i < out->vertCount; ++i)
-            r.points.push_back({out->xyz[3 * i], out->xyz[3 * i + 1], out->xyz[3 * i + 2]});
-        for (uint32_t t = 0; t < out->triCount; ++t)
-            r.tris.push_back({out->tris[3 * t], out->tris[3 * t + 1], out->tris[3 * t + 2]}), r.origin.push_back(0),
-                r.faceIDs.push_back(0);
+        const TaggedMesh r = taggedOf(*out);
         EXPECT_EQ(problem(r), "");
         EXPECT_NEAR(meshVolume(r), c.volume, 1e-9);
     }

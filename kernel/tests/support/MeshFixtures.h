@@ -145,6 +145,18 @@ inline GeoMeshIn view(const TaggedMesh& m) {
             reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), m.faceIDs.data()};
 }
 
+/// A mesh the geo_ interface handed out, with its tags.
+inline TaggedMesh taggedOf(const GeoMeshOut& out) {
+    TaggedMesh r;
+    for (uint32_t i = 0; i < out.vertCount; ++i)
+        r.points.push_back({out.xyz[3 * i], out.xyz[3 * i + 1], out.xyz[3 * i + 2]});
+    for (uint32_t t = 0; t < out.triCount; ++t) {
+        r.tris.push_back({out.tris[3 * t], out.tris[3 * t + 1], out.tris[3 * t + 2]});
+        r.origin.push_back(out.origin[t]), r.faceIDs.push_back(out.faceIDs[t]);
+    }
+    return r;
+}
+
 /// Empty when the mesh is closed, oriented and index-manifold, else the reason.
 inline std::string problem(const TaggedMesh& m) {
     const GeoMeshIn in = view(m);

@@ -1,0 +1,126 @@
+#include "kernel/geo/engine/Shells.h"
+
+#include "kernel/core/DisjointSetsInternal.h"
+#include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/Predicates.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace TolvaKernel::geo {
+namespace {
+
+struct Shell {
+    std::vector<uint32_t> tris;
+    Box box;
+    double volume = 0;
+};
+
+// The mesh's shells: its triangles grouped by shared points.
+std::vector<Shell> shellsOf(const TaggedMesh& m) {
+    SmallestRootSets<uint32_t> sets(m.points.size());
+    for (const auto& t : m.tris) sets.unite(t[0], t[1]), sets.unite(t[0], t[2]);
+    std::vector<uint32_t> shellOfRoot(m.points.size(), UINT32_MAX);
+    std::vector<Shell> shells;
+    for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        uint32_t& s = shellOfRoot[sets.find(m.tris[t][0])];
+        if (s == UINT32_MAX) s = uint32_t(shells.size()), shells.emplace_back();
+        Shell& shell = shells[s];
+        shell.tris.push_back(t);
+        const Vec3 &a = m.points[m.tris[t][0]], &b = m.points[m.tris[t][1]], &c = m.points[m.tris[t][2]];
+        shell.box.add(a), shell.box.add(b), shell.box.add(c);
+        // Measured from the shell's first point, so that a shell far from the origin keeps its digits.
+        const Vec3& o = m.points[m.tris[shell.tris.front()][0]];
+        shell.volume += dot(a - o, cross(b - o, c - o)) / 6;
+    }
+    return shells;
+}
+
+// Whether the boxes of any two of the shells overlap.
+bool anyBoxesMeet(const std::vector<const Shell*>& shells) {
+    std::vector<const Shell*> order = shells;
+    std::sort(order.begin(), order.end(), [](const Shell* a, const Shell* b) { return a->box.lo.x < b->box.lo.x; });
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size() && order[j]->box.lo.x <= order[i]->box.hi.x; ++j)
+            if (order[i]->box.overlaps(order[j]->box)) return true;
+    return false;
+}
+
+// How many times the shell winds about `p`, by the signed count of its triangles above `p`, each
+// decided exactly; none when `p` lies on a triangle or its upward ray grazes an edge.
+std::optional<int> winding(const TaggedMesh& m, const Shell& shell, const Vec3& p) {
+    int w = 0;
+    for (uint32_t t : shell.tris) {
+        const Vec3 &a = m.points[m.tris[t][0]], &b = m.points[m.tris[t][1]], &c = m.points[m.tris[t][2]];
+        if (p.x < std::min({a.x, b.x, c.x}) || p.x > std::max({a.x, b.x, c.x}) || p.y < std::min({a.y, b.y, c.y}) ||
+            p.y > std::max({a.y, b.y, c.y}))
+            continue;
+        const int s = orient2d(a, b, c, 0, 1);
+        if (s == 0) continue; // a vertical triangle: the ray passes along its plane or misses it
+        const int sa = orient2d(a, b, p, 0, 1), sb = orient2d(b, c, p, 0, 1), sc = orient2d(c, a, p, 0, 1);
+        if ((sa != 0 && sa != s) || (sb != 0 && sb != s) || (sc != 0 && sc != s)) continue;
+        if (sa == 0 || sb == 0 || sc == 0) return std::nullopt;
+        const int above = det3(p, a, p, b, p, c);
+        if (above == 0) return std::nullopt;
+        if (above == s) w += s;
+    }
+    return w;
+}
+
+// The winding of the shell about some point of `inner` that decides it cleanly.
+std::optional<int> windingAbout(const TaggedMesh& m, const Shell& shell, const Shell& inner) {
+    for (uint32_t t : inner.tris)
+        for (uint32_t v : m.tris[t])
+            if (std::optional<int> w = winding(m, shell, m.points[v])) return w;
+    return std::nullopt;
+}
+
+// The triangles of the given shells as one mesh of their own, tags kept.
+TaggedMesh meshOf(const TaggedMesh& m, const std::vector<const Shell*>& shells) {
+    TaggedMesh out;
+    out.rank = m.rank;
+    std::vector<uint32_t> index(m.points.size(), UINT32_MAX);
+    for (const Shell* shell : shells)
+        for (uint32_t t : shell->tris) {
+            std::array<uint32_t, 3> tri;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t& i = index[m.tris[t][k]];
+                if (i == UINT32_MAX) i = uint32_t(out.points.size()), out.points.push_back(m.points[m.tris[t][k]]);
+                tri[k] = i;
+            }
+            out.tris.push_back(tri);
+            out.origin.push_back(m.origin[t]);
+            out.faceIDs.push_back(m.faceIDs[t]);
+        }
+    return out;
+}
+
+} // namespace
+
+TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel) {
+    const std::vector<Shell> shells = shellsOf(mesh);
+    std::vector<const Shell*> solids, voids;
+    for (const Shell& s : shells) (s.volume >= 0 ? solids : voids).push_back(&s);
+    if (solids.size() < 2 || !anyBoxesMeet(solids)) return mesh;
+
+    // Each void goes with the smallest solid shell around it.
+    std::vector<std::vector<const Shell*>> groups(solids.size());
+    for (size_t i = 0; i < solids.size(); ++i) groups[i].push_back(solids[i]);
+    for (const Shell* v : voids) {
+        if (cancel) cancel->check();
+        std::optional<size_t> owner;
+        for (size_t i = 0; i < solids.size(); ++i) {
+            const Shell& s = *solids[i];
+            if (!s.box.overlaps(v->box) || (owner && solids[*owner]->volume <= s.volume)) continue;
+            if (windingAbout(mesh, s, *v).value_or(0) > 0) owner = i;
+        }
+        if (owner) groups[*owner].push_back(v);
+    }
+    std::vector<TaggedMesh> parts;
+    parts.reserve(groups.size());
+    for (const auto& g : groups) parts.push_back(meshOf(mesh, g));
+    return unionMeshes(std::move(parts), cancel);
+}
+
+} // namespace TolvaKernel::geo

@@ -1,0 +1,118 @@
+// Operands whose shells overlap, as meshes read from files often are: the solid is where the
+// winding number is positive, so overlapping parts count once and voids stay voids.
+#include "kernel/geo/GeoBooleanInternal.h"
+#include "kernel/geo/GeoOwned.h"
+#include "kernel/geo/engine/Shells.h"
+#include "kernel/tests/support/MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace TolvaKernel;
+using namespace TolvaKernel::geo;
+using namespace TolvaKernel::geo::fixtures;
+
+namespace {
+
+// The meshes as one mesh of several shells.
+TaggedMesh shells(std::initializer_list<TaggedMesh> parts) {
+    TaggedMesh m;
+    for (const TaggedMesh& p : parts) m.append(p);
+    return m;
+}
+
+// A box facing inwards: the wall of a void.
+TaggedMesh hollowOf(Vec3 lo, Vec3 hi) {
+    TaggedMesh m = box(lo, hi);
+    for (auto& t : m.tris) std::swap(t[1], t[2]);
+    return m;
+}
+
+struct Outcome {
+    TaggedMesh mesh;
+    ResultRank rank = ResultRank::flawed;
+};
+
+Outcome boolean(const TaggedMesh& a, const TaggedMesh& b, int op) {
+    const GeoMeshIn va = view(a), vb = view(b);
+    MeshOutPtr out;
+    char err[256] = {};
+    Outcome r;
+    EXPECT_EQ(rankedBoolean(&va, &vb, op, out.receive(), err, &r.rank), 0) << err;
+    if (out) r.mesh = taggedOf(*out);
+    return r;
+}
+
+TEST(OverlappingShells, CountOnceInEveryOperation) {
+    // Two cubes passing through each other: 8 + 8 - 1 = 15.
+    const TaggedMesh crossing = shells({box({0, 0, 0}, {2, 2, 2}), box({1, 1, 1}, {3, 3, 3})});
+    // A cube wholly inside another: wound twice inside the small one.
+    const TaggedMesh nested = shells({box({0, 0, 0}, {3, 3, 3}), box({1, 1, 1}, {2, 2, 2})});
+    // A hollow block with an island in its void and a second block through its side.
+    const TaggedMesh hollow = shells({box({0, 0, 0}, {4, 4, 4}), hollowOf({1, 1, 1}, {3, 3, 3}),
+                                      box({1.5, 1.5, 1.5}, {2.5, 2.5, 2.5}), box({3, 0, 0}, {5, 1, 1})});
+    // A void no solid holds bounds nothing.
+    const TaggedMesh strayVoid =
+        shells({box({0, 0, 0}, {2, 2, 2}), box({1, 0, 0}, {3, 2, 2}), hollowOf({5, 0, 0}, {6, 1, 1})});
+    const TaggedMesh bar = box({2, 1.5, 1.5}, {4, 2.5, 2.5}, 1), everything = box({-1, -1, -1}, {9, 9, 9}, 1);
+    struct Case {
+        const char* name;
+        const TaggedMesh* a;
+        const TaggedMesh* b;
+        double added, cut, common;
+    } cases[] = {
+        {"crossing", &crossing, &bar, 16, 14, 1},
+        {"nested", &nested, &bar, 28, 26, 1},
+        {"hollow", &hollow, &everything, 1000, 0, 64 - 8 + 1 + 1},
+        {"stray void", &strayVoid, &everything, 1000, 0, 12},
+    };
+    for (const Case& c : cases) {
+        const double volumes[] = {c.added, c.cut, c.common};
+        for (int op = 0; op < 3; ++op) {
+            const Outcome r = boolean(*c.a, *c.b, op);
+            EXPECT_EQ(problem(r.mesh), "") << c.name << " " << op;
+            EXPECT_NEAR(meshVolume(r.mesh), volumes[op], 1e-9) << c.name << " " << op;
+            EXPECT_EQ(r.rank, ResultRank::sound) << c.name << " " << op;
+        }
+    }
+}
+
+// A mesh of overlapping shells joined with a copy of itself moved a little comes out as the union
+// of its four balls given one by one.
+TEST(OverlappingShells, JoinWithAMovedCopy) {
+    const TaggedMesh left = sphere({0, 0, 0}, 5, 32, 16), right = sphere({4, 0, 0}, 5, 32, 16);
+    const Vec3 move{0.6, 0.1, 0};
+    const auto moved = [&](TaggedMesh m) {
+        for (Vec3& p : m.points) p += move;
+        m.origin.assign(m.tris.size(), 1);
+        return m;
+    };
+    const TaggedMesh balls = shells({left, right}), copy = shells({moved(left), moved(right)});
+    const auto unionAll = [](std::initializer_list<TaggedMesh> meshes) {
+        std::vector<GeoMeshIn> views;
+        for (const TaggedMesh& m : meshes) views.push_back(view(m));
+        MeshOutPtr out;
+        char err[256] = {};
+        Outcome r;
+        EXPECT_EQ(rankedUnionAll(views.data(), uint32_t(views.size()), out.receive(), err, &r.rank), 0) << err;
+        if (out) r.mesh = taggedOf(*out);
+        return r;
+    };
+    const double expected = meshVolume(unionAll({left, right, moved(left), moved(right)}).mesh);
+    for (const Outcome& r : {boolean(balls, copy, 0), unionAll({balls, copy})}) {
+        EXPECT_EQ(problem(r.mesh), "");
+        EXPECT_EQ(r.rank, ResultRank::sound);
+        EXPECT_NEAR(meshVolume(r.mesh), expected, 1e-9 * expected);
+    }
+}
+
+// Shells apart, and a hollow body (its void inside its one solid shell), are left as they are.
+TEST(OverlappingShells, SeparateShellsAreLeftAlone) {
+    for (const TaggedMesh& m : {shells({box({0, 0, 0}, {1, 1, 1}), box({2, 0, 0}, {3, 1, 1})}),
+                                shells({box({0, 0, 0}, {4, 4, 4}), hollowOf({1, 1, 1}, {3, 3, 3})})}) {
+        const TaggedMesh r = withoutOverlappingShells(m);
+        EXPECT_EQ(r.points, m.points);
+        EXPECT_EQ(r.tris, m.tris);
+    }
+}
+
+} // namespace
