@@ -39,6 +39,10 @@ struct Picture {
     friend bool operator==(const Picture&, const Picture&) = default;
 };
 
+/// The first picture of a PNG, JPEG or TIFF file, turned upright by its stored orientation and
+/// averaged down to at most `longest` pixels on its longer side; transparent parts read as black.
+Picture image(const std::vector<uint8_t>& data, int longest);
+
 /// The paper flattened to about 4 pixels per mm: the longer side 1200 pixels.
 struct Sheet {
     int width = 0, height = 0;

@@ -20,20 +20,26 @@ void pngWrite(png_structp png, png_bytep data, png_size_t n) {
 }
 void pngFlush(png_structp) {}
 
-std::vector<uint8_t> writePng(int width, int height, int channels, const uint8_t* samples) {
+std::vector<uint8_t> writePng(int width, int height, int channels, const uint8_t* samples,
+                              const PngOptions& options = {}) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) throw std::runtime_error("png");
     png_set_write_fn(png, &out, pngWrite, pngFlush);
     const int types[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA};
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, types[channels], PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, types[channels],
+                 options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!options.exif.empty())
+        png_set_eXIf_1(png, info, png_uint_32(options.exif.size()), const_cast<uint8_t*>(options.exif.data()));
     png_set_compression_level(png, 1);
     png_write_info(png, info);
     std::vector<uint8_t> blank(size_t(width) * channels, 0);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, samples ? samples + size_t(y) * width * channels : blank.data());
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, samples ? samples + size_t(y) * width * channels : blank.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -63,13 +69,15 @@ std::vector<uint8_t> bytesOf(const std::vector<T>& values) {
 
 } // namespace
 
-std::vector<uint8_t> png(int width, int height, int channels, const std::vector<uint8_t>& samples) {
-    return writePng(width, height, channels, samples.data());
+std::vector<uint8_t> png(int width, int height, int channels, const std::vector<uint8_t>& samples,
+                         const PngOptions& options) {
+    return writePng(width, height, channels, samples.data(), options);
 }
 
 std::vector<uint8_t> blankPng(int width, int height) { return writePng(width, height, 1, nullptr); }
 
-std::vector<uint8_t> jpeg(int width, int height, int components, const std::vector<uint8_t>& samples) {
+std::vector<uint8_t> jpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
+                          const std::vector<uint8_t>& app1) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -84,6 +92,7 @@ std::vector<uint8_t> jpeg(int width, int height, int components, const std::vect
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
+    if (!app1.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(samples.data()) + size_t(info.next_scanline) * width * components;
         jpeg_write_scanlines(&info, &row, 1);
@@ -110,6 +119,7 @@ std::vector<uint8_t> tiffFile(const TiffSpec& s, const std::vector<uint8_t>& sam
     TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(s.compression));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(s.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    if (s.orientation != 1) TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(s.orientation));
     if (s.predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, uint16_t(s.predictor));
     if (!s.noData.empty()) TIFFSetField(t, TIFFTAG_GDAL_NODATA, s.noData.c_str());
     const size_t pixelBytes = size_t(s.bits / 8) * s.samples;

@@ -13,11 +13,18 @@ inline const std::string notAMapMessage =
 
 /// An 8-bit PNG of `channels` (1 grey, 2 grey + alpha, 3 RGB, 4 RGBA) from row-major samples;
 /// `rows` makes each row on demand instead (for pictures too large to hold).
-std::vector<uint8_t> png(int width, int height, int channels, const std::vector<uint8_t>& samples);
+struct PngOptions {
+    bool interlaced = false;
+    std::vector<uint8_t> exif; ///< an eXIf chunk's contents, none when empty
+};
+std::vector<uint8_t> png(int width, int height, int channels, const std::vector<uint8_t>& samples,
+                         const PngOptions& options = {});
 std::vector<uint8_t> blankPng(int width, int height);
 
 /// A baseline JPEG of 1 (grey) or 3 (RGB) components, best quality.
-std::vector<uint8_t> jpeg(int width, int height, int components, const std::vector<uint8_t>& samples);
+/// `app1` is written as an APP1 marker's contents when not empty.
+std::vector<uint8_t> jpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
+                          const std::vector<uint8_t>& app1 = {});
 
 struct TiffSpec {
     int width = 1, height = 1;
@@ -27,6 +34,7 @@ struct TiffSpec {
     int tile = 0;         // a tile side, 0 for strips
     bool bigEndian = false;
     std::string noData; // GDAL_NODATA text, empty for none
+    int orientation = 1;
 };
 /// A TIFF written by libtiff from the raw sample bytes (host order), row-major.
 std::vector<uint8_t> tiffFile(const TiffSpec& spec, const std::vector<uint8_t>& samples);

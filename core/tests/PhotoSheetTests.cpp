@@ -1,3 +1,4 @@
+#include "MapFileFixtures.h"
 #include "core/exchange/PhotoOutlineInternal.h"
 
 #include <gtest/gtest.h>
@@ -111,16 +112,23 @@ TEST(PhotoSheet, DegenerateCornersAndOtsu) {
     EXPECT_EQ(otsuThreshold(two), 20);
 }
 
-TEST(PhotoSheet, DiscInAPhotoTracesToItsArea) {
-    // An A4 sheet 800 pixels high (about 2.7 pixels per mm) with a dark disc 40 mm across at its centre.
-    const Quad corners{Vec2{510, 950}, {1090, 960}, {1080, 160}, {520, 150}};
-    Picture p = photo(1600, 1200, corners);
-    const double radius = 20 * 800 / 297.0;
-    for (int y = 0; y < 1200; ++y)
-        for (int x = 0; x < 1600; ++x)
-            if (distance(Vec2{x + 0.5, y + 0.5}, {800, 555}) <= radius)
-                for (int c = 0; c < 3; ++c) p.rgba[4 * (size_t(y) * 1600 + x) + c] = 30;
-    const Traced t = trace(sheet(p), {});
+TEST(PhotoSheet, DiscInAPhotoFileTracesToItsArea) {
+    // A 2000 × 1500 JPEG of an A4 sheet 1000 pixels high (about 3.4 pixels per mm) with a dark disc
+    // 40 mm across at its centre, read at 1600 pixels as the photo-outline command does.
+    const Quad corners{Vec2{638, 1188}, {1363, 1200}, {1350, 200}, {650, 188}};
+    const Picture p = photo(2000, 1500, corners);
+    const double radius = 20 * 1000 / 297.0;
+    MapFileFixtures::Bytes rgb;
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 0; x < 2000; ++x) {
+            const uint8_t* px = p.rgba.data() + 4 * (size_t(y) * 2000 + x);
+            const bool disc = distance(Vec2{x + 0.5, y + 0.5}, {1000, 694}) <= radius;
+            for (int c = 0; c < 3; ++c) rgb.push_back(disc ? 30 : px[c]);
+        }
+    const Picture read = image(MapFileFixtures::jpeg(2000, 1500, 3, rgb), 1600);
+    ASSERT_EQ(read.width, 1600);
+    const Traced t = trace(sheet(read), {});
     ASSERT_EQ(t.outlines.size(), 1u);
+    EXPECT_GT(signedArea(t.outlines[0]), 0);
     EXPECT_NEAR(signedArea(t.outlines[0]), M_PI * 400, M_PI * 400 * 0.05);
 }
