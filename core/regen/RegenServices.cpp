@@ -2,6 +2,7 @@
 
 #include "core/formula/DataBodies.h"
 #include "core/formula/DataTable.h"
+#include "core/formula/FlowLinesBodies.h"
 #include "core/formula/FunctionBodies.h"
 #include "core/gears/GearBodies.h"
 #include "core/gears/GearTrain.h"
@@ -67,7 +68,10 @@ const RegenServices& RegenServices::standard() {
             return DataBodies::build(body, DataTable::read(table), plane);
         };
         s.functionBody = FunctionBodies::build;
-        s.flowLines = notYet<Generated, const FlowLines&, const Plane&>("Flow lines");
+        s.flowLines = [](const FlowLines& lines, const Plane& plane) {
+            auto body = FlowLinesBodies::build(lines, plane);
+            return Generated{std::move(body.shape), std::move(body.notes)};
+        };
         s.mapBody = notYet<Generated, const MapImport&, const std::map<std::string, vector<uint8_t>>&, const Plane&,
                            const ShapeRef&>("Map bodies");
         s.placeCopies = notYet<ShapeRef, const PlaceCopies&, const SmartObject&, const std::map<UUID, ShapeRef>&,

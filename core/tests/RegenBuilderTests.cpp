@@ -432,6 +432,22 @@ TEST(Builder, FunctionBodiesStandOnTheirPlane) {
               FeatureStatus::failed("The function is flat over these ranges, so there is no relief."));
 }
 
+TEST(Builder, FlowLinesWarnWhenTheirLinesStayApart) {
+    Timeline t;
+    FlowLines lines = FlowLines::make("Shade", "50", 60, 8, "0", false, {});
+    const UUID joined = t.add(lines).id;
+    lines.rimBottom = lines.rimTop = 0;
+    const UUID apart = t.add(lines).id;
+    lines.count = 0;
+    const UUID none = t.add(lines).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(joined), FeatureStatus::ok());
+    EXPECT_NEAR(boundsOf(state, joined).max.z, 60, 1e-9);
+    EXPECT_EQ(state.status.at(apart), FeatureStatus::warning("The lines make 8 separate pieces. Add a rim or "
+                                                             "crossing lines to join them."));
+    EXPECT_EQ(state.status.at(none), FeatureStatus::failed("The number of lines must be from 1 to 180."));
+}
+
 namespace {
 
 TEST(Builder, DegradedResultsWarnOnTheirStep) {
