@@ -25,6 +25,9 @@ struct SurfaceFinish {
         return std::get<T>(value);
     }
     friend bool operator==(const SurfaceFinish&, const SurfaceFinish&) = default;
+
+    /// Whether every length, angle and drop of the finish is a finite number.
+    bool isFinite() const;
 };
 
 namespace FinishMesh {
