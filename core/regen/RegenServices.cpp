@@ -11,6 +11,7 @@
 #include "core/print/SplitConnector.h"
 #include "core/print/PrintTools.h"
 #include "core/regen/Regenerator.h"
+#include "core/surface/FinishMesh.h"
 #include "kernel/modelling/Blends.h"
 #include "kernel/modelling/Shells.h"
 
@@ -58,9 +59,9 @@ const RegenServices& RegenServices::standard() {
         s.solveGears = GearTrain::solve;
         s.gearProblems = GearTrain::problems;
         s.gearBodies = GearBodies::build;
-        // Without the finish mesher a finished body shows its plain mesh.
-        s.finishMesh = [](const Shape&, const vector<FinishMesh::Item>&, const TolvaKernel::Mesh& plain) {
-            return FinishedMesh{plain, {}};
+        s.finishMesh = [](const Shape& shape, const vector<FinishMesh::Item>& items, const TolvaKernel::Mesh& plain) {
+            auto finished = FinishMesh::mesh(plain, items, shape);
+            return FinishedMesh{std::move(finished.mesh), std::move(finished.notes)};
         };
         s.bakeFinish = notYet<Baked, const Shape&, const vector<int64_t>&, const SurfaceFinish&>("Baked finishes");
         // Their refusals are sentences of their own and reach the step as they are.

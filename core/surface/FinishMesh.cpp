@@ -91,7 +91,8 @@ Result mesh(const Mesh& plain, const std::vector<Item>& items, const Shape& shap
             const auto& texture = item->finish.get<SurfaceTexture>();
             const TextureMapper mapper = TextureMapper::make(shape, texture);
             for (std::size_t p = 0; p < w.points.size(); ++p)
-                if (mask[p]) offset[p] += texture.depth * mapper.height(w.faceOfVertex[p], w.points[p], normals[p]) * fade[p];
+                if (mask[p])
+                    offset[p] += texture.depth * mapper.height(w.faceOfVertex[p], w.points[p], normals[p]) * fade[p];
             continue;
         }
         const auto& waves = item->finish.get<SurfaceWaves>();

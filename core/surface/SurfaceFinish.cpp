@@ -19,7 +19,8 @@ bool TolvaCore::SurfaceFinish::isFinite() const {
     }
     const auto& w = get<SurfaceWaves>();
     return finite({w.amplitude, w.wavelength, w.decay, w.phase, w.margin}) &&
-           std::all_of(w.drops.begin(), w.drops.end(), [](const TolvaKernel::Vec3& d) { return TolvaKernel::isFinite(d); });
+           std::all_of(w.drops.begin(), w.drops.end(),
+                       [](const TolvaKernel::Vec3& d) { return TolvaKernel::isFinite(d); });
 }
 
 size_t std::hash<TolvaCore::SurfaceFinish>::operator()(const TolvaCore::SurfaceFinish& finish) const noexcept {

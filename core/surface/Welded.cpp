@@ -69,6 +69,7 @@ class Refiner {
 public:
     Refiner(Welded& mesh, const std::vector<bool>& chosen, const Shape& shape, double maxEdge)
         : w_(mesh), chosen_(chosen), shape_(shape), maxEdge_(maxEdge) {
+        edges_.reserve(w_.triangles.size() * 3 / 2);
         for (int32_t t = 0; t < int32_t(w_.triangles.size()); ++t)
             for (int k = 0; k < 3; ++k) attach(edge(t, k), t);
         for (const auto& [e, tris] : edges_)
@@ -102,6 +103,8 @@ private:
     std::unordered_map<Edge, Tris, Welded::EdgeHash> edges_;
     std::priority_queue<Queued> queue_;
     std::map<int32_t, FaceSurface> surfaces_;
+    // The edges a split made and the edges it may flip, kept between splits to save allocations.
+    std::vector<Edge> fresh_, stack_;
 
     Edge edge(int32_t t, int k) const { return Edge::make(w_.triangles[t][k], w_.triangles[t][(k + 1) % 3]); }
     double edgeLength(const Edge& e) const { return distance(w_.points[e.a], w_.points[e.b]); }
@@ -153,7 +156,10 @@ private:
         w_.faceOfVertex.push_back(w_.faceOfVertex[e.a]);
         edges_.erase(e);
 
-        std::vector<Edge> fresh, stack;
+        std::vector<Edge>& fresh = fresh_;
+        std::vector<Edge>& stack = stack_;
+        fresh.clear();
+        stack.clear();
         for (int32_t t : {tris.first, tris.second}) {
             if (t == noTriangle) continue;
             auto k = corner(t, e.a, e.b);
@@ -238,7 +244,11 @@ private:
 } // namespace
 
 size_t Welded::EdgeHash::operator()(const Edge& e) const noexcept {
-    return std::hash<uint64_t>{}((uint64_t(uint32_t(e.a)) << 32) | uint32_t(e.b));
+    // The finaliser of SplitMix64: neighbouring edges spread over the whole table.
+    uint64_t h = (uint64_t(uint32_t(e.a)) << 32) | uint32_t(e.b);
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+    return size_t(h ^ (h >> 31));
 }
 
 size_t Welded::KeyHash::operator()(const Key& k) const noexcept {
@@ -332,19 +342,32 @@ std::vector<bool> Welded::vertexMask(const std::set<int64_t>& faces) const {
 
 std::vector<int32_t> Welded::borderEdges(const std::set<int64_t>& faces) const {
     const std::vector<bool> chosen = chosenFaces(faces, faceCount);
-    std::unordered_map<Edge, int, EdgeHash> uses;
-    std::unordered_map<Edge, bool, EdgeHash> usedOutside;
+    // Every use of an edge, its lowest bit set for a triangle outside the faces; sorted, the uses
+    // of one edge lie together.
+    std::vector<uint64_t> uses;
+    uses.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t)
         for (int k = 0; k < 3; ++k) {
             const Edge e = Edge::make(triangles[t][k], triangles[t][(k + 1) % 3]);
-            if (chosen[triangleFace[t]])
-                ++uses[e];
-            else
-                usedOutside[e] = true;
+            uses.push_back((uint64_t(uint32_t(e.a)) << 33 | uint64_t(uint32_t(e.b)) << 1) | !chosen[triangleFace[t]]);
         }
+    std::sort(uses.begin(), uses.end());
     std::vector<bool> border(points.size(), false);
-    for (const auto& [e, count] : uses)
-        if (count == 1 || usedOutside.contains(e)) border[e.a] = border[e.b] = true;
+    for (std::size_t i = 0; i < uses.size();) {
+        std::size_t j = i, inside = 0;
+        bool outside = false;
+        for (; j < uses.size() && uses[j] >> 1 == uses[i] >> 1; ++j) {
+            if (uses[j] & 1)
+                outside = true;
+            else
+                ++inside;
+        }
+        if (inside == 1 || (inside > 0 && outside)) {
+            border[uses[i] >> 33] = true;
+            border[(uses[i] >> 1) & 0xffffffffu] = true;
+        }
+        i = j;
+    }
     std::vector<int32_t> ends;
     for (std::size_t p = 0; p < points.size(); ++p)
         if (border[p]) ends.push_back(int32_t(p));

@@ -42,8 +42,8 @@ std::size_t triangles(const Mesh& m) { return m.indices.size() / 3; }
 /// Whether p lies on the surface of the box from the origin to `size`.
 bool onBox(const Vec3f& p, const Vec3& size) {
     const float eps = 1e-4f;
-    const bool inside = p.x > -eps && p.y > -eps && p.z > -eps && p.x < size.x + eps && p.y < size.y + eps &&
-                        p.z < size.z + eps;
+    const bool inside =
+        p.x > -eps && p.y > -eps && p.z > -eps && p.x < size.x + eps && p.y < size.y + eps && p.z < size.z + eps;
     const bool onSide = std::abs(p.x) < eps || std::abs(p.y) < eps || std::abs(p.z) < eps ||
                         std::abs(p.x - size.x) < eps || std::abs(p.y - size.y) < eps || std::abs(p.z - size.z) < eps;
     return inside && onSide;
