@@ -17,6 +17,9 @@ struct Grapheme {
 /// `text` split into user-perceived characters (CR LF is one of them).
 std::vector<Grapheme> graphemes(std::string_view text);
 
+/// Full Unicode lower-casing, the same whatever the user's language ("İ" becomes "i̇", "Σ" "σ").
+std::string lowercased(std::string_view text);
+
 bool isWhite(UChar32 c);
 bool isNumeric(UChar32 c);
 bool isLetter(UChar32 c);
