@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <unordered_map>
+#include <cstdint>
 
 namespace TolvaCore::DataBodies {
 
@@ -11,18 +10,13 @@ using TolvaKernel::Vec3;
 
 namespace {
 
-// One vertex: a lattice corner, a height and the sheet of solid it belongs to there.
-struct Key {
-    long corner = 0;
+// One vertex of a lattice corner: its height and the sheet of solid it belongs to there. A
+// corner's vertices are chained from its head, so lookups stay near the corners being walked.
+struct Slot {
     double z = 0;
     int piece = 0;
-    bool operator==(const Key& o) const { return corner == o.corner && z == o.z && piece == o.piece; }
-};
-struct KeyHash {
-    size_t operator()(const Key& k) const {
-        const double z = k.z == 0 ? 0.0 : k.z; // −0 and 0 are one height
-        return std::hash<long>()(k.corner) * 1000003u ^ std::hash<double>()(z) * 31u ^ size_t(k.piece);
-    }
+    uint32_t vertex = 0;
+    int64_t next = -1;
 };
 
 struct Chain {
@@ -33,7 +27,8 @@ struct Chain {
 class Builder {
 public:
     Builder(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& grid)
-        : xs_(xs), ys_(ys), grid_(grid), nx_(long(xs.size()) - 1), ny_(long(ys.size()) - 1) {}
+        : xs_(xs), ys_(ys), grid_(grid), nx_(long(xs.size()) - 1), ny_(long(ys.size()) - 1),
+          head_(xs.size() * ys.size(), -1) {}
 
     IsoSurface::Mesh build() {
         if (nx_ < 1 || ny_ < 1) return std::move(mesh_);
@@ -107,10 +102,14 @@ private:
     }
 
     uint32_t vertex(Corner c, double z, int slot) {
-        const Key key{c[1] * (nx_ + 1) + c[0], z == 0 ? 0.0 : z, sheet(quadrants(c[0], c[1]), z, slot)};
-        const auto [it, added] = index_.try_emplace(key, uint32_t(mesh_.vertices.size()));
-        if (added) mesh_.vertices.push_back({xs_[size_t(c[0])], ys_[size_t(c[1])], z});
-        return it->second;
+        const int piece = sheet(quadrants(c[0], c[1]), z, slot);
+        int64_t& head = head_[size_t(c[1] * (nx_ + 1) + c[0])];
+        for (int64_t s = head; s >= 0; s = slots_[size_t(s)].next)
+            if (slots_[size_t(s)].z == z && slots_[size_t(s)].piece == piece) return slots_[size_t(s)].vertex;
+        slots_.push_back({z, piece, uint32_t(mesh_.vertices.size()), head});
+        head = int64_t(slots_.size()) - 1;
+        mesh_.vertices.push_back({xs_[size_t(c[0])], ys_[size_t(c[1])], z});
+        return slots_.back().vertex;
     }
 
     void stripFace(long j, long k, long l, double z, bool bottom) {
@@ -168,7 +167,8 @@ private:
     const std::vector<double>& grid_;
     long nx_, ny_;
     IsoSurface::Mesh mesh_;
-    std::unordered_map<Key, uint32_t, KeyHash> index_;
+    std::vector<int64_t> head_;
+    std::vector<Slot> slots_;
 };
 
 } // namespace

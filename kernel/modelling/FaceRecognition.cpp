@@ -1,12 +1,10 @@
 #include "kernel/modelling/FaceRecognition.h"
 
-#include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Shape.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 
 namespace TolvaKernel {
 
@@ -41,15 +39,27 @@ std::vector<std::array<int64_t, 3>> halfEdgeIndex(const std::vector<uint32_t>& t
     const size_t count = tris.size() / 3;
     std::vector<std::array<int64_t, 3>> table;
     if (tris.size() < 3) return table;
-    std::unordered_map<uint64_t, int64_t> owner;
-    owner.reserve(count * 3);
+    // Half-edges grouped by their first vertex (sorted by end, then triangle): a vertex's edges sit
+    // together, which keeps this linear in memory for meshes of millions of triangles.
+    const uint32_t vertices = *std::max_element(tris.begin(), tris.begin() + std::ptrdiff_t(3 * count)) + 1;
+    std::vector<size_t> start(size_t(vertices) + 1, 0);
+    for (size_t k = 0; k < 3 * count; ++k) ++start[size_t(tris[k]) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<std::pair<uint32_t, int64_t>> outgoing(3 * count);
+    std::vector<size_t> fill(start.begin(), start.end() - 1);
     for (size_t t = 0; t < count; ++t)
-        for (int e = 0; e < 3; ++e) owner[directedEdgeKey(tris[3 * t + e], tris[3 * t + (e + 1) % 3])] = int64_t(t);
+        for (int e = 0; e < 3; ++e) outgoing[fill[tris[3 * t + e]]++] = {tris[3 * t + (e + 1) % 3], int64_t(t)};
+    for (uint32_t v = 0; v < vertices; ++v)
+        std::sort(outgoing.begin() + std::ptrdiff_t(start[v]), outgoing.begin() + std::ptrdiff_t(start[v + 1]));
     table.resize(count);
     for (size_t t = 0; t < count; ++t)
         for (int e = 0; e < 3; ++e) {
-            const auto it = owner.find(directedEdgeKey(tris[3 * t + (e + 1) % 3], tris[3 * t + e]));
-            table[t][e] = it == owner.end() ? -1 : it->second;
+            // The reverse half-edge; of several, the last triangle holding it.
+            const uint32_t from = tris[3 * t + (e + 1) % 3], to = tris[3 * t + e];
+            const auto first = outgoing.begin() + std::ptrdiff_t(start[from]);
+            const auto last = outgoing.begin() + std::ptrdiff_t(start[from + 1]);
+            const auto after = std::upper_bound(first, last, std::pair<uint32_t, int64_t>{to, INT64_MAX});
+            table[t][e] = after != first && std::prev(after)->first == to ? std::prev(after)->second : -1;
         }
     return table;
 }
@@ -155,6 +165,7 @@ void recogniseFaces(Body& body, double angle) {
 
     std::vector<int64_t> label(count, -1);
     std::vector<Face> faces;
+    faces.reserve(regions.size()); // faces are large; regrowing would move each one again
     for (size_t r = 0; r < regions.size(); ++r) {
         double area = 0, sharp = 0, smooth = 0, borderArea = 0;
         size_t borderCount = 0;
