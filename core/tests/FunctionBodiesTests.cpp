@@ -2,6 +2,7 @@
 
 #include "core/formula/FunctionBodies.h"
 #include "core/tests/Failure.h"
+#include "kernel/modelling/PlanarFace.h"
 
 #include <cmath>
 #include <numbers>
@@ -167,4 +168,26 @@ TEST(FunctionBodies, ImplicitSurfacesEncloseTheirInside) {
     auto shell = implicit("x^2 + y^2 + z^2 - 1");
     shell.body = {SurfaceBodyMode::Thickness{3, ThicknessSide::both}};
     EXPECT_NEAR(built(shell)->volume(), 4.0 / 3 * pi * (std::pow(21.5, 3) - std::pow(18.5, 3)), 0.03 * 15000);
+}
+
+TEST(FunctionBodies, GraphsAreClippedToTheFaceTheyStandOn) {
+    using TolvaKernel::Segment;
+    const auto disc = [](Vec2 centre) {
+        return TolvaKernel::Kernel::face(Plane::xy(), {{Segment::circle(centre, 20)}});
+    };
+    auto clipped = graph("x*y");
+    clipped.clipToFace = true;
+    const auto inside = FunctionBodies::build(clipped, Plane::xy(), disc({0, 0}));
+    const auto bounds = inside->bounds();
+    EXPECT_NEAR(bounds.max.x - bounds.min.x, 40, 0.5);
+    EXPECT_NEAR(bounds.max.y - bounds.min.y, 40, 0.5);
+    EXPECT_EQ(failureMessage([&] {
+                  FunctionBodies::build(clipped, Plane::xy(), disc({200, 0}));
+              }),
+              "The outline does not overlap the body.");
+    // An open sheet has no solids to keep, so what is left of it is the result.
+    clipped.body = {SurfaceBodyMode::Surface{}};
+    EXPECT_NO_THROW(FunctionBodies::build(clipped, Plane::xy(), disc({200, 0})));
+    // Without the option the face is ignored.
+    EXPECT_NEAR(FunctionBodies::build(graph("x*y"), Plane::xy(), disc({0, 0}))->bounds().max.x, 40, 1e-6);
 }
