@@ -148,6 +148,41 @@ public:
     /// The fit offset stored for a printer; absent when none is stored or it is not a finite number.
     std::optional<double> fitOffset(const std::string& printer) const;
 
+    // Project edits. Each change goes to `onChange` as one undo step and regenerates; an edit
+    // that leaves the project equal does nothing at all.
+    void updateProject(const std::function<void(Project&)>& edit);
+    void setProject(Project replacement);
+    /// One move step named "Arrange N" per listed body whose offset is longer than a nanometre.
+    void appendArrangement(const std::vector<TolvaCore::BodyResult>& bodies,
+                           const std::map<UUID, TolvaKernel::Vec3>& offsets);
+    /// Sets the project's fit offset; a value that is not finite is ignored.
+    void updateProjectFit(double offset);
+    void deleteFeature(const UUID& feature);
+    /// Appends entities to the sketch being edited; outside sketch mode nothing happens.
+    void addSketchEntities(const std::vector<TolvaCore::SketchEntity>& entities);
+    /// Rolls back to just after the step; none, an unknown id or the last step roll forward.
+    void setRollback(const std::optional<UUID>& after);
+    /// The document's project after undo, redo or revert: stored without `onChange`.
+    void documentChanged(const Project& changed);
+
+    /// Asks for a regeneration; requests during a run fold into one further run.
+    void regenerate();
+    /// The project as shown: the stored project with the open command's draft and attachment.
+    Project projectWithDraft() const;
+    /// The stored project with the step being edited suppressed.
+    Project baseProject() const;
+    TolvaCore::FeatureStatus status(const UUID& feature) const;
+    /// The bodies of `result` that are not hidden, in result order.
+    std::vector<TolvaCore::BodyResult> visibleBodies() const;
+    /// The body's name, or "Body" without body information.
+    std::string bodyName(const UUID& body) const;
+
+    /// OK of the open command: while a regeneration runs, a ready command is committed once
+    /// the last run has been applied.
+    void commitCommand();
+    /// Drops the open command's deferred OK and cancels it.
+    void cancelCommand();
+
     /// The sketch being edited: the sketch step named by the mode, when it is one.
     std::optional<TolvaCore::Sketch> editingSketch() const;
     void bumpSceneRevision() { sceneRevision = sceneRevision.get() + 1; }
@@ -163,7 +198,20 @@ public:
 private:
     Editor(Project project, EditorHost host);
 
+    /// What one run hands back: both results, or the sentence of an evaluation that threw.
+    struct RegenOutcome {
+        TolvaCore::RegenResult base;
+        TolvaCore::RegenResult shown;
+        std::optional<std::string> failure;
+    };
+    void applyRegeneration(RegenOutcome outcome);
+    bool pickExists(const Pick& pick) const;
+    void rebuildLibraryPreviewIfOpen();
+
     EditorHost host_;
+    /// A run has been handed to the backend and not applied yet.
+    bool regenRunning_ = false;
+    bool pendingRegen_ = false;
     Observable<TolvaCore::PrintSettings> printSettings_;
 };
 

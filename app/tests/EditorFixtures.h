@@ -1,6 +1,7 @@
 #pragma once
 // The editor's host for tests: a loop on a virtual clock that the test runs by hand, settings in
 // memory, a regeneration backend whose jobs wait for the test, and a print analyzer likewise.
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,8 +20,11 @@ using namespace std::chrono_literals;
 class ManualLoop final : public HostLoop {
 public:
     void post(std::function<void()> work) override {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(work));
+        {
+            std::lock_guard lock(mutex_);
+            posted_.push_back(std::move(work));
+        }
+        arrived_.notify_all();
     }
     TimerId startTimer(Duration delay, std::function<void()> fire) override {
         timers_[++lastTimer_] = {now_ + delay, std::move(fire)};
@@ -41,6 +45,11 @@ public:
             }
             work();
         }
+    }
+    /// Waits up to `limit` of real time for work posted from another thread; false when none came.
+    bool waitForPosted(std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, limit, [&] { return !posted_.empty(); });
     }
     /// Moves the clock on by `step`, firing the timers that fall due in time order.
     void advance(Duration step) {
@@ -67,6 +76,7 @@ private:
         std::function<void()> fire;
     };
     std::mutex mutex_;
+    std::condition_variable arrived_;
     std::deque<std::function<void()>> posted_;
     std::map<TimerId, Timer> timers_;
     TimerId lastTimer_ = 0;
@@ -182,6 +192,21 @@ struct Harness {
             regen.release();
             loop.runPosted();
         }
+    }
+};
+
+/// A rectangle from (-10, -5) to (10, 5) on xy, extruded 10 mm into one body.
+struct ExtrudedRectangle {
+    TolvaCore::Project project;
+    UUID sketch;
+    UUID extrude;
+
+    static ExtrudedRectangle make() {
+        ExtrudedRectangle r;
+        r.sketch = r.project.append(TolvaCore::Sketch{TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+                                                      TolvaCore::Sketch::rectangle({-10, -5}, {10, 5})});
+        r.extrude = r.project.append(TolvaCore::Extrude{r.sketch, {{0, 0}}, {}, 10, false});
+        return r;
     }
 };
 

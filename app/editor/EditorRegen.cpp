@@ -1,0 +1,247 @@
+// Project edits, regeneration runs and the project as shown.
+#include <cmath>
+
+#include "app/editor/Editor.h"
+
+namespace Quarvel {
+
+using TolvaCore::Feature;
+using TolvaCore::RegenResult;
+
+namespace {
+
+// Offsets no longer than this do not move a body.
+constexpr double minArrangeOffset = 1e-9;
+// How far apart the pieces of a split are shown: bed pieces by a fixed gap, cut pieces by a
+// multiple of their lock size.
+constexpr double bedPiecesApart = 25;
+constexpr double lockSizesApart = 3;
+
+} // namespace
+
+void Editor::updateProject(const std::function<void(Project&)>& edit) {
+    Project copy = project;
+    edit(copy);
+    if (copy == project.get()) return;
+    project = std::move(copy);
+    if (onChange) onChange(project);
+    rebuildLibraryPreviewIfOpen();
+    regenerate();
+}
+
+void Editor::setProject(Project replacement) {
+    updateProject([&](Project& p) { p = std::move(replacement); });
+}
+
+void Editor::appendArrangement(const std::vector<TolvaCore::BodyResult>& bodies,
+                               const std::map<UUID, TolvaKernel::Vec3>& offsets) {
+    updateProject([&](Project& p) {
+        for (const TolvaCore::BodyResult& body : bodies) {
+            const auto offset = offsets.find(body.id);
+            if (offset == offsets.end() || !(TolvaKernel::length(offset->second) > minArrangeOffset)) continue;
+            p.append(TolvaCore::Move{{body.id}, offset->second, {}, {}, false}, p.nextName("Arrange"));
+        }
+    });
+}
+
+void Editor::updateProjectFit(double offset) {
+    if (!std::isfinite(offset)) return;
+    updateProject([&](Project& p) { p.fit = TolvaCore::FitSettings{offset}; });
+}
+
+void Editor::deleteFeature(const UUID& feature) {
+    if (mode->sketchID() == feature) mode = EditorMode::model();
+    updateProject([&](Project& p) { p.remove(feature); });
+    if (selectedFeature.get() == feature) selectedFeature = std::nullopt;
+}
+
+void Editor::addSketchEntities(const std::vector<TolvaCore::SketchEntity>& entities) {
+    const auto sketch = mode->sketchID();
+    if (!sketch) return;
+    updateProject([&](Project& p) {
+        p.update(*sketch, [&](Feature& f) {
+            if (!f.operation.is<TolvaCore::Sketch>()) return;
+            auto& list = f.operation.get<TolvaCore::Sketch>().entities;
+            list.insert(list.end(), entities.begin(), entities.end());
+        });
+    });
+}
+
+void Editor::setRollback(const std::optional<UUID>& after) {
+    updateProject([&](Project& p) {
+        const auto index = after ? p.index(*after) : std::nullopt;
+        if (!index || *index + 1 >= p.features.size()) {
+            p.rollback = std::nullopt;
+        } else {
+            p.rollback = int(*index + 1);
+        }
+    });
+}
+
+void Editor::documentChanged(const Project& changed) {
+    if (changed == project.get()) return;
+    project = changed;
+    if (const auto sketch = mode->sketchID(); sketch && !changed[*sketch]) mode = EditorMode::model();
+    if (const auto feature = selectedFeature.get(); feature && !changed[*feature]) selectedFeature = std::nullopt;
+    rebuildLibraryPreviewIfOpen();
+    regenerate();
+}
+
+void Editor::rebuildLibraryPreviewIfOpen() {
+    if (command.get() && command.get()->kind == Command::Kind::libraryPart) host_.commands.rebuildLibraryPreview(*this);
+}
+
+void Editor::regenerate() {
+    if (regenRunning_) {
+        pendingRegen_ = true;
+        return;
+    }
+    regenerating = true;
+    regenRunning_ = true;
+    RegenBackend& backend = host_.regen;
+    HostLoop& loop = host_.loop;
+    // The run holds the editor until its results are applied, and is never cancelled.
+    backend.run(
+        [self = shared_from_this(), &backend, &loop, base = baseProject(), shown = projectWithDraft()]() mutable {
+            RegenOutcome outcome;
+            try {
+                outcome.base = backend.evaluate(base);
+                outcome.shown = backend.evaluate(shown);
+            } catch (const std::exception& e) {
+                outcome.failure = e.what();
+            } catch (...) {
+                outcome.failure = "an unknown error";
+            }
+            loop.post([self = std::move(self), outcome = std::move(outcome)]() mutable {
+                self->applyRegeneration(std::move(outcome));
+            });
+        });
+}
+
+void Editor::applyRegeneration(RegenOutcome outcome) {
+    if (outcome.failure) {
+        // The last results stay; the run still ends so that later runs and a deferred OK go on.
+        message = "The model could not be rebuilt: " + *outcome.failure;
+    } else {
+        baseResult = std::move(outcome.base);
+        result = std::move(outcome.shown);
+    }
+    regenRunning_ = false;
+    selection.modify([&](Selection& s) { s.filter([&](const Pick& pick) { return pickExists(pick); }); });
+    bumpSceneRevision();
+    if (pendingRegen_) {
+        pendingRegen_ = false;
+        regenerate();
+        return;
+    }
+    regenerating = false;
+    if (const auto deferred = std::exchange(commitWhenRegenerated, std::nullopt)) {
+        if (command.get() && command.get()->id == *deferred) commitCommand();
+    }
+}
+
+bool Editor::pickExists(const Pick& pick) const {
+    const RegenResult& r = result;
+    return std::visit(
+        [&](const auto& p) -> bool {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, Pick::Face>) {
+                const auto* body = r.body(p.body);
+                return body && body->mesh && body->mesh->faceCount() > p.index;
+            } else if constexpr (std::is_same_v<T, Pick::Edge>) {
+                const auto* body = r.body(p.body);
+                return body && body->mesh && body->mesh->edgeCount() > p.index;
+            } else if constexpr (std::is_same_v<T, Pick::SketchEntity>) {
+                const auto sketch = editingSketch();
+                return sketch && std::ranges::any_of(sketch->entities, [&](const auto& e) { return e.id == p.id; });
+            } else if constexpr (std::is_same_v<T, Pick::Region>) {
+                const auto regions = r.sketchRegions.find(p.sketch);
+                return regions != r.sketchRegions.end() && int(regions->second.size()) > p.index;
+            } else if constexpr (std::is_same_v<T, Pick::Curve>) {
+                const Feature* f = (*project)[p.sketch];
+                if (!f || !f->operation.is<TolvaCore::Sketch>()) return false;
+                const auto& entities = f->operation.get<TolvaCore::Sketch>().entities;
+                return std::ranges::any_of(entities, [&](const auto& e) { return e.id == p.entity; });
+            } else {
+                return true; // origin planes and axes are always there
+            }
+        },
+        pick.value);
+}
+
+Project Editor::projectWithDraft() const {
+    Project p = project;
+    const auto& open = command.get();
+    if (!open) return p;
+    if (open->attachment) p.attachments[open->attachment->name] = open->attachment->data;
+    if (open->kind == Command::Kind::libraryPart && open->library && open->library->preview)
+        p = *open->library->preview;
+    if (open->draft && host_.commands.previewsDraft(*this, *open)) {
+        Feature draft = *open->draft;
+        if (open->showApart && draft.operation.is<TolvaCore::Split>()) {
+            auto& split = draft.operation.get<TolvaCore::Split>();
+            using Mode = TolvaCore::Split::Mode;
+            if (split.mode == Mode::bed) split.apart = bedPiecesApart;
+            if (split.mode == Mode::curves || split.mode == Mode::wholeSketch)
+                split.apart = lockSizesApart * split.size;
+        }
+        if (!open->editing) {
+            p.insert(draft);
+            const bool bedSplit = draft.operation.is<TolvaCore::Split>() &&
+                                  draft.operation.get<TolvaCore::Split>().mode == TolvaCore::Split::Mode::bed;
+            const auto proposed = result->partInfo.find(draft.id);
+            const auto info = p.bodies.find(draft.id);
+            if (bedSplit && proposed != result->partInfo.end() && info != p.bodies.end())
+                info->second.name = proposed->second.name;
+        } else {
+            p.update(*open->editing, [&](Feature& f) { f = draft; });
+        }
+    }
+    // Bodies the last run made and the project has not named yet show as their steps proposed.
+    for (const auto& [id, info] : result->partInfo) p.bodies.try_emplace(id, info);
+    return p;
+}
+
+Project Editor::baseProject() const {
+    Project p = project;
+    if (command.get() && command.get()->editing)
+        p.update(*command.get()->editing, [](Feature& f) { f.suppressed = true; });
+    return p;
+}
+
+TolvaCore::FeatureStatus Editor::status(const UUID& feature) const {
+    const auto found = result->status.find(feature);
+    return found == result->status.end() ? TolvaCore::FeatureStatus::ok() : found->second;
+}
+
+std::vector<TolvaCore::BodyResult> Editor::visibleBodies() const {
+    const Project shown = projectWithDraft();
+    std::vector<TolvaCore::BodyResult> visible;
+    for (const auto& body : result->bodies) {
+        const auto info = shown.bodies.find(body.id);
+        if (info == shown.bodies.end() || !info->second.hidden) visible.push_back(body);
+    }
+    return visible;
+}
+
+std::string Editor::bodyName(const UUID& body) const {
+    const Project shown = projectWithDraft();
+    const auto info = shown.bodies.find(body);
+    return info == shown.bodies.end() ? "Body" : info->second.name;
+}
+
+void Editor::commitCommand() {
+    const auto& open = command.get();
+    if (open && regenerating && host_.commands.isReady(*this, *open)) {
+        commitWhenRegenerated = open->id;
+        return;
+    }
+    host_.commands.commit(*this);
+}
+
+void Editor::cancelCommand() {
+    commitWhenRegenerated = std::nullopt;
+    host_.commands.cancel(*this);
+}
+
+} // namespace Quarvel
