@@ -216,7 +216,8 @@ Camera Camera::interpolated(const Camera& to, double t) const {
     if (rotation.dot(end) < 0) end = {-end.x, -end.y, -end.z, -end.w};
     Camera c;
     c.target = target + (to.target - target) * t;
-    c.distance = std::exp(std::log(distance) + t * (std::log(to.distance) - std::log(distance)));
+    // Even steps in scale; written as a factor so that t = 0 gives this distance to the bit.
+    c.distance = distance * std::exp(t * (std::log(to.distance) - std::log(distance)));
     c.rotation = slerp(rotation, end, t);
     c.orthographic = orthographic && to.orthographic;
     c.fieldOfView = fieldOfView;

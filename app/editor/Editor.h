@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/camera/Camera.h"
@@ -27,6 +28,7 @@
 #include "core/print/PrintSettings.h"
 #include "core/regen/RegenResult.h"
 #include "core/sketch/Sketch.h"
+#include "kernel/core/Plane.h"
 
 namespace Quarvel {
 
@@ -183,6 +185,42 @@ public:
     /// Drops the open command's deferred OK and cancels it.
     void cancelCommand();
 
+    // Sketch mode and the selection.
+    /// Opens a sketch for editing and turns the camera to its plane once the running regeneration
+    /// has been applied.
+    void enterSketch(const UUID& sketch);
+    /// Ends sketch mode, giving back the ribbon tab and, in perspective, the camera of before it.
+    void leaveSketch();
+    /// The plane of the sketch being edited, from the last result.
+    std::optional<TolvaKernel::Plane> sketchPlane() const;
+    /// The sketch a sketch-based command works on: the selected sketch, the open one, or the
+    /// last active one.
+    std::optional<UUID> currentSketchID() const;
+    /// The user's choice, or shown exactly when no step consumes the sketch.
+    bool isSketchVisible(const UUID& sketch) const;
+    /// The sketches that active extrudes and revolves consume.
+    std::set<UUID> usedSketches() const;
+    /// Whether the viewport draws the sketch: shown, used by the open command's draft, or
+    /// selected and not hidden by the user.
+    bool isSketchDrawn(const UUID& sketch) const;
+    /// Hiding a sketch also drops its regions from the selection.
+    void setSketchVisible(const UUID& sketch, bool visible);
+    void setAllSketchesHidden(bool hidden);
+    /// The first face of the selection, in the order picked.
+    std::optional<Pick::Face> firstSelectedFace() const;
+    std::vector<Pick::Edge> selectedEdges() const;
+
+    // Camera moves: one animation at a time, each starting where the camera is.
+    /// The duration every programmatic camera move takes, seconds.
+    static constexpr double cameraMoveDuration = 0.35;
+    /// Moves the camera to `to` in steps of 8 ms, eased; a duration that is not a positive
+    /// finite number jumps.
+    void animateCamera(const Camera& to, double duration);
+    /// Frames the visible bodies (a default box without any).
+    void zoomToFit(bool animated);
+    /// Frames the visible bodies from the default direction, in perspective.
+    void homeView();
+
     /// The sketch being edited: the sketch step named by the mode, when it is one.
     std::optional<TolvaCore::Sketch> editingSketch() const;
     void bumpSceneRevision() { sceneRevision = sceneRevision.get() + 1; }
@@ -207,6 +245,13 @@ private:
     void applyRegeneration(RegenOutcome outcome);
     bool pickExists(const Pick& pick) const;
     void rebuildLibraryPreviewIfOpen();
+    /// Looks at `regenerating` every 20 ms and turns to the sketch's plane once it has fallen.
+    void turnToSketchPlane(const UUID& sketch);
+
+    /// The camera moved and distanced to frame the visible bodies.
+    Camera framingVisibleBodies(Camera camera) const;
+    struct CameraAnimation;
+    std::shared_ptr<CameraAnimation> cameraAnimation_;
 
     EditorHost host_;
     /// A run has been handed to the backend and not applied yet.

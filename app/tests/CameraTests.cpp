@@ -117,6 +117,7 @@ TEST(Camera, InterpolationScalesDistanceEvenlyAndEndsExactly) {
     EXPECT_FALSE(half.orthographic);
     EXPECT_EQ(half.fieldOfView, a.fieldOfView);
     EXPECT_FALSE(a.interpolated(b, 0.999).orthographic);
+    EXPECT_EQ(a.interpolated(b, 0).distance, a.distance);
     EXPECT_EQ(a.interpolated(b, 1), b);
     EXPECT_EQ(a.interpolated(b, 1.5), b);
     // Orthographic to perspective leaves orthographic at once.
