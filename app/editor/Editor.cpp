@@ -51,6 +51,7 @@ void Editor::setPrintSettings(const TolvaCore::PrintSettings& settings) {
     host_.settings.set(bridgeKey, settings.bridge);
     host_.settings.set(printerKey, settings.printer);
     bumpSceneRevision();
+    startPrintCheck();
 }
 
 std::optional<double> Editor::fitOffset(const std::string& printer) const {

@@ -4,6 +4,7 @@
 // which model code asks the window for a panel. Lives on the main thread; views observe its
 // fields. Made shared so that the work it starts can hold it (a regeneration strongly, a camera
 // animation weakly).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -221,6 +222,29 @@ public:
     /// Frames the visible bodies from the default direction, in perspective.
     void homeView();
 
+    // Print check and print overlays.
+    /// Switching on starts a check; switching off drops the report and any check under way.
+    void setPrintCheck(bool on);
+    /// Checks the visible bodies when the check is on; only the newest check's report is kept.
+    void startPrintCheck();
+    /// Moves the camera to look at a reported spot.
+    void showSpot(const TolvaCore::PrintSpot& spot);
+    /// The area of the body's downward faces that lean past the overhang limit and do not touch
+    /// the bed, mm².
+    double overhangArea(const TolvaCore::BodyResult& body) const;
+    void toggleLayers();
+    /// The renderer's parameters, all zero when off: (1, -sin limit, bed height, 0).
+    std::array<float, 4> overhangFaces() const;
+    /// (1, layer height, bed height, model size of one view point).
+    std::array<float, 4> layerLines() const;
+    /// The section's normal and its signed distance from the origin along that normal.
+    std::array<float, 4> sectionPlane() const;
+    /// Stores the printer's fit offset, clamped to -0.5 to 1 mm and rounded to 0.001 mm, and
+    /// sets it as the project's.
+    void setFitOffset(double offset);
+    /// The number of surface samples a print check takes at most.
+    static constexpr int printCheckSamples = 160000;
+
     /// The sketch being edited: the sketch step named by the mode, when it is one.
     std::optional<TolvaCore::Sketch> editingSketch() const;
     void bumpSceneRevision() { sceneRevision = sceneRevision.get() + 1; }
@@ -250,7 +274,14 @@ private:
 
     /// The camera moved and distanced to frame the visible bodies.
     Camera framingVisibleBodies(Camera camera) const;
+    /// The lowest point of the visible bodies, 0 without any.
+    double bedHeight() const;
     struct CameraAnimation;
+    /// A print check under way; cancelled when a newer one starts or the check is switched off.
+    struct PrintTask {
+        bool cancelled = false;
+    };
+    std::shared_ptr<PrintTask> printTask_;
     std::shared_ptr<CameraAnimation> cameraAnimation_;
 
     EditorHost host_;

@@ -129,6 +129,7 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
     regenRunning_ = false;
     selection.modify([&](Selection& s) { s.filter([&](const Pick& pick) { return pickExists(pick); }); });
     bumpSceneRevision();
+    startPrintCheck();
     if (pendingRegen_) {
         pendingRegen_ = false;
         regenerate();

@@ -135,6 +135,10 @@ public:
                                    const std::map<TolvaCore::UUID, TolvaKernel::ShapeRef>& shapes,
                                    const TolvaCore::PrintSettings& settings, int maxSamples) override {
         ++analyses;
+        if (failNext) {
+            failNext = false;
+            throw std::runtime_error("The analyzer broke.");
+        }
         return TolvaCore::PrintCheck::analyze(bodies, shapes, settings, maxSamples);
     }
     size_t waiting() const { return jobs_.size(); }
@@ -144,6 +148,7 @@ public:
         job();
     }
     int analyses = 0;
+    bool failNext = false;
 
 private:
     std::deque<std::function<void()>> jobs_;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/editor/RegeneratorBackend.h"
+#include "app/editor/Workers.h"
 #include "app/tests/EditorFixtures.h"
 
 namespace Quarvel {

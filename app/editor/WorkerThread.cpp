@@ -1,20 +1,21 @@
-#include "app/editor/RegeneratorBackend.h"
+#include "app/editor/WorkerThread.h"
 
 namespace Quarvel {
 
-RegeneratorBackend::RegeneratorBackend() : worker_([this] { work(); }) {}
+WorkerThread::WorkerThread() : thread_([this] { work(); }) {}
 
-RegeneratorBackend::~RegeneratorBackend() {
+WorkerThread::~WorkerThread() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        jobs_.clear();
+        dropped.swap(jobs_);
     }
     wake_.notify_one();
-    worker_.join();
+    thread_.join();
 }
 
-void RegeneratorBackend::run(std::function<void()> job) {
+void WorkerThread::run(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -22,11 +23,7 @@ void RegeneratorBackend::run(std::function<void()> job) {
     wake_.notify_one();
 }
 
-TolvaCore::RegenResult RegeneratorBackend::evaluate(const TolvaCore::Project& project) {
-    return regenerator_.evaluate(project);
-}
-
-void RegeneratorBackend::work() {
+void WorkerThread::work() {
     for (;;) {
         std::function<void()> job;
         {
@@ -36,8 +33,8 @@ void RegeneratorBackend::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        // No exception leaves the worker: a job that throws is dropped, and the editor's own jobs
-        // catch their failures to report them.
+        // The editor's jobs catch their own failures to report them; anything else is dropped
+        // here rather than ending the program.
         try {
             job();
         } catch (...) {}
