@@ -30,10 +30,6 @@ constexpr double flatRelief = 1e-9;
 constexpr double leastExtent = 1e-9;
 constexpr double leastSigma = 0.3;
 
-BuildFailure sizeFailure() { return BuildFailure("The width and the grid spacing must be more than 0."); }
-
-bool positive(double v) { return std::isfinite(v) && v > 0; }
-
 std::string twoDecimals(double v) {
     char text[64];
     const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2).ptr;
@@ -156,6 +152,8 @@ void smoothLines(std::vector<double>& values, int lines, int count, size_t strid
 
 } // namespace
 
+BuildFailure sizeFailure() { return BuildFailure("The width and the grid spacing must be more than 0."); }
+bool positive(double v) { return std::isfinite(v) && v > 0; }
 BuildFailure missingFile(const std::string& name) {
     return BuildFailure("The map file \u201c" + name + "\u201d is missing from the project.");
 }

@@ -6,6 +6,7 @@
 #include "core/formula/FunctionBodies.h"
 #include "core/gears/GearBodies.h"
 #include "core/gears/GearTrain.h"
+#include "core/maps/MapBodies.h"
 #include "core/print/BedGrid.h"
 #include "core/print/PrintAware.h"
 #include "core/print/SplitConnector.h"
@@ -73,8 +74,11 @@ const RegenServices& RegenServices::standard() {
             auto body = FlowLinesBodies::build(lines, plane);
             return Generated{std::move(body.shape), std::move(body.notes)};
         };
-        s.mapBody = notYet<Generated, const MapImport&, const std::map<std::string, vector<uint8_t>>&, const Plane&,
-                           const ShapeRef&>("Map bodies");
+        s.mapBody = [](const MapImport& map, const std::map<std::string, vector<uint8_t>>& attachments,
+                       const Plane& plane, const ShapeRef& profile) {
+            auto built = MapBodies::build(map, attachments, plane, profile);
+            return Generated{std::move(built.shape), std::move(built.notes)};
+        };
         s.placeCopies = notYet<ShapeRef, const PlaceCopies&, const SmartObject&, const std::map<UUID, ShapeRef>&,
                                const std::function<Plane(const PlaneRef&)>&>("Placed copies");
         return s;

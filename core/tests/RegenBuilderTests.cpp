@@ -2,6 +2,7 @@
 
 #include "core/regen/BuilderInternal.h"
 #include "kernel/modelling/Booleans.h"
+#include "MapFileFixtures.h"
 #include "RegenFixtures.h"
 
 using namespace TolvaCore;
@@ -446,6 +447,33 @@ TEST(Builder, FlowLinesWarnWhenTheirLinesStayApart) {
     EXPECT_EQ(state.status.at(apart), FeatureStatus::warning("The lines make 8 separate pieces. Add a rim or "
                                                              "crossing lines to join them."));
     EXPECT_EQ(state.status.at(none), FeatureStatus::failed("The number of lines must be from 1 to 180."));
+}
+
+TEST(Builder, MapBodiesAreBuiltFromTheirAttachments) {
+    Timeline t;
+    t.project.attachments["hill.png"] =
+        MapFileFixtures::png(4, 3, 1, {0, 40, 80, 120, 20, 60, 100, 140, 40, 80, 120, 160});
+    auto map = MapImport::make("Hill", {MapImport::Source::File{"hill.png"}}, {MapImport::Values::Grey{false}});
+    map.width = 20;
+    const UUID relief = t.add(map).id;
+    map.body = {SurfaceBodyMode::Surface{}};
+    const UUID surface = t.add(map).id;
+    map.body = {};
+    map.shape = {MapImport::Outline::Face{}};
+    const UUID onOrigin = t.add(map).id;
+    map.source = {MapImport::Source::File{"gone.png"}};
+    const UUID missing = t.add(map).id;
+    const auto state = t.build();
+    EXPECT_EQ(state.status.at(relief), FeatureStatus::ok());
+    EXPECT_NEAR(boundsOf(state, relief).max.x, 10, 1e-6);
+    EXPECT_NEAR(boundsOf(state, relief).max.z, 12, 0.03);
+    EXPECT_EQ(state.status.at(surface),
+              FeatureStatus::warning(
+                  "A surface has no volume and cannot be printed. Use it to cut, or give it a thickness."));
+    EXPECT_EQ(state.status.at(onOrigin),
+              FeatureStatus::failed("The map is not on a body's face. Pick a face in On, or choose another shape."));
+    EXPECT_EQ(state.status.at(missing),
+              FeatureStatus::failed("The map file \u201cgone.png\u201d is missing from the project."));
 }
 
 namespace {
