@@ -49,7 +49,8 @@ GlobeValues globeValues(const MapImport& map, const Attachments& attachments, in
         for (int i = ny - 1; i >= 0; --i)
             g.values.insert(g.values.end(), south.begin() + ptrdiff_t(i) * nx, south.begin() + ptrdiff_t(i + 1) * nx);
     } else {
-        const MapRaster r = raster(std::get<Source::File>(map.source.value).name, attachments);
+        const auto shared = raster(std::get<Source::File>(map.source.value).name, attachments);
+        const MapRaster& r = *shared;
         if (r.georef && r.georef->geographic) {
             const auto [origin, pixel] = std::pair{r.georef->origin, r.georef->pixel};
             g.lonMin = origin.x, g.lonMax = origin.x + r.width * pixel.x;

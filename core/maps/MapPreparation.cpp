@@ -54,7 +54,8 @@ void requireSize(double width, double depth) {
 }
 
 SourceGrid fileGrid(const MapImport& map, const std::string& name, const Attachments& attachments) {
-    const MapRaster r = raster(name, attachments);
+    const auto shared = raster(name, attachments);
+    const MapRaster& r = *shared;
     SourceGrid g;
     if (r.downsampled)
         g.notes.push_back("The file is larger than " + std::to_string(MapRaster::largest) +
@@ -188,7 +189,7 @@ void invert(std::vector<double>& values, std::pair<double, double> range) {
         if (std::isfinite(v)) v = range.first + range.second - v;
 }
 
-MapRaster raster(const std::string& name, const Attachments& attachments) {
+std::shared_ptr<const MapRaster> raster(const std::string& name, const Attachments& attachments) {
     const auto data = attachments.find(name);
     if (data == attachments.end()) throw missingFile(name);
     try {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,7 +43,7 @@ struct Prepared {
 Prepared prepare(const MapImport& map, const Attachments& attachments);
 
 /// The decoded raster of an attachment; `BuildFailure` when it is missing or unreadable.
-MapRaster raster(const std::string& name, const Attachments& attachments);
+std::shared_ptr<const MapRaster> raster(const std::string& name, const Attachments& attachments);
 /// The contour drawing of an attachment; `BuildFailure` when it is missing or unreadable.
 ContourMap contourMap(const std::string& name, const Attachments& attachments);
 

@@ -48,12 +48,13 @@ Thumbnail blankPicture(int longest, double across, double down) {
 }
 
 std::optional<Thumbnail> fileThumbnail(const std::string& name, const Attachments& attachments, int longest) {
-    MapRaster r;
+    std::shared_ptr<const MapRaster> shared;
     try {
-        r = raster(name, attachments);
+        shared = raster(name, attachments);
     } catch (const BuildFailure&) {
         return std::nullopt;
     }
+    const MapRaster& r = *shared;
     if (r.width < 1 || r.height < 1) return std::nullopt;
     const double s = std::min(double(longest) / std::max(r.width, r.height), 1.0);
     Thumbnail t;

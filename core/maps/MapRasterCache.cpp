@@ -32,21 +32,21 @@ size_t MapRasterCache::count() const {
     return cache_.size();
 }
 
-MapRaster MapRasterCache::raster(const std::string& name, const std::vector<uint8_t>& data) {
+std::shared_ptr<const MapRaster> MapRasterCache::raster(const std::string& name, const std::vector<uint8_t>& data) {
     {
         std::lock_guard guard(lock_);
         if (const auto it = cache_.find(name); it != cache_.end() && it->second.data == data) return it->second.raster;
     }
-    MapRaster raster = MapRaster::read(data, extension(name), name);
-    const size_t bytes = footprint(data, raster);
+    auto raster = std::make_shared<const MapRaster>(MapRaster::read(data, extension(name), name));
+    const size_t bytes = footprint(data, *raster);
     std::lock_guard guard(lock_);
     cache_.erase(name);
     if (bytes > maxBytes) return raster; // returned, not kept
     size_t total = bytes;
-    for (const auto& [key, entry] : cache_) total += footprint(entry.data, entry.raster);
+    for (const auto& [key, entry] : cache_) total += footprint(entry.data, *entry.raster);
     while (!cache_.empty() && (cache_.size() + 1 > maxEntries || total > maxBytes)) {
         const auto victim = cache_.begin();
-        total -= footprint(victim->second.data, victim->second.raster);
+        total -= footprint(victim->second.data, *victim->second.raster);
         cache_.erase(victim);
     }
     cache_.emplace(name, Entry{data, raster});

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,16 +17,16 @@ class MapRasterCache {
 public:
     static MapRasterCache& shared();
 
-    /// The raster of these bytes, decoded at most once while its entry stays. Throws
-    /// `MapRaster::Failure`; a failure changes nothing.
-    MapRaster raster(const std::string& name, const std::vector<uint8_t>& data);
+    /// The raster of these bytes, decoded at most once while its entry stays and shared, not
+    /// copied, with every caller. Throws `MapRaster::Failure`; a failure changes nothing.
+    std::shared_ptr<const MapRaster> raster(const std::string& name, const std::vector<uint8_t>& data);
     /// The number of rasters kept.
     size_t count() const;
 
 private:
     struct Entry {
         std::vector<uint8_t> data;
-        MapRaster raster;
+        std::shared_ptr<const MapRaster> raster;
     };
     // The lock guards `cache_` only; files are decoded outside it.
     mutable std::mutex lock_;

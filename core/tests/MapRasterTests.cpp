@@ -156,8 +156,8 @@ TEST(MapRasterCache, DecodesAgainForOtherBytesAndKeepsEight) {
     const auto first = cache.raster("dem/N45E006.hgt", hgtBytes(3));
     auto changed = hgtBytes(3);
     changed[1] = 9;
-    EXPECT_EQ(cache.raster("dem/N45E006.hgt", changed)(0, 0), 265);
-    EXPECT_EQ(first(0, 0), 258);
+    EXPECT_EQ((*cache.raster("dem/N45E006.hgt", changed))(0, 0), 265);
+    EXPECT_EQ((*first)(0, 0), 258);
     EXPECT_EQ(failureMessage([&] { cache.raster("bad.hgt", Bytes(3)); }), "This .hgt file has an unexpected size.");
     for (int k = 0; k < 9; ++k) {
         cache.raster("tile" + std::to_string(k) + ".hgt", hgtBytes(3));
