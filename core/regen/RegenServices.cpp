@@ -12,6 +12,7 @@
 #include "core/print/SplitConnector.h"
 #include "core/print/PrintTools.h"
 #include "core/regen/Regenerator.h"
+#include "core/surface/BakeFinish.h"
 #include "core/surface/FinishMesh.h"
 #include "kernel/modelling/Blends.h"
 #include "kernel/modelling/Shells.h"
@@ -64,7 +65,10 @@ const RegenServices& RegenServices::standard() {
             auto finished = FinishMesh::mesh(plain, items, shape);
             return FinishedMesh{std::move(finished.mesh), std::move(finished.notes)};
         };
-        s.bakeFinish = notYet<Baked, const Shape&, const vector<int64_t>&, const SurfaceFinish&>("Baked finishes");
+        s.bakeFinish = [](const Shape& shape, const vector<int64_t>& faces, const SurfaceFinish& finish) {
+            auto baked = BakeFinish::bake(shape, faces, finish);
+            return Baked{std::move(baked.shape), std::move(baked.notes)};
+        };
         // Their refusals are sentences of their own and reach the step as they are.
         s.dataBody = [](const DataBody& body, const std::string& table, const Plane& plane) {
             return DataBodies::build(body, DataTable::read(table), plane);

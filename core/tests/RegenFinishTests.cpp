@@ -29,3 +29,38 @@ TEST(RegenFinish, ATextureIsShownOnTheBodysMesh) {
     EXPECT_LE(highest, 10.6f + 1e-4f);
     EXPECT_EQ(result.bodies[0].shape->bounds().max.z, 10);
 }
+
+TEST(RegenFinish, ATextureWithRealGeometryIsBakedIntoTheBody) {
+    Timeline t;
+    const UUID block = t.add(box({10, 10, 10})).id;
+    const ShapeRef plain = t.build().shape(block);
+    SurfaceTexture texture;
+    texture.body = block;
+    texture.faces = {faceFacing(*plain, {0, 0, 1})};
+    texture.pattern = TexturePattern::ribs;
+    texture.depth = 0.4;
+    texture.realGeometry = true;
+    const Feature& step = t.add(texture);
+    const UUID baked = step.id;
+    auto state = t.build();
+    EXPECT_EQ(message(state, step), "");
+    EXPECT_NEAR(state.shape(block)->bounds().max.z, 10.4, 0.01);
+    EXPECT_EQ(state.shape(block)->solidCount(), 1);
+    EXPECT_FALSE(state.finishes.contains(block));
+
+    // The baker's refusal is the step's failure.
+    const UUID ball = t.add(Primitive{{Primitive::Kind::Sphere{4}},
+                                      PlaneRef::standard(StandardPlane::xy),
+                                      {30, 0},
+                                      ResultMode::newBody,
+                                      std::nullopt})
+                          .id;
+    texture.body = ball;
+    texture.faces = {0};
+    const UUID refused = t.add(texture).id;
+    state = t.build();
+    EXPECT_EQ(state.status.at(baked), FeatureStatus::ok());
+    EXPECT_EQ(
+        state.status.at(refused),
+        FeatureStatus::failed("Face 1 is neither flat nor a full round face: real geometry works on those for now."));
+}
