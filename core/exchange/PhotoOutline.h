@@ -73,9 +73,19 @@ public:
                                                                  const Request& request) const = 0;
 };
 
-/// Finds the paper in an upright picture and flattens it; without a detector the brightest large
-/// component decides alone.
-Sheet sheet(const Picture& picture, const RectangleDetector* detector = nullptr);
+/// Our own detector: the bright regions of the picture at its Otsu threshold and at thresholds
+/// near it, each kept when its outer boundary lies close to a quadrilateral that passes the request;
+/// the most confident first.
+class BrightRectangleDetector : public RectangleDetector {
+public:
+    std::vector<std::array<TolvaKernel::Vec2, 4>> detect(const Picture& picture, const Request& request) const override;
+};
+
+/// Finds the paper in an upright picture and flattens it, taking the detector's candidates first;
+/// without a detector the brightest large component decides alone.
+Sheet sheet(const Picture& picture, const RectangleDetector* detector);
+/// The same with a `BrightRectangleDetector`.
+Sheet sheet(const Picture& picture);
 
 struct Settings {
     /// The paper that gives the scale; none means the sheet's guess.

@@ -26,6 +26,15 @@ double segmentDistance(TolvaKernel::Vec2 p, TolvaKernel::Vec2 a, TolvaKernel::Ve
 
 // Finding the sheet.
 using Quad = std::array<TolvaKernel::Vec2, 4>;
+/// Per pixel the darkest of red, green and blue, so that coloured objects read dark and only white reads white.
+std::vector<uint8_t> greyPixels(const Picture& picture);
+/// Every `step`-th pixel of a grey picture, across and down: at least 400 and under 800 pixels on
+/// the longer side when the picture is that large.
+struct Grid {
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0, step = 1;
+};
+Grid subsample(const std::vector<uint8_t>& grey, int width, int height);
 int otsuThreshold(const std::vector<uint8_t>& bytes);
 std::optional<Quad> sheetByThreshold(const std::vector<uint8_t>& grey, int width, int height);
 /// The bilinear grey value at a point (pixel centres at half-integers); 0 outside.

@@ -24,13 +24,6 @@ constexpr int minEdgePoints = 8, minKeptPoints = 6;
 constexpr double cornerReach = 20; // pixels
 constexpr double pivotFloor = 1e-12;
 
-/// The darkest channel, so that coloured objects read dark and only white reads white.
-std::vector<uint8_t> greyPixels(const Picture& p) {
-    std::vector<uint8_t> g(size_t(p.width) * p.height);
-    for (size_t k = 0; k < g.size(); ++k) g[k] = std::min({p.rgba[4 * k], p.rgba[4 * k + 1], p.rgba[4 * k + 2]});
-    return g;
-}
-
 /// The bilinear grey value at a point, pixel centres at half-integers; 0 outside the picture.
 double bilinear(const std::vector<uint8_t>& g, int w, int h, Vec2 at) {
     const double x = at.x - 0.5, y = at.y - 0.5;
@@ -139,6 +132,20 @@ Vec2 mapped(const std::array<double, 8>& m, double u, double v) {
 
 } // namespace
 
+std::vector<uint8_t> greyPixels(const Picture& p) {
+    std::vector<uint8_t> g(size_t(p.width) * p.height);
+    for (size_t k = 0; k < g.size(); ++k) g[k] = std::min({p.rgba[4 * k], p.rgba[4 * k + 1], p.rgba[4 * k + 2]});
+    return g;
+}
+
+Grid subsample(const std::vector<uint8_t>& grey, int w, int h) {
+    const int longest = std::max(w, h), s = longest >= fallbackGrid ? longest / fallbackGrid : 1;
+    Grid g{std::vector<uint8_t>(size_t(w / s) * (h / s)), w / s, h / s, s};
+    for (int i = 0; i < g.height; ++i)
+        for (int j = 0; j < g.width; ++j) g.pixels[size_t(i) * g.width + j] = grey[size_t(s) * i * w + size_t(s) * j];
+    return g;
+}
+
 int sample(const std::vector<uint8_t>& g, int w, int h, Vec2 at) {
     return int(std::clamp(std::round(bilinear(g, w, h, at)), 0.0, 255.0));
 }
@@ -161,11 +168,9 @@ int otsuThreshold(const std::vector<uint8_t>& bytes) {
 }
 
 std::optional<Quad> sheetByThreshold(const std::vector<uint8_t>& grey, int w, int h) {
-    const int longest = std::max(w, h), s = longest >= fallbackGrid ? longest / fallbackGrid : 1;
-    const int gw = w / s, gh = h / s;
-    std::vector<uint8_t> grid(size_t(gw) * gh);
-    for (int i = 0; i < gh; ++i)
-        for (int j = 0; j < gw; ++j) grid[size_t(i) * gw + j] = grey[size_t(s) * i * w + size_t(s) * j];
+    const Grid g = subsample(grey, w, h);
+    const std::vector<uint8_t>& grid = g.pixels;
+    const int gw = g.width, gh = g.height;
     const int t = otsuThreshold(grid);
     std::vector<uint8_t> mask(grid.size());
     for (size_t k = 0; k < grid.size(); ++k) mask[k] = grid[k] > t;
@@ -256,6 +261,11 @@ Sheet sheet(const Picture& picture, const RectangleDetector* detector) {
             out.pixels[size_t(j) * out.width + k] = uint8_t(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
         }
     return out;
+}
+
+Sheet sheet(const Picture& picture) {
+    const BrightRectangleDetector detector;
+    return sheet(picture, &detector);
 }
 
 const std::vector<Paper>& allPapers() {

@@ -82,7 +82,7 @@ TEST(PhotoSheet, FallbackRefusesWhatIsNotASheet) {
     EXPECT_EQ(failure(photo(800, 600, {Vec2{100, 250}, {250, 250}, {250, 100}, {100, 100}})), none);
     EXPECT_EQ(failure(photo(800, 600, {Vec2{200, 500}, {500, 500}, {500, 100}, {200, 100}}, 140, 20)), none);
     // Running off one border is fine.
-    EXPECT_NO_THROW(sheet(photo(800, 600, {Vec2{200, 650}, {550, 650}, {550, 100}, {200, 100}})));
+    EXPECT_NO_THROW(sheet(photo(800, 600, {Vec2{200, 650}, {550, 650}, {550, 100}, {200, 100}}), nullptr));
 }
 
 TEST(PhotoSheet, DetectorCandidates) {
@@ -97,6 +97,78 @@ TEST(PhotoSheet, DetectorCandidates) {
     const Sheet s = sheet(white, &wide);
     EXPECT_EQ(s.pixels[0], 0);
     EXPECT_EQ(s.pixels[size_t(s.height / 2) * s.width + s.width / 2], 230);
+}
+
+TEST(PhotoSheet, OurDetectorFindsThePaperInPerspective) {
+    // A sheet seen at an angle on a surface darker towards the right, with dark objects on it, one
+    // of them on its edge.
+    const Quad truth{Vec2{470, 990}, {1130, 930}, {1050, 170}, {560, 130}};
+    Picture p = photo(1600, 1200, truth);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1600; ++x) {
+            uint8_t* px = p.rgba.data() + 4 * (size_t(y) * 1600 + x);
+            const bool object = distance(Vec2{x + 0.5, y + 0.5}, {800, 500}) < 90 ||
+                                (std::abs(x - 700) < 60 && std::abs(y - 800) < 120) ||
+                                distance(Vec2{x + 0.5, y + 0.5}, {1090, 550}) < 25;
+            if (object)
+                px[0] = px[1] = px[2] = 40;
+            else if (px[0] == 35)
+                px[0] = px[1] = px[2] = uint8_t(60 - 40 * x / 1600);
+        }
+    const auto found = BrightRectangleDetector().detect(p, {});
+    ASSERT_FALSE(found.empty());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(found[0][k].x * 1600, truth[k].x, 10) << k;
+        EXPECT_NEAR((1 - found[0][k].y) * 1200, truth[k].y, 10) << k;
+    }
+    const Sheet s = sheet(p);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(s.corners[k].x * 1600, truth[k].x, 3) << k;
+        EXPECT_NEAR(s.corners[k].y * 1200, truth[k].y, 3) << k;
+    }
+}
+
+TEST(PhotoSheet, OurDetectorPassesOverWhatIsNotAPage) {
+    struct Case {
+        std::string name;
+        Picture picture;
+        size_t found;
+    };
+    auto disc = [](double radius) {
+        Picture p = photo(800, 600, {Vec2{0, 0}, {0, 0}, {0, 0}, {0, 0}});
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                if (distance(Vec2{x + 0.5, y + 0.5}, {400, 300}) < radius)
+                    for (int c = 0; c < 3; ++c) p.rgba[4 * (size_t(y) * 800 + x) + c] = 230;
+        return p;
+    };
+    const std::vector<Case> cases{
+        {"a dark surface", photo(800, 600, {Vec2{0, 0}, {0, 0}, {0, 0}, {0, 0}}), 0},
+        {"a disc", disc(250), 0},
+        {"a strip", photo(800, 600, {Vec2{100, 330}, {700, 330}, {700, 270}, {100, 270}}), 0},
+        {"a card under a fifth of the picture", photo(800, 600, {Vec2{350, 350}, {450, 350}, {450, 250}, {350, 250}}),
+         0},
+        {"a kite", photo(800, 600, {Vec2{400, 550}, {700, 300}, {400, 50}, {100, 300}}), 1},
+        {"a sheet", photo(800, 600, {Vec2{250, 500}, {550, 500}, {550, 80}, {250, 80}}), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BrightRectangleDetector().detect(c.picture, {}).size(), c.found) << c.name;
+    // The request's own limits: a kite has no corner near a right angle once the tolerance is tight.
+    RectangleDetector::Request tight;
+    tight.cornerTolerance = 5;
+    EXPECT_TRUE(BrightRectangleDetector().detect(cases[4].picture, tight).empty());
+}
+
+TEST(PhotoSheet, OurDetectorFindsThePaperWhereTheFallbackCannot) {
+    // A bright wall across the top of the photo is the largest bright region and runs off three
+    // borders: the fallback gives up, the detector passes over the wall's long strip.
+    const Quad truth{Vec2{600, 1100}, {1000, 1100}, {1000, 540}, {600, 540}};
+    Picture p = photo(1600, 1200, truth);
+    for (size_t k = 0; k < size_t(1600) * 250 * 4; ++k) p.rgba[k] = 250;
+    EXPECT_EQ(failure(p), "No sheet of paper was found. " + advice);
+    const Sheet s = sheet(p);
+    EXPECT_EQ(s.guess, Paper::a4);
+    EXPECT_NEAR(s.corners[3].x * 1600, 600, 3);
+    EXPECT_NEAR(s.corners[3].y * 1200, 540, 3);
 }
 
 TEST(PhotoSheet, DegenerateCornersAndOtsu) {
