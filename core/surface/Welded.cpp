@@ -3,6 +3,7 @@
 #include "kernel/core/SurfaceProjector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -64,16 +65,99 @@ struct FaceSurface {
     }
 };
 
+/// Edges and their (up to) two triangles in one open-addressed table: each split and flip looks
+/// up a dozen edges, and a node-based map spends most of a large refinement chasing pointers.
+class EdgeTable {
+public:
+    using Edge = Welded::Edge;
+    using Tris = std::pair<int32_t, int32_t>;
+
+    explicit EdgeTable(std::size_t expected) { resize(std::bit_ceil(std::max<std::size_t>(expected * 2, 16))); }
+
+    Tris* find(const Edge& e) {
+        for (std::size_t i = home(e);; i = (i + 1) & mask_) {
+            if (slots_[i].key == empty) return nullptr;
+            if (slots_[i].key == key(e)) return &slots_[i].tris;
+        }
+    }
+    bool contains(const Edge& e) { return find(e) != nullptr; }
+    /// The edge's entry, made with `tris` if it had none; whether it was made.
+    std::pair<Tris*, bool> emplace(const Edge& e, Tris tris) {
+        if (Tris* found = find(e)) return {found, false};
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        std::size_t i = home(e);
+        while (slots_[i].key != empty) i = (i + 1) & mask_;
+        slots_[i] = {key(e), tris};
+        ++size_;
+        return {&slots_[i].tris, true};
+    }
+    void erase(const Edge& e) {
+        std::size_t i = home(e);
+        while (slots_[i].key != key(e)) {
+            if (slots_[i].key == empty) return;
+            i = (i + 1) & mask_;
+        }
+        // Shift later entries of the probe run back so no lookup stops early at the hole.
+        for (std::size_t j = (i + 1) & mask_; slots_[j].key != empty; j = (j + 1) & mask_) {
+            const std::size_t k = homeOf(slots_[j].key);
+            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!stays) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i].key = empty;
+        --size_;
+    }
+    template <class F>
+    void forEach(F&& f) const {
+        for (const Slot& s : slots_)
+            if (s.key != empty) f(Edge{int32_t(s.key >> 32), int32_t(s.key & 0xffffffffu)}, s.tris);
+    }
+
+private:
+    // No edge joins point 0 to itself, so key 0 marks a free slot.
+    static constexpr uint64_t empty = 0;
+    struct Slot {
+        uint64_t key = empty;
+        Tris tris;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0, size_ = 0;
+
+    static uint64_t key(const Edge& e) { return uint64_t(uint32_t(e.a)) << 32 | uint32_t(e.b); }
+    std::size_t homeOf(uint64_t k) const {
+        return Welded::EdgeHash{}(Edge{int32_t(k >> 32), int32_t(k & 0xffffffffu)}) & mask_;
+    }
+    std::size_t home(const Edge& e) const { return homeOf(key(e)); }
+    void resize(std::size_t capacity) {
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        size_ = 0;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        resize(old.size() * 2);
+        for (const Slot& s : old)
+            if (s.key != empty) {
+                std::size_t i = homeOf(s.key);
+                while (slots_[i].key != empty) i = (i + 1) & mask_;
+                slots_[i] = s;
+                ++size_;
+            }
+    }
+};
+
 /// The (up to) two triangles of every edge and the refinement of the chosen faces.
 class Refiner {
 public:
     Refiner(Welded& mesh, const std::vector<bool>& chosen, const Shape& shape, double maxEdge)
-        : w_(mesh), chosen_(chosen), shape_(shape), maxEdge_(maxEdge) {
-        edges_.reserve(w_.triangles.size() * 3 / 2);
+        : w_(mesh), chosen_(chosen), shape_(shape), maxEdge_(maxEdge), edges_(w_.triangles.size() * 3 / 2) {
         for (int32_t t = 0; t < int32_t(w_.triangles.size()); ++t)
             for (int k = 0; k < 3; ++k) attach(edge(t, k), t);
-        for (const auto& [e, tris] : edges_)
+        edges_.forEach([&](const Edge& e, const Tris& tris) {
             if (touchesChosen(tris) && edgeLength(e) > maxEdge_) queue_.push({edgeLength(e), e});
+        });
     }
 
     void run(int64_t budget) {
@@ -100,7 +184,7 @@ private:
     const std::vector<bool>& chosen_;
     const Shape& shape_;
     double maxEdge_;
-    std::unordered_map<Edge, Tris, Welded::EdgeHash> edges_;
+    EdgeTable edges_;
     std::priority_queue<Queued> queue_;
     std::map<int32_t, FaceSurface> surfaces_;
     // The edges a split made and the edges it may flip, kept between splits to save allocations.
@@ -116,16 +200,16 @@ private:
     bool touchesChosen(const Tris& tris) const { return isChosen(tris.first) || isChosen(tris.second); }
 
     void attach(const Edge& e, int32_t t) {
-        auto [it, fresh] = edges_.try_emplace(e, Tris{t, noTriangle});
-        if (!fresh && it->second.second == noTriangle) it->second.second = t;
+        auto [tris, fresh] = edges_.emplace(e, Tris{t, noTriangle});
+        if (!fresh && tris->second == noTriangle) tris->second = t;
     }
     void replace(const Edge& e, int32_t from, int32_t to) {
-        auto it = edges_.find(e);
-        if (it == edges_.end()) return;
-        if (it->second.first == from)
-            it->second.first = to;
-        else if (it->second.second == from)
-            it->second.second = to;
+        Tris* tris = edges_.find(e);
+        if (!tris) return;
+        if (tris->first == from)
+            tris->first = to;
+        else if (tris->second == from)
+            tris->second = to;
     }
 
     FaceSurface& surface(int32_t face) {
@@ -148,7 +232,7 @@ private:
     }
 
     void split(const Edge& e) {
-        const Tris tris = edges_.at(e);
+        const Tris tris = *edges_.find(e);
         const int32_t face = w_.triangleFace[isChosen(tris.first) ? tris.first : tris.second];
         const Vec3 mid = (w_.points[e.a] + w_.points[e.b]) * 0.5;
         const int32_t z = int32_t(w_.points.size());
@@ -191,9 +275,8 @@ private:
             }
         }
         for (const Edge& n : fresh) {
-            auto it = edges_.find(n);
-            if (it != edges_.end() && touchesChosen(it->second) && edgeLength(n) > maxEdge_)
-                queue_.push({edgeLength(n), n});
+            const Tris* tris = edges_.find(n);
+            if (tris && touchesChosen(*tris) && edgeLength(n) > maxEdge_) queue_.push({edgeLength(n), n});
         }
     }
 
@@ -205,9 +288,9 @@ private:
 
     /// Flips the edge when that makes its two triangles better shaped; the new diagonal if so.
     std::optional<Edge> flip(const Edge& e, std::vector<Edge>& stack) {
-        auto it = edges_.find(e);
-        if (it == edges_.end()) return std::nullopt;
-        const auto [t1, t2] = it->second;
+        const Tris* tris = edges_.find(e);
+        if (!tris) return std::nullopt;
+        const auto [t1, t2] = *tris;
         if (t2 == noTriangle || w_.triangleFace[t1] != w_.triangleFace[t2] || !isChosen(t1)) return std::nullopt;
         int32_t a = e.a, b = e.b;
         auto k1 = corner(t1, a, b);
@@ -230,11 +313,11 @@ private:
 
         w_.triangles[t1] = n1;
         w_.triangles[t2] = n2;
-        edges_.erase(it);
+        edges_.erase(e);
         replace(Edge::make(a, c2), t2, t1);
         replace(Edge::make(b, c1), t1, t2);
         const Edge diagonal = Edge::make(c1, c2);
-        edges_[diagonal] = {t1, t2};
+        edges_.emplace(diagonal, {t1, t2});
         for (const Edge& outer : {Edge::make(a, c2), Edge::make(c2, b), Edge::make(b, c1), Edge::make(c1, a)})
             stack.push_back(outer);
         return diagonal;
