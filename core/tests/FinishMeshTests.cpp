@@ -169,3 +169,27 @@ TEST(FinishMesh, LargeFinishesAreShownLessFinely) {
         EXPECT_LE(triangles(result.mesh), 1'200'001u);
     }
 }
+
+TEST(FinishMesh, RoundFacesRiseFromTheirTrueSurface) {
+    const auto cylinder = TolvaKernel::Kernel::cylinder(5, 4, TolvaKernel::Plane::xy());
+    const Mesh plain = PrintShapes::meshOf(*cylinder);
+    const auto result = FinishMesh::mesh(plain, {textured(TexturePattern::knurlDiamond, 0.5, {})}, *cylinder);
+    int side = -1;
+    for (int f = 0; f < cylinder->faceCount(); ++f)
+        if (cylinder->cylinder(f)) side = f;
+    ASSERT_GE(side, 0);
+    const Mesh& m = result.mesh;
+    double highest = 0;
+    for (uint32_t i = 3 * m.faceTriangleStart[side]; i < 3 * m.faceTriangleStart[side + 1]; ++i) {
+        const Vec3f p = m.positions[m.indices[i]];
+        const double r = std::hypot(p.x, p.y);
+        EXPECT_GE(r, 5 - 1e-4);
+        EXPECT_LE(r, 5.5 + 1e-4);
+        highest = std::max(highest, r);
+    }
+    EXPECT_GT(highest, 5.4);
+    for (const Vec3f& p : m.positions) {
+        EXPECT_GE(p.z, -0.5 - 1e-4);
+        EXPECT_LE(p.z, 4.5 + 1e-4);
+    }
+}
