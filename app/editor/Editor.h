@@ -28,6 +28,7 @@
 #include "core/print/PrintCheck.h"
 #include "core/print/PrintSettings.h"
 #include "core/regen/RegenResult.h"
+#include "core/sketch/SVGDrawing.h"
 #include "core/sketch/Sketch.h"
 #include "kernel/core/Plane.h"
 
@@ -245,6 +246,37 @@ public:
     /// The number of surface samples a print check takes at most.
     static constexpr int printCheckSamples = 160000;
 
+    // Imports.
+    /// Places a drawing `width` mm wide in the open sketch, or in a new sketch on the selected
+    /// flat face or origin plane (xy otherwise), and selects what it placed.
+    void placeSVG(const TolvaCore::SVGDrawing& drawing, double width);
+    /// A map file goes into the open map command, or starts one.
+    void importMap(const std::string& fileName, const std::vector<uint8_t>& data);
+    /// Rebuilds the project from a script; throws the run's error before anything changes.
+    void runScriptFile(const std::string& script, bool adding);
+    /// A mesh or STEP file becomes a new import step, framed once it is built; throws the
+    /// reader's error before anything changes.
+    void importMesh(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension);
+
+    // Exports.
+    /// The sheet's starting choices for a preset: the remembered format, quality and file per
+    /// body, and the preset's bodies.
+    TolvaCore::Exporter::Options exportOptions(const TolvaCore::Exporter::Preset& preset) const;
+    /// Remembers the sheet's choices for the next export.
+    void saveExportOptions(TolvaCore::Exporter::Format format, bool filePerBody, TolvaCore::Exporter::Quality quality);
+    /// The files, or the exporter's sentence when it failed.
+    struct ExportOutcome {
+        std::vector<TolvaCore::Exporter::File> files;
+        std::optional<std::string> failure;
+    };
+    /// Makes the files away from the main thread once the running regeneration is over, and
+    /// hands them to `done` on the main thread.
+    void makeExportFiles(const TolvaCore::Exporter::Options& options, const std::string& baseName,
+                         std::function<void(ExportOutcome)> done);
+    static constexpr std::string_view exportFormatKey = "exportFormat";
+    static constexpr std::string_view exportQualityKey = "exportQuality";
+    static constexpr std::string_view exportFilePerBodyKey = "exportFilePerBody";
+
     /// The sketch being edited: the sketch step named by the mode, when it is one.
     std::optional<TolvaCore::Sketch> editingSketch() const;
     void bumpSceneRevision() { sceneRevision = sceneRevision.get() + 1; }
@@ -269,8 +301,15 @@ private:
     void applyRegeneration(RegenOutcome outcome);
     bool pickExists(const Pick& pick) const;
     void rebuildLibraryPreviewIfOpen();
-    /// Looks at `regenerating` every 20 ms and turns to the sketch's plane once it has fallen.
     void turnToSketchPlane(const UUID& sketch);
+    /// How often the turn to a new sketch and an export look whether the regeneration is over.
+    static constexpr HostLoop::Duration regenerationLook = std::chrono::milliseconds(20);
+    /// Runs `then` on the main thread once `regenerating` has fallen, looking every `look`. The
+    /// wait holds the editor.
+    void afterRegeneration(HostLoop::Duration look, std::function<void()> then);
+    void importStep(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension);
+    /// Selects a newly imported step and frames the bodies once it is built.
+    void showImported(const UUID& feature);
 
     /// The camera moved and distanced to frame the visible bodies.
     Camera framingVisibleBodies(Camera camera) const;

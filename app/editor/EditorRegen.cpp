@@ -118,6 +118,17 @@ void Editor::regenerate() {
         });
 }
 
+void Editor::afterRegeneration(HostLoop::Duration look, std::function<void()> then) {
+    host_.loop.post([self = shared_from_this(), look, then = std::move(then)]() mutable {
+        if (!self->regenerating) {
+            then();
+            return;
+        }
+        self->host_.loop.startTimer(
+            look, [self, look, then = std::move(then)]() mutable { self->afterRegeneration(look, std::move(then)); });
+    });
+}
+
 void Editor::applyRegeneration(RegenOutcome outcome) {
     if (outcome.failure) {
         // The last results stay; the run still ends so that later runs and a deferred OK go on.

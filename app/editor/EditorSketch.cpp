@@ -7,8 +7,6 @@ using TolvaCore::Feature;
 
 namespace {
 
-constexpr HostLoop::Duration regenerationLook = std::chrono::milliseconds(20);
-
 const TolvaCore::Sketch* sketchOf(const Feature* feature) {
     return feature && feature->operation.is<TolvaCore::Sketch>() ? &feature->operation.get<TolvaCore::Sketch>()
                                                                  : nullptr;
@@ -47,16 +45,11 @@ void Editor::enterSketch(const UUID& sketch) {
         tabBeforeSketch = ribbonTab.get();
         ribbonTab = RibbonTab::sketch;
     }
-    host_.loop.post([self = shared_from_this(), sketch] { self->turnToSketchPlane(sketch); });
+    // A sketch made a moment ago has its plane only in the result of the run under way.
+    afterRegeneration(regenerationLook, [this, sketch] { turnToSketchPlane(sketch); });
 }
 
 void Editor::turnToSketchPlane(const UUID& sketch) {
-    // A sketch made a moment ago has its plane only in the result of the run under way.
-    if (regenerating) {
-        host_.loop.startTimer(regenerationLook,
-                              [self = shared_from_this(), sketch] { self->turnToSketchPlane(sketch); });
-        return;
-    }
     const auto plane = result->sketchPlanes.find(sketch);
     if (plane == result->sketchPlanes.end()) return;
     if (!preSketchCamera) preSketchCamera = camera.get();

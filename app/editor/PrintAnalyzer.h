@@ -1,5 +1,5 @@
 #pragma once
-// Where the editor's print checks run, away from the main thread.
+// Where the editor's print checks and exports run, away from the main thread.
 #include <functional>
 #include <map>
 #include <vector>

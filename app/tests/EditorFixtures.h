@@ -171,12 +171,15 @@ public:
         return std::nullopt;
     }
     void beginMapImport(Editor&, const std::vector<uint8_t>&, const std::string&) override { ++mapImports; }
-    void loadMapRaster(Editor&, bool, const std::string&, const std::string&, const std::vector<uint8_t>&) override {
+    void loadMapRaster(Editor&, bool svg, const std::string&, const std::string&,
+                       const std::vector<uint8_t>&) override {
         ++mapImports;
+        lastMapWasSVG = svg;
     }
     void rebuildLibraryPreview(Editor&) override { ++libraryPreviews; }
 
     bool ready = false;
+    bool lastMapWasSVG = false;
     int commits = 0, cancels = 0, clicks = 0, mapImports = 0, libraryPreviews = 0;
 };
 
