@@ -175,7 +175,7 @@ BedGrid::Result BedGrid::split(const Shape& body, const std::optional<SplitConne
                 if (h[std::size_t(a)] >= n[std::size_t(a)] || !pieces.contains(h)) continue;
                 Vec3 origin = middle;
                 origin[a] = cutAt(a, h[std::size_t(a)]);
-                const Plane plane = Plane::make(origin, axisVector(a), a == 0 ? Vec3(0, 1, 0) : Vec3(1, 0, 0));
+                const Plane plane = Plane::make(origin, axisVector(a), a == 0 ? Vec3{0, 1, 0} : Vec3{1, 0, 0});
                 const auto drilled = connector->drillHoles(pieces[h], pieces[g], plane, clearance);
                 result.layout.connectors += int(drilled.centres.size());
                 for (const auto& centre : drilled.centres) {

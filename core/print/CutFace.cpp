@@ -41,7 +41,7 @@ constexpr double labelLift = 0.05, labelCut = 0.65;
 /// The narrowest width ratio a label is sized for, so one letter is not too tall.
 constexpr double narrowestRatio = 0.5;
 
-Vec2 local(const Plane& plane, const TolvaKernel::Vec3f& p) { return plane.local(Vec3(p.x, p.y, p.z)); }
+Vec2 local(const Plane& plane, const TolvaKernel::Vec3f& p) { return plane.local(Vec3{p.x, p.y, p.z}); }
 } // namespace
 
 std::vector<Vec2> faceTriangleSamples(const std::vector<std::uint32_t>& indices, const std::vector<Vec2>& points,
@@ -108,7 +108,7 @@ std::optional<CutFace> cutFace(const Shape& piece, const Plane& plane) {
 
 ShapeRef cutLabel(const std::string& label, const Shape& piece, const std::vector<AvoidCircle>& avoiding,
                   const Vec3& origin, const Vec3& normal) {
-    const Vec3 up = std::fabs(normal.z) > 0.9 ? Vec3(0, 1, 0) : Vec3(0, 0, 1);
+    const Vec3 up = std::fabs(normal.z) > 0.9 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
     const Plane plane = Plane::make(origin, normal, normalize(cross(up, normal)));
     const auto face = cutFace(piece, plane);
     if (!face) throw BuildFailure("No face to label.");

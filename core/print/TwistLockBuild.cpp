@@ -69,7 +69,7 @@ TwistLock::Built TwistLock::build(const ShapeRef& front, const ShapeRef& back, c
 
     const auto mesh = Kernel::mesh(*front->faces()[std::size_t(*faceIndex)], sampleDeflection, sampleAngle, false);
     if (mesh.positions.empty()) throw BuildFailure("The cut face could not be measured.");
-    const auto local = [&](const TolvaKernel::Vec3f& p) { return plane.local(Vec3(p.x, p.y, p.z)); };
+    const auto local = [&](const TolvaKernel::Vec3f& p) { return plane.local(Vec3{p.x, p.y, p.z}); };
     std::vector<Vec2> points;
     for (const auto& p : mesh.positions) points.push_back(local(p));
     std::array<double, 4> box{points[0].x, points[0].x, points[0].y, points[0].y};
