@@ -105,6 +105,17 @@ TEST(Camera, RaysAndProjectionAreInverse) {
     }
 }
 
+TEST(Camera, AViewNotLaidOutYetStillGivesFiniteRaysAndPoints) {
+    const Camera c;
+    for (const ViewSize size : {ViewSize{0, 0}, ViewSize{0, 600}, ViewSize{800, 0}}) {
+        const Ray ray = c.ray({0, 0}, size);
+        EXPECT_TRUE(isFinite(ray.origin) && isFinite(ray.direction)) << size.width << "x" << size.height;
+        const auto point = c.project(c.target, size);
+        ASSERT_TRUE(point);
+        EXPECT_TRUE(isFinite(*point));
+    }
+}
+
 TEST(Camera, InterpolationScalesDistanceEvenlyAndEndsExactly) {
     Camera a = cameraAt(10);
     Camera b = cameraAt(1000, true);

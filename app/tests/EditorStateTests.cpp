@@ -29,6 +29,7 @@ TEST(EditorState, EqualWritesAnnounceNothingButResultsAlways) {
     int* camera = countAnnouncements(editor->camera);
     int* result = countAnnouncements(editor->result);
     int* command = countAnnouncements(editor->command);
+    int* drag = countAnnouncements(editor->dragStart);
 
     editor->selection = Selection{};
     editor->hover = std::nullopt;
@@ -36,9 +37,11 @@ TEST(EditorState, EqualWritesAnnounceNothingButResultsAlways) {
     editor->camera = Camera{};
     editor->result = TolvaCore::RegenResult{};
     editor->command = std::nullopt;
+    editor->dragStart = std::nullopt;
     EXPECT_EQ(*selection + *hover + *mode + *camera, 0);
     EXPECT_EQ(*result, 1);
     EXPECT_EQ(*command, 1);
+    EXPECT_EQ(*drag, 1);
 
     Camera moved;
     moved.distance = 161;
