@@ -3,6 +3,7 @@
 #include "core/model/BodyPalette.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <set>
 
@@ -197,12 +198,21 @@ std::optional<std::string> Project::defaultBodyName(const FeatureOperation& oper
 }
 
 std::string Project::bodyName() const {
-    std::set<std::string> names;
-    for (const auto& [id, info] : bodies) names.insert(info.name);
-    for (size_t n = 1;; ++n) {
-        std::string name = "Body " + std::to_string(n);
-        if (!names.count(name)) return name;
+    // One pass over the names: the first free number is at most one past the number of bodies,
+    // so scripts that make thousands of bodies do not search the names once per number.
+    constexpr std::string_view prefix = "Body ";
+    std::vector<bool> taken(bodies.size() + 2, false);
+    for (const auto& [id, info] : bodies) {
+        if (!info.name.starts_with(prefix)) continue;
+        const std::string_view digits = std::string_view(info.name).substr(prefix.size());
+        size_t n = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        const bool plain = error == std::errc() && end == digits.data() + digits.size() && digits.front() != '0';
+        if (plain && n < taken.size()) taken[n] = true;
     }
+    size_t n = 1;
+    while (taken[n]) ++n;
+    return std::string(prefix) + std::to_string(n);
 }
 
 BodyInfo Project::defaultBodyInfo(const FeatureOperation& operation) const {

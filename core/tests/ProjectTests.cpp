@@ -125,6 +125,12 @@ TEST(Project, PaletteAndDefaultBodyNames) {
     gaps.bodies[UUID::random()] = {"Body 1", {}, false, {}};
     gaps.bodies[UUID::random()] = {"Body 3", {}, false, {}};
     EXPECT_EQ(gaps.bodyName(), "Body 2");
+    // Only names spelled exactly as the default take a number.
+    for (const char* other : {"Body 02", "Body 2x", "Body +2", "Body ", "Body 99999999999999999999"})
+        gaps.bodies[UUID::random()] = {other, {}, false, {}};
+    EXPECT_EQ(gaps.bodyName(), "Body 2");
+    gaps.bodies[UUID::random()] = {"Body 2", {}, false, {}};
+    EXPECT_EQ(gaps.bodyName(), "Body 4");
 }
 
 TEST(Project, OperationsNameTheirBodies) {

@@ -203,6 +203,7 @@ TEST(ScriptRunner, AssignmentsBindValuesAndSteps) {
     const Project p = ScriptRunner::run("b = box 10, 10, 10\nmove b by (1, 0, 0)");
     ASSERT_EQ(p.features.size(), 2u);
     EXPECT_EQ(p.features[1].operation.get<Move>().bodies, std::vector<UUID>{p.features[0].id});
+    EXPECT_EQ(failure("x = y + 1"), "Line 1: \u201Cy\u201D is not set. Set it first: y = 10");
     EXPECT_EQ(failure("x = \"abc\" + 1"), "Line 1: Expected a number but found \u201Cabc\u201D.");
     EXPECT_EQ(failure("b = box 1, 1, 1\nx = b"), "Line 2: \u201Cb\u201D is a step, not a number.");
     EXPECT_EQ(failure("object o\nend\nx = o + 1"), "Line 3: \u201Co\u201D is a smart object, not a number.");
