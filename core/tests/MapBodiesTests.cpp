@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -178,6 +179,10 @@ TEST(MapBodies, TerracesStackTheContourLevels) {
     // A profile trims the block.
     const auto trimmed = build(map, rings, Plane::xy(), disc({0, 0}, 30)).shape->bounds();
     EXPECT_NEAR(trimmed.max.x, 30, 0.05);
+    map.width = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(failureMessage([&] { build(map, rings, Plane::xy(), nullptr); }),
+              "The width and the grid spacing must be more than 0.");
+    map.width = 100;
     map.contourLevels = {{0, 0}, {1, -5}};
     EXPECT_EQ(failureMessage([&] { build(map, rings, Plane::xy(), nullptr); }), "The contours need heights above 0.");
 }

@@ -79,6 +79,10 @@ TEST(MapPreparation, RefusesSizesAndMissingFilesWithSentences) {
                   prepare(contours, {{"other.svg", {}}});
               }),
               "The map file \u201clines.svg\u201d is missing from the project.");
+    // A width worked out from the real size and a scale must be a size too.
+    auto scaled = fileMap("olinda.tif", {MapImport::Values::Data{}});
+    scaled.scale = 1e-320;
+    EXPECT_EQ(failureMessage([&] { prepare(scaled, {{"olinda.tif", olinda()}}); }), size);
     auto generated = MapImport::generated(7, 120);
     for (double depth : {0.0, missing, inf}) {
         generated.depth = depth;
