@@ -108,7 +108,8 @@ std::vector<Quad> BrightRectangleDetector::detect(const Picture& picture, const 
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Quad> out;
-    for (const auto& [score, q] : found) {
+    for (const auto& candidate : found) {
+        const Quad& q = candidate.second;
         const bool seen = std::any_of(out.begin(), out.end(), [&](const Quad& o) {
             double d = 0;
             for (int i = 0; i < 4; ++i) d += distance(o[i], q[i]);

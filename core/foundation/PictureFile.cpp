@@ -22,6 +22,8 @@ namespace {
 
 constexpr uint16_t orientationTag = 0x0112, shortType = 3;
 constexpr int largestOrientation = 8;
+/// Pixels of TIFF rows decoded at once.
+constexpr uint32_t largestBand = 1 << 24;
 
 /// The orientation tag of the first directory of a block laid out as TIFF (an EXIF block); 1 when
 /// it is absent or the block cannot be read.
@@ -465,7 +467,8 @@ bool readTiff(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink
         TIFFGetField(t, TIFFTAG_TILELENGTH, &band);
     else
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
-    band = std::clamp<uint32_t>(band, 1, h);
+    // A single strip of a whole large picture is read a few bounded bands at a time.
+    band = std::clamp<uint32_t>(band, 1, std::min<uint32_t>(h, std::max<uint32_t>(1, largestBand / w)));
     std::vector<uint32_t> raster(size_t(w) * band);
     sink.start(head);
     AreaResampler resampler(int(w), int(h), head.width, head.height, sink);
