@@ -24,6 +24,9 @@ constexpr uint16_t orientationTag = 0x0112, shortType = 3;
 constexpr int largestOrientation = 8;
 /// Pixels of TIFF rows decoded at once.
 constexpr uint32_t largestBand = 1 << 24;
+/// Bytes the libraries may take for one picture (a progressive JPEG's coefficients, a TIFF strip):
+/// enough for any picture within the limits, a bound for a header that only claims to be one.
+constexpr long largestLibraryMemory = 1L << 30;
 
 /// The orientation tag of the first directory of a block laid out as TIFF (an EXIF block); 1 when
 /// it is absent or the block cannot be read.
@@ -271,7 +274,21 @@ bool pngGuarded(PngJob& job) {
     return true;
 }
 
+/// Whether each chunk up to the image data fits in the file: libpng makes room for a chunk from
+/// its stated length before reading it.
+bool pngChunksFit(const std::vector<uint8_t>& data) {
+    static constexpr uint8_t imageData[] = {'I', 'D', 'A', 'T'};
+    for (size_t at = 8; at + 8 <= data.size();) {
+        const uint32_t length = uint32_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+        if (length > data.size() - at - 8) return false;
+        if (std::equal(std::begin(imageData), std::end(imageData), data.begin() + at + 4)) break;
+        at += 12 + size_t(length);
+    }
+    return true;
+}
+
 bool readPng(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink) {
+    if (!pngChunksFit(data)) return false;
     PngJob job(data, limits, sink);
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
     job.info = job.png ? png_create_info_struct(job.png) : nullptr;
@@ -315,6 +332,7 @@ int jpegOrientation(const jpeg_decompress_struct& info) {
 void jpegSteps(JpegJob& job) {
     jpeg_decompress_struct& info = job.info;
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = largestLibraryMemory;
     jpeg_mem_src(&info, job.data.data(), static_cast<unsigned long>(job.data.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
@@ -416,6 +434,7 @@ bool readTiff(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, largestLibraryMemory);
     TiffFile file{TIFFClientOpenExt("picture", "rm", &input, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
                                     tiffMap, tiffUnmap, options)};
     TIFFOpenOptionsFree(options);

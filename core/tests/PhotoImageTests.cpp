@@ -136,7 +136,9 @@ TEST(PhotoImage, WhatCannotBeReadFails) {
                                      longs(273, {8}), longs(279, {1})});
     for (const Bytes& bad : {Bytes{}, Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes(whole.begin(), whole.begin() + 8),
                              Bytes(whole.begin(), whole.end() - 30), png(30001, 1, 1, Bytes(30001, 0)),
-                             jpeg(30001, 1, 1, Bytes(30001, 0)), tiffFile(wide, Bytes(30001, 0)), tooLarge})
+                             jpeg(30001, 1, 1, Bytes(30001, 0)), tiffFile(wide, Bytes(30001, 0)), tooLarge,
+                             // A text chunk stating 656 MB in a file of 137 bytes.
+                             readFile(std::string(QUARVEL_TEST_DATA) + "/photo/text-longer-than-the-file.png")})
         EXPECT_EQ(failure(bad), unreadable) << bad.size();
     EXPECT_EQ(failure(whole, 0), unreadable);
     EXPECT_EQ(image(png(30000, 1, 1, Bytes(30000, 0)), 1600).width, 1600);
