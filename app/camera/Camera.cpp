@@ -1,4 +1,5 @@
 #include "app/camera/Camera.h"
+#include "app/camera/ViewProjector.h"
 
 #include <cmath>
 
@@ -11,8 +12,6 @@ namespace {
 constexpr double minFitRadius = 5;
 // Framing leaves this much room around the box.
 constexpr double fitMargin = 1.1;
-// A point whose clip w is at most this lies on or behind the eye plane.
-constexpr double minClipW = 1e-9;
 // Beyond this |z|, facing a direction takes world y as up, since world z no longer spans a plane with it.
 constexpr double nearlyVertical = 0.999;
 
@@ -203,11 +202,7 @@ Ray Camera::ray(Vec2 at, ViewSize size) const {
 }
 
 std::optional<Vec2> Camera::project(const Vec3& point, ViewSize size) const {
-    size = usable(size);
-    const auto clip =
-        projection(size.width / size.height) * viewMatrix() * std::array<double, 4>{point.x, point.y, point.z, 1};
-    if (clip[3] <= minClipW) return std::nullopt;
-    return Vec2{(clip[0] / clip[3] + 1) / 2 * size.width, (1 - clip[1] / clip[3]) / 2 * size.height};
+    return ViewProjector(*this, size)(point);
 }
 
 Camera Camera::interpolated(const Camera& to, double t) const {

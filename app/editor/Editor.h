@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/camera/Camera.h"
 #include "app/editor/Command.h"
@@ -20,9 +23,12 @@
 #include "app/editor/HostLoop.h"
 #include "app/editor/Observable.h"
 #include "app/editor/Pick.h"
+#include "app/editor/PickGeometry.h"
 #include "app/editor/PrintAnalyzer.h"
 #include "app/editor/RegenBackend.h"
 #include "app/editor/Settings.h"
+#include "app/editor/SketchHUD.h"
+#include "app/editor/SketchTool.h"
 #include "core/document/Project.h"
 #include "core/export/Exporter.h"
 #include "core/print/PrintCheck.h"
@@ -85,6 +91,11 @@ public:
     std::optional<RibbonTab> tabBeforeSketch;
 
     // Sketch input.
+    Observable<SketchTool> tool{SketchTool::line};
+    /// The tool last chosen in each family.
+    Observable<std::map<SketchToolFamily, SketchTool>> lastTools;
+    /// Values typed into the heads-up display; finite only.
+    Observable<SketchHUD::Locks> hudLocks;
     Observable<int> polygonSides{6};
     /// Radius of the sketch fillet tool, mm.
     Observable<double> cornerRadius{3};
@@ -281,6 +292,66 @@ public:
     std::optional<TolvaCore::Sketch> editingSketch() const;
     void bumpSceneRevision() { sceneRevision = sceneRevision.get() + 1; }
 
+    // Tool choice and the heads-up display (EditorTools.cpp).
+    /// Makes `tool` active: an open spline is finished first, the draft dropped, and the tool
+    /// remembered for its family.
+    void selectTool(SketchTool tool);
+    /// The tool last chosen in a family, else its first.
+    SketchTool lastTool(SketchToolFamily family) const;
+    /// The values the display offers, in order: none outside sketch mode, while a command is open
+    /// or before the first tap.
+    std::vector<HUDField> hudFields() const;
+    /// Where the next tap lands: the cursor moved by the typed values.
+    std::optional<TolvaKernel::Vec2> constrainedCursor() const;
+    /// The typed value of a field, else the one measured at the constrained cursor.
+    std::optional<double> hudValue(HUDField field) const;
+    /// Stores a typed value (none removes it); a value that is not finite is not stored.
+    void setHUDLock(HUDField field, std::optional<double> value);
+    /// Return: taps at the constrained cursor and drops the typed values.
+    void acceptTypedPoint();
+    /// Esc: drops the typed values and backs out one level (command, shape, face pick, tool, selection).
+    void escape();
+
+    // Drafting (EditorDrafting.cpp).
+    /// A tap of the active tool at a sketch-plane point: grows the draft or adds the finished shape.
+    void sketchTap(TolvaKernel::Vec2 p);
+    /// The entities the active tool makes from the points, or none when they make no shape.
+    std::optional<std::vector<TolvaCore::SketchEntity>> draftEntities(std::span<const TolvaKernel::Vec2> points) const;
+    /// The shape being drawn, completed at the constrained cursor, for the renderer.
+    std::vector<TolvaCore::SketchEntity> draftPreview() const;
+    /// Adds the fit-point spline drawn so far (two points or more) and clears the draft.
+    void finishSpline();
+    /// The direction leaving the newest open curve of the sketch being edited that ends at `p`.
+    std::optional<TolvaKernel::Vec2> tangentDirection(TolvaKernel::Vec2 p) const;
+
+    // Picking (EditorPick.cpp).
+    /// The face or edge of a visible body of `in` under a view point; an edge within 7 view points
+    /// wins over the face unless it lies wholly behind it.
+    std::optional<Pick> pick(TolvaKernel::Vec2 at, const TolvaCore::RegenResult& in, bool edges) const;
+    /// Where the view ray meets the plane of the sketch being edited, in plane coordinates.
+    std::optional<TolvaKernel::Vec2> planePoint(TolvaKernel::Vec2 at) const;
+    /// Removes the selected entities from the sketch being edited and empties the selection.
+    void deleteSelection();
+    /// Stores an entity edited elsewhere over the one with its id in the sketch being edited.
+    void replaceSketchEntity(const TolvaCore::SketchEntity& entity);
+
+    // Sketch pointer input (EditorPointer.cpp).
+    /// Model millimetres per view point at the camera target.
+    double viewScale() const;
+    /// The point snapped to the nearest sketch point, draft point or origin within 10 view points
+    /// (true), else to the grid (false).
+    std::pair<TolvaKernel::Vec2, bool> snapPoint(TolvaKernel::Vec2 p) const;
+    /// The entity within 8 view points of a view point, in `sketch` (default: the sketch being edited).
+    std::optional<Pick> sketchEntity(TolvaKernel::Vec2 at, const TolvaCore::Sketch* sketch = nullptr) const;
+    /// What a click without an open command would pick.
+    std::optional<Pick> hoverPick(TolvaKernel::Vec2 at) const;
+    /// The pointer moved to a view point, or left the view (none): cursor, snap and hover follow.
+    void pointerMoved(std::optional<TolvaKernel::Vec2> to);
+    /// A viewport click, `extend` with the selection-extending modifier.
+    void click(TolvaKernel::Vec2 at, bool extend);
+    /// Trims or rounds the sketch being edited at a view point, by the active tool.
+    void applySketchEdit(TolvaKernel::Vec2 at);
+
     /// The user-settings keys of the print settings.
     static constexpr std::string_view nozzleKey = "printNozzle";
     static constexpr std::string_view layerKey = "printLayer";
@@ -328,6 +399,21 @@ private:
     bool regenRunning_ = false;
     bool pendingRegen_ = false;
     Observable<TolvaCore::PrintSettings> printSettings_;
+    /// A text entity at `p`; along the curve under it for the text-on-path tool.
+    void placeText(TolvaKernel::Vec2 p);
+    /// The polyline of the open or closed curve under a sketch-plane point, for text to follow.
+    std::optional<std::vector<TolvaKernel::Vec2>> textPath(TolvaKernel::Vec2 p) const;
+
+    /// A click that selects: the pick under the pointer replaces the selection, or with `extend`
+    /// joins or leaves it.
+    void selectAt(TolvaKernel::Vec2 at, bool extend);
+    /// A click while waiting for a face: a new sketch on the flat face under the pointer.
+    void sketchOnFaceAt(TolvaKernel::Vec2 at);
+    /// The end of a line of `sketch` nearest a view point, within 14 view points.
+    std::optional<TolvaKernel::Vec2> cornerNear(TolvaKernel::Vec2 at, const TolvaCore::Sketch& sketch) const;
+
+    /// Picking happens on every pointer move; the trees of the meshes it tests are kept.
+    mutable MeshPickCache pickCache_;
 };
 
 } // namespace Quarvel

@@ -41,6 +41,7 @@ void Editor::enterSketch(const UUID& sketch) {
     selectedFeature = sketch;
     selection = Selection{};
     draft.set({});
+    tool = SketchTool::line;
     if (ribbonTab.get() != RibbonTab::sketch) {
         tabBeforeSketch = ribbonTab.get();
         ribbonTab = RibbonTab::sketch;

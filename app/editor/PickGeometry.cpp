@@ -77,78 +77,85 @@ std::optional<RayHit> rayTriangleHit(std::span<const Vec3f> positions, std::span
 }
 
 TriangleTree TriangleTree::build(std::span<const Vec3f> positions, std::span<const std::uint32_t> indices) {
+    // Only the triangles' centres travel while the tree is split, small and in memory order;
+    // the boxes are gathered once the leaves are known, from the leaves up.
+    struct Item {
+        Vec3f centre;
+        std::uint32_t triangle;
+    };
     TriangleTree tree;
     const auto count = std::uint32_t(indices.size() / 3);
-    std::vector<Vec3f> lo, hi, centre;
-    lo.reserve(count);
-    hi.reserve(count);
-    centre.reserve(count);
+    const auto corner = [&](std::uint32_t k, int i) { return positions[indices[3 * k + i]]; };
+    std::vector<Item> items;
+    items.reserve(count);
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t ia = indices[3 * k], ib = indices[3 * k + 1], ic = indices[3 * k + 2];
         const auto n = positions.size();
         // Triangles with missing or non-finite corners never pass the test; they stay out.
-        if (ia >= n || ib >= n || ic >= n) continue;
-        const Vec3f a = positions[ia], b = positions[ib], c = positions[ic];
+        if (indices[3 * k] >= n || indices[3 * k + 1] >= n || indices[3 * k + 2] >= n) continue;
+        const Vec3f a = corner(k, 0), b = corner(k, 1), c = corner(k, 2);
         if (!finite(a) || !finite(b) || !finite(c)) continue;
-        const Vec3f l{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})};
-        const Vec3f h{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
-        tree.scale = std::max({tree.scale, double(std::abs(l.x)), double(std::abs(l.y)), double(std::abs(l.z)),
-                               double(std::abs(h.x)), double(std::abs(h.y)), double(std::abs(h.z))});
-        tree.order.push_back(k);
-        lo.push_back(l);
-        hi.push_back(h);
-        centre.push_back({(l.x + h.x) / 2, (l.y + h.y) / 2, (l.z + h.z) / 2});
+        for (const Vec3f& p : {a, b, c})
+            tree.scale = std::max({tree.scale, double(std::abs(p.x)), double(std::abs(p.y)), double(std::abs(p.z))});
+        items.push_back({{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3}, k});
     }
-    if (tree.order.empty()) return tree;
-    // `order` holds triangle numbers; the per-triangle arrays are indexed by position in the
-    // original `order`, so keep that position alongside while partitioning.
-    std::vector<std::uint32_t> slot(tree.order.size());
-    for (std::uint32_t i = 0; i < slot.size(); ++i) slot[i] = i;
+    if (items.empty()) return tree;
 
     struct Task {
         std::uint32_t node, begin, end;
     };
+    // Leaves hold at least two triangles (a median split of three or more leaves two on a side),
+    // so a tree has fewer nodes than triangles.
+    tree.nodes.reserve(items.size());
     tree.nodes.push_back({});
-    std::vector<Task> tasks{{0, 0, std::uint32_t(slot.size())}};
+    std::vector<Task> tasks{{0, 0, std::uint32_t(items.size())}};
     while (!tasks.empty()) {
         const Task task = tasks.back();
         tasks.pop_back();
-        Vec3f l = lo[slot[task.begin]], h = hi[slot[task.begin]];
-        Vec3f cl = centre[slot[task.begin]], ch = cl;
+        Vec3f lo = items[task.begin].centre, hi = lo;
         for (std::uint32_t i = task.begin; i < task.end; ++i) {
-            const std::uint32_t s = slot[i];
-            l = {std::min(l.x, lo[s].x), std::min(l.y, lo[s].y), std::min(l.z, lo[s].z)};
-            h = {std::max(h.x, hi[s].x), std::max(h.y, hi[s].y), std::max(h.z, hi[s].z)};
-            cl = {std::min(cl.x, centre[s].x), std::min(cl.y, centre[s].y), std::min(cl.z, centre[s].z)};
-            ch = {std::max(ch.x, centre[s].x), std::max(ch.y, centre[s].y), std::max(ch.z, centre[s].z)};
+            const Vec3f& c = items[i].centre;
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
         }
-        tree.nodes[task.node].lo = l;
-        tree.nodes[task.node].hi = h;
-        const float ex = ch.x - cl.x, ey = ch.y - cl.y, ez = ch.z - cl.z;
+        const float ex = hi.x - lo.x, ey = hi.y - lo.y, ez = hi.z - lo.z;
         const std::uint32_t size = task.end - task.begin;
         if (size <= leafSize || std::max({ex, ey, ez}) <= 0) {
             tree.nodes[task.node].first = task.begin;
             tree.nodes[task.node].count = size;
             continue;
         }
-        const int axis = ex >= ey && ex >= ez ? 0 : (ey >= ez ? 1 : 2);
-        const auto key = [&](std::uint32_t s) {
-            const Vec3f& c = centre[s];
-            return axis == 0 ? c.x : (axis == 1 ? c.y : c.z);
-        };
+        const auto key = ex >= ey && ex >= ez ? &Vec3f::x : (ey >= ez ? &Vec3f::y : &Vec3f::z);
         const std::uint32_t mid = task.begin + size / 2;
-        std::nth_element(slot.begin() + task.begin, slot.begin() + mid, slot.begin() + task.end,
-                         [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        std::nth_element(items.begin() + task.begin, items.begin() + mid, items.begin() + task.end,
+                         [&](const Item& a, const Item& b) { return a.centre.*key < b.centre.*key; });
         const auto left = std::uint32_t(tree.nodes.size());
-        tree.nodes.resize(tree.nodes.size() + 2);
         tree.nodes[task.node].first = left;
-        tree.nodes[task.node].count = 0;
+        tree.nodes.resize(tree.nodes.size() + 2);
         tasks.push_back({left + 1, mid, task.end});
         tasks.push_back({left, task.begin, mid});
     }
-    std::vector<std::uint32_t> ordered(slot.size());
-    for (std::uint32_t i = 0; i < slot.size(); ++i) ordered[i] = tree.order[slot[i]];
-    tree.order = std::move(ordered);
+    tree.order.reserve(items.size());
+    for (const Item& it : items) tree.order.push_back(it.triangle);
+    // Children come after their parent, so going backwards finds every child's box made.
+    const auto grow = [](Node& node, const Vec3f& p) {
+        node.lo = {std::min(node.lo.x, p.x), std::min(node.lo.y, p.y), std::min(node.lo.z, p.z)};
+        node.hi = {std::max(node.hi.x, p.x), std::max(node.hi.y, p.y), std::max(node.hi.z, p.z)};
+    };
+    for (auto n = tree.nodes.size(); n-- > 0;) {
+        Node& node = tree.nodes[n];
+        if (node.count > 0) {
+            node.lo = node.hi = corner(tree.order[node.first], 0);
+            for (std::uint32_t i = node.first; i < node.first + node.count; ++i)
+                for (int k = 0; k < 3; ++k) grow(node, corner(tree.order[i], k));
+        } else {
+            node.lo = tree.nodes[node.first].lo;
+            node.hi = tree.nodes[node.first].hi;
+            for (const Node* child : {&tree.nodes[node.first], &tree.nodes[node.first + 1]}) {
+                grow(node, child->lo);
+                grow(node, child->hi);
+            }
+        }
+    }
     return tree;
 }
 

@@ -58,7 +58,9 @@ std::vector<HUDField> fields(SketchTool tool, size_t draftPoints) {
 
 std::optional<Vec2> constrainedCursor(SketchTool tool, std::span<const Vec2> draft, std::optional<Vec2> cursor,
                                       const Locks& locks) {
-    if (fields(tool, draft.size()).empty() || (!cursor && locks.empty())) return cursor;
+    // Without typed values the point is the cursor itself; worked out again it would come back
+    // rounded, and a tap on a snapped point must land on it exactly (closing a chain compares).
+    if (fields(tool, draft.size()).empty() || locks.empty()) return cursor;
     const Vec2 anchor = draft.back();
     const Vec2 p = cursor ? *cursor : anchor + Vec2{1, 0};
     const Vec2 first = draft.front();
