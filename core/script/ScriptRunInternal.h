@@ -30,12 +30,6 @@ struct Value {
     std::variant<double, Step, std::string, Object> value;
 };
 
-/// A define: its parameter names and body.
-struct Function {
-    std::vector<std::string> parameters;
-    std::vector<Statement> body;
-};
-
 /// The naming words of a step line.
 struct StepNaming {
     std::optional<std::string> name;
@@ -61,7 +55,8 @@ public:
     const Project* previous;
     Project project;
     std::unordered_map<std::string, Value> variables;
-    std::unordered_map<std::string, Function> functions;
+    /// The defines run so far, by name; they point into the parsed script, which outlives the run.
+    std::unordered_map<std::string, const Statement::Define*> functions;
     int callDepth = 0;
     ScriptGeometry geometry;
     std::vector<std::string> sourceLines;

@@ -71,7 +71,7 @@ void Runner::statement(const Statement& s, const std::optional<UUID>& sketch) {
         if (isCommandWord(define->name) || isFunctionName(define->name))
             throw ScriptError(define->line,
                               inQuotes(define->name) + " is already a command. Give the define another name.");
-        functions[define->name] = {define->parameters, define->body};
+        functions[define->name] = define;
     } else if (const auto* block = std::get_if<Statement::Object>(&s.value)) {
         if (sketch) throw ScriptError(block->line, "An object cannot be inside a sketch.");
         object(*block);
@@ -151,7 +151,7 @@ bool Runner::call(std::span<const Token> tokens, const std::optional<UUID>& sket
     const std::string& name = tokens[0].get<Token::Word>().text;
     const auto found = functions.find(name);
     if (found == functions.end()) return false;
-    const Function function = found->second; // a define may replace itself while it runs
+    const Statement::Define& function = *found->second;
     const int at = tokens[0].line;
     Cursor cursor(tokens.subspan(2), at, *this);
     std::vector<Value> arguments;

@@ -194,6 +194,12 @@ TEST(ScriptRunner, DefinesTakeTheirValuesAndRestoreThem) {
         chain += "define f" + std::to_string(i) + "()\n  " +
                  (i < 12 ? "f" + std::to_string(i + 1) + "()" : "box 1, 1, 1") + "\nend\n";
     EXPECT_EQ(ScriptRunner::run(chain + "f1()").features.size(), 1u);
+    // A define that replaces itself while it runs finishes its own body first.
+    const Project replaced =
+        ScriptRunner::run("define f()\n  define f()\n    box 2, 2, 2\n  end\n  box 1, 1, 1\nend\nf()\nf()");
+    ASSERT_EQ(replaced.features.size(), 2u);
+    EXPECT_EQ(boxSize(replaced).x, 1);
+    EXPECT_EQ(replaced.features[1].operation.get<Primitive>().kind.get<Primitive::Kind::Box>().size.x, 2);
     // A failing body still gives the parameters back before the error goes on.
     EXPECT_EQ(failure("x = 1\ndefine f(x)\n  box 0, 1, sqrt(-x)\nend\nf(1)"),
               "Line 3: This value is not a finite number.");
