@@ -2,6 +2,7 @@
 // Axis-aligned boxes and a bounding-volume hierarchy over them, for the broad phase of the
 // mesh booleans.
 #include "kernel/core/Vector.h"
+#include "kernel/geo/engine/Tolerances.h"
 
 #include <cstdint>
 #include <limits>
@@ -32,9 +33,10 @@ struct Box {
     Box padded(double atLeast = 0) const {
         Box b = *this;
         const double m =
-            std::fmax(atLeast, 1e-12 * (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
-                                                      std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
-                                                                std::fmax(std::fabs(lo.z), std::fabs(hi.z))))));
+            std::fmax(atLeast, tolerance::pointRounding *
+                                   (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
+                                                  std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
+                                                            std::fmax(std::fabs(lo.z), std::fabs(hi.z))))));
         b.lo -= Vec3{m, m, m};
         b.hi += Vec3{m, m, m};
         return b;

@@ -1,6 +1,7 @@
 #include "kernel/geo/engine/LoopTriangulation.h"
 
 #include "kernel/core/EdgeMapInternal.h"
+#include "kernel/geo/engine/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +156,8 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             if (edges.count(undirectedEdgeKey(ia, ic))) continue;
             // A flat ear (spike, straight point): clipping it changes no area. Not a straight point
             // that the loop passes again (a bridge's end): the new side would run through it.
-            if (std::fabs(q) <= 1e-10 && (dot(a - b, c - b) >= 0 || std::count(poly.begin(), poly.end(), ib) == 1)) {
+            if (std::fabs(q) <= tolerance::flatEar &&
+                (dot(a - b, c - b) >= 0 || std::count(poly.begin(), poly.end(), ib) == 1)) {
                 choice = i;
                 break;
             }
@@ -165,13 +167,15 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
             // itself (a strip of no width), such an ear would reach across to the other side. A
             // point at a corner up to rounding (where the loop touches itself) is that corner; it
             // blocks the ear where the loop leaves it into the ear.
-            const double slack = 1e-12 * std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
-                                                   std::fabs(c.x), std::fabs(c.y)});
+            const double slack = tolerance::pointRounding * std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x),
+                                                                      std::fabs(b.y), std::fabs(c.x), std::fabs(c.y)});
             const double sab = -slack * length(b - a), sbc = -slack * length(c - b), sca = -slack * length(a - c);
             const Vec2 corner[3] = {a, b, c};
             auto intoCorner = [&](int x, Vec2 d) { // direction d leaves corner x clearly into the ear
                 const double l = length(d);
-                auto inside = [&](Vec2 from, Vec2 to) { return cross(to - from, d) > 1e-9 * length(to - from) * l; };
+                auto inside = [&](Vec2 from, Vec2 to) {
+                    return cross(to - from, d) > tolerance::intoCorner * length(to - from) * l;
+                };
                 return x == 0   ? inside(a, b) && inside(c, a)
                        : x == 1 ? inside(a, b) && inside(b, c)
                                 : inside(b, c) && inside(c, a);
@@ -223,7 +227,7 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
         }
         // A flat loop (a sliver between coincident faces) is a region of its own, not a hole.
         const double a = signedArea(points, loop);
-        if (a > 0 || std::fabs(a) <= 1e-12 * perimeter * perimeter)
+        if (a > 0 || std::fabs(a) <= tolerance::flatLoop * perimeter * perimeter)
             outer.push_back(&loop), outerArea.push_back(a);
         else
             holes.push_back(&loop);
@@ -238,7 +242,7 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
             const Vec2 a = points[loop[i]], b = points[loop[(i + 1) % loop.size()]];
             const double l2 = lengthSquared(b - a), t = l2 > 0 ? std::clamp(dot(p - a, b - a) / l2, 0.0, 1.0) : 0;
             const Vec2 d = a + (b - a) * t - p;
-            if (lengthSquared(d) <= 1e-24 * std::max(l2, lengthSquared(p))) return true;
+            if (lengthSquared(d) <= tolerance::onSideSquared * std::max(l2, lengthSquared(p))) return true;
         }
         return false;
     };

@@ -7,6 +7,7 @@
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/Predicates.h"
+#include "kernel/geo/engine/Tolerances.h"
 
 #include <algorithm>
 #include <atomic>
@@ -275,7 +276,7 @@ private:
         // and the noise is gone, leaving such ties to the fixed direction.
         normal.resize(wholeVert.size());
         for (Vec3& n : normal)
-            for (int k = 0; k < 3; ++k) n[k] = std::round(n[k] * 0x1p20) * 0x1p-20;
+            for (int k = 0; k < 3; ++k) n[k] = std::round(n[k] * tolerance::normalGrid) / tolerance::normalGrid;
         return normal;
     }
 
@@ -359,7 +360,8 @@ private:
             }
             if (!(lengthSquared(x) > 0)) continue;
             const Vec3 u = normalize(x);
-            if (std::all_of(normals.begin(), normals.end(), [&](const Vec3& n) { return dot(u, n) > 1e-6; }))
+            if (std::all_of(normals.begin(), normals.end(),
+                            [&](const Vec3& n) { return dot(u, n) > tolerance::normalClearance; }))
                 normal[v] = u * std::max(length(normal[v]), 1.0);
         }
     }
@@ -392,7 +394,7 @@ struct Decisions {
     // since there the sideways decisions of the shadows already say which side a point is on.
     double snapLimit(const Vec3& normal) const {
         const double l = lengthSquared(normal);
-        return snap != 0 && normal.z * normal.z >= 1e-6 * l ? snap * std::sqrt(l) : 0;
+        return snap != 0 && normal.z * normal.z >= tolerance::snapSteepness * l ? snap * std::sqrt(l) : 0;
     }
     // Sign of det[q1 - q0, r1 - r0, s1 - s0], a height over the plane of the given normal times
     // its length; `near` tells whether it lies within the snap limit.
@@ -405,7 +407,8 @@ struct Decisions {
         // Far from the limit (the usual case, told by the plain value without square roots) the
         // exact sign stands alone.
         const Vec3 a = q1 - q0, b = r1 - r0, c = s1 - s0;
-        const double plain = det(a, b, c), error = 1e-28 * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
+        const double plain = det(a, b, c),
+                     error = tolerance::determinantRounding * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
         if (plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return exact;
         const double limit = snapLimit(normal);
         near = limit > 0 && std::fabs(det3Value(q0, q1, r0, r1, s0, s1)) <= limit;
@@ -435,7 +438,7 @@ struct Decisions {
         const Vec3 e = b - a, r = x - a;
         // Far from the line in the shadow (the usual case) the plain sign is right.
         const double c = e.x * r.y - e.y * r.x,
-                     slack = snap + 1e-14 * (std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z));
+                     slack = snap + tolerance::productRounding * (std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z));
         if (c * c > (e.x * e.x + e.y * e.y) * slack * slack) return sgn(c);
         const int exact = orient2d(a, b, x, 0, 1);
         const double ee = lengthSquared(e);
@@ -455,12 +458,12 @@ struct Decisions {
         double slack, rounding;
         bool acrossX;
     };
-    static bool acrossX(const Vec3& d) { return d.x != 0 && d.x * d.x <= 4e-6 * lengthSquared(d); }
+    static bool acrossX(const Vec3& d) { return d.x != 0 && d.x * d.x <= tolerance::acrossX * lengthSquared(d); }
     Facet facet(const Operand& to, uint32_t t) const {
         const auto& tr = to.m.tris[t];
         const Vec3 &a = to.m.points[tr[0]], &b = to.m.points[tr[1]], &c = to.m.points[tr[2]], &n = to.triNormal[t];
         return {2 * apart * apart * lengthSquared(n),
-                2e-28 * (lengthSquared(b - a) * lengthSquared(c - a) + lengthSquared(n)),
+                2 * tolerance::determinantRounding * (lengthSquared(b - a) * lengthSquared(c - a) + lengthSquared(n)),
                 acrossX(b - a) || acrossX(c - b) || acrossX(a - c)};
     }
     // Whether the segment x0-x1 (an edge; `edgeAcrossX` if it runs almost across x) certainly
@@ -514,7 +517,8 @@ struct Decisions {
     // certainly apart, meet no tie.
     static bool shadowsOnOneLine(const Vec3& x0, const Vec3& x1, const Vec3 (&c)[3]) {
         auto mayBeZero = [](double px, double py, double qx, double qy) {
-            return std::fabs(px * qy - py * qx) <= 1e-14 * (std::fabs(px * qy) + std::fabs(py * qx));
+            return std::fabs(px * qy - py * qx) <=
+                   tolerance::productRounding * (std::fabs(px * qy) + std::fabs(py * qx));
         };
         const double ex = x1.x - x0.x, ey = x1.y - x0.y;
         for (int i = 0; i < 3; ++i) {
@@ -763,7 +767,7 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     const Vec3 &a = to.m.points[tr[0]], &b = to.m.points[tr[1]], &c = to.m.points[tr[2]];
     const Vec3& n = to.triNormal[t];
     const double longest = std::max({lengthSquared(b - a), lengthSquared(c - b), lengthSquared(a - c)});
-    if (!(lengthSquared(n) > 1e-24 * longest * longest)) {
+    if (!(lengthSquared(n) > tolerance::flatTriangle * longest * longest)) {
         // A flat triangle is a segment: the crossing is where the edge comes closest to it.
         const Vec3 p0 = lengthSquared(b - a) == longest ? a : lengthSquared(c - b) == longest ? b : c;
         const Vec3 p1 = p0 == a ? b : p0 == b ? c : a;
@@ -779,9 +783,10 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     // Accurate offsets even where the edge runs almost in the plane, so that the points of a
     // face's cuts stay on their common line and do not cross each other.
     double du = det3Value(a, b, a, c, a, u), dv = det3Value(a, b, a, c, a, v);
-    // An edge within 1e-6 of the plane's angle grazes it, unless it lies exactly in the plane:
+    // An edge within a grazing angle of the plane grazes it, unless it lies exactly in the plane:
     // that one has every point there, one off it by a rounding does not.
-    if (std::fabs(du - dv) <= 1e-6 * length(n) * length(v - u) && (du != 0 || dv != 0)) D.grazed = true;
+    if (std::fabs(du - dv) <= tolerance::grazingSine * length(n) * length(v - u) && (du != 0 || dv != 0))
+        D.grazed = true;
     const double limit = D.snapLimit(n);
     if (std::fabs(du) <= limit) du = 0;
     if (std::fabs(dv) <= limit) dv = 0;
@@ -813,7 +818,7 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     }
     if (lo > hi) return s;
     const double clamped = std::clamp(s, lo, hi), size = std::sqrt(longest);
-    return !inPlane && outside <= 1e-9 * size ? s : clamped;
+    return !inPlane && outside <= tolerance::cutOutside * size ? s : clamped;
 }
 
 struct Crossing {
@@ -882,7 +887,7 @@ void orderAlongEdge(std::vector<Crossing>& c, size_t begin, size_t end, int w0) 
     int w = w0;
     for (size_t i = begin; i < end; ++i) {
         if (w + c[i].x < lo || w + c[i].x > hi) {
-            for (size_t j = i + 1; j < end && c[j].t - c[i].t <= 1e-9; ++j)
+            for (size_t j = i + 1; j < end && c[j].t - c[i].t <= tolerance::sameSpotOnEdge; ++j)
                 if (w + c[j].x >= lo && w + c[j].x <= hi) {
                     std::swap(c[i], c[j]);
                     break;
@@ -965,7 +970,7 @@ private:
     // rounding and the snap, so every triangle that a decision can tie with is in.
     static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b, const Cancellation* cancel) {
         const Box boxA = triangleBox(a), boxB = triangleBox(b);
-        const double margin = 1e-9 * (1 + largestCoordinate(boxA, boxB));
+        const double margin = tolerance::regionMargin * (1 + largestCoordinate(boxA, boxB));
         const Box reachA = boxB.padded(margin), reachB = boxA.padded(margin);
         const bool large = std::min(a.tris.size(), b.tris.size()) > 8192;
         std::optional<Region> ra, rb;
@@ -990,7 +995,7 @@ private:
         : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), cancel(cancel),
           swapped(swapped), D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0,
                               snap} {
-        D.apart = 2000 * snap + 1e-12 * (1 + largestCoordinate(P.box, Q.box));
+        D.apart = tolerance::apartPerSnap * snap + tolerance::pointRounding * (1 + largestCoordinate(P.box, Q.box));
     }
 
     Operand P, Q;
@@ -1258,7 +1263,7 @@ private:
         // Several pieces on one line: order them along the line and match starts to ends.
         const Vec3& ng = isP ? Q.triNormal[g] : P.triNormal[g];
         Vec3 d = cross(ng, o.triNormal[f]);
-        if (lengthSquared(d) <= 1e-20 * lengthSquared(ng) * lengthSquared(o.triNormal[f])) {
+        if (lengthSquared(d) <= tolerance::coplanarSquared * lengthSquared(ng) * lengthSquared(o.triNormal[f])) {
             // Faces in one plane up to rounding meet where the motion carries one through the
             // other, along a line through their points: order along the two farthest apart, taken
             // the same way for both faces (and run backwards for the second operand's).
@@ -1413,7 +1418,7 @@ void mergeCrowdedPoints(TaggedMesh& m) {
     // The edges no longer than rounding, each time a triangle runs along one.
     auto tiny = [](const Vec3& a, const Vec3& b) {
         const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), 1.0});
-        return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) <= 1e-12 * scale;
+        return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) <= tolerance::pointRounding * scale;
     };
     std::vector<uint64_t> none;
     for (const auto& t : m.tris)
@@ -1505,7 +1510,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     };
     // The run cleaned up, if it then is closed. The clean-up changes no volume beyond rounding:
     // where it did, the run was no solid (its inconsistent pieces overlapped or left gaps).
-    const double size = extent(a, b), volumeTolerance = 1e-10 * size * size * size;
+    const double size = extent(a, b), volumeTolerance = tolerance::runVolume * size * size * size;
     auto finish = [&](Run& r) -> bool {
         try {
             const double volume = meshVolume(r.mesh);
@@ -1547,12 +1552,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // where a cut at a tiny angle, or a near tie settled against the exact sign, placed a new
     // point off its faces) is handed out only where no other attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
-        const double size = extent(p, q), snap = 1e-15 * size;
+        const double size = extent(p, q), snap = tolerance::nearTie * size;
         // Where both operands reach, the same for every run.
         Box shared;
         const Box boxP = triangleBox(p), boxQ = triangleBox(q);
         shared.grow(max(boxP.lo, boxQ.lo), min(boxP.hi, boxQ.hi));
-        shared = shared.padded(1e-10 * size);
+        shared = shared.padded(tolerance::sharedMargin * size);
         // Whether a near tie was met: then faces may lie on each other a rounding apart, which
         // the exact runs meet as no tie at all, and their results are checked too.
         bool coincide = false;
@@ -1581,7 +1586,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                 if (!r) continue;
                 r->tied = r->tied || coincide;
                 const bool agrees =
-                    checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= 1e-10 * size * size * size;
+                    checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= tolerance::runVolume * size * size * size;
                 if (agrees && !near->flawed()) return near;
                 if (!finish(*r)) continue;
                 disputed = disputed || (checked && !agrees);
@@ -1624,7 +1629,8 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // large turn can tip another face upright: a second one about another axis does not.
     const Vec3 one = normalize(Vec3{0.5773, 0.6133, 0.5390}), other = normalize(Vec3{-0.8017, 0.2671, 0.5347});
     for (const std::pair<Vec3, double>& by :
-         {std::pair{one, 1e-7}, std::pair{one, 3e-6}, std::pair{one, 0.3}, std::pair{other, 0.7}}) {
+         {std::pair{one, tolerance::tinyTurn}, std::pair{one, tolerance::smallTurn},
+          std::pair{one, tolerance::largeTurn}, std::pair{other, tolerance::otherTurn}}) {
         const Vec3 axis = by.first;
         const double angle = by.second, c = std::cos(angle), sn = std::sin(angle);
         auto turn = [&](TaggedMesh m, double s) {
@@ -1643,10 +1649,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // Turned by any angle, the points come back only a rounding off: the reach of a tiny
         // turn's snap serves the large ones too.
         TaggedMesh snapped = r->mesh;
-        snapToOperands(snapped, a, b, 8 * std::min(angle, 3e-6) * size);
+        snapToOperands(snapped, a, b, tolerance::snapBackReach * std::min(angle, tolerance::smallTurn) * size);
         std::optional<TaggedMesh> flat; // the snapped result flattened, where it is taken
         Layering left = Layering::none;
-        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= 1e-12 * size * size * size) {
+        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= tolerance::snapBackVolume * size * size * size) {
             TaggedMesh f = snapped;
             const Layering l = flattened(f);
             if (l <= overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true)))

@@ -8,6 +8,7 @@
 #include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 #include "kernel/geo/engine/Predicates.h"
+#include "kernel/geo/engine/Tolerances.h"
 
 #include <polyclipping/clipper.hpp>
 
@@ -313,7 +314,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
             if (o == UINT32_MAX)
                 usable = false;
             else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] ||
-                     !parallel(normal(m, tr), normal(m, m.tris[o]), 1e-9))
+                     !parallel(normal(m, tr), normal(m, m.tris[o]), tolerance::flatSine))
                 crease.push_back(w);
         }
         if (!usable || (crease.size() != 0 && crease.size() != 2)) continue;
@@ -325,7 +326,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
         ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
         if (crease.size() == 2) {
             const Vec3 a = m.points[crease[0]] - m.points[v], b = m.points[crease[1]] - m.points[v];
-            if (length(cross(a, b)) > 1e-9 * length(a) * length(b) || dot(a, b) >= 0) continue;
+            if (length(cross(a, b)) > tolerance::flatSine * length(a) * length(b) || dot(a, b) >= 0) continue;
             ringW = crease;
         } else
             ringW = ring;
@@ -347,7 +348,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
                 for (auto& x : tr)
                     if (x == v) x = w;
                 const Vec3 after = normal(m, tr);
-                ok = dot(before, after) > 0 && length(after) > tol * tol && parallel(before, after, 1e-9);
+                ok =
+                    dot(before, after) > 0 && length(after) > tol * tol && parallel(before, after, tolerance::flatSine);
             }
             if (!ok) continue;
             std::vector<std::array<uint32_t, 3>> added;
@@ -517,7 +519,7 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& active) {
 
 // Drops closed pieces that enclose no more than rounding: a sliver left where faces meant to
 // coincide cancelled, or a result that should be empty. A piece is dropped when its volume is
-// below 1e-12 of the cube of its size, far below any real part and far above rounding.
+// below a tiny part of the cube of its size, far below any real part and far above rounding.
 void dropSlivers(TaggedMesh& m) {
     SmallestRootSets<uint32_t> pieces(m.points.size());
     for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
@@ -541,7 +543,7 @@ void dropSlivers(TaggedMesh& m) {
     std::vector<bool> sliver(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
         const double size = length(all[i].box.hi - all[i].box.lo);
-        sliver[i] = std::fabs(all[i].volume) <= 1e-12 * size * size * size;
+        sliver[i] = std::fabs(all[i].volume) <= tolerance::sliverVolume * size * size * size;
     }
     if (std::none_of(sliver.begin(), sliver.end(), [](bool x) { return x; })) return;
     std::vector<bool> dead(m.tris.size());
@@ -592,7 +594,7 @@ std::pair<double, double> overlap2d(const std::array<Vec2, 3>& c, const std::arr
 double layerTolerance(const TaggedMesh& m) {
     Box all;
     for (const Vec3& p : m.points) all.add(p);
-    return all.empty() ? 0 : 1e-10 * length(all.hi - all.lo);
+    return all.empty() ? 0 : tolerance::cleanupDistance * length(all.hi - all.lo);
 }
 
 // How triangles t and u lie on each other with area, in one plane up to `tol`: as layers (facing
@@ -1009,7 +1011,7 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     Box box;
     for (const auto& p : mesh.points) box.add(p);
     if (!box.empty()) {
-        const double tol = 1e-10 * std::max(length(box.hi - box.lo), 1e-300);
+        const double tol = tolerance::cleanupDistance * std::max(length(box.hi - box.lo), tolerance::nonZeroSize);
         for (int pass = 0; pass < 32; ++pass) {
             bool changed = mergeShortEdges(mesh, tol, active);
             if (changed) removePillows(mesh, active);
@@ -1072,7 +1074,7 @@ private:
         for (uint32_t t : group)
             for (uint32_t v : m_.tris[t]) box.add(flat(v));
         centre_ = (box.lo + box.hi) * 0.5;
-        const double half = std::max({box.hi.x - centre_.x, box.hi.y - centre_.y, 1e-300});
+        const double half = std::max({box.hi.x - centre_.x, box.hi.y - centre_.y, tolerance::nonZeroSize});
         scale_ = std::ldexp(1.0, bits - std::ilogb(half) - 1);
         // Each side's triangles as Clipper paths; the mesh's points by their integer position.
         // Copies of one point (where the solid touches itself) share a grid point.
@@ -1186,7 +1188,7 @@ private:
                 added.push_back(tri);
                 addedTag.push_back(tagOf(o.upward ? upTris : downTris, (o.pts[t[0]] + o.pts[t[1]] + o.pts[t[2]]) / 3));
             }
-        if (tol_ > 0 && std::fabs(keptArea - signedArea) > 1e-9 * totalArea) return false;
+        if (tol_ > 0 && std::fabs(keptArea - signedArea) > tolerance::keptArea * totalArea) return false;
         for (uint32_t t : group) dead[t] = true;
         // Points of the outlines on the border that are no corners of it (new crossings, or
         // points a sliver of the plane left on its edge) split the triangle on its other side
@@ -1207,7 +1209,7 @@ private:
             for (uint32_t v : inner) {
                 const Vec2 q = flat(v) - pa;
                 const double s = dot(q, d) / l2;
-                if (s > 0 && s < 1 && std::fabs(cross(d, q)) <= 1e-12 * l2) on.push_back({s, v});
+                if (s > 0 && s < 1 && std::fabs(cross(d, q)) <= tolerance::onLine * l2) on.push_back({s, v});
             }
             if (on.empty()) continue;
             std::sort(on.begin(), on.end());
@@ -1248,7 +1250,9 @@ private:
     uint32_t crossing(const ClipperLib::IntPoint& p, const std::vector<uint32_t>& group,
                       std::vector<std::pair<ClipperLib::IntPoint, uint32_t>>& created) {
         for (const auto& c : created)
-            if (std::llabs(c.first.X - p.X) <= 16 && std::llabs(c.first.Y - p.Y) <= 16) return c.second;
+            if (std::llabs(c.first.X - p.X) <= tolerance::crossingGridSteps &&
+                std::llabs(c.first.Y - p.Y) <= tolerance::crossingGridSteps)
+                return c.second;
         const Vec2 at{double(p.X) / scale_ + centre_.x, double(p.Y) / scale_ + centre_.y};
         double best = HUGE_VAL;
         Vec3 point;
