@@ -165,10 +165,12 @@ public:
     void commit(Editor&) override { ++commits; }
     void cancel(Editor&) override { ++cancels; }
     void click(Editor&, TolvaKernel::Vec2, bool) override { ++clicks; }
-    std::optional<Pick> pick(const Editor&, TolvaKernel::Vec2) const override { return std::nullopt; }
-    std::optional<RegionHit> curve(const Editor&, const std::optional<std::vector<UUID>>&,
+    std::optional<Pick> pick(const Editor&, TolvaKernel::Vec2) const override { return commandPick; }
+    /// Answers every region query with `region`, and keeps the sketches it was asked about.
+    std::optional<RegionHit> curve(const Editor&, const std::optional<std::vector<UUID>>& sketches,
                                    TolvaKernel::Vec2) const override {
-        return std::nullopt;
+        regionSketches = sketches;
+        return region;
     }
     void beginMapImport(Editor&, const std::vector<uint8_t>&, const std::string&) override { ++mapImports; }
     void loadMapRaster(Editor&, bool svg, const std::string&, const std::string&,
@@ -179,6 +181,9 @@ public:
     void rebuildLibraryPreview(Editor&) override { ++libraryPreviews; }
 
     bool ready = false;
+    std::optional<Pick> commandPick;
+    std::optional<RegionHit> region;
+    mutable std::optional<std::vector<UUID>> regionSketches;
     bool lastMapWasSVG = false;
     int commits = 0, cancels = 0, clicks = 0, mapImports = 0, libraryPreviews = 0;
 };

@@ -165,3 +165,95 @@ TEST(EditorPick, ReplaceSketchEntity) {
     s.editor->replaceSketchEntity(SketchEntity::make(Geometry{Geometry::Point{{9, 9}}}));
     EXPECT_EQ(s.edits, 1); // an unknown id changes nothing
 }
+
+// A sketch region under the pointer competes with the body pick: a face must lie more than
+// 0.05 mm nearer along the ray, an edge always wins.
+TEST(EditorHover, BodyAgainstSketchRegion) {
+    const auto b = body(square(0, 50, {{{0, -40, 0}, {0, 40, 0}}}));
+    const UUID sketch = UUID::random();
+    const Pick region = Pick::region(sketch, 2);
+    struct Case {
+        const char* name;
+        Vec2 at;
+        std::optional<double> regionBehindFace; ///< mm along the ray
+        std::optional<Pick> expected;
+    };
+    const Case cases[] = {
+        {"no region", centre + Vec2{20, 0}, std::nullopt, Pick::face(b.id, 0)},
+        {"face clearly nearer", centre + Vec2{20, 0}, 0.06, Pick::face(b.id, 0)},
+        {"face not nearer by enough", centre + Vec2{20, 0}, 0.04, region},
+        {"edge", centre, 10, Pick::edge(b.id, 0)},
+        {"nothing but the region", {5, 5}, 0, region},
+    };
+    for (const Case& c : cases) {
+        PickScene scene({b});
+        scene.editor->result = scene.in;
+        const Ray ray = scene.editor->camera->ray(c.at, scene.editor->viewSize);
+        const auto face = rayTriangleHit(b.mesh->positions, b.mesh->indices, ray.origin, ray.direction);
+        if (c.regionBehindFace)
+            scene.harness.commands.region = RegionHit{sketch, 2, (face ? face->distance : 0) + *c.regionBehindFace};
+        EXPECT_EQ(scene.editor->hoverPick(c.at), c.expected) << c.name;
+        EXPECT_EQ(scene.harness.commands.regionSketches, std::nullopt) << c.name; // the default sketches
+    }
+}
+
+TEST(EditorHover, InASketchEntitiesThenItsRegions) {
+    TolvaCore::Sketch start;
+    start.entities = {SketchEntity::make(Geometry{Geometry::Line{{0, 0}, {40, 0}}})};
+    SketchEditor s(start);
+    s.editor->tool = SketchTool::select;
+    s.editor->result.modify([](RegenResult& r) { r.bodies.push_back(body(square(-5, 50))); });
+    s.harness.commands.region = RegionHit{s.sketch, 0, 100};
+    EXPECT_EQ(s.editor->hoverPick(s.view({10, 0})), Pick::sketchEntity(start.entities[0].id));
+    EXPECT_EQ(s.editor->hoverPick(s.view({10, 20})), Pick::region(s.sketch, 0));
+    EXPECT_EQ(s.harness.commands.regionSketches, std::vector{s.sketch});
+    s.harness.commands.region = std::nullopt;
+    EXPECT_EQ(s.editor->hoverPick(s.view({10, 20})), std::nullopt); // bodies are not picked in a sketch
+
+    s.editor->pointerMoved(s.view({10, 0}));
+    EXPECT_EQ(s.editor->hover.get(), Pick::sketchEntity(start.entities[0].id));
+    EXPECT_EQ(s.editor->cursor.get(), std::nullopt);
+    s.editor->command = Command{};
+    s.harness.commands.commandPick = Pick::originPlane(TolvaCore::StandardPlane::xz);
+    s.editor->pointerMoved(s.view({10, 0}));
+    EXPECT_EQ(s.editor->hover.get(), Pick::originPlane(TolvaCore::StandardPlane::xz));
+}
+
+TEST(EditorPick, TopFaceAndEdgeOfAnExtrudedBlock) {
+    Fixtures::Harness harness;
+    TolvaCore::Project project;
+    TolvaCore::Sketch square;
+    square.entities = TolvaCore::Sketch::rectangle({-20, -20}, {20, 20});
+    const UUID sketch = project.append(square);
+    TolvaCore::Extrude extrude;
+    extrude.sketch = sketch;
+    extrude.profiles = {{0, 0}};
+    extrude.distance = 10;
+    const UUID block = project.append(extrude);
+    auto editor = harness.make(project);
+    Camera above;
+    above.distance = 200;
+    above.rotation = Quat::identity();
+    editor->camera = above;
+    editor->regenerate();
+    harness.finishRegeneration();
+    const auto* built = editor->result->body(block);
+    ASSERT_NE(built, nullptr);
+
+    const auto face = editor->pick(centre, editor->result, true);
+    ASSERT_TRUE(face && face->is<Pick::Face>());
+    EXPECT_EQ(face->get<Pick::Face>().body, block);
+    const auto plane = built->shape->plane(face->get<Pick::Face>().index);
+    ASSERT_TRUE(plane);
+    EXPECT_NEAR(plane->normal.z, 1, 1e-9);
+    EXPECT_NEAR(plane->origin.z, 10, 1e-9);
+
+    const Vec2 rim = *editor->camera->project({20, 0, 10}, editor->viewSize);
+    // Just outside the rim: the bottom edge lies 7 points farther out in the view.
+    const auto edge = editor->pick(rim + Vec2{2, 0}, editor->result, true);
+    ASSERT_TRUE(edge && edge->is<Pick::Edge>());
+    for (const Vec3f& p : built->mesh->edgePolyline(edge->get<Pick::Edge>().index)) {
+        EXPECT_NEAR(p.x, 20, 1e-4);
+        EXPECT_NEAR(p.z, 10, 1e-4);
+    }
+}
