@@ -70,6 +70,19 @@ void pickUnderPointer(benchmark::State& state) {
 }
 BENCHMARK(pickUnderPointer)->Unit(benchmark::kMicrosecond);
 
+// What the tree saves: the same rays tested against every triangle.
+void rayAgainstEveryTriangle(benchmark::State& state) {
+    Scene scene(millionTriangles);
+    const Mesh& mesh = *scene.result.bodies[0].mesh;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> x(0, 800), y(0, 600);
+    for (auto _ : state) {
+        const Ray ray = scene.editor->camera->ray({x(random), y(random)}, scene.editor->viewSize);
+        benchmark::DoNotOptimize(rayTriangleHit(mesh.positions, mesh.indices, ray.origin, ray.direction));
+    }
+}
+BENCHMARK(rayAgainstEveryTriangle)->Unit(benchmark::kMillisecond);
+
 void firstPickOfANewMesh(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
