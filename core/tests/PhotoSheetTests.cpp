@@ -99,6 +99,20 @@ TEST(PhotoSheet, DetectorCandidates) {
     EXPECT_EQ(s.pixels[size_t(s.height / 2) * s.width + s.width / 2], 230);
 }
 
+TEST(PhotoSheet, HalfwayBetweenTheTwoProportionsIsA4) {
+    // On an even white picture no edge moves the corners, so the sides keep their exact lengths:
+    // 512 pixels high and halfway between Letter's and A4's proportions across.
+    const double halfway = (1.2941176470588234 + 1.4142857142857144) / 2;
+    Picture white{2048, 2048, std::vector<uint8_t>(size_t(2048) * 2048 * 4, 230)};
+    const double right = (1024 + 512 * halfway) / 2048;
+    FixedDetector exact;
+    exact.quads = {{Vec2{0.5, 0.5}, {right, 0.5}, {right, 0.75}, {0.5, 0.75}}};
+    const Sheet s = sheet(white, &exact);
+    EXPECT_EQ((s.corners[1].x - s.corners[0].x) * 2048 / 512, halfway);
+    EXPECT_EQ(s.guess, Paper::a4);
+    EXPECT_TRUE(s.landscape);
+}
+
 TEST(PhotoSheet, OurDetectorFindsThePaperInPerspective) {
     // A sheet seen at an angle on a surface darker towards the right, with dark objects on it, one
     // of them on its edge.
