@@ -15,8 +15,7 @@ template <const char* word>
 FeatureOperation notYet(Cursor& cursor) {
     cursor.fail(cursor.line, inQuotes(word) + " lines cannot be read yet.");
 }
-constexpr char splitWord[] = "split", threadWord[] = "thread", functionWord[] = "function",
-               flowlinesWord[] = "flowlines", gearsWord[] = "gears", mapWord[] = "map";
+constexpr char functionWord[] = "function", flowlinesWord[] = "flowlines", gearsWord[] = "gears", mapWord[] = "map";
 
 struct Command {
     std::string_view word;
@@ -38,7 +37,7 @@ const std::array<Command, 35>& commands() {
         {"pattern", Commands::pattern},
         {"scale", Commands::scale},
         {"combine", Commands::combine},
-        {"split", notYet<splitWord>},
+        {"split", Commands::split},
         {"hole", Commands::hole},
         {"pipe", Commands::pipe},
         {"sweep", Commands::sweep},
@@ -47,7 +46,7 @@ const std::array<Command, 35>& commands() {
         {"emboss", Commands::emboss},
         {"shell", Commands::shell},
         {"mirror", Commands::mirror},
-        {"thread", notYet<threadWord>},
+        {"thread", Commands::thread},
         {"mesh", Commands::mesh},
         {"step", Commands::step},
         {"function", notYet<functionWord>},

@@ -227,6 +227,8 @@ FeatureOperation texture(Cursor& cursor);
 FeatureOperation waves(Cursor& cursor);
 FeatureOperation ears(Cursor& cursor);
 FeatureOperation place(Cursor& cursor);
+FeatureOperation split(Cursor& cursor);
+FeatureOperation thread(Cursor& cursor);
 } // namespace Commands
 
 } // namespace TolvaCore::ScriptRun

@@ -131,7 +131,7 @@ TEST(ScriptCommands, DispatchReadsNamingWordsAnywhere) {
         {"named \"x\"", "Line 1: \u201Cnamed\u201D is not a command."},
         {"box 10, 20, 30 at (5, 5) on xy", "Line 1: Did not understand the rest of the line but found \u201Con\u201D."},
         {"box 10, 20 30", "Line 1: Expected \u201C,\u201D but found 30.0."},
-        {"split b at z 5", "Line 1: \u201Csplit\u201D lines cannot be read yet."},
+        {"b = box 1, 1, 1\nsplit b at z 5", "Line 2: Expected \u201Cwith\u201D but found \u201Cat\u201D."},
         {"gears 12", "Line 1: \u201Cgears\u201D lines cannot be read yet."},
         {"b = box 1, 1, 1\nbox 1, 1, 1 join into b as \"x\"",
          "Line 2: \u201Cas\u201D names a body, but this step makes no new body."},
