@@ -1,5 +1,6 @@
 // The split command (plane, bed and curve splits with their locks and connectors) and the thread
 // command with its sizes from the thread catalogue.
+#include "core/foundation/Unicode.h"
 #include "core/script/ScriptRunInternal.h"
 
 #include <charconv>
@@ -12,12 +13,6 @@ namespace {
 // A metric diameter matches a table row this closely; a catalogue diameter a little more loosely.
 constexpr double metricMatch = 1e-9;
 constexpr double catalogueMatch = 1e-6;
-
-std::string lowered(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-    return text;
-}
 
 // Pins or magnets joining the pieces, or none (nothing consumed).
 std::optional<SplitConnector> connector(Cursor& c) {
@@ -161,9 +156,10 @@ ScrewThread::Size catalogueSize(Cursor& c, ScrewThread::Standard standard) {
     const std::string title(TolvaCore::title(standard));
     const int at = c.errorLine();
     if (const auto text = c.text()) {
-        const std::string wanted = lowered(*text);
+        const std::string wanted = Unicode::lowercased(*text);
         for (const auto& entry : entries)
-            if (lowered(entry.code) == wanted || lowered(entry.name) == wanted) return entry.size;
+            if (Unicode::lowercased(entry.code) == wanted || Unicode::lowercased(entry.name) == wanted)
+                return entry.size;
         std::string codes;
         for (const auto& entry : entries) codes += (codes.empty() ? "\"" : ", \"") + entry.code + "\"";
         c.fail(at, inQuotes(*text) + " is not a " + title + " size. Sizes: " + codes + ".");
@@ -191,7 +187,7 @@ ScrewThread::Size threadSize(Cursor& c) {
     const std::string wrong = "Give the size: \u2026 M6, or unc \"1/4-20\", unf, pipe \"G1/2\", bottle, jar 70";
     if (!token || !token->is<Token::Word>()) c.fail(at, wrong);
     const std::string text = *c.word();
-    if (const auto standard = threadStandardFromRaw(lowered(text));
+    if (const auto standard = threadStandardFromRaw(Unicode::lowercased(text));
         standard && *standard != ScrewThread::Standard::metric)
         return catalogueSize(c, *standard);
     if (text.front() != 'M' && text.front() != 'm') c.fail(at, wrong);
