@@ -15,7 +15,7 @@ template <const char* word>
 FeatureOperation notYet(Cursor& cursor) {
     cursor.fail(cursor.line, inQuotes(word) + " lines cannot be read yet.");
 }
-constexpr char functionWord[] = "function", flowlinesWord[] = "flowlines", gearsWord[] = "gears", mapWord[] = "map";
+constexpr char gearsWord[] = "gears", mapWord[] = "map";
 
 struct Command {
     std::string_view word;
@@ -49,14 +49,14 @@ const std::array<Command, 35>& commands() {
         {"thread", Commands::thread},
         {"mesh", Commands::mesh},
         {"step", Commands::step},
-        {"function", notYet<functionWord>},
+        {"function", Commands::function},
         {"map", notYet<mapWord>},
         {"texture", Commands::texture},
         {"waves", Commands::waves},
         {"place", Commands::place},
         {"data", Commands::data},
         {"ears", Commands::ears},
-        {"flowlines", notYet<flowlinesWord>},
+        {"flowlines", Commands::flowLines},
         {"offsetface", Commands::offsetFace},
         {"gears", notYet<gearsWord>},
     }};

@@ -195,6 +195,11 @@ private:
     void enter();
 };
 
+/// "on" and a plane, or "at" and a point when "(" follows it; false (nothing consumed) otherwise.
+bool placementOption(Cursor& cursor, PlaneRef& plane, TolvaKernel::Vec2& position);
+/// "base" V, "thickness" V [below, above or both; else `side`] or "surface"; false otherwise.
+bool bodyModeOption(Cursor& cursor, SurfaceBodyMode& body, ThicknessSide side);
+
 /// The readers of command lines: each reads the arguments after its command word and gives the
 /// step's operation; the dispatcher checks the rest of the line and appends the step.
 namespace Commands {
@@ -229,6 +234,8 @@ FeatureOperation ears(Cursor& cursor);
 FeatureOperation place(Cursor& cursor);
 FeatureOperation split(Cursor& cursor);
 FeatureOperation thread(Cursor& cursor);
+FeatureOperation function(Cursor& cursor);
+FeatureOperation flowLines(Cursor& cursor);
 } // namespace Commands
 
 } // namespace TolvaCore::ScriptRun
