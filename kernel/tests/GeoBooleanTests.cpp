@@ -528,11 +528,12 @@ TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) { EXPECT_GT(replayBoxChains(corp
 // Long random chains, one seed each: QUARVEL_STRESS_FIRST and QUARVEL_STRESS_COUNT pick the
 // seeds (default 0 and 300), QUARVEL_STRESS_STEPS the length (default 20). Each failing chain is
 // written, up to its failing step, to QUARVEL_STRESS_OUT (default the working folder) as
-// box_chain_stress_<seed>.txt.
+// box_chain_stress_<seed>.txt. At the end it prints how many booleans each rung of the ladder gave.
 TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
     const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 300);
     const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
+    const RungCounts before = rungCounts();
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};
         BoxChain ops = randomBoxChain(rng, steps);
@@ -544,6 +545,7 @@ TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
         writeBoxChain(
             std::filesystem::path(outDir ? outDir : ".") / ("box_chain_stress_" + std::to_string(seed) + ".txt"), ops);
     }
+    printRungTable(before);
 }
 
 // A plate drilled by one cylinder after another keeps its exact volume.

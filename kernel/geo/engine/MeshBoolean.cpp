@@ -5,6 +5,7 @@
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/Predicates.h"
 #include "kernel/geo/engine/Tolerances.h"
@@ -21,6 +22,7 @@
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace TolvaKernel::geo {
 
@@ -1452,7 +1454,17 @@ std::pair<uint32_t, uint32_t> originRange(const TaggedMesh& m) {
 // The largest coordinate of either mesh: rounding errors of their points scale with it.
 double extent(const TaggedMesh& a, const TaggedMesh& b) { return largestCoordinate(boxOf(a), boxOf(b)); }
 
+std::array<std::atomic<uint64_t>, size_t(Rung::count)> rungsTaken;
+
+void countRung(Rung rung) { rungsTaken[size_t(rung)].fetch_add(1, std::memory_order_relaxed); }
+
 } // namespace
+
+RungCounts rungCounts() {
+    RungCounts counts;
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = rungsTaken[i].load(std::memory_order_relaxed);
+    return counts;
+}
 
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     auto closed = [](const TaggedMesh& m) {
@@ -1468,11 +1480,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         bool snapped;
         bool tied;
         bool grazed;
-        Box shared;           // where both operands reach: their faces may lie on each other there uncut
-        bool layered = false; // once cleaned up: faces lie on each other as layers
-        bool sheeted = false; // once cleaned up: faces lie on each other as sheets
-        bool crossed = false; // once cleaned up: triangles at new points cross others
-        bool mended = false;  // closed only by filling small holes, or overlapping itself
+        Box shared;             // where both operands reach: their faces may lie on each other there uncut
+        Rung rung = Rung::near; // the attempt that made it
+        bool layered = false;   // once cleaned up: faces lie on each other as layers
+        bool sheeted = false;   // once cleaned up: faces lie on each other as sheets
+        bool crossed = false;   // once cleaned up: triangles at new points cross others
+        bool mended = false;    // closed only by filling small holes, or overlapping itself
         bool flawed() const { return rank() > 0; }
         // Whether this is a better choice than `other`: sound first, then one with sheets, then
         // other flawed ones, mended last.
@@ -1564,7 +1577,10 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         auto nearRun = [&](bool swapped) {
             std::optional<Run> r =
                 swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
-            if (r) coincide = coincide || r->tied;
+            if (r) {
+                coincide = coincide || r->tied;
+                r->rung = swapped ? Rung::nearSwapped : Rung::near;
+            }
             if (r && !finish(*r)) r.reset();
             return r;
         };
@@ -1585,9 +1601,14 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                     swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
                 if (!r) continue;
                 r->tied = r->tied || coincide;
+                r->rung = linear ? (swapped ? Rung::linearSwapped : Rung::linear)
+                                 : (swapped ? Rung::exactSwapped : Rung::exact);
                 const bool agrees =
                     checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= tolerance::runVolume * size * size * size;
-                if (agrees && !near->flawed()) return near;
+                if (agrees && !near->flawed()) {
+                    near->rung = Rung::nearConfirmed;
+                    return near;
+                }
                 if (!finish(*r)) continue;
                 disputed = disputed || (checked && !agrees);
                 if (!r->flawed()) return r;
@@ -1615,19 +1636,21 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     // A result that is not closed is never handed out; a flawed one only where neither resolving
     // its layers nor turning the operands avoids it.
     // The result with its rank: mended where it was repaired, flawed where faults are left.
-    auto handOut = [](TaggedMesh mesh, bool faulty, bool repaired) {
+    auto handOut = [](TaggedMesh mesh, bool faulty, bool repaired, Rung rung) {
+        countRung(rung);
         mesh.rank = faulty ? ResultRank::flawed : repaired ? ResultRank::mended : ResultRank::sound;
         return mesh;
     };
     std::optional<Run> first = attempts(a, b);
-    if (first && !first->flawed()) return handOut(std::move(first->mesh), false, false);
+    if (first && !first->flawed()) return handOut(std::move(first->mesh), false, false, first->rung);
     if (first && !first->crossed && !first->mended && flattened(first->mesh) == Layering::none)
-        return handOut(std::move(first->mesh), false, true);
+        return handOut(std::move(first->mesh), false, true, Rung::layersResolved);
     // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
     // of a rounding-sized change of position; last by large ones, which also tip faces standing
     // near upright (seen edge-on from above, where heights a rounding apart are no ties) away. One
     // large turn can tip another face upright: a second one about another axis does not.
     const Vec3 one = normalize(Vec3{0.5773, 0.6133, 0.5390}), other = normalize(Vec3{-0.8017, 0.2671, 0.5347});
+    Rung framing = Rung::tinyTurn;
     for (const std::pair<Vec3, double>& by :
          {std::pair{one, tolerance::tinyTurn}, std::pair{one, tolerance::smallTurn},
           std::pair{one, tolerance::largeTurn}, std::pair{other, tolerance::otherTurn}}) {
@@ -1638,6 +1661,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
             return m;
         };
         checkCancelled(cancel);
+        const Rung rung = std::exchange(framing, Rung(int(framing) + 1));
         std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
         if (!r || (r->flawed() && first && !r->better(*first))) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
@@ -1669,9 +1693,12 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         else
             left = flattened(r->mesh);
         if (firstWins && (left == Layering::layers || (left == Layering::sheets && first->rank() <= 1))) continue;
-        return handOut(std::move(r->mesh), crossed || left != Layering::none, r->flawed());
+        return handOut(std::move(r->mesh), crossed || left != Layering::none, r->flawed(), rung);
     }
-    if (first) return handOut(std::move(first->mesh), first->layered || first->sheeted || first->crossed, true);
+    if (first)
+        return handOut(std::move(first->mesh), first->layered || first->sheeted || first->crossed, true,
+                       Rung::degraded);
+    countRung(Rung::failed);
     throw GeoFailure("The geometry kernel failed");
 }
 

@@ -336,10 +336,12 @@ SolidChain reduced(SolidChain chain, const ChainFailure& failure, ShapeNumbers n
 // QUARVEL_STRESS_COUNT pick the seeds (default 0 and 100), QUARVEL_STRESS_STEPS the length
 // (default 20). Each failing chain is cut down to the fewest steps that still fail the same way
 // and written to QUARVEL_STRESS_OUT (default the working folder) as solid_chain_stress_<seed>.txt.
+// At the end it prints how many booleans each rung of the ladder gave.
 TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
     const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 100);
     const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
+    const RungCounts before = rungCounts();
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};
         const SolidChain chain = randomSolidChain(rng, steps);
@@ -357,6 +359,7 @@ TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
             break;
         }
     }
+    printRungTable(before);
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // Closed test meshes (boxes, cylinders, spheres) and checks of boolean results, shared by the
 // kernel tests, the oracle tests, the benchmarks and the fuzz target.
 #include "kernel/geo/TolvaGeo.h"
+#include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -194,6 +197,18 @@ inline std::vector<TaggedMesh> readMeshes(const std::filesystem::path& path) {
 inline int stressSetting(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v ? std::atoi(v) : fallback;
+}
+
+/// Prints how many booleans each rung of the ladder gave since `before` was taken, and their share.
+inline void printRungTable(const RungCounts& before) {
+    const RungCounts now = rungCounts();
+    uint64_t total = 0;
+    for (size_t i = 0; i < now.size(); ++i) total += now[i] - before[i];
+    std::cout << "booleans: " << total << "\n" << std::fixed << std::setprecision(3);
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] != before[i])
+            std::cout << std::setw(20) << rungNames[i] << std::setw(10) << now[i] - before[i] << std::setw(9)
+                      << 100.0 * double(now[i] - before[i]) / double(total) << " %\n";
 }
 
 } // namespace TolvaKernel::geo::fixtures

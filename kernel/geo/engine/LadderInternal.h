@@ -1,0 +1,42 @@
+#pragma once
+// Which rung of booleanMeshes' ladder gave each result: counted for the stress runs and
+// benchmarks, which read how often one boolean needed more than its first run.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace TolvaKernel::geo {
+
+/// The rungs, in the order the ladder tries them. The exact runs count plainly or linearly, with
+/// the first operand or the second moving; a near run is `confirmed` where an exact run agreed
+/// with its volume after it settled a near tie against the exact sign. The turned framings count
+/// whole, whichever of their runs gave the result.
+enum class Rung {
+    near,
+    nearSwapped,
+    nearConfirmed,
+    exact,
+    exactSwapped,
+    linear,
+    linearSwapped,
+    layersResolved,
+    tinyTurn,
+    smallTurn,
+    largeTurn,
+    otherTurn,
+    degraded,
+    failed,
+    count
+};
+
+inline constexpr std::array<std::string_view, size_t(Rung::count)> rungNames{
+    "near run",   "near run swapped", "near run confirmed", "exact run", "exact run swapped",
+    "linear run", "linear swapped",   "layers resolved",    "tiny turn", "small turn",
+    "large turn", "other large turn", "first, degraded",    "failed"};
+
+using RungCounts = std::array<uint64_t, size_t(Rung::count)>;
+
+/// The booleans counted per rung since the process started.
+RungCounts rungCounts();
+
+} // namespace TolvaKernel::geo
