@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/Fit.h"
+#include "core/model/JointSplitSettings.h"
 #include "core/model/PlaneRef.h"
 #include "core/model/References.h"
 #include "core/model/TwistLock.h"
@@ -18,77 +19,10 @@
 
 namespace TolvaCore {
 
-struct Split {
+struct Split : JointSplitSettings {
     enum class Mode { plane, curves, wholeSketch, bed };
     static constexpr std::pair<Mode, std::string_view> modeWords[] = {
         {Mode::plane, "plane"}, {Mode::curves, "curves"}, {Mode::wholeSketch, "wholeSketch"}, {Mode::bed, "bed"}};
-    enum class Lock { none, jigsaw, dovetail };
-    static constexpr std::pair<Lock, std::string_view> lockWords[] = {
-        {Lock::none, "none"}, {Lock::jigsaw, "jigsaw"}, {Lock::dovetail, "dovetail"}};
-    enum class TabSide { alternate, left, right };
-    static constexpr std::pair<TabSide, std::string_view> tabSideWords[] = {
-        {TabSide::alternate, "alternate"}, {TabSide::left, "left"}, {TabSide::right, "right"}};
-
-    /// How locks are spread along the cut: one every `spacing` mm, or `count` of them.
-    struct Placement {
-        struct Spacing {
-            double distance;
-            friend bool operator==(const Spacing&, const Spacing&) = default;
-        };
-        struct Count {
-            int count;
-            friend bool operator==(const Count&, const Count&) = default;
-        };
-        std::variant<Spacing, Count> value;
-        static Placement spacing(double distance) { return {Spacing{distance}}; }
-        static Placement count(int count) { return {Count{count}}; }
-        template <class T>
-        bool is() const {
-            return std::holds_alternative<T>(value);
-        }
-        template <class T>
-        const T& get() const {
-            return std::get<T>(value);
-        }
-        friend bool operator==(const Placement&, const Placement&) = default;
-    };
-
-    /// A hand change to one lock, found by its cut edge and place along it.
-    struct LockOverride {
-        struct Change {
-            struct Flip {
-                friend bool operator==(const Flip&, const Flip&) = default;
-            };
-            struct Remove {
-                friend bool operator==(const Remove&, const Remove&) = default;
-            };
-            struct Add {
-                friend bool operator==(const Add&, const Add&) = default;
-            };
-            struct MoveTo {
-                double to;
-                friend bool operator==(const MoveTo&, const MoveTo&) = default;
-            };
-            std::variant<Flip, Remove, Add, MoveTo> value;
-            static Change flip() { return {Flip{}}; }
-            static Change remove() { return {Remove{}}; }
-            static Change add() { return {Add{}}; }
-            static Change move(double to) { return {MoveTo{to}}; }
-            template <class T>
-            bool is() const {
-                return std::holds_alternative<T>(value);
-            }
-            template <class T>
-            const T& get() const {
-                return std::get<T>(value);
-            }
-            friend bool operator==(const Change&, const Change&) = default;
-        };
-        int edge = 0;
-        double at = 0;
-        Change change;
-        friend bool operator==(const LockOverride&, const LockOverride&) = default;
-    };
 
     /// The clearance presets offered for a split: (name, mm).
     static constexpr std::array<std::pair<std::string_view, double>, 3> clearancePresets{
@@ -97,25 +31,10 @@ struct Split {
     std::optional<UUID> body;
     std::optional<PlaneRef> plane;
     Mode mode = Mode::plane;
-    std::optional<CurveRef> curves;
-    /// Curve ends that stop inside the body are extended to its edge.
-    bool extendOpenEnds = true;
-    Lock lock = Lock::jigsaw;
-    double size = 10;
-    /// Gap between the pieces when no fit is chosen, mm.
-    double clearance = 0.15;
-    bool clearanceOnLocksOnly = true;
-    Placement placement = Placement::spacing(40);
-    TabSide tabSide = TabSide::alternate;
-    double minWall = 2;
-    double cornerRound = 0.5;
-    std::vector<LockOverride> overrides;
     std::optional<TwistLock> twist;
     std::optional<Fit> fit;
     std::optional<BedGrid> bed;
     std::optional<SplitConnector> connector;
-    /// How far a bed split sets its pieces apart; an editor working value, never stored.
-    double apart = 0;
 
     static Split make(std::optional<UUID> body, std::optional<PlaneRef> plane);
 

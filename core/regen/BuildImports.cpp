@@ -72,7 +72,8 @@ FeatureStatus splitCurves(const Step& step, Split split) {
     ShapeRef shape = step.state.shape(*split.body);
     if (!shape) throw Failure("The body to split no longer exists.");
     auto sp = sketchAndPlane(split.curves->sketch, step.project, step.state);
-    requireFinite({split.size, split.clearance, split.minWall, split.cornerRound});
+    // A lock size that is no number reaches the joint split, which refuses it as holding nothing.
+    requireFinite({split.clearance, split.minWall, split.cornerRound});
     auto out = step.services.jointSplit(*shape, split, *sp.sketch, sp.plane);
     const PieceNaming naming = pieceNaming(step.project, *split.body);
     step.state.layouts[step.id] = out.layout;

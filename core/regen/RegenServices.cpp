@@ -8,6 +8,7 @@
 #include "core/gears/GearTrain.h"
 #include "core/maps/MapBodies.h"
 #include "core/print/BedGrid.h"
+#include "core/print/JointSplit.h"
 #include "core/print/PrintAware.h"
 #include "core/print/SplitConnector.h"
 #include "core/print/PrintTools.h"
@@ -46,7 +47,10 @@ const RegenServices& RegenServices::standard() {
             auto out = grid.split(shape, connector, gap, apart);
             return BedPieces{{std::move(out.pieces), std::move(out.warnings)}, std::move(out.layout)};
         };
-        s.jointSplit = notYet<JointPieces, const Shape&, const Split&, const Sketch&, const Plane&>("Joint splits");
+        s.jointSplit = [](const Shape& shape, const Split& split, const Sketch& sketch, const Plane& plane) {
+            auto out = JointSplit::split(shape, split, sketch, plane);
+            return JointPieces{{std::move(out.parts), std::move(out.warnings)}, std::move(out.layout)};
+        };
         // The kept piece lies on the plane normal's side: the lock's front, the drill's piece ahead.
         s.twistLock = [](const TwistLock& lock, ShapeRef keep, ShapeRef other, const Plane& plane) {
             auto built = lock.build(keep, other, plane);

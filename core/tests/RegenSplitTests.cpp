@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "RegenFixtures.h"
 
 using namespace TolvaCore;
@@ -104,4 +106,54 @@ TEST(RegenSplit, PlaneSplitsDrillConnectors) {
             EXPECT_NEAR(state.shape(bar)->volume(), half, 1e-6);
         }
     }
+}
+
+TEST(RegenSplit, CurveSplitsKeepTheBodyAndNumberTheLaterParts) {
+    Timeline t;
+    const UUID lid = t.add(box({90, 40, 10})).id;
+    t.project.bodies[lid] = {"Lid", BodyInfo::palette()[0], false, std::nullopt};
+    Sketch lines;
+    for (const double x : {30.0, 60.0})
+        lines.entities.push_back(SketchEntity::make({SketchEntity::Geometry::Line{{x, -5}, {x, 45}}}));
+    const UUID sketch = t.add(lines).id;
+    Split split = Split::make(lid, std::nullopt);
+    split.mode = Split::Mode::curves;
+    split.lock = Split::Lock::none;
+    split.curves = CurveRef{sketch, {lines.entities[0].id, lines.entities[1].id}};
+    const UUID step = t.add(split).id;
+    Split whole = split;
+    whole.mode = Split::Mode::wholeSketch;
+    whole.curves->curves.clear();
+    whole.body = Split::partID(2, step, lid);
+    const UUID refused = t.add(whole).id;
+    const auto state = t.build();
+
+    EXPECT_EQ(state.status.at(step), FeatureStatus::ok());
+    const UUID third = Split::partID(2, step, lid);
+    EXPECT_EQ(state.order, (std::vector<UUID>{lid, step, third}));
+    EXPECT_FALSE(state.partInfo.contains(step));
+    EXPECT_EQ(state.partInfo.at(third).name, "Lid 3");
+    EXPECT_NEAR(state.shape(lid)->bounds().max.x, 30, 1e-9);
+    EXPECT_NEAR(state.shape(third)->bounds().min.x, 60, 1e-9);
+    EXPECT_EQ(state.layouts.at(step).edges.size(), 2u);
+    // Split again along the whole sketch, whose lines only touch the last part's side.
+    EXPECT_EQ(state.status.at(refused),
+              FeatureStatus::failed(
+                  "The curves do not divide the body into parts. Check that every curve runs from edge to edge."));
+}
+
+TEST(RegenSplit, CurveSplitLocksOfNoSizeHoldNothing) {
+    Timeline t;
+    const UUID plate = t.add(box({90, 40, 10})).id;
+    Sketch line;
+    line.entities.push_back(SketchEntity::make({SketchEntity::Geometry::Line{{45, -5}, {45, 45}}}));
+    const UUID sketch = t.add(line).id;
+    Split split = Split::make(plate, std::nullopt);
+    split.mode = Split::Mode::wholeSketch;
+    split.curves = CurveRef{sketch, {}};
+    split.size = std::numeric_limits<double>::quiet_NaN();
+    const UUID step = t.add(split).id;
+    EXPECT_EQ(t.build().status.at(step),
+              FeatureStatus::failed("Clearance is too large for this lock size: the tab would slide out. Make the "
+                                    "lock bigger or the clearance smaller."));
 }
