@@ -1,0 +1,36 @@
+#pragma once
+// One run of the engine on two operands, and the boxes that the ladder around it shares with it.
+#include "kernel/core/Parallel.h"
+#include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/MeshBoolean.h"
+
+#include <vector>
+
+namespace TolvaKernel::geo {
+
+/// The box of all of a mesh's points.
+Box boxOf(const TaggedMesh& m);
+/// The box of the points a mesh's triangles use.
+Box triangleBox(const TaggedMesh& m);
+/// The points of the triangles whose boxes meet `box` in pieces of the mesh that have none of the
+/// `fresh` points: pieces of an operand that nothing cut. Whether there are any.
+bool uncutPointsIn(const TaggedMesh& m, const std::vector<bool>& fresh, const Box& box, std::vector<bool>& points);
+/// The largest coordinate in the two boxes: rounding errors scale with it.
+double largestCoordinate(const Box& a, const Box& b);
+
+/// One run of the engine, before the clean-up.
+struct EngineRun {
+    TaggedMesh mesh;
+    std::vector<bool> fresh; // points of the faces that were cut: the clean-up looks only around them
+    bool snapped;            // a near tie was settled against the exact sign
+    bool tied;               // a point lay on a plane of the other operand (up to snap): faces may coincide
+    bool grazed;             // an edge met a triangle at a tiny angle: a new point may lie off its faces
+};
+
+/// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand),
+/// `linear` picks how pieces are counted, heights within `snap` are ties. Throws GeoFailure
+/// where the run does not close up; with `cancel`, a cancelled run throws Cancelled.
+EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
+                    const Cancellation* cancel);
+
+} // namespace TolvaKernel::geo

@@ -1,0 +1,329 @@
+// The ladder around the engine's runs: near and exact runs, ranking, resolving layers and turned
+// framings, until a result is sound or nothing does better.
+#include "kernel/geo/engine/EngineInternal.h"
+
+#include "kernel/core/DisjointSetsInternal.h"
+#include "kernel/core/EdgeMapInternal.h"
+#include "kernel/core/Parallel.h"
+#include "kernel/geo/GeoInternal.h"
+#include "kernel/geo/engine/LadderInternal.h"
+#include "kernel/geo/engine/Tolerances.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace TolvaKernel::geo {
+namespace {
+
+// Turning a result back leaves its coordinates off by rounding, so faces that were coplanar
+// with other faces are no longer exactly so, the case the symbolic tie-breaks cannot help with
+// in later operations. Each coordinate within `tol` of a value the operands use on that axis takes
+// that value again.
+void snapToOperands(TaggedMesh& r, const TaggedMesh& a, const TaggedMesh& b, double tol) {
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> values;
+        for (const TaggedMesh* m : {&a, &b})
+            for (const Vec3& p : m->points) values.push_back(p[k]);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        if (values.empty()) return;
+        for (Vec3& p : r.points) {
+            auto it = std::lower_bound(values.begin(), values.end(), p[k]);
+            if (it == values.end() || (it != values.begin() && p[k] - *std::prev(it) < *it - p[k])) --it;
+            if (std::fabs(*it - p[k]) <= tol) p[k] = *it;
+        }
+    }
+}
+
+// Where an edge of the operands is cut twice at one spot (the two points equal up to rounding),
+// the faces on both sides of it may each join the two cut points by an edge of no length, which
+// then lies in four triangles. The points are merged, which drops the triangles between them and
+// keeps every other edge paired.
+void mergeCrowdedPoints(TaggedMesh& m) {
+    // The edges no longer than rounding, each time a triangle runs along one.
+    auto tiny = [](const Vec3& a, const Vec3& b) {
+        const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), 1.0});
+        return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) <= tolerance::pointRounding * scale;
+    };
+    std::vector<uint64_t> none;
+    for (const auto& t : m.tris)
+        for (int i = 0; i < 3; ++i)
+            if (tiny(m.points[t[i]], m.points[t[(i + 1) % 3]])) none.push_back(directedEdgeKey(t[i], t[(i + 1) % 3]));
+    if (none.empty()) return;
+    std::sort(none.begin(), none.end());
+    SmallestRootSets<uint32_t> places(m.points.size());
+    auto root = [&](uint32_t i) { return places.find(i); };
+    bool merged = false;
+    for (size_t i = 0; i + 1 < none.size(); ++i)
+        if (none[i + 1] == none[i]) places.unite(uint32_t(none[i] >> 32), uint32_t(none[i])), merged = true;
+    if (!merged) return;
+    size_t kept = 0;
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        std::array<uint32_t, 3> tr{root(m.tris[t][0]), root(m.tris[t][1]), root(m.tris[t][2])};
+        if (tr[0] == tr[1] || tr[1] == tr[2] || tr[2] == tr[0]) continue;
+        m.tris[kept] = tr, m.origin[kept] = m.origin[t], m.faceIDs[kept] = m.faceIDs[t];
+        ++kept;
+    }
+    m.tris.resize(kept), m.origin.resize(kept), m.faceIDs.resize(kept);
+}
+
+// The lowest and highest operand number a mesh's triangles carry.
+std::pair<uint32_t, uint32_t> originRange(const TaggedMesh& m) {
+    if (m.origin.empty()) return {1, 0};
+    const auto [low, high] = std::minmax_element(m.origin.begin(), m.origin.end());
+    return {*low, *high};
+}
+
+// The largest coordinate of either mesh: rounding errors of their points scale with it.
+double extent(const TaggedMesh& a, const TaggedMesh& b) { return largestCoordinate(boxOf(a), boxOf(b)); }
+
+std::array<std::atomic<uint64_t>, size_t(Rung::count)> rungsTaken;
+
+void countRung(Rung rung) { rungsTaken[size_t(rung)].fetch_add(1, std::memory_order_relaxed); }
+
+} // namespace
+
+RungCounts rungCounts() {
+    RungCounts counts;
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = rungsTaken[i].load(std::memory_order_relaxed);
+    return counts;
+}
+
+TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
+    auto closed = [](const TaggedMesh& m) {
+        const GeoMeshIn view{reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
+                             reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
+        return meshStatus(&view) == GeoStatus::noError;
+    };
+    // One run of the engine, before the clean-up; `snapped` tells whether a near tie went
+    // against the exact sign.
+    struct Run {
+        TaggedMesh mesh;
+        std::vector<bool> fresh;
+        bool snapped;
+        bool tied;
+        bool grazed;
+        Box shared;             // where both operands reach: their faces may lie on each other there uncut
+        Rung rung = Rung::near; // the attempt that made it
+        bool layered = false;   // once cleaned up: faces lie on each other as layers
+        bool sheeted = false;   // once cleaned up: faces lie on each other as sheets
+        bool crossed = false;   // once cleaned up: triangles at new points cross others
+        bool mended = false;    // closed only by filling small holes, or overlapping itself
+        bool flawed() const { return rank() > 0; }
+        // Whether this is a better choice than `other`: sound first, then one with sheets, then
+        // other flawed ones, mended last.
+        bool better(const Run& other) const { return rank() < other.rank(); }
+        int rank() const { return mended ? 3 : layered || crossed ? 2 : sheeted ? 1 : 0; }
+    };
+    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap,
+                   const Box& shared) -> std::optional<Run> {
+        checkCancelled(cancel);
+        try {
+            EngineRun e = runEngine(p, q, kind, swapped, linear, snap, cancel);
+            return Run{std::move(e.mesh), std::move(e.fresh), e.snapped, e.tied, e.grazed, shared};
+        } catch (const GeoFailure&) {
+            return std::nullopt;
+        }
+    };
+    // Whether the mesh is closed as it is, or once sheets touching along a line are separated
+    // (setting `overlapping` where they nest).
+    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh, bool& overlapping) {
+        return closed(m) || (separateSheets(m, fresh, overlapping) && closed(m));
+    };
+    // Where the operands' numbers tell their triangles apart, a pair from one operand is looked at
+    // for layers only where the engine made both anew: the check then stays near the cuts
+    // instead of pairing each long face of a cut plate with all its neighbours.
+    const std::pair<uint32_t, uint32_t> rangeA = originRange(a), rangeB = originRange(b);
+    const bool told = rangeA.second < rangeB.first || rangeB.second < rangeA.first;
+    auto layers = [&](const TaggedMesh& m, const std::vector<bool>& active) {
+        if (!told) return overlappingLayers(m, active);
+        std::vector<bool> second(m.tris.size());
+        for (size_t t = 0; t < m.tris.size(); ++t)
+            second[t] = m.origin[t] >= rangeB.first && m.origin[t] <= rangeB.second;
+        return overlappingLayers(m, active, &second);
+    };
+    // The run cleaned up, if it then is closed. The clean-up changes no volume beyond rounding:
+    // where it did, the run was no solid (its inconsistent pieces overlapped or left gaps).
+    const double size = extent(a, b), volumeTolerance = tolerance::runVolume * size * size * size;
+    auto finish = [&](Run& r) -> bool {
+        try {
+            const double volume = meshVolume(r.mesh);
+            mergeCrowdedPoints(r.mesh);
+            r.fresh.resize(r.mesh.points.size(), false);
+            r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
+            // Where an operand overlaps itself, a spot decided inconsistently leaves a small
+            // hole, or the result keeps the overlap: mended, it is the last choice.
+            if (!closes(r.mesh, r.fresh, r.mended)) {
+                if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
+                r.mended = true;
+            }
+            if (std::fabs(meshVolume(r.mesh) - volume) > volumeTolerance) return false;
+            // Where a point lay on a plane, a piece that nothing cut may lie on the other
+            // operand's faces (solids touching along a face, kept apart).
+            Layering found = Layering::none;
+            if (r.tied) {
+                found = layers(r.mesh, r.fresh);
+                if (std::vector<bool> uncut;
+                    found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
+                    found = std::max(found, layers(r.mesh, uncut));
+            }
+            r.layered = found == Layering::layers || hasWallAtPoints(r.mesh, r.fresh);
+            r.sheeted = found == Layering::sheets;
+            r.crossed = (r.grazed || r.snapped) && crossesAtPoints(r.mesh, r.fresh);
+            return true;
+        } catch (const GeoFailure&) {
+            return false;
+        }
+    };
+    // Near ties (heights, and points by edges, within rounding) count as ties first: faces meant
+    // to coincide but a rounding apart then meet like exactly coincident ones instead of leaving
+    // slivers and folds. That reading of the operands is not always a consistent solid, so where
+    // it changed a decision the exact boolean runs too, and the first result is kept only if
+    // their volumes agree to rounding (the clean-up changes no volume beyond rounding, so the
+    // exact run's is taken before it). After that, either operand can carry the motion, and
+    // pieces can be counted plainly or linearly. A flawed result (faces lying on each other: two
+    // layers of no thickness, a wall, or a sheet of rounding thickness; or triangles crossing
+    // where a cut at a tiny angle, or a near tie settled against the exact sign, placed a new
+    // point off its faces) is handed out only where no other attempt closes without.
+    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
+        const double size = extent(p, q), snap = tolerance::nearTie * size;
+        // Where both operands reach, the same for every run.
+        Box shared;
+        const Box boxP = triangleBox(p), boxQ = triangleBox(q);
+        shared.grow(max(boxP.lo, boxQ.lo), min(boxP.hi, boxQ.hi));
+        shared = shared.padded(tolerance::sharedMargin * size);
+        // Whether a near tie was met: then faces may lie on each other a rounding apart, which
+        // the exact runs meet as no tie at all, and their results are checked too.
+        bool coincide = false;
+        auto nearRun = [&](bool swapped) {
+            std::optional<Run> r =
+                swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
+            if (r) {
+                coincide = coincide || r->tied;
+                r->rung = swapped ? Rung::nearSwapped : Rung::near;
+            }
+            if (r && !finish(*r)) r.reset();
+            return r;
+        };
+        std::optional<Run> near = nearRun(false);
+        if (!near || near->flawed()) {
+            std::optional<Run> other = nearRun(true);
+            if (other && (!near || other->better(*near))) near = std::move(other);
+        }
+        if (near && !near->snapped && !near->flawed()) return near;
+        const double nearVolume = near ? meshVolume(near->mesh) : 0;
+        // Whether the near run's volume is worth checking: it is sound, or keeps sheets only.
+        const bool checked = near && near->rank() <= 1;
+        std::optional<Run> flawed; // the best exact run that closed flawed
+        bool disputed = false;     // an exact run that closed has another volume than the near one
+        for (bool linear : {false, true})
+            for (bool swapped : {false, true}) {
+                std::optional<Run> r =
+                    swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
+                if (!r) continue;
+                r->tied = r->tied || coincide;
+                r->rung = linear ? (swapped ? Rung::linearSwapped : Rung::linear)
+                                 : (swapped ? Rung::exactSwapped : Rung::exact);
+                const bool agrees =
+                    checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= tolerance::runVolume * size * size * size;
+                if (agrees && !near->flawed()) {
+                    near->rung = Rung::nearConfirmed;
+                    return near;
+                }
+                if (!finish(*r)) continue;
+                disputed = disputed || (checked && !agrees);
+                if (!r->flawed()) return r;
+                if (!flawed || r->better(*flawed)) flawed = std::move(r);
+            }
+        // A flawed exact run beats a near run of another volume.
+        if (flawed && (disputed || !(near && near->better(*flawed)))) return flawed;
+        return near;
+    };
+    // Resolves faces lying on each other where that leaves the result closed (the regular solid,
+    // as the exact boolean would give); how they lie on each other after.
+    auto flattened = [&](TaggedMesh& m) {
+        Layering left = Layering::none;
+        for (bool nearLayers : {false, true}) {
+            if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
+                std::vector<bool> fresh = cleanMesh(*resolved);
+                bool overlapping = false;
+                if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved);
+            }
+            left = overlappingLayers(m, std::vector<bool>(m.points.size(), true));
+            if (left == Layering::none) break;
+        }
+        return left;
+    };
+    // A result that is not closed is never handed out; a flawed one only where neither resolving
+    // its layers nor turning the operands avoids it.
+    // The result with its rank: mended where it was repaired, flawed where faults are left.
+    auto handOut = [](TaggedMesh mesh, bool faulty, bool repaired, Rung rung) {
+        countRung(rung);
+        mesh.rank = faulty ? ResultRank::flawed : repaired ? ResultRank::mended : ResultRank::sound;
+        return mesh;
+    };
+    std::optional<Run> first = attempts(a, b);
+    if (first && !first->flawed()) return handOut(std::move(first->mesh), false, false, first->rung);
+    if (first && !first->crossed && !first->mended && flattened(first->mesh) == Layering::none)
+        return handOut(std::move(first->mesh), false, true, Rung::layersResolved);
+    // Both operands turned by a tiny generic angle, which breaks exact coincidences at the price
+    // of a rounding-sized change of position; last by large ones, which also tip faces standing
+    // near upright (seen edge-on from above, where heights a rounding apart are no ties) away. One
+    // large turn can tip another face upright: a second one about another axis does not.
+    const Vec3 one = normalize(Vec3{0.5773, 0.6133, 0.5390}), other = normalize(Vec3{-0.8017, 0.2671, 0.5347});
+    Rung framing = Rung::tinyTurn;
+    for (const std::pair<Vec3, double>& by :
+         {std::pair{one, tolerance::tinyTurn}, std::pair{one, tolerance::smallTurn},
+          std::pair{one, tolerance::largeTurn}, std::pair{other, tolerance::otherTurn}}) {
+        const Vec3 axis = by.first;
+        const double angle = by.second, c = std::cos(angle), sn = std::sin(angle);
+        auto turn = [&](TaggedMesh m, double s) {
+            for (auto& p : m.points) p = p * c + cross(axis, p) * s + axis * (dot(axis, p) * (1 - c));
+            return m;
+        };
+        checkCancelled(cancel);
+        const Rung rung = std::exchange(framing, Rung(int(framing) + 1));
+        std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
+        if (!r || (r->flawed() && first && !r->better(*first))) continue;
+        r->mesh = turn(std::move(r->mesh), -sn);
+        // Snapping takes back the operands' coordinates. Where that changes the volume beyond
+        // rounding (it reached the coordinates of unrelated points), or lays faces back on each
+        // other worse than the result as turned back has them (layers where that has sheets at
+        // most, sheets where it has none), the result stays as turned back: a rounding off the
+        // operands, rather than wrong.
+        // Turned by any angle, the points come back only a rounding off: the reach of a tiny
+        // turn's snap serves the large ones too.
+        TaggedMesh snapped = r->mesh;
+        snapToOperands(snapped, a, b, tolerance::snapBackReach * std::min(angle, tolerance::smallTurn) * size);
+        std::optional<TaggedMesh> flat; // the snapped result flattened, where it is taken
+        Layering left = Layering::none;
+        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= tolerance::snapBackVolume * size * size * size) {
+            TaggedMesh f = snapped;
+            const Layering l = flattened(f);
+            if (l <= overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true)))
+                r->mesh = std::move(snapped), flat = std::move(f), left = l;
+        }
+        // Turning back rounds every point: where faces meet at a tiny angle, that can make them
+        // cross. Snapping can still lay faces back on each other; sheets left are a lesser fault
+        // than the first result's. Such a result still beats a mended one.
+        const bool firstWins = first && !first->mended;
+        const bool crossed = crossesAtPoints(r->mesh, r->fresh);
+        if (firstWins && crossed) continue;
+        if (flat)
+            r->mesh = std::move(*flat);
+        else
+            left = flattened(r->mesh);
+        if (firstWins && (left == Layering::layers || (left == Layering::sheets && first->rank() <= 1))) continue;
+        return handOut(std::move(r->mesh), crossed || left != Layering::none, r->flawed(), rung);
+    }
+    if (first)
+        return handOut(std::move(first->mesh), first->layered || first->sheeted || first->crossed, true,
+                       Rung::degraded);
+    countRung(Rung::failed);
+    throw GeoFailure("The geometry kernel failed");
+}
+
+} // namespace TolvaKernel::geo

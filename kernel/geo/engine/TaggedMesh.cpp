@@ -1,0 +1,33 @@
+// Meshes whose triangles carry their source.
+#include "kernel/geo/engine/MeshBoolean.h"
+
+#include <algorithm>
+
+namespace TolvaKernel::geo {
+
+void TaggedMesh::append(const TaggedMesh& other) {
+    rank = std::max(rank, other.rank);
+    const uint32_t base = uint32_t(points.size());
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    for (const auto& t : other.tris) tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+    origin.insert(origin.end(), other.origin.begin(), other.origin.end());
+    faceIDs.insert(faceIDs.end(), other.faceIDs.begin(), other.faceIDs.end());
+}
+
+TaggedMesh TaggedMesh::make(std::vector<Vec3> points, std::vector<std::array<uint32_t, 3>> tris,
+                            const std::vector<uint32_t>& faceIDs, uint32_t origin) {
+    TaggedMesh m;
+    m.points = std::move(points);
+    m.tris = std::move(tris);
+    m.origin.assign(m.tris.size(), origin);
+    m.faceIDs = faceIDs.empty() ? std::vector<uint32_t>(m.tris.size(), 0) : faceIDs;
+    return m;
+}
+
+double meshVolume(const TaggedMesh& mesh) {
+    double v = 0;
+    for (const auto& t : mesh.tris) v += dot(mesh.points[t[0]], cross(mesh.points[t[1]], mesh.points[t[2]]));
+    return v / 6;
+}
+
+} // namespace TolvaKernel::geo
