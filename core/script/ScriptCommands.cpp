@@ -15,7 +15,7 @@ template <const char* word>
 FeatureOperation notYet(Cursor& cursor) {
     cursor.fail(cursor.line, inQuotes(word) + " lines cannot be read yet.");
 }
-constexpr char gearsWord[] = "gears", mapWord[] = "map";
+constexpr char mapWord[] = "map";
 
 struct Command {
     std::string_view word;
@@ -58,7 +58,7 @@ const std::array<Command, 35>& commands() {
         {"ears", Commands::ears},
         {"flowlines", Commands::flowLines},
         {"offsetface", Commands::offsetFace},
-        {"gears", notYet<gearsWord>},
+        {"gears", Commands::gears},
     }};
     return table;
 }

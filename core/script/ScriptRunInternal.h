@@ -236,6 +236,7 @@ FeatureOperation split(Cursor& cursor);
 FeatureOperation thread(Cursor& cursor);
 FeatureOperation function(Cursor& cursor);
 FeatureOperation flowLines(Cursor& cursor);
+FeatureOperation gears(Cursor& cursor);
 } // namespace Commands
 
 } // namespace TolvaCore::ScriptRun

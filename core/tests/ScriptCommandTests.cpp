@@ -132,7 +132,7 @@ TEST(ScriptCommands, DispatchReadsNamingWordsAnywhere) {
         {"box 10, 20, 30 at (5, 5) on xy", "Line 1: Did not understand the rest of the line but found \u201Con\u201D."},
         {"box 10, 20 30", "Line 1: Expected \u201C,\u201D but found 30.0."},
         {"b = box 1, 1, 1\nsplit b at z 5", "Line 2: Expected \u201Cwith\u201D but found \u201Cat\u201D."},
-        {"gears 12", "Line 1: \u201Cgears\u201D lines cannot be read yet."},
+        {"gears 12", "Line 1: Write the name in quotes: gears \"Gearbox\" output 1/4 \u2026"},
         {"b = box 1, 1, 1\nbox 1, 1, 1 join into b as \"x\"",
          "Line 2: \u201Cas\u201D names a body, but this step makes no new body."},
     };
