@@ -84,7 +84,21 @@ struct MeasurePick {
 
 /// A library part being placed or re-edited; the editor shows its preview project.
 struct LibraryDraft {
+    /// The part's title.
+    std::string title;
     std::optional<TolvaCore::Project> preview;
+    /// Why the preview could not be built.
+    std::optional<std::string> error;
+    /// A preview is being built.
+    bool building = false;
+    /// The placed instance being re-edited.
+    std::optional<UUID> editing;
+};
+
+/// A photo being traced into sketch outlines.
+struct PhotoDraft {
+    /// Why the photo cannot be traced.
+    std::optional<std::string> error;
 };
 
 /// A file the command brings into the project's attachments when it is committed.
@@ -160,6 +174,7 @@ struct Command {
     std::optional<CommandAttachment> attachment;
     bool targetChosen = true;
     std::optional<LibraryDraft> library;
+    std::optional<PhotoDraft> photo;
 };
 
 } // namespace Quarvel

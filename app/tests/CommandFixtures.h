@@ -1,0 +1,50 @@
+#pragma once
+// An editor driven by the real command layer, and small project builders for command tests.
+#include "app/commands/CommandHooks.h"
+#include "app/commands/Commands.h"
+#include "app/tests/EditorFixtures.h"
+
+namespace Quarvel::Fixtures {
+
+/// A harness whose editor runs the real commands; the hooks go back to their defaults.
+struct CommandHarness : Harness {
+    Commands layer;
+
+    CommandHarness() { commandHooks() = CommandHooks::defaults(); }
+    ~CommandHarness() { commandHooks() = CommandHooks::defaults(); }
+
+    /// An editor of `project` whose first regeneration has been applied.
+    std::shared_ptr<Editor> open(TolvaCore::Project project = {}) {
+        auto editor = Editor::make(std::move(project), EditorHost{loop, settings, regen, print, layer});
+        editor->regenerate();
+        finishRegeneration();
+        return editor;
+    }
+};
+
+inline TolvaCore::SketchEntity line(TolvaKernel::Vec2 a, TolvaKernel::Vec2 b) {
+    return TolvaCore::SketchEntity::make({TolvaCore::SketchEntity::Geometry::Line{a, b}});
+}
+
+inline TolvaCore::SketchEntity circle(TolvaKernel::Vec2 center, double radius) {
+    return TolvaCore::SketchEntity::make({TolvaCore::SketchEntity::Geometry::Circle{center, radius}});
+}
+
+/// A sketch of `entities` on a standard plane.
+inline TolvaCore::Sketch sketchOn(TolvaCore::PlaneRef plane, std::vector<TolvaCore::SketchEntity> entities) {
+    return TolvaCore::Sketch{std::move(plane), std::move(entities)};
+}
+
+/// A draft step with a fresh id.
+inline TolvaCore::Feature draftOf(TolvaCore::FeatureOperation operation, std::string name = "Draft 1") {
+    return TolvaCore::Feature{UUID::random(), std::move(name), false, std::move(operation), std::nullopt};
+}
+
+inline Command commandOf(Command::Kind kind, std::optional<TolvaCore::FeatureOperation> operation = std::nullopt) {
+    Command c;
+    c.kind = kind;
+    if (operation) c.draft = draftOf(std::move(*operation));
+    return c;
+}
+
+} // namespace Quarvel::Fixtures
