@@ -10,13 +10,6 @@ namespace {
 
 using Reader = FeatureOperation (*)(Cursor&);
 
-// Commands whose readers are not part of the language yet.
-template <const char* word>
-FeatureOperation notYet(Cursor& cursor) {
-    cursor.fail(cursor.line, inQuotes(word) + " lines cannot be read yet.");
-}
-constexpr char mapWord[] = "map";
-
 struct Command {
     std::string_view word;
     Reader read;
@@ -50,7 +43,7 @@ const std::array<Command, 35>& commands() {
         {"mesh", Commands::mesh},
         {"step", Commands::step},
         {"function", Commands::function},
-        {"map", notYet<mapWord>},
+        {"map", Commands::map},
         {"texture", Commands::texture},
         {"waves", Commands::waves},
         {"place", Commands::place},

@@ -237,6 +237,7 @@ FeatureOperation thread(Cursor& cursor);
 FeatureOperation function(Cursor& cursor);
 FeatureOperation flowLines(Cursor& cursor);
 FeatureOperation gears(Cursor& cursor);
+FeatureOperation map(Cursor& cursor);
 } // namespace Commands
 
 } // namespace TolvaCore::ScriptRun
