@@ -1,7 +1,9 @@
 // Clean-up of boolean results: points a rounding apart merged (closing the slivers between them),
 // caps (a vertex lying on the opposite edge) removed by edge flips, unused points dropped. Every
 // step keeps the mesh closed and index-manifold, and moves no vertex by more than the rounding
-// tolerance.
+// tolerance. Also the checks of a result for layers, walls and crossing triangles.
+#include "kernel/geo/engine/CleanupInternal.h"
+
 #include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/geo/engine/Bvh.h"
@@ -10,18 +12,53 @@
 #include "kernel/geo/engine/Predicates.h"
 #include "kernel/geo/engine/Tolerances.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace TolvaKernel::geo {
+
+void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
+    size_t k = 0;
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        if (dead[t]) continue;
+        m.tris[k] = m.tris[t], m.origin[k] = m.origin[t], m.faceIDs[k] = m.faceIDs[t];
+        ++k;
+    }
+    m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
+}
+
+// Triangle t's normal, twice its area long.
+Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
+}
+
+// Drops the points no triangle uses; `active` follows the renumbering.
+void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
+    std::vector<uint32_t> map(m.points.size(), UINT32_MAX);
+    std::vector<Vec3> pts;
+    std::vector<bool> kept;
+    for (auto& t : m.tris)
+        for (uint32_t& v : t) {
+            if (map[v] == UINT32_MAX)
+                map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]), kept.push_back(active[v]);
+            v = map[v];
+        }
+    m.points.swap(pts);
+    active.swap(kept);
+}
+
+// The tolerance of "in one plane" for layers: far above rounding, far below any real feature.
+double layerTolerance(const TaggedMesh& m) {
+    Box all;
+    for (const Vec3& p : m.points) all.add(p);
+    return all.empty() ? 0 : tolerance::cleanupDistance * length(all.hi - all.lo);
+}
+
 namespace {
 
 // The live triangles around each point (of the points in `only`, where given; the others get
@@ -51,21 +88,6 @@ std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& p
     for (const auto& t : m.tris)
         if (points[t[0]] || points[t[1]] || points[t[2]]) near[t[0]] = near[t[1]] = near[t[2]] = true;
     return near;
-}
-
-void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
-    size_t k = 0;
-    for (size_t t = 0; t < m.tris.size(); ++t) {
-        if (dead[t]) continue;
-        m.tris[k] = m.tris[t], m.origin[k] = m.origin[t], m.faceIDs[k] = m.faceIDs[t];
-        ++k;
-    }
-    m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
-}
-
-// Triangle t's normal, twice its area long.
-Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
-    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
 }
 
 // Whether two triangles facing opposite ways lie exactly in one plane and overlap with area: a
@@ -551,21 +573,6 @@ void dropSlivers(TaggedMesh& m) {
     removeDead(m, dead);
 }
 
-// Drops the points no triangle uses; `active` follows the renumbering.
-void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
-    std::vector<uint32_t> map(m.points.size(), UINT32_MAX);
-    std::vector<Vec3> pts;
-    std::vector<bool> kept;
-    for (auto& t : m.tris)
-        for (uint32_t& v : t) {
-            if (map[v] == UINT32_MAX)
-                map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]), kept.push_back(active[v]);
-            v = map[v];
-        }
-    m.points.swap(pts);
-    active.swap(kept);
-}
-
 // Twice the area of the part of triangle t (2D) on the inner side of each side of triangle c,
 // and that part's perimeter.
 std::pair<double, double> overlap2d(const std::array<Vec2, 3>& c, const std::array<Vec2, 3>& t) {
@@ -590,12 +597,7 @@ std::pair<double, double> overlap2d(const std::array<Vec2, 3>& c, const std::arr
     return {std::fabs(twice), perimeter};
 }
 
-// The tolerance of "in one plane" for layers: far above rounding, far below any real feature.
-double layerTolerance(const TaggedMesh& m) {
-    Box all;
-    for (const Vec3& p : m.points) all.add(p);
-    return all.empty() ? 0 : tolerance::cleanupDistance * length(all.hi - all.lo);
-}
+} // namespace
 
 // How triangles t and u lie on each other with area, in one plane up to `tol`: as layers (facing
 // one way, or opposite ways exactly in one plane: a wall), as a sheet (facing opposite ways a
@@ -640,78 +642,7 @@ Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t,
     return dot(n, nu) > 0 || wallInPlane(m, t, u) ? Layering::layers : Layering::sheets;
 }
 
-// Calls visit(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
-// whose boxes padded by tol overlap, each pair once, until it returns true; whether it did.
-template <class InTree, class Asks, class Visit>
-bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& visit) {
-    auto boxOf = [&](const std::array<uint32_t, 3>& t) {
-        Box b;
-        for (uint32_t v : t) b.add(m.points[v]);
-        return b.padded(tol);
-    };
-    std::vector<uint32_t> near;
-    std::vector<Box> boxes;
-    Box all;
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (inTree(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t])), all.add(boxes.back());
-    if (near.empty()) return false;
-    const Bvh bvh(boxes);
-    for (uint32_t u = 0; u < m.tris.size(); ++u) {
-        if (!asks(u)) continue;
-        const Box b = boxOf(m.tris[u]);
-        if (!b.overlaps(all)) continue;
-        const bool own = inTree(u);
-        bool found = false;
-        bvh.query(b, [&](uint32_t i) {
-            // A pair both in the tree and both asking is met from either end: taken once.
-            if (!found && (!own || !asks(near[i]) || near[i] < u)) found = visit(near[i], u);
-        });
-        if (found) return true;
-    }
-    return false;
-}
-
-// Calls visit(t, u) for each pair of triangles, one of them (or with `bothAtPoints` both) around
-// the active points, whose boxes padded by tol overlap, each pair once, until it returns true;
-// whether it did.
-template <class Visit>
-bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints,
-                         Visit&& visit) {
-    auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
-    return forEachNearPair(
-        m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit);
-}
-
-// Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
-// lie on each other with area (see onEachOther), until it returns true; whether it did. Given which
-// triangles came from the `second` operand, where neither operand had layers of its own, a pair
-// of one operand's triangles is looked at only where both are made of active points: a triangle
-// that keeps a point of its operand keeps its place beside that operand's others.
-template <class Visit>
-bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second,
-                      Visit&& visit) {
-    if (m.points.empty()) return false;
-    const double tol = layerTolerance(m);
-    auto layered = [&](uint32_t t, uint32_t u) {
-        const Layering how = onEachOther(m, tol, m.tris[t], m.tris[u]);
-        return how != Layering::none && visit(t, u, how);
-    };
-    if (!second) return forEachPairAtPoints(m, active, tol, false, layered);
-    auto count = [&](uint32_t t) {
-        return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]);
-    };
-    const std::vector<bool>& side = *second;
-    for (bool s : {false, true}) {
-        // Triangles of side s at active points against the other side's; the other side's at
-        // active points were met in the first pass.
-        auto inTree = [&](uint32_t t) { return side[t] == s && count(t) > 0; };
-        auto asks = [&](uint32_t u) { return side[u] != s && (!s || count(u) == 0); };
-        if (forEachNearPair(m, tol, inTree, asks, layered)) return true;
-    }
-    auto allActive = [&](uint32_t t) { return count(t) == 3; };
-    return forEachNearPair(m, tol, allActive, allActive,
-                           [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); });
-}
+namespace {
 
 // How deep triangles t and u cross: how far inside both the line where they meet runs. Zero for
 // triangles that share a side, only touch up to tol, lie in one plane (layers are judged by
@@ -1024,415 +955,6 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     active.resize(mesh.points.size(), false);
     removeUnusedPoints(mesh, active);
     return active;
-}
-
-namespace {
-
-// The solid a plane's faces bound, wall-free: per plane, the area faced one way less the area
-// faced the other way, each kept facing its own way. Clipper works on integers: points go on a
-// grid 2^-48 of the plane's extent, far finer than the clean-up's tolerance and coarser than
-// rounding, so sides crossing by a rounding meet as collinear. Points of the mesh map back to
-// themselves; crossing points are new and lie on the triangle edges they were cut from.
-class LayerResolver {
-public:
-    // Points within `tolerance` of each other are copies of one point.
-    LayerResolver(TaggedMesh& m, double tolerance) : m_(m), tol_(tolerance) {
-        for (uint32_t t = 0; t < m.tris.size(); ++t)
-            for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
-    }
-
-    // The planes to resolve, as triangle lists, and each triangle's plane (-1 for none or done).
-    std::vector<std::vector<uint32_t>> groups;
-    std::vector<int> groupOf;
-
-    // The triangle on the other side of edge a->b, UINT32_MAX where the mesh is open.
-    uint32_t across(uint32_t a, uint32_t b) const {
-        const auto it = edges_.find(directedEdgeKey(b, a));
-        return it == edges_.end() ? UINT32_MAX : it->second;
-    }
-
-    // Replaces the triangles of group g (in the plane of its first one); false where the plane's
-    // points cannot be told apart on the grid, the mesh is open there, or layers do not add up.
-    // Exactly in one plane, distinct points a rounding apart get a grid fine enough to tell them
-    // apart where the usual one cannot.
-    bool resolve(size_t g, std::vector<bool>& dead) {
-        bool crowded = false;
-        return resolve(g, dead, 48, crowded) || (crowded && tol_ == 0 && resolve(g, dead, 60, crowded));
-    }
-
-private:
-    // As above on a grid 2^-bits of the plane's extent; `crowded` tells where two points that
-    // are no copies of one another share a grid point (nothing is changed then).
-    bool resolve(size_t g, std::vector<bool>& dead, int bits, bool& crowded) {
-        const std::vector<uint32_t> group = groups[g];
-        const auto& ref = m_.tris[group.front()];
-        const std::pair<int, int> axes = projectionAxes(normal(m_, ref));
-        x_ = axes.first, y_ = axes.second;
-        std::vector<bool> inGroup(m_.tris.size(), false);
-        for (uint32_t t : group) inGroup[t] = true;
-        Box2 box;
-        for (uint32_t t : group)
-            for (uint32_t v : m_.tris[t]) box.add(flat(v));
-        centre_ = (box.lo + box.hi) * 0.5;
-        const double half = std::max({box.hi.x - centre_.x, box.hi.y - centre_.y, tolerance::nonZeroSize});
-        scale_ = std::ldexp(1.0, bits - std::ilogb(half) - 1);
-        // Each side's triangles as Clipper paths; the mesh's points by their integer position.
-        // Copies of one point (where the solid touches itself) share a grid point.
-        std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::vector<uint32_t>> known;
-        ClipperLib::Paths up, down;
-        std::vector<uint32_t> upTris, downTris;
-        for (uint32_t t : group) {
-            const auto& tr = m_.tris[t];
-            const int o = orient2d(m_.points[tr[0]], m_.points[tr[1]], m_.points[tr[2]], x_, y_);
-            ClipperLib::Path path;
-            for (uint32_t v : tr) {
-                const ClipperLib::IntPoint p = grid(flat(v));
-                std::vector<uint32_t>& copies = known[std::pair{p.X, p.Y}];
-                if (std::find(copies.begin(), copies.end(), v) == copies.end()) {
-                    if (!copies.empty() && !(length(m_.points[copies.front()] - m_.points[v]) <= tol_)) {
-                        crowded = true;
-                        return false;
-                    }
-                    copies.push_back(v);
-                }
-                path.push_back(p);
-            }
-            if (o == 0) continue; // its points may still be met
-            (o > 0 ? up : down).push_back(path);
-            (o > 0 ? upTris : downTris).push_back(t);
-        }
-        // The group's edges that border the rest of the mesh: new points on them split the
-        // triangle across.
-        std::vector<std::pair<uint32_t, uint32_t>> border;
-        for (uint32_t t : group)
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t a = m_.tris[t][k], b = m_.tris[t][(k + 1) % 3], u = across(a, b);
-                if (u == UINT32_MAX) return false;
-                if (!inGroup[u]) border.push_back({a, b});
-            }
-        std::vector<std::pair<ClipperLib::IntPoint, uint32_t>> created;
-        std::vector<Outline> outlines;
-        // Exactly in one plane, what one side covers cancels the other (a fold of rounding size
-        // within one side counts once). Up to rounding, layers may stack (a face over a sliver):
-        // added as they face, the triangles then wind up minus down, and what is left faces up
-        // where that is positive, down where negative; more than one layer left is no solid.
-        ClipperLib::Paths all = up;
-        all.insert(all.end(), down.begin(), down.end());
-        double signedArea = 0, keptArea = 0, totalArea = 0;
-        for (const auto& path : all)
-            signedArea += ClipperLib::Area(path), totalArea += std::fabs(ClipperLib::Area(path));
-        for (bool upward : {true, false}) {
-            ClipperLib::Clipper clipper;
-            clipper.StrictlySimple(true);
-            clipper.PreserveCollinear(true);
-            ClipperLib::PolyTree tree;
-            if (tol_ > 0) {
-                clipper.AddPaths(all, ClipperLib::ptSubject, true);
-                const ClipperLib::PolyFillType fill = upward ? ClipperLib::pftPositive : ClipperLib::pftNegative;
-                if (!clipper.Execute(ClipperLib::ctUnion, tree, fill, fill)) return false;
-            } else {
-                clipper.AddPaths(upward ? up : down, ClipperLib::ptSubject, true);
-                clipper.AddPaths(upward ? down : up, ClipperLib::ptClip, true);
-                if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
-                    return false;
-            }
-            for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
-                keptArea += (upward ? 1 : -1) * ClipperLib::Area(n->Contour);
-            std::vector<const ClipperLib::PolyNode*> outers;
-            for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
-                if (!n->IsHole()) outers.push_back(n);
-            for (const ClipperLib::PolyNode* outer : outers) {
-                Outline& o = outlines.emplace_back(Outline{upward, {}, {}, {}});
-                auto addLoop = [&](const ClipperLib::Path& path) {
-                    o.loops.emplace_back();
-                    for (size_t k = 0; k < path.size(); ++k) {
-                        const ClipperLib::IntPoint& p = path[k];
-                        const auto it = known.find(std::pair{p.X, p.Y});
-                        const uint32_t v = it == known.end()        ? crossing(p, group, created)
-                                           : it->second.size() == 1 ? it->second.front()
-                                                                    : copyAt(it->second, upward ? upTris : downTris,
-                                                                             path[(k + path.size() - 1) % path.size()],
-                                                                             p, path[(k + 1) % path.size()]);
-                        // Clipper may make one crossing twice, a grid step apart.
-                        if (!o.loops.back().empty() && (o.local.back() == v || o.local[o.loops.back().front()] == v))
-                            continue;
-                        o.loops.back().push_back(uint32_t(o.local.size()));
-                        o.local.push_back(v);
-                        o.pts.push_back(flat(v));
-                    }
-                    // One crossing made twice, a grid step apart, can also leave a spike out
-                    // and back along one line: it has no area.
-                    std::vector<uint32_t>& loop = o.loops.back();
-                    for (bool spiked = true; spiked && loop.size() >= 3;) {
-                        spiked = false;
-                        for (size_t k = 0; k < loop.size() && loop.size() >= 3; ++k) {
-                            const size_t n = loop.size(), next = (k + 1) % n;
-                            if (o.local[loop[(k + n - 1) % n]] != o.local[loop[next]]) continue;
-                            loop.erase(loop.begin() + std::ptrdiff_t(std::max(k, next)));
-                            loop.erase(loop.begin() + std::ptrdiff_t(std::min(k, next)));
-                            spiked = true;
-                        }
-                    }
-                    if (loop.size() < 3) o.loops.pop_back();
-                };
-                addLoop(outer->Contour);
-                for (const ClipperLib::PolyNode* hole : outer->Childs) addLoop(hole->Contour);
-            }
-        }
-        std::vector<std::array<uint32_t, 3>> added;
-        std::vector<uint32_t> addedTag;
-        for (const Outline& o : outlines)
-            for (const auto& t : triangulateLoops(o.pts, o.loops)) {
-                std::array<uint32_t, 3> tri{o.local[t[0]], o.local[t[1]], o.local[t[2]]};
-                if (!o.upward) std::swap(tri[1], tri[2]);
-                added.push_back(tri);
-                addedTag.push_back(tagOf(o.upward ? upTris : downTris, (o.pts[t[0]] + o.pts[t[1]] + o.pts[t[2]]) / 3));
-            }
-        if (tol_ > 0 && std::fabs(keptArea - signedArea) > tolerance::keptArea * totalArea) return false;
-        for (uint32_t t : group) dead[t] = true;
-        // Points of the outlines on the border that are no corners of it (new crossings, or
-        // points a sliver of the plane left on its edge) split the triangle on its other side
-        // (before the new triangles take their edges: a flat one may run along the border too).
-        std::vector<uint32_t> corners, inner;
-        for (const auto& [a, b] : border) corners.push_back(a), corners.push_back(b);
-        std::sort(corners.begin(), corners.end());
-        for (const Outline& o : outlines)
-            for (const auto& loop : o.loops)
-                for (uint32_t i : loop)
-                    if (!std::binary_search(corners.begin(), corners.end(), o.local[i])) inner.push_back(o.local[i]);
-        std::sort(inner.begin(), inner.end());
-        inner.erase(std::unique(inner.begin(), inner.end()), inner.end());
-        for (const auto& [a, b] : border) {
-            std::vector<std::pair<double, uint32_t>> on;
-            const Vec2 pa = flat(a), d = flat(b) - pa;
-            const double l2 = dot(d, d);
-            for (uint32_t v : inner) {
-                const Vec2 q = flat(v) - pa;
-                const double s = dot(q, d) / l2;
-                if (s > 0 && s < 1 && std::fabs(cross(d, q)) <= tolerance::onLine * l2) on.push_back({s, v});
-            }
-            if (on.empty()) continue;
-            std::sort(on.begin(), on.end());
-            splitEdge(b, a, on, dead);
-        }
-        for (size_t i = 0; i < added.size(); ++i) {
-            for (int k = 0; k < 3; ++k)
-                edges_[directedEdgeKey(added[i][k], added[i][(k + 1) % 3])] = uint32_t(m_.tris.size());
-            m_.tris.push_back(added[i]), m_.origin.push_back(m_.origin[addedTag[i]]),
-                m_.faceIDs.push_back(m_.faceIDs[addedTag[i]]);
-            groupOf.push_back(-1);
-            dead.push_back(false);
-        }
-        return true;
-    }
-
-    // What is left of a plane: an outer loop and its holes, facing up or down.
-    struct Outline {
-        bool upward;
-        std::vector<uint32_t> local; // the mesh points the loops go round
-        std::vector<Vec2> pts;       // and where they lie in the plane
-        std::vector<std::vector<uint32_t>> loops;
-    };
-
-    struct Box2 {
-        Vec2 lo{HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL};
-        void add(Vec2 p) {
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-        }
-    };
-    Vec2 flat(uint32_t v) const { return {m_.points[v][x_], m_.points[v][y_]}; }
-    ClipperLib::IntPoint grid(Vec2 p) const {
-        return {ClipperLib::cInt(std::llround((p.x - centre_.x) * scale_)),
-                ClipperLib::cInt(std::llround((p.y - centre_.y) * scale_))};
-    }
-    // The mesh point for a crossing Clipper made: on the group's edge nearest to it, shared by
-    // both sides (their runs may round one crossing a few grid steps apart).
-    uint32_t crossing(const ClipperLib::IntPoint& p, const std::vector<uint32_t>& group,
-                      std::vector<std::pair<ClipperLib::IntPoint, uint32_t>>& created) {
-        for (const auto& c : created)
-            if (std::llabs(c.first.X - p.X) <= tolerance::crossingGridSteps &&
-                std::llabs(c.first.Y - p.Y) <= tolerance::crossingGridSteps)
-                return c.second;
-        const Vec2 at{double(p.X) / scale_ + centre_.x, double(p.Y) / scale_ + centre_.y};
-        double best = HUGE_VAL;
-        Vec3 point;
-        for (uint32_t t : group)
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t a = m_.tris[t][k], b = m_.tris[t][(k + 1) % 3];
-                const Vec2 d = flat(b) - flat(a);
-                const double l2 = dot(d, d);
-                if (!(l2 > 0)) continue;
-                const double s = std::clamp(dot(at - flat(a), d) / l2, 0.0, 1.0);
-                const double off = length(flat(a) + d * s - at);
-                if (off < best) best = off, point = m_.points[a] + (m_.points[b] - m_.points[a]) * s;
-            }
-        const uint32_t v = uint32_t(m_.points.size());
-        m_.points.push_back(point);
-        created.push_back({p, v});
-        return v;
-    }
-    // Of the copies of one point, the one whose triangles of `tris` hold the corner prev-at-next
-    // of an outline (its inside to the left).
-    uint32_t copyAt(const std::vector<uint32_t>& copies, const std::vector<uint32_t>& tris,
-                    const ClipperLib::IntPoint& prev, const ClipperLib::IntPoint& at,
-                    const ClipperLib::IntPoint& next) const {
-        auto dir = [&](const ClipperLib::IntPoint& q) {
-            return normalize(Vec2{double(q.X - at.X), double(q.Y - at.Y)});
-        };
-        const Vec2 out = dir(next), back = dir(prev);
-        // Into the corner: halfway from the outgoing side round to the incoming one, turning left.
-        const double turn = cross(out, back);
-        Vec2 into = out + back;
-        if (turn == 0)
-            into = dot(out, back) < 0 ? Vec2{-out.y, out.x} : -out;
-        else if (turn < 0)
-            into = -into;
-        for (uint32_t t : tris)
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t v = m_.tris[t][k];
-                if (std::find(copies.begin(), copies.end(), v) == copies.end()) continue;
-                const Vec2 c = flat(v), a = flat(m_.tris[t][(k + 1) % 3]) - c, b = flat(m_.tris[t][(k + 2) % 3]) - c;
-                const double s = cross(a, b) > 0 ? 1 : -1;
-                if (s * cross(a, into) >= 0 && s * cross(into, b) >= 0) return v;
-            }
-        return copies.front();
-    }
-    // The triangle of `tris` under point q, else the first: its tags go to a new triangle there.
-    uint32_t tagOf(const std::vector<uint32_t>& tris, Vec2 q) const {
-        for (uint32_t t : tris) {
-            const auto& tr = m_.tris[t];
-            const Vec2 a = flat(tr[0]), b = flat(tr[1]), c = flat(tr[2]);
-            const double s = cross(b - a, c - a) > 0 ? 1 : -1;
-            if (s * cross(b - a, q - a) >= 0 && s * cross(c - b, q - b) >= 0 && s * cross(a - c, q - c) >= 0) return t;
-        }
-        return tris.front();
-    }
-    // Splits the live triangle holding edge a->b at the points `on` (ordered from b to a).
-    // A piece of a triangle in a plane still to resolve joins that plane's group.
-    void splitEdge(uint32_t a, uint32_t b, const std::vector<std::pair<double, uint32_t>>& on,
-                   std::vector<bool>& dead) {
-        const uint32_t t = edges_.at(directedEdgeKey(a, b));
-        int k = 0;
-        while (m_.tris[t][k] != a) ++k;
-        const uint32_t c = m_.tris[t][(k + 2) % 3];
-        std::vector<uint32_t> chain{a};
-        for (auto it = on.rbegin(); it != on.rend(); ++it) chain.push_back(it->second);
-        chain.push_back(b);
-        for (size_t i = 0; i + 1 < chain.size(); ++i) {
-            const std::array<uint32_t, 3> piece{chain[i], chain[i + 1], c};
-            uint32_t u = t;
-            if (i == 0)
-                m_.tris[t] = piece;
-            else {
-                u = uint32_t(m_.tris.size());
-                m_.tris.push_back(piece), m_.origin.push_back(m_.origin[t]), m_.faceIDs.push_back(m_.faceIDs[t]),
-                    dead.push_back(false);
-                groupOf.push_back(groupOf[t]);
-                if (groupOf[t] >= 0) groups[size_t(groupOf[t])].push_back(u);
-            }
-            for (int j = 0; j < 3; ++j) edges_[directedEdgeKey(piece[j], piece[(j + 1) % 3])] = u;
-        }
-    }
-
-    TaggedMesh& m_;
-    std::unordered_map<uint64_t, uint32_t> edges_; // directed edge -> triangle
-    int x_ = 0, y_ = 1;
-    Vec2 centre_;
-    double scale_ = 1;
-    double tol_ = 0;
-};
-
-} // namespace
-
-std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers) {
-    const size_t n = mesh.tris.size();
-    const double tol = nearLayers ? layerTolerance(mesh) : 0;
-    // Whether point v lies in the plane of triangle t (exactly, or within the tolerance).
-    auto inPlaneOf = [&](const std::array<uint32_t, 3>& t, uint32_t v) {
-        const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
-        if (!nearLayers) return det3(a, b, a, c, a, mesh.points[v]) == 0;
-        return std::fabs(dot(mesh.points[v] - a, normalize(normal(mesh, t)))) <= tol;
-    };
-    std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
-    forEachLayerPair(
-        mesh, std::vector<bool>(mesh.points.size(), true), nullptr, [&](uint32_t t, uint32_t u, Layering how) {
-            const auto& tu = mesh.tris[u];
-            if (nearLayers || (how == Layering::layers && std::all_of(tu.begin(), tu.end(), [&](uint32_t v) {
-                                   return inPlaneOf(mesh.tris[t], v);
-                               })))
-                partners[t].push_back(u), partners[u].push_back(t);
-            return false;
-        });
-    if (partners.empty()) return std::nullopt;
-    TaggedMesh m = mesh;
-    LayerResolver resolver(m, tol);
-    resolver.groupOf.assign(n, -1);
-    // Each plane with layers: its triangles reached across edges and layers, and up to rounding
-    // any triangle of the plane near them (a sliver that overlaps by too little to count as a
-    // layer still covers its bit of the plane).
-    std::vector<Box> boxes(nearLayers ? n : 0);
-    for (size_t t = 0; t < boxes.size(); ++t) {
-        for (uint32_t v : mesh.tris[t]) boxes[t].add(mesh.points[v]);
-        boxes[t] = boxes[t].padded(tol);
-    }
-    const Bvh near(boxes);
-    std::vector<bool> dead(n, false);
-    std::vector<uint32_t> seeds;
-    for (const auto& entry : partners) seeds.push_back(entry.first);
-    std::sort(seeds.begin(), seeds.end());
-    for (uint32_t s : seeds) {
-        if (resolver.groupOf[s] >= 0) continue;
-        const int id = int(resolver.groups.size());
-        const auto& ref = mesh.tris[s];
-        auto inPlane = [&](uint32_t t) {
-            return std::all_of(mesh.tris[t].begin(), mesh.tris[t].end(), [&](uint32_t v) { return inPlaneOf(ref, v); });
-        };
-        std::vector<uint32_t> group{s};
-        resolver.groupOf[s] = id;
-        for (size_t i = 0; i < group.size(); ++i) {
-            const auto& tr = mesh.tris[group[i]];
-            std::vector<uint32_t> next;
-            for (int k = 0; k < 3; ++k) next.push_back(resolver.across(tr[k], tr[(k + 1) % 3]));
-            if (const auto it = partners.find(group[i]); it != partners.end())
-                next.insert(next.end(), it->second.begin(), it->second.end());
-            if (nearLayers) near.query(boxes[group[i]], [&](uint32_t u) { next.push_back(u); });
-            for (uint32_t u : next) {
-                if (u == UINT32_MAX) return std::nullopt;
-                if (resolver.groupOf[u] < 0 && inPlane(u)) resolver.groupOf[u] = id, group.push_back(u);
-            }
-        }
-        resolver.groups.push_back(std::move(group));
-    }
-    for (size_t g = 0; g < resolver.groups.size(); ++g) {
-        if (!resolver.resolve(g, dead)) return std::nullopt;
-        for (uint32_t t : resolver.groups[g]) resolver.groupOf[t] = -1;
-    }
-    removeDead(m, dead);
-    // Where the solid touched itself, or its layers lay a rounding apart, its sheets had copies
-    // of the same points (within the tolerance); with the layers between them gone, edges of
-    // copies that face each other open and are closed by joining the copies.
-    std::unordered_set<uint64_t> directed;
-    for (const auto& t : m.tris)
-        for (int k = 0; k < 3; ++k) directed.insert(directedEdgeKey(t[k], t[(k + 1) % 3]));
-    std::vector<std::pair<uint32_t, uint32_t>> open;
-    for (const auto& t : m.tris)
-        for (int k = 0; k < 3; ++k)
-            if (!directed.count(directedEdgeKey(t[(k + 1) % 3], t[k]))) open.push_back({t[k], t[(k + 1) % 3]});
-    if (open.size() > 4096) return std::nullopt; // not copies facing each other
-    SmallestRootSets<uint32_t> same(m.points.size());
-    auto copies = [&](uint32_t a, uint32_t b) { return length(m.points[a] - m.points[b]) <= tol; };
-    std::vector<bool> joined(open.size(), false);
-    for (size_t i = 0; i < open.size(); ++i)
-        for (size_t j = i + 1; j < open.size() && !joined[i]; ++j)
-            if (!joined[j] && copies(open[i].first, open[j].second) && copies(open[i].second, open[j].first)) {
-                same.unite(open[i].first, open[j].second), same.unite(open[i].second, open[j].first);
-                joined[i] = joined[j] = true;
-            }
-    for (auto& t : m.tris)
-        for (uint32_t& v : t) v = same.find(v);
-    std::vector<bool> unused(m.points.size(), false);
-    removeUnusedPoints(m, unused);
-    return m;
 }
 
 } // namespace TolvaKernel::geo
