@@ -47,4 +47,10 @@ inline Command commandOf(Command::Kind kind, std::optional<TolvaCore::FeatureOpe
     return c;
 }
 
+/// The record of the open command's draft.
+template <class Record>
+const Record& draftRecord(const std::shared_ptr<Editor>& editor) {
+    return editor->command.get()->draft->operation.get<Record>();
+}
+
 } // namespace Quarvel::Fixtures

@@ -19,11 +19,6 @@ using TolvaKernel::Vec2;
 
 const Command& open(const std::shared_ptr<Editor>& editor) { return *editor->command.get(); }
 
-template <class Record>
-const Record& draftRecord(const std::shared_ptr<Editor>& editor) {
-    return open(editor).draft->operation.get<Record>();
-}
-
 // The first face of a built body that passes `test`; -1 when none does.
 int faceWhere(const Editor& editor, const UUID& body, const std::function<bool(const TolvaKernel::Shape&, int)>& test) {
     const auto& shape = *editor.result->body(body)->shape;

@@ -22,11 +22,6 @@ using TolvaKernel::Vec3;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-template <class Record>
-const Record& draftRecord(const std::shared_ptr<Editor>& editor) {
-    return editor->command.get()->draft->operation.get<Record>();
-}
-
 Primitive coil(double pitch) {
     return Primitive{{Primitive::Kind::Coil{10, pitch, 4, 1.5}}, PlaneRef::standard(StandardPlane::xy)};
 }
