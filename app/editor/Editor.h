@@ -229,6 +229,8 @@ public:
     /// Moves the camera to `to` in steps of 8 ms, eased; a duration that is not a positive
     /// finite number jumps.
     void animateCamera(const Camera& to, double duration);
+    /// Stops a camera move where it is; the user's own camera moves do so first.
+    void cancelCameraAnimation();
     /// Frames the visible bodies (a default box without any).
     void zoomToFit(bool animated);
     /// Frames the visible bodies from the default direction, in perspective.

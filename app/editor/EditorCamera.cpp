@@ -40,11 +40,15 @@ struct Editor::CameraAnimation {
     }
 };
 
+void Editor::cancelCameraAnimation() {
+    if (!cameraAnimation_) return;
+    cameraAnimation_->cancelled = true;
+    if (cameraAnimation_->timer) host_.loop.cancelTimer(*cameraAnimation_->timer);
+    cameraAnimation_.reset();
+}
+
 void Editor::animateCamera(const Camera& to, double duration) {
-    if (cameraAnimation_) {
-        cameraAnimation_->cancelled = true;
-        if (cameraAnimation_->timer) host_.loop.cancelTimer(*cameraAnimation_->timer);
-    }
+    cancelCameraAnimation();
     const Camera from = camera;
     if (duration > 0 && std::isfinite(duration) && !(from == to)) {
         camera = from.interpolated(to, 0);

@@ -1,0 +1,366 @@
+#include "app/shell/GlRenderer.h"
+
+#include <QOpenGLFramebufferObject>
+
+#include <cstring>
+
+#include "app/viewport/Scene.h"
+
+namespace Quarvel {
+
+namespace {
+
+constexpr int samples = 4;
+constexpr GLuint uniformBinding = 0;
+
+// The block every program reads: the layout of SceneUniforms.
+constexpr const char* sceneBlock = R"(
+layout(std140) uniform Scene {
+    mat4 viewProjection;
+    mat4 model;
+    vec4 eye;
+    vec4 viewport;
+    vec4 hoverColor;
+    vec4 accentColor;
+    vec4 overhang;
+    vec4 section;
+    vec4 layers;
+};
+)";
+
+constexpr const char* shadedVertex = R"(
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in uint face;
+uniform usamplerBuffer flags;
+out vec3 worldPosition;
+out vec3 worldNormal;
+flat out uint flag;
+void main() {
+    vec4 world = model * vec4(position, 1.0);
+    worldPosition = world.xyz;
+    worldNormal = mat3(model) * normal;
+    flag = texelFetch(flags, int(face)).r;
+    gl_Position = viewProjection * world;
+}
+)";
+
+// Lit by a light at the eye and a fixed key light; overhangs, hover and selection tint the colour,
+// a section removes everything in front of its plane, layer lines darken every layer's top.
+constexpr const char* shadedFragment = R"(
+uniform vec4 bodyColor;
+in vec3 worldPosition;
+in vec3 worldNormal;
+flat in uint flag;
+out vec4 fragment;
+void main() {
+    if (section.xyz != vec3(0.0) && dot(section.xyz, worldPosition) > section.w) discard;
+    vec3 n = normalize(worldNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 toEye = viewport.w == 1.0 ? normalize(eye.xyz) : normalize(eye.xyz - worldPosition);
+    float light = 0.3 + 0.42 * abs(dot(n, toEye)) + 0.3 * max(dot(n, normalize(vec3(0.6, -0.25, 1.0))), 0.0);
+    vec3 base = bodyColor.rgb;
+    if (overhang.x > 0.0 && n.z < overhang.y && worldPosition.z > overhang.z + 0.01)
+        base = mix(base, vec3(0.9, 0.22, 0.18), 0.7);
+    if (flag == 1u) base = mix(base, hoverColor.rgb, 0.45);
+    else if (flag == 2u) base = mix(base, accentColor.rgb, 0.55);
+    vec3 color = base * light;
+    if (layers.x > 0.0 && layers.y > 2.0 * layers.w) {
+        float h = (worldPosition.z - layers.z) / layers.y;
+        float f = fract(h);
+        if (min(f, 1.0 - f) < fwidth(h)) color *= 0.78;
+    }
+    fragment = vec4(color, 1.0);
+}
+)";
+
+// Each instance is one segment, drawn as a quad of its width in view points across the screen.
+constexpr const char* lineVertex = R"(
+layout(location = 0) in vec4 a;
+layout(location = 1) in vec4 b;
+layout(location = 2) in vec4 color;
+out vec4 lineColor;
+void main() {
+    vec4 pa = viewProjection * vec4(a.xyz, 1.0);
+    vec4 pb = viewProjection * vec4(b.xyz, 1.0);
+    vec2 halfView = viewport.xy * 0.5;
+    vec2 sa = pa.xy / max(pa.w, 1e-6) * halfView, sb = pb.xy / max(pb.w, 1e-6) * halfView;
+    vec2 dir = sb - sa;
+    float len = length(dir);
+    dir = len > 1e-6 ? dir / len : vec2(1.0, 0.0);
+    vec2 across = vec2(-dir.y, dir.x);
+    float halfWidth = 0.5 * a.w * viewport.z;
+    bool atB = gl_VertexID >= 2;
+    float side = (gl_VertexID == 0 || gl_VertexID == 2) ? -1.0 : 1.0;
+    vec4 p = atB ? pb : pa;
+    vec2 offset = across * side * halfWidth + dir * (atB ? 0.5 : -0.5) * halfWidth;
+    p.xy += offset / halfView * p.w;
+    p.z -= 1e-5 * p.w; // a hair towards the eye, so an edge is never hidden by its own faces
+    gl_Position = p;
+    lineColor = color;
+}
+)";
+
+constexpr const char* colourFragment = R"(
+in vec4 lineColor;
+out vec4 fragment;
+void main() { fragment = lineColor; }
+)";
+
+constexpr const char* fillVertex = R"(
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec4 color;
+out vec4 lineColor;
+void main() {
+    gl_Position = viewProjection * position;
+    lineColor = color;
+}
+)";
+
+} // namespace
+
+struct GlRenderer::BodyBuffers {
+    TolvaKernel::ShapeRef shape;
+    size_t finishKey = 0;
+    GLuint array = 0, vertices = 0, indices = 0, flagBuffer = 0, flagTexture = 0;
+    GLsizei indexCount = 0;
+    int faceCount = 0;
+};
+
+std::unique_ptr<GlRenderer> GlRenderer::make(QString& failure) {
+    std::unique_ptr<GlRenderer> renderer(new GlRenderer);
+    if (!renderer->initializeOpenGLFunctions()) {
+        failure = QStringLiteral("This graphics driver offers no OpenGL 3.3 core profile.");
+        return nullptr;
+    }
+    if (!renderer->build(failure)) return nullptr;
+    return renderer;
+}
+
+bool GlRenderer::build(QString& failure) {
+    const auto compile = [&](GLenum type, const char* body, GLuint& shader) {
+        const std::string source = std::string("#version 330 core\n") + sceneBlock + body;
+        const char* text = source.c_str();
+        shader = glCreateShader(type);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (ok) return true;
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        failure = QStringLiteral("A viewport shader did not compile: ") + QString::fromUtf8(log);
+        return false;
+    };
+    const auto link = [&](const char* vertex, const char* fragment, GLuint& program) {
+        GLuint vs = 0, fs = 0;
+        const bool compiled = compile(GL_VERTEX_SHADER, vertex, vs) && compile(GL_FRAGMENT_SHADER, fragment, fs);
+        program = glCreateProgram();
+        if (compiled) {
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glLinkProgram(program);
+        }
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        if (!compiled) return false;
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            failure = QStringLiteral("A viewport shader did not link: ") + QString::fromUtf8(log);
+            return false;
+        }
+        glUniformBlockBinding(program, glGetUniformBlockIndex(program, "Scene"), uniformBinding);
+        return true;
+    };
+    if (!link(shadedVertex, shadedFragment, shaded_) || !link(lineVertex, colourFragment, lines_) ||
+        !link(fillVertex, colourFragment, fills_))
+        return false;
+
+    glGenBuffers(1, &uniforms_);
+    glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(SceneUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, uniformBinding, uniforms_);
+
+    glGenVertexArrays(1, &lineArray_);
+    glGenBuffers(1, &lineBuffer_);
+    glBindVertexArray(lineArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer_);
+    for (GLuint k = 0; k < 3; ++k) {
+        glEnableVertexAttribArray(k);
+        glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(LineSegment),
+                              reinterpret_cast<const void*>(uintptr_t(16 * k)));
+        glVertexAttribDivisor(k, 1);
+    }
+    glGenVertexArrays(1, &fillArray_);
+    glGenBuffers(1, &fillBuffer_);
+    glBindVertexArray(fillArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, fillBuffer_);
+    for (GLuint k = 0; k < 2; ++k) {
+        glEnableVertexAttribArray(k);
+        glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(FillVertex),
+                              reinterpret_cast<const void*>(uintptr_t(16 * k)));
+    }
+    glBindVertexArray(0);
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    bodies_.clear();
+    glDeleteProgram(shaded_);
+    glDeleteProgram(lines_);
+    glDeleteProgram(fills_);
+    const GLuint buffers[] = {uniforms_, lineBuffer_, fillBuffer_};
+    glDeleteBuffers(3, buffers);
+    const GLuint arrays[] = {lineArray_, fillArray_};
+    glDeleteVertexArrays(2, arrays);
+}
+
+void GlRenderer::syncBodyBuffers(const std::vector<TolvaCore::BodyResult>& bodies) {
+    std::map<UUID, std::unique_ptr<BodyBuffers>> next;
+    for (const TolvaCore::BodyResult& body : bodies) {
+        auto old = bodies_.find(body.id);
+        if (old != bodies_.end() && old->second->shape == body.shape && old->second->finishKey == body.finishKey) {
+            next[body.id] = std::move(old->second);
+            continue;
+        }
+        if (!body.mesh || body.mesh->positions.empty() || body.mesh->indices.empty()) continue;
+        const std::vector<FaceVertex> vertices = Scene::faceVertices(*body.mesh);
+        auto b = std::make_unique<BodyBuffers>();
+        b->shape = body.shape;
+        b->finishKey = body.finishKey;
+        b->indexCount = GLsizei(body.mesh->indices.size());
+        b->faceCount = body.mesh->faceCount();
+        glGenVertexArrays(1, &b->array);
+        glBindVertexArray(b->array);
+        glGenBuffers(1, &b->vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, b->vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(FaceVertex)), vertices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FaceVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FaceVertex), reinterpret_cast<const void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribIPointer(2, 1, GL_UNSIGNED_INT, sizeof(FaceVertex), reinterpret_cast<const void*>(24));
+        glGenBuffers(1, &b->indices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(body.mesh->indices.size() * sizeof(uint32_t)),
+                     body.mesh->indices.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        glGenBuffers(1, &b->flagBuffer);
+        glGenTextures(1, &b->flagTexture);
+        ++uploads_;
+        next[body.id] = std::move(b);
+    }
+    // What is left in the old cache belongs to bodies no longer drawn.
+    for (auto& [id, b] : bodies_) {
+        if (!b) continue;
+        glDeleteVertexArrays(1, &b->array);
+        const GLuint buffers[] = {b->vertices, b->indices, b->flagBuffer};
+        glDeleteBuffers(3, buffers);
+        glDeleteTextures(1, &b->flagTexture);
+    }
+    bodies_ = std::move(next);
+}
+
+void GlRenderer::drawLines(const std::vector<LineSegment>& lines) {
+    if (lines.empty()) return;
+    glUseProgram(lines_);
+    glBindVertexArray(lineArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(lines.size() * sizeof(LineSegment)), lines.data(), GL_STREAM_DRAW);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(lines.size()));
+}
+
+void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, int drawableWidth, int drawableHeight) {
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(float(palette.background[0]), float(palette.background[1]), float(palette.background[2]),
+                 float(palette.background[3]));
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+
+    const SceneUniforms uniforms = Scene::uniforms(editor, palette, view, drawableWidth, drawableHeight);
+    glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof uniforms, &uniforms);
+
+    // Bodies: depth written; each pushed behind the lines, a later body in front of an earlier one.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glUseProgram(shaded_);
+    glUniform1i(glGetUniformLocation(shaded_, "flags"), 0);
+    const GLint colourAt = glGetUniformLocation(shaded_, "bodyColor");
+    const std::vector<TolvaCore::BodyResult> bodies = editor.visibleBodies();
+    const TolvaCore::Project project = editor.projectWithDraft();
+    syncBodyBuffers(bodies);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const auto found = bodies_.find(bodies[i].id);
+        if (found == bodies_.end()) continue;
+        const BodyBuffers& b = *found->second;
+        const Scene::DepthOffset offset = Scene::depthOffset(i, bodies.size());
+        glPolygonOffset(offset.slope, offset.bias);
+        const std::vector<uint32_t> flags = Scene::faceFlags(editor, commandReady, bodies[i].id, b.faceCount);
+        glBindBuffer(GL_TEXTURE_BUFFER, b.flagBuffer);
+        glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(flags.size() * sizeof(uint32_t)), flags.data(), GL_STREAM_DRAW);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_BUFFER, b.flagTexture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, b.flagBuffer);
+        const Float4 colour = Scene::bodyColor(project, bodies[i].id);
+        glUniform4fv(colourAt, 1, colour.data());
+        glBindVertexArray(b.array);
+        glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glPolygonOffset(0, 0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // Lines and fills: tested against the bodies' depth, blended, not written.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    std::vector<LineSegment> lines = Scene::edgeSegments(bodies, editor, palette);
+    if (showsGrid) {
+        const std::vector<LineSegment> grid = Scene::gridSegments(editor, palette);
+        lines.insert(lines.end(), grid.begin(), grid.end());
+    }
+    const std::vector<LineSegment> bed = Scene::bedSegments(editor, palette);
+    lines.insert(lines.end(), bed.begin(), bed.end());
+    drawLines(lines);
+
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+std::optional<GlRenderer::Image> GlRenderer::renderImage(const Editor& editor, bool commandReady, double width,
+                                                         double height, double scale) {
+    const int w = int(width * scale), h = int(height * scale);
+    if (w <= 0 || h <= 0) return std::nullopt;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    format.setSamples(samples);
+    QOpenGLFramebufferObject multisampled(w, h, format);
+    QOpenGLFramebufferObject resolved(w, h);
+    if (!multisampled.isValid() || !resolved.isValid()) return std::nullopt;
+    multisampled.bind();
+    draw(editor, commandReady, {width, height}, w, h);
+    multisampled.release();
+    QOpenGLFramebufferObject::blitFramebuffer(&resolved, &multisampled);
+    Image image{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4, 0)};
+    resolved.bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> bottomUp(image.bytes.size());
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
+    resolved.release();
+    const size_t row = size_t(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&image.bytes[size_t(y) * row], &bottomUp[size_t(h - 1 - y) * row], row);
+    return image;
+}
+
+} // namespace Quarvel

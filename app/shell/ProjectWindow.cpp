@@ -1,0 +1,339 @@
+#include "app/shell/ProjectWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSplitter>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include "app/editor/Workers.h"
+#include "app/shell/QtHost.h"
+#include "app/shell/Viewport.h"
+#include "app/viewport/HintText.h"
+#include "core/document/ProjectFile.h"
+
+namespace Quarvel {
+
+namespace {
+
+constexpr int maxRecentProjects = 10;
+constexpr auto recentKey = "recentProjects";
+constexpr auto packageSuffix = ".quarvel";
+
+// A placeholder for a panel that is not part of this build: an empty area of the layout.
+QWidget* placeholder(const QString& name, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAccessibleName(name);
+    return w;
+}
+
+std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+} // namespace
+
+/// The services one window's editor needs that belong to the window. Work the editor posts to
+/// the main thread goes through the window's own loop, so what is still queued when the window
+/// goes is dropped with it; the workers stop first.
+class WindowHost {
+public:
+    explicit WindowHost(ShellServices services) : services_(services) {}
+    EditorHost editorHost() { return {loop, services_.settings, regen, print, CommandLayer::unavailable()}; }
+
+    QtHostLoop loop;
+    RegeneratorBackend regen;
+    PrintCheckAnalyzer print;
+
+private:
+    ShellServices services_;
+};
+
+/// One committed edit: the project before and after it. The edit is already in the editor and
+/// the document when it is pushed, so its first redo does nothing.
+class ProjectWindow::ProjectEdit final : public QUndoCommand {
+public:
+    ProjectEdit(ProjectWindow& window, TolvaCore::Project before, TolvaCore::Project after)
+        : QUndoCommand(QObject::tr("Edit")), window_(window), before_(std::move(before)), after_(std::move(after)) {}
+    void undo() override { apply(before_); }
+    void redo() override {
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        apply(after_);
+    }
+
+private:
+    void apply(const TolvaCore::Project& project) {
+        window_.document_ = project;
+        window_.editor_->documentChanged(project);
+    }
+    ProjectWindow& window_;
+    TolvaCore::Project before_, after_;
+    bool first_ = true;
+};
+
+ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::filesystem::path> path,
+                             ShellServices services)
+    : services_(services), document_(std::move(project)), path_(std::move(path)),
+      host_(std::make_unique<WindowHost>(services)) {
+    undo_ = new QUndoStack(this);
+    editor_ = Editor::make(document_, host_->editorHost());
+    viewport_ = new Viewport(editor_, CommandLayer::unavailable(), this);
+    setCentralWidget(buildLayout());
+    buildMenus();
+    watchRequests();
+    resize(defaultWidth, defaultHeight);
+    connect(undo_, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
+    updateTitle();
+}
+
+ProjectWindow::~ProjectWindow() {
+    // The view and the editor go before the services they use.
+    editor_->onChange = nullptr;
+    delete viewport_;
+    editor_.reset();
+    host_.reset();
+}
+
+QWidget* ProjectWindow::buildLayout() {
+    auto* columns = new QSplitter(Qt::Horizontal, this);
+    auto* browser = placeholder(QStringLiteral("Browser"), columns);
+    browser->setMinimumWidth(200);
+
+    auto* detail = new QWidget(columns);
+    auto* stack = new QVBoxLayout(detail);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* ribbon = placeholder(QStringLiteral("Ribbon"), detail);
+    ribbon->setFixedHeight(0);
+    stack->addWidget(ribbon);
+    stack->addWidget(viewport_, 1);
+    auto* timeline = placeholder(QStringLiteral("Timeline"), detail);
+    timeline->setFixedHeight(0);
+    stack->addWidget(timeline);
+
+    // The hint bar floats over the top of the view, sized to its text.
+    hintBar_ = new QLabel(viewport_);
+    hintBar_->setObjectName(QStringLiteral("HintBar"));
+    hintBar_->setStyleSheet(QStringLiteral("QLabel { background: rgba(128,128,128,70); border-radius: 12px; "
+                                           "padding: 6px 12px; }"));
+    hintBar_->hide();
+
+    inspector_ = placeholder(QStringLiteral("Inspector"), columns);
+    inspector_->setMinimumWidth(240);
+    inspector_->setMaximumWidth(360);
+    columns->addWidget(browser);
+    columns->addWidget(detail);
+    columns->addWidget(inspector_);
+    columns->setStretchFactor(1, 1);
+    columns->setSizes({240, defaultWidth - 520, 280});
+    return columns;
+}
+
+void ProjectWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&New"), QKeySequence::New, this, [this] { emit newWindowRequested(); });
+    file->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { emit openRequested(); });
+    QMenu* recent = file->addMenu(tr("Open &Recent"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+        recent->clear();
+        for (const QString& path : recentProjects())
+            recent->addAction(path, this, [this, path] { emit openPathRequested(path); });
+        recent->setEnabled(!recentProjects().isEmpty());
+    });
+    file->addSeparator();
+    file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { save(); });
+    file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, [this] { saveAs(); });
+    file->addAction(tr("Re&vert"), this, [this] { revert(); });
+    file->addSeparator();
+    file->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
+    file->addAction(tr("&Quit"), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* undo = undo_->createUndoAction(this, tr("&Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = undo_->createRedoAction(this, tr("&Redo"));
+    redo->setShortcut(QKeySequence::Redo);
+    edit->addAction(undo);
+    edit->addAction(redo);
+}
+
+void ProjectWindow::watchRequests() {
+    Editor& e = *editor_;
+    // The command and the script panel hide the inspector without changing the user's wish.
+    e.command.subscribe([this] { updateInspector(); });
+    e.scriptPanelOpen.subscribe([this] { updateInspector(); });
+    for (const auto* field : {&e.regenerating}) field->subscribe([this] { updateHintBar(); });
+    e.message.subscribe([this] { updateHintBar(); });
+    e.mode.subscribe([this] { updateHintBar(); });
+
+    // Requests whose panels come with later parts of the program end in a sentence, never silently.
+    const auto refuse = [this](const QString& sentence, auto reset) {
+        return [this, sentence, reset] {
+            if (!reset()) return;
+            notAvailable(sentence);
+        };
+    };
+    e.libraryRequest.subscribe(refuse(tr("The Part Library is not part of this build yet."), [&e] {
+        if (!e.libraryRequest.get()) return false;
+        e.libraryRequest = false;
+        return true;
+    }));
+    e.scriptRequest.subscribe(refuse(tr("The script panel is not part of this build yet."), [&e] {
+        if (!e.scriptRequest.get()) return false;
+        e.scriptRequest = std::nullopt;
+        return true;
+    }));
+    e.scriptToOpen.subscribe(refuse(tr("The script panel is not part of this build yet."), [&e] {
+        if (!e.scriptToOpen.get()) return false;
+        e.scriptToOpen = std::nullopt;
+        return true;
+    }));
+    e.objectToEdit.subscribe(refuse(tr("The smart object editor is not part of this build yet."), [&e] {
+        if (!e.objectToEdit.get()) return false;
+        e.objectToEdit = std::nullopt;
+        return true;
+    }));
+    e.exportRequest.subscribe(refuse(tr("The export sheet is not part of this build yet."), [&e] {
+        if (!e.exportRequest.get()) return false;
+        e.exportRequest = std::nullopt;
+        return true;
+    }));
+    for (Observable<bool>* request : {&e.importFileRequest, &e.mapFileRequest, &e.dataFileRequest, &e.photoFileRequest})
+        request->subscribe(refuse(tr("File imports are not part of this build yet."), [request] {
+            if (!request->get()) return false;
+            *request = false;
+            return true;
+        }));
+}
+
+void ProjectWindow::notAvailable(const QString& sentence) {
+    // After the editor has finished announcing the request.
+    QMetaObject::invokeMethod(
+        this, [this, sentence] { QMessageBox::information(this, tr("Not available yet"), sentence); },
+        Qt::QueuedConnection);
+}
+
+void ProjectWindow::updateInspector() {
+    inspector_->setVisible(showInspector_ && !editor_->command.get() && !editor_->scriptPanelOpen.get());
+}
+
+void ProjectWindow::updateHintBar() {
+    if (!hintBarShown(*editor_)) {
+        hintBar_->hide();
+        return;
+    }
+    const std::optional<std::string> text = hintText(*editor_);
+    const QString spinner = editor_->regenerating.get() ? QStringLiteral("⟳ ") : QString();
+    hintBar_->setText(spinner + (text ? QString::fromStdString(*text) : QString()));
+    hintBar_->adjustSize();
+    hintBar_->move((viewport_->width() - hintBar_->width()) / 2, 8);
+    hintBar_->show();
+    hintBar_->raise();
+}
+
+void ProjectWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    editor_->onChange = [this](const TolvaCore::Project& project) {
+        TolvaCore::Project before = document_;
+        document_ = project;
+        undo_->push(new ProjectEdit(*this, std::move(before), project));
+    };
+    if (!firstShown_) {
+        firstShown_ = true;
+        editor_->regenerate();
+    }
+}
+
+void ProjectWindow::updateTitle() {
+    const QString name =
+        path_ ? QFileInfo(QString::fromStdU16String(path_->u16string())).completeBaseName() : tr("Untitled");
+    setWindowTitle(name + QStringLiteral("[*] — Quarvel"));
+    setWindowModified(!undo_->isClean());
+}
+
+bool ProjectWindow::writeTo(const std::filesystem::path& path) {
+    try {
+        TolvaCore::ProjectFile::save(document_, path);
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, tr("The project could not be saved"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    path_ = path;
+    undo_->setClean();
+    const QString shown = QString::fromStdU16String(path.u16string());
+    rememberRecentProject(shown);
+    updateTitle();
+    return true;
+}
+
+bool ProjectWindow::save() { return path_ ? writeTo(*path_) : saveAs(); }
+
+bool ProjectWindow::saveAs() {
+    QString chosen = QFileDialog::getSaveFileName(this, tr("Save Project"), tr("Untitled") + packageSuffix,
+                                                  tr("Quarvel projects (*.quarvel)"));
+    if (chosen.isEmpty()) return false;
+    if (!chosen.endsWith(packageSuffix)) chosen += packageSuffix;
+    return writeTo(pathOf(chosen));
+}
+
+void ProjectWindow::revert() {
+    if (!path_ || undo_->isClean()) return;
+    try {
+        TolvaCore::Project saved = TolvaCore::ProjectFile::open(*path_);
+        undo_->clear();
+        document_ = saved;
+        editor_->documentChanged(saved);
+        updateTitle();
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, tr("The project could not be read"), QString::fromUtf8(e.what()));
+    }
+}
+
+void ProjectWindow::closeEvent(QCloseEvent* event) {
+    if (undo_->isClean()) return event->accept();
+    const auto answer =
+        QMessageBox::question(this, tr("Save changes?"), tr("Do you want to save the changes to this project?"),
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save()))
+        event->ignore();
+    else
+        event->accept();
+}
+
+ProjectWindow* ProjectWindow::open(const QString& path, ShellServices services, QString& failure) {
+    // The package is the folder; its project.json names it too.
+    QFileInfo info(path);
+    if (info.fileName() == QLatin1String(TolvaCore::ProjectFile::projectEntry.data())) info = QFileInfo(info.path());
+    const std::filesystem::path package = pathOf(info.absoluteFilePath());
+    try {
+        auto* window = new ProjectWindow(TolvaCore::ProjectFile::open(package), package, services);
+        rememberRecentProject(info.absoluteFilePath());
+        return window;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+}
+
+QStringList recentProjects() { return QSettings().value(recentKey).toStringList(); }
+
+void rememberRecentProject(const QString& path) {
+    QStringList list = recentProjects();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > maxRecentProjects) list.removeLast();
+    QSettings().setValue(recentKey, list);
+}
+
+} // namespace Quarvel

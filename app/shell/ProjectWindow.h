@@ -1,0 +1,88 @@
+#pragma once
+// One project's window: the document (its project, file and undo history), the editor that edits
+// it, and the layout around the 3D view. Edits made in the editor become undo steps of the
+// document; undo and redo hand the older project back to the editor.
+#include <QMainWindow>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/editor/Editor.h"
+
+class QUndoStack;
+class QLabel;
+class QWidget;
+
+namespace Quarvel {
+
+class QtHostLoop;
+class QtSettings;
+class Viewport;
+
+/// The services every window shares: the user's settings.
+struct ShellServices {
+    QtSettings& settings;
+};
+
+class ProjectWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    /// The window of `project`, read from `path` (none for an untitled project).
+    ProjectWindow(TolvaCore::Project project, std::optional<std::filesystem::path> path, ShellServices services);
+    ~ProjectWindow() override;
+
+    /// Reads the package at `path` (the folder or its project.json) into a new window; on failure
+    /// makes nothing and sets `failure` to the reason.
+    static ProjectWindow* open(const QString& path, ShellServices services, QString& failure);
+
+    const TolvaCore::Project& document() const { return document_; }
+    Editor& editor() { return *editor_; }
+    QUndoStack& undoStack() { return *undo_; }
+    Viewport& viewport() { return *viewport_; }
+    /// Writes the project to its package; asks for a place when it has none. False when not saved.
+    bool save();
+    bool saveAs();
+
+    /// The window's default size in points.
+    static constexpr int defaultWidth = 1400, defaultHeight = 900;
+
+signals:
+    void newWindowRequested();
+    void openRequested();
+    void openPathRequested(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class ProjectEdit;
+    void buildMenus();
+    QWidget* buildLayout();
+    void watchRequests();
+    void updateTitle();
+    void updateInspector();
+    void updateHintBar();
+    void revert();
+    bool writeTo(const std::filesystem::path& path);
+    void notAvailable(const QString& sentence);
+
+    ShellServices services_;
+    TolvaCore::Project document_;
+    std::optional<std::filesystem::path> path_;
+    QUndoStack* undo_ = nullptr;
+    std::unique_ptr<class WindowHost> host_;
+    std::shared_ptr<Editor> editor_;
+    Viewport* viewport_ = nullptr;
+    QWidget* inspector_ = nullptr;
+    QLabel* hintBar_ = nullptr;
+    bool showInspector_ = true;
+    bool firstShown_ = false;
+};
+
+/// The recent project list kept in the user's settings, newest first.
+QStringList recentProjects();
+void rememberRecentProject(const QString& path);
+
+} // namespace Quarvel

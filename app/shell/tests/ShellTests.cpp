@@ -1,0 +1,281 @@
+// The application on Qt: settings that keep their types in any locale, documents and their undo,
+// and the OpenGL renderer drawing off screen. Runs under a display (xvfb in CI); without one, and
+// where OpenGL 3.3 is missing, the drawing cases are skipped.
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QThread>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/GlRenderer.h"
+#include "app/shell/ProjectWindow.h"
+#include "app/shell/QtHost.h"
+#include "app/shell/Viewport.h"
+#include "core/document/Primitive.h"
+#include "core/document/ProjectFile.h"
+#include "kernel/core/Mesh.h"
+#include "kernel/modelling/Primitives.h"
+
+namespace Quarvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Services {
+    QtSettings settings;
+    ShellServices shell{settings};
+};
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("quarvel-shell-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs the event loop until `done` or a few seconds have passed.
+template <class Done>
+bool waitFor(Done done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+TEST(QtSettings, ValuesKeepTheirTypeWhateverTheLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const Settings::Value values[] = {true, int64_t(-42), 0.4, 1e-300, std::string("3mf"), std::string("d:x")};
+    for (const Settings::Value& v : values) EXPECT_EQ(QtSettings::decode(QtSettings::encode(v)), v);
+    EXPECT_EQ(QtSettings::encode(0.4), "d:0.4");
+    std::setlocale(LC_ALL, saved.c_str());
+    // Text written by hand, without a type mark, stays text.
+    EXPECT_EQ(QtSettings::decode("0.4"), Settings::Value(std::string("0.4")));
+    EXPECT_EQ(QtSettings::decode("d:0,4"), Settings::Value(std::string("d:0,4")));
+}
+
+TEST(ProjectWindow, NewProjectsSaveWithoutThumbnailAndReopen) {
+    Services s;
+    ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+    EXPECT_TRUE(window.document().features.empty());
+    EXPECT_EQ(window.document().formatVersion, 1);
+    EXPECT_EQ(window.size(), QSize(ProjectWindow::defaultWidth, ProjectWindow::defaultHeight));
+
+    const fs::path package = freshFolder("save") / "Part.quarvel";
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // numbers in the file stay C-locale
+    window.editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].color = {0.25f, 0.5f, 0.75f}; });
+    ASSERT_TRUE(fs::exists(package.parent_path()));
+    TolvaCore::ProjectFile::save(window.document(), package);
+    std::setlocale(LC_ALL, locale.c_str());
+    EXPECT_TRUE(fs::exists(package / "project.json"));
+    EXPECT_FALSE(fs::exists(package / "thumbnail.png"));
+    QString failure;
+    std::unique_ptr<ProjectWindow> reopened(
+        ProjectWindow::open(QString::fromStdString((package / "project.json").string()), s.shell, failure));
+    ASSERT_TRUE(reopened) << failure.toStdString();
+    EXPECT_EQ(reopened->document(), window.document());
+}
+
+TEST(ProjectWindow, UnreadablePackagesGiveTheirSentenceAndNoWindow) {
+    Services s;
+    const fs::path empty = freshFolder("empty");
+    const fs::path newer = freshFolder("newer");
+    std::ofstream(newer / "project.json") << R"({"formatVersion": 2, "features": []})";
+    struct Case {
+        fs::path path;
+        std::string sentence;
+    } cases[] = {{empty, "This project package has no project.json."},
+                 {newer, "This project was saved by a newer version of Quarvel (format 2)."}};
+    for (const Case& c : cases) {
+        QString failure;
+        EXPECT_EQ(ProjectWindow::open(QString::fromStdString(c.path.string()), s.shell, failure), nullptr);
+        EXPECT_EQ(failure.toStdString(), c.sentence);
+    }
+}
+
+TEST(ProjectWindow, EditsAreUndoStepsAndUndoReachesTheEditor) {
+    Services s;
+    ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+    window.show();
+    int writes = 0;
+    const auto write = window.editor().onChange;
+    window.editor().onChange = [&](const TolvaCore::Project& p) {
+        ++writes;
+        write(p);
+    };
+    const TolvaCore::Project before = window.document();
+    window.editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+    EXPECT_EQ(window.undoStack().count(), 1);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(window.isWindowModified());
+    window.undoStack().undo();
+    EXPECT_EQ(window.document(), before);
+    EXPECT_EQ(window.editor().project.get(), before);
+    EXPECT_EQ(writes, 1); // the editor took the older project without writing it back
+    window.undoStack().redo();
+    EXPECT_EQ(window.editor().project->bodies.size(), 1u);
+}
+
+// A current OpenGL 3.3 context without a window, or none where the machine has no display.
+struct OffscreenContext {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    bool ready = false;
+    OffscreenContext() {
+        surface.create();
+        ready = context.create() && context.makeCurrent(&surface) && context.format().version() >= qMakePair(3, 3);
+    }
+};
+
+TEST(GlRenderer, RendersOffscreenAndUploadsABodyOnce) {
+    OffscreenContext gl;
+    if (!gl.ready) GTEST_SKIP() << "no OpenGL context here";
+    QString failure;
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::make(failure);
+    ASSERT_TRUE(renderer) << failure.toStdString(); // a context that runs OpenGL 3.3 runs our shaders
+
+    Services s;
+    ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+    Editor& editor = window.editor();
+    TolvaCore::BodyResult body;
+    body.id = UUID::random();
+    body.shape = TolvaKernel::Kernel::box({20, 20, 20}, TolvaKernel::Plane::make({-10, -10, 0}, {0, 0, 1}, {1, 0, 0}));
+    body.mesh = std::make_shared<TolvaKernel::Mesh>(TolvaKernel::Kernel::mesh(*body.shape, 0.1, 0.5, false));
+    TolvaCore::RegenResult result;
+    result.bodies = {body};
+    editor.result = result;
+    editor.zoomToFit(false);
+
+    const std::optional<GlRenderer::Image> image = renderer->renderImage(editor, false, 160, 100, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 320);
+    EXPECT_EQ(image->height, 200);
+    EXPECT_EQ(image->bytes.size(), 256000u);
+    // The body fills the middle; the corner shows the background (BGRA).
+    const auto pixel = [&](int x, int y) { return &image->bytes[size_t(4 * (y * image->width + x))]; };
+    const uint8_t* corner = pixel(2, 2);
+    EXPECT_NEAR(corner[2], 0.93 * 255, 2);
+    const uint8_t* middle = pixel(160, 100);
+    EXPECT_GT(std::abs(int(middle[2]) - int(corner[2])), 20);
+
+    const int uploads = renderer->uploads();
+    renderer->renderImage(editor, false, 160, 100, 1);
+    EXPECT_EQ(renderer->uploads(), uploads); // same shape and finish: nothing uploaded again
+    result.bodies[0].finishKey = 3;
+    editor.result = result;
+    renderer->renderImage(editor, false, 160, 100, 1);
+    EXPECT_EQ(renderer->uploads(), uploads + 1);
+
+    // A hovered face is tinted.
+    editor.hover = Pick::face(body.id, 0);
+    std::optional<GlRenderer::Image> hovered;
+    for (int face = 0; face < body.mesh->faceCount() && !hovered; ++face) {
+        editor.hover = Pick::face(body.id, face);
+        std::optional<GlRenderer::Image> h = renderer->renderImage(editor, false, 160, 100, 2);
+        if (h && h->bytes != image->bytes) hovered = h;
+    }
+    EXPECT_TRUE(hovered);
+}
+
+// A 20 mm box regenerated in a real window: it shows shaded over the grid, a drag turns it and a
+// hovered face is tinted. The pictures are kept for a look in the temporary folder.
+TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
+    Services s;
+    TolvaCore::Project project;
+    TolvaCore::Primitive box{{TolvaCore::Primitive::Kind::Box{{20, 20, 20}}},
+                             TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+                             {0, 0},
+                             TolvaCore::ResultMode::newBody,
+                             std::nullopt};
+    project.features.push_back({UUID::random(), "Box 1", false, box, std::nullopt});
+    ProjectWindow window(project, std::nullopt, s.shell);
+    window.show();
+    Editor& editor = window.editor();
+    ASSERT_TRUE(waitFor([&] { return !editor.regenerating.get() && !editor.result->bodies.empty(); }));
+    if (!window.viewport().renderer()) {
+        ASSERT_FALSE(OffscreenContext().ready) << "the window's view failed where OpenGL 3.3 runs";
+        GTEST_SKIP() << "no OpenGL 3.3 here";
+    }
+    editor.zoomToFit(false);
+    QApplication::processEvents();
+
+    const fs::path screens = freshFolder("screens");
+    Viewport& view = window.viewport();
+    const QImage shaded = view.grabFramebuffer();
+    window.grab().save(QString::fromStdString((screens / "box.png").string()));
+    const QPoint middle(view.width() / 2, view.height() / 2);
+    const QColor background = shaded.pixelColor(4, 4), body = shaded.pixelColor(middle * view.devicePixelRatio());
+    EXPECT_GT(std::abs(body.lightness() - background.lightness()), 20);
+
+    const Camera before = editor.camera.get();
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+    send(QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    for (int dx = 10; dx <= 60; dx += 10) send(QEvent::MouseMove, middle + QPoint(dx, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, middle + QPoint(60, 0), Qt::NoButton);
+    EXPECT_FALSE(editor.camera.get() == before);
+    const QImage turned = view.grabFramebuffer();
+    turned.save(QString::fromStdString((screens / "turned.png").string()));
+    EXPECT_NE(turned, shaded);
+
+    // The top face, hovered, turns towards the hover colour where it shows.
+    editor.camera = before;
+    const TolvaCore::BodyResult& result = editor.result->bodies[0];
+    const TolvaKernel::Mesh& mesh = *result.mesh;
+    int top = -1;
+    Vec3 centre;
+    for (int f = 0; f < mesh.faceCount() && top < 0; ++f) {
+        const uint32_t t = mesh.faceTriangleStart[f];
+        const auto& n = mesh.normals[mesh.indices[3 * t]];
+        if (n.z > 0.99f) {
+            top = f;
+            for (int k = 0; k < 3; ++k) {
+                const auto& p = mesh.positions[mesh.indices[3 * t + k]];
+                centre += Vec3{p.x, p.y, p.z} / 3;
+            }
+        }
+    }
+    ASSERT_GE(top, 0);
+    const std::optional<Vec2> at = editor.camera->project(centre, editor.viewSize.get());
+    ASSERT_TRUE(at);
+    const QPoint pixel = QPointF(at->x, at->y).toPoint() * view.devicePixelRatio();
+    const QColor plain = view.grabFramebuffer().pixelColor(pixel);
+    editor.hover = Pick::face(result.id, top);
+    const QImage hovered = view.grabFramebuffer();
+    hovered.save(QString::fromStdString((screens / "hovered.png").string()));
+    const QColor tinted = hovered.pixelColor(pixel);
+    EXPECT_GT(tinted.blue() - tinted.red(), plain.blue() - plain.red() + 20);
+}
+
+} // namespace
+} // namespace Quarvel
+
+int main(int argc, char** argv) {
+    // Without a display the window cases still run on the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("QuarvelTests"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath() + "/quarvel-shell-settings");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

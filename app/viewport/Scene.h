@@ -1,0 +1,50 @@
+#pragma once
+// What one frame of the viewport draws, computed from the editor on the CPU: the per-frame
+// values, the body vertices and face flags, and the depth-tested lines (edges, grid, bed). The
+// renderer uploads these; nothing here touches the GPU, so it is tested without one.
+#include <vector>
+
+#include "app/editor/Editor.h"
+#include "app/viewport/SceneRecords.h"
+
+namespace Quarvel::Scene {
+
+/// The per-frame values for a view of `view` points drawn into `drawableWidth` × `drawableHeight`
+/// pixels. A view 1 point high or wide or less counts as 1.
+SceneUniforms uniforms(const Editor& editor, const Palette& palette, ViewSize view, double drawableWidth,
+                       double drawableHeight);
+
+/// One vertex per mesh position, each tagged with its face (a position used by two faces keeps
+/// the later one).
+std::vector<FaceVertex> faceVertices(const TolvaKernel::Mesh& mesh);
+
+/// The flags of a body's faces: hovered 1, selected 2, and 2 for the faces the open extrude or
+/// revolve has picked while it is not `commandReady`. Never empty, so a body without faces still
+/// has its one flag.
+std::vector<uint32_t> faceFlags(const Editor& editor, bool commandReady, const UUID& body, int faceCount);
+
+/// How far body `index` of `count` is pushed back in depth: behind the lines drawn after it, and
+/// of two coinciding surfaces the later body in front.
+struct DepthOffset {
+    float bias, slope;
+    friend bool operator==(const DepthOffset&, const DepthOffset&) = default;
+};
+DepthOffset depthOffset(size_t index, size_t count);
+
+/// The body's colour from the project's body table, opaque; a neutral grey without an entry.
+Float4 bodyColor(const TolvaCore::Project& project, const UUID& body);
+
+/// The edges of the bodies: selected ones wide in the accent colour, the hovered one in the hover
+/// colour, the rest thin.
+std::vector<LineSegment> edgeSegments(const std::vector<TolvaCore::BodyResult>& bodies, const Editor& editor,
+                                      const Palette& palette);
+
+/// The grid in the sketch plane (or the ground plane) around the camera target, every fifth line
+/// stronger, and the three world axes; nothing when the grid would need more than 399 lines a side.
+std::vector<LineSegment> gridSegments(const Editor& editor, const Palette& palette);
+
+/// The outline of the chosen printer's bed while it is shown, in a warning colour when a visible
+/// body reaches past it or below it.
+std::vector<LineSegment> bedSegments(const Editor& editor, const Palette& palette);
+
+} // namespace Quarvel::Scene
