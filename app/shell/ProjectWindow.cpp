@@ -15,6 +15,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "app/commands/Commands.h"
 #include "app/editor/Workers.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Viewport.h"
@@ -47,11 +48,12 @@ std::filesystem::path pathOf(const QString& path) { return std::filesystem::path
 class WindowHost {
 public:
     explicit WindowHost(ShellServices services) : services_(services) {}
-    EditorHost editorHost() { return {loop, services_.settings, regen, print, CommandLayer::unavailable()}; }
+    EditorHost editorHost() { return {loop, services_.settings, regen, print, commands}; }
 
     QtHostLoop loop;
     RegeneratorBackend regen;
     PrintCheckAnalyzer print;
+    Commands commands;
 
 private:
     ShellServices services_;
@@ -88,7 +90,7 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
       host_(std::make_unique<WindowHost>(services)) {
     undo_ = new QUndoStack(this);
     editor_ = Editor::make(document_, host_->editorHost());
-    viewport_ = new Viewport(editor_, CommandLayer::unavailable(), this);
+    viewport_ = new Viewport(editor_, host_->commands, this);
     setCentralWidget(buildLayout());
     buildMenus();
     watchRequests();
