@@ -52,6 +52,7 @@ void Editor::placeSVG(const TolvaCore::SVGDrawing& drawing, double width) {
         enterSketch(sketch);
     }
     addSketchEntities(entities);
+    if (tool.get() != SketchTool::select) tool = SketchTool::select;
     Selection placed;
     for (const auto& entity : entities) placed.insert(Pick::sketchEntity(entity.id));
     selection = placed;

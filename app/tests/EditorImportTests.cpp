@@ -191,6 +191,7 @@ TEST(EditorImport, ADrawingGoesOnTheSelectedFlatFaceOrPlane) {
                                       : TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy);
             EXPECT_EQ(plane, expected);
         }
+        EXPECT_EQ(editor->tool.get(), SketchTool::select); // the placed curves are ready to move
         const auto placed = drawing.placed(40, {0, 0});
         ASSERT_FALSE(placed.empty());
         EXPECT_EQ(editor->selection->size(), placed.size());
