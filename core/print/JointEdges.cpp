@@ -69,7 +69,7 @@ Vec2 Polyline::direction(double s) const {
     if (points.size() < 2) return {1, 0};
     const std::size_t i = locate(s).first;
     const Vec2 d = points[i + 1] - points[i];
-    return TolvaKernel::length(d) > 0 ? normalize(d) : Vec2(1, 0);
+    return TolvaKernel::length(d) > 0 ? normalize(d) : Vec2{1, 0};
 }
 
 std::vector<Vec2> Polyline::piece(double a, double b) const {
@@ -102,7 +102,7 @@ std::vector<Segment> lineSegments(const std::vector<Vec2>& points) {
 }
 
 Vec2 extendToBox(Vec2 p, Vec2 d, Vec2 min, Vec2 max) {
-    const Vec2 lo = min - Vec2(pastBox, pastBox), hi = max + Vec2(pastBox, pastBox);
+    const Vec2 lo = min - Vec2{pastBox, pastBox}, hi = max + Vec2{pastBox, pastBox};
     double best = std::numeric_limits<double>::infinity();
     for (int axis = 0; axis < 2; ++axis) {
         const double da = axis == 0 ? d.x : d.y, pa = axis == 0 ? p.x : p.y;

@@ -153,7 +153,7 @@ std::optional<Placed> placeLock(int edge, bool tabLeft, const Polyline& polyline
     const Vec2 a = polyline.point(s - o), b = polyline.point(s + o);
     const Vec2 u = b - a;
     const Vec2 x = length(u) < tinyChord ? polyline.direction(s) : normalize(u);
-    const Vec2 y = tabLeft ? Vec2(x.y, -x.x) : Vec2(-x.y, x.x);
+    const Vec2 y = tabLeft ? Vec2{x.y, -x.x} : Vec2{-x.y, x.x};
     Placed lock{{edge, s, tabLeft}, {}, {}, s - o, s + o, (a + b) / 2, x, y, std::nullopt};
     if (s - o < -endSlack || s + o > total + endSlack)
         lock.problem = "This lock runs past the end of its edge.";
@@ -171,7 +171,7 @@ bool fitsMaterial(const Placed& lock, const JointSplitSettings& settings, const 
     for (std::size_t i = 0; i + 1 < lock.points.size(); ++i) {
         const Vec2 d = lock.points[i + 1] - lock.points[i];
         if (length(d) <= apartPair) continue;
-        const Vec2 normal = Vec2(-d.y, d.x) / length(d), mid = (lock.points[i] + lock.points[i + 1]) / 2;
+        const Vec2 normal = Vec2{-d.y, d.x} / length(d), mid = (lock.points[i] + lock.points[i + 1]) / 2;
         tests.push_back(mid + normal * wall);
         tests.push_back(mid - normal * wall);
     }

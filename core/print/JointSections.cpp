@@ -36,8 +36,8 @@ Slice crossSection(const TolvaKernel::Plane& plane, const TolvaKernel::Shape& bo
                    double high, const Rect& rect) {
     Slice slice{{}, fraction, 0, 0};
     const double height = low + (high - low) * fraction;
-    const Vec2 corner = rect.min - Vec2(sliceMargin, sliceMargin);
-    const Vec2 size = rect.max - rect.min + Vec2(2 * sliceMargin, 2 * sliceMargin);
+    const Vec2 corner = rect.min - Vec2{sliceMargin, sliceMargin};
+    const Vec2 size = rect.max - rect.min + Vec2{2 * sliceMargin, 2 * sliceMargin};
     const auto frame = TolvaKernel::Plane::make(plane.point(corner) + plane.normal * (height - sliceThickness / 2),
                                                 plane.normal, plane.xDir);
     const auto slab = TolvaKernel::Kernel::box({size.x, size.y, sliceThickness}, frame);
@@ -52,7 +52,7 @@ Slice crossSection(const TolvaKernel::Plane& plane, const TolvaKernel::Shape& bo
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> edgeUses;
     const auto at = [&](std::uint32_t i) {
         const auto& p = mesh.positions[i];
-        return Vec3(p.x, p.y, p.z);
+        return Vec3{p.x, p.y, p.z};
     };
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const std::uint32_t ia = mesh.indices[t], ib = mesh.indices[t + 1], ic = mesh.indices[t + 2];
