@@ -184,25 +184,20 @@ bool GlRenderer::build(QString& failure) {
     glBufferData(GL_UNIFORM_BUFFER, sizeof(SceneUniforms), nullptr, GL_DYNAMIC_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, uniformBinding, uniforms_);
 
-    glGenVertexArrays(1, &lineArray_);
-    glGenBuffers(1, &lineBuffer_);
-    glBindVertexArray(lineArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer_);
-    for (GLuint k = 0; k < 3; ++k) {
-        glEnableVertexAttribArray(k);
-        glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(LineSegment),
-                              reinterpret_cast<const void*>(uintptr_t(16 * k)));
-        glVertexAttribDivisor(k, 1);
-    }
-    glGenVertexArrays(1, &fillArray_);
-    glGenBuffers(1, &fillBuffer_);
-    glBindVertexArray(fillArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, fillBuffer_);
-    for (GLuint k = 0; k < 2; ++k) {
-        glEnableVertexAttribArray(k);
-        glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(FillVertex),
-                              reinterpret_cast<const void*>(uintptr_t(16 * k)));
-    }
+    // Lines and fills read records of 4-float columns: per instance (a segment) or per vertex.
+    const auto columns = [&](GLuint& array, GLuint& buffer, GLsizei stride, GLuint count, GLuint divisor) {
+        glGenVertexArrays(1, &array);
+        glGenBuffers(1, &buffer);
+        glBindVertexArray(array);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        for (GLuint k = 0; k < count; ++k) {
+            glEnableVertexAttribArray(k);
+            glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(uintptr_t(16 * k)));
+            glVertexAttribDivisor(k, divisor);
+        }
+    };
+    columns(lineArray_, lineBuffer_, sizeof(LineSegment), 3, 1);
+    columns(fillArray_, fillBuffer_, sizeof(FillVertex), 2, 0);
     glBindVertexArray(0);
     return true;
 }
