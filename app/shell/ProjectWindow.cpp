@@ -175,48 +175,27 @@ void ProjectWindow::watchRequests() {
     // The command and the script panel hide the inspector without changing the user's wish.
     e.command.subscribe([this] { updateInspector(); });
     e.scriptPanelOpen.subscribe([this] { updateInspector(); });
-    for (const auto* field : {&e.regenerating}) field->subscribe([this] { updateHintBar(); });
+    e.regenerating.subscribe([this] { updateHintBar(); });
     e.message.subscribe([this] { updateHintBar(); });
     e.mode.subscribe([this] { updateHintBar(); });
+    e.tool.subscribe([this] { updateHintBar(); });
 
-    // Requests whose panels come with later parts of the program end in a sentence, never silently.
-    const auto refuse = [this](const QString& sentence, auto reset) {
-        return [this, sentence, reset] {
-            if (!reset()) return;
+    // Requests whose panels come with later parts of the program end in a sentence, never
+    // silently; the request is set back to empty so that it can be made again.
+    const auto refuse = [this](auto& request, const QString& sentence) {
+        request.subscribe([this, &request, sentence] {
+            if (!request.get()) return;
+            request.set({});
             notAvailable(sentence);
-        };
+        });
     };
-    e.libraryRequest.subscribe(refuse(tr("The Part Library is not part of this build yet."), [&e] {
-        if (!e.libraryRequest.get()) return false;
-        e.libraryRequest = false;
-        return true;
-    }));
-    e.scriptRequest.subscribe(refuse(tr("The script panel is not part of this build yet."), [&e] {
-        if (!e.scriptRequest.get()) return false;
-        e.scriptRequest = std::nullopt;
-        return true;
-    }));
-    e.scriptToOpen.subscribe(refuse(tr("The script panel is not part of this build yet."), [&e] {
-        if (!e.scriptToOpen.get()) return false;
-        e.scriptToOpen = std::nullopt;
-        return true;
-    }));
-    e.objectToEdit.subscribe(refuse(tr("The smart object editor is not part of this build yet."), [&e] {
-        if (!e.objectToEdit.get()) return false;
-        e.objectToEdit = std::nullopt;
-        return true;
-    }));
-    e.exportRequest.subscribe(refuse(tr("The export sheet is not part of this build yet."), [&e] {
-        if (!e.exportRequest.get()) return false;
-        e.exportRequest = std::nullopt;
-        return true;
-    }));
+    refuse(e.libraryRequest, tr("The Part Library is not part of this build yet."));
+    refuse(e.scriptRequest, tr("The script panel is not part of this build yet."));
+    refuse(e.scriptToOpen, tr("The script panel is not part of this build yet."));
+    refuse(e.objectToEdit, tr("The smart object editor is not part of this build yet."));
+    refuse(e.exportRequest, tr("The export sheet is not part of this build yet."));
     for (Observable<bool>* request : {&e.importFileRequest, &e.mapFileRequest, &e.dataFileRequest, &e.photoFileRequest})
-        request->subscribe(refuse(tr("File imports are not part of this build yet."), [request] {
-            if (!request->get()) return false;
-            *request = false;
-            return true;
-        }));
+        refuse(*request, tr("File imports are not part of this build yet."));
 }
 
 void ProjectWindow::notAvailable(const QString& sentence) {

@@ -3,6 +3,7 @@
 // where OpenGL 3.3 is missing, the drawing cases are skipped.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QThread>
@@ -126,6 +127,28 @@ TEST(ProjectWindow, EditsAreUndoStepsAndUndoReachesTheEditor) {
     EXPECT_EQ(writes, 1); // the editor took the older project without writing it back
     window.undoStack().redo();
     EXPECT_EQ(window.editor().project->bodies.size(), 1u);
+}
+
+// Requests for panels of later parts are answered and set back; the hint bar follows the tool.
+TEST(ProjectWindow, RequestsAreSetBackAndTheHintFollowsTheTool) {
+    Services s;
+    TolvaCore::Project project;
+    const UUID sketch = UUID::random();
+    project.features.push_back({sketch, "Sketch 1", false,
+                                TolvaCore::Sketch{TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy), {}},
+                                std::nullopt});
+    ProjectWindow window(project, std::nullopt, s.shell);
+    Editor& editor = window.editor();
+    editor.libraryRequest = true;
+    EXPECT_FALSE(editor.libraryRequest.get());
+    editor.scriptToOpen = std::string("box 10, 10, 10");
+    EXPECT_FALSE(editor.scriptToOpen.get());
+
+    const auto* bar = window.findChild<QLabel*>(QStringLiteral("HintBar"));
+    ASSERT_TRUE(bar);
+    editor.mode = EditorMode::sketch(sketch);
+    editor.tool = SketchTool::circle;
+    EXPECT_EQ(bar->text().toStdString(), std::string(hint(SketchTool::circle)));
 }
 
 // A current OpenGL 3.3 context without a window, or none where the machine has no display.
