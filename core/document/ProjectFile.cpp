@@ -1,9 +1,6 @@
 #include "core/document/ProjectFile.h"
 
-#include <fstream>
-#include <random>
-#include <system_error>
-
+#include "core/foundation/SafeFile.h"
 #include "core/model/DocumentError.h"
 
 namespace TolvaCore::ProjectFile {
@@ -70,40 +67,9 @@ Project project(const Package& package) {
 
 namespace {
 
-bool isPlainFile(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::regular;
-}
-
-bool isPlainDirectory(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::directory;
-}
-
-std::optional<std::vector<uint8_t>> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) throw DocumentError("The project could not be saved: writing “" + path.filename().string() + "” failed.");
-}
-
-// A name beside `path` that nothing uses yet.
-fs::path sibling(const fs::path& path, const std::string& purpose) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    for (;;) {
-        fs::path candidate = path;
-        candidate += "." + purpose + "-" + std::to_string(random() % 1000000000);
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
-    }
+    if (!SafeFile::write(path, bytes))
+        throw DocumentError("The project could not be saved: writing “" + path.filename().string() + "” failed.");
 }
 
 // Entries become paths below the package: each must be a plain name, in a folder the format has.
@@ -123,21 +89,21 @@ void requireWithinPackage(const Package& package) {
 } // namespace
 
 Package readPackage(const fs::path& path) {
-    if (!isPlainDirectory(path)) throw Failure::missingProject();
+    if (!SafeFile::isPlainFolder(path)) throw Failure::missingProject();
     Package package;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(path, error)) {
         std::string name = entry.path().filename().string();
-        if (isPlainFile(entry.path())) {
+        if (SafeFile::isPlainFile(entry.path())) {
             // Only the project file is read; the thumbnail and other entries are never used.
             if (name == projectEntry)
-                if (auto bytes = readFile(entry.path())) package.files[name] = std::move(*bytes);
-        } else if (name == attachmentsEntry && isPlainDirectory(entry.path())) {
+                if (auto bytes = SafeFile::read(entry.path())) package.files[name] = std::move(*bytes);
+        } else if (name == attachmentsEntry && SafeFile::isPlainFolder(entry.path())) {
             auto& folder = package.folders[name];
             for (const auto& file : fs::directory_iterator(entry.path(), error)) {
                 std::string fileName = file.path().filename().string();
-                if (Project::isValidAttachmentName(fileName) && isPlainFile(file.path()))
-                    if (auto bytes = readFile(file.path())) folder[fileName] = std::move(*bytes);
+                if (Project::isValidAttachmentName(fileName) && SafeFile::isPlainFile(file.path()))
+                    if (auto bytes = SafeFile::read(file.path())) folder[fileName] = std::move(*bytes);
             }
         }
     }
@@ -146,36 +112,16 @@ Package readPackage(const fs::path& path) {
 
 void writePackage(const Package& package, const fs::path& path) {
     requireWithinPackage(package);
-    fs::path fresh = sibling(path, "saving");
     try {
-        fs::create_directory(fresh);
-        for (const auto& [name, bytes] : package.files) writeFile(fresh / name, bytes);
-        for (const auto& [folder, files] : package.folders) {
-            fs::create_directory(fresh / folder);
-            for (const auto& [name, bytes] : files) writeFile(fresh / folder / name, bytes);
-        }
-        // Swap: the old package is moved aside first and removed only once the new one is in place.
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(path, error))) {
-            fs::path old = sibling(path, "old");
-            fs::rename(path, old);
-            try {
-                fs::rename(fresh, path);
-            } catch (...) {
-                fs::rename(old, path);
-                throw;
+        SafeFile::replace(path, [&](const fs::path& fresh) {
+            fs::create_directory(fresh);
+            for (const auto& [name, bytes] : package.files) writeFile(fresh / name, bytes);
+            for (const auto& [folder, files] : package.folders) {
+                fs::create_directory(fresh / folder);
+                for (const auto& [name, bytes] : files) writeFile(fresh / folder / name, bytes);
             }
-            fs::remove_all(old, error);
-        } else {
-            fs::rename(fresh, path);
-        }
-    } catch (const DocumentError&) {
-        std::error_code error;
-        fs::remove_all(fresh, error);
-        throw;
+        });
     } catch (const fs::filesystem_error& failure) {
-        std::error_code error;
-        fs::remove_all(fresh, error);
         throw DocumentError("The project could not be saved: " + failure.code().message() + ".");
     }
 }
