@@ -2,6 +2,7 @@
 
 #include "core/foundation/Unicode.h"
 #include "core/script/PartScriptsInternal.h"
+#include "core/script/ScriptParameters.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -51,7 +52,7 @@ std::optional<LibraryPart::Group> LibraryPart::groupNamed(std::string_view name)
 }
 
 std::string LibraryPart::summary() const {
-    const std::string description = PartScripts::description(source);
+    const std::string description = ScriptParameters::description(source);
     const size_t colon = description.find(':');
     if (colon == std::string::npos) return description;
     const std::string_view head = trimmed(std::string_view(description).substr(0, colon), spacesAndTabs);
@@ -260,8 +261,7 @@ std::optional<LibraryPart> part(std::string_view id) {
 }
 
 LibraryPart userPart(std::string_view name, std::string source) {
-    std::string title = PartScripts::title(source);
-    if (title.empty()) title = std::string(name);
+    std::string title = ScriptParameters::title(source).value_or(std::string(name));
     return {"mine/" + std::string(name), std::move(title), Group::mine, "person.crop.square", {}, std::move(source)};
 }
 

@@ -2,57 +2,7 @@
 // value lines, an empty line and the steps; every body a script makes is named with "as".
 #include "core/script/PartScriptsInternal.h"
 
-#include "core/foundation/Unicode.h"
-
-#include <algorithm>
-
 namespace TolvaCore::PartScripts {
-
-namespace {
-
-constexpr std::string_view whiteSpace = " \t\r\n\v\f";
-constexpr size_t titleLength = 40;
-
-std::string_view trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(whiteSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(whiteSpace) - first + 1);
-}
-
-} // namespace
-
-std::string description(std::string_view source) {
-    std::string out;
-    bool first = true;
-    for (size_t at = 0; at <= source.size();) {
-        const size_t end = std::min(source.find('\n', at), source.size());
-        const std::string_view line = trimmed(source.substr(at, end - at));
-        if (line.empty() || line.front() != '#') break;
-        if (!first) out += ' ';
-        out += trimmed(line.substr(1));
-        first = false;
-        at = end + 1;
-    }
-    return std::string(trimmed(out));
-}
-
-std::string title(std::string_view source) {
-    const std::string text = description(source);
-    if (text.empty() || text.find("Change a value and press Run") != std::string::npos) return {};
-    std::string_view piece = text;
-    const size_t start = text.find_first_not_of(".:;!?");
-    if (start != std::string::npos) {
-        const size_t stop = text.find_first_of(".:;!?", start);
-        piece = std::string_view(text).substr(start, stop == std::string::npos ? stop : stop - start);
-    }
-    std::string kept;
-    size_t count = 0;
-    for (const auto& character : Unicode::graphemes(piece)) {
-        if (count++ == titleLength) break;
-        kept += character.text;
-    }
-    return std::string(trimmed(kept));
-}
 
 const std::string_view stackableBox =
     R"QV(# Stackable box: an open box whose foot sits inside the top of the box below, so boxes stack.

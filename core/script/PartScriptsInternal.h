@@ -1,14 +1,8 @@
 #pragma once
-// The scripts of the built-in library parts, and the description reading the library needs.
-#include <string>
+// The scripts of the built-in library parts.
 #include <string_view>
 
 namespace TolvaCore::PartScripts {
-
-/// The comment lines at the very top of a script, without their "#", trimmed and joined by spaces.
-std::string description(std::string_view source);
-/// The description up to its first sentence sign, at most 40 characters; empty when there is none.
-std::string title(std::string_view source);
 
 extern const std::string_view stackableBox;
 extern const std::string_view drawerTray;

@@ -1,26 +1,20 @@
 // The built-in library parts run at their defaults and regenerate with every step sound.
 #include "core/regen/Regenerator.h"
 #include "core/script/PartLibrary.h"
+#include "core/script/ScriptParameters.h"
 #include "core/script/ScriptRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace TolvaCore {
 namespace {
 
-// The part's script with value lines replaced: each pair is the start of a line ("nuts =") and
-// the value to put after it.
-std::string withValues(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values) {
-    std::string source = PartLibrary::part(id)->source;
-    for (const auto& [name, value] : values) {
-        const size_t at = source.find("\n" + name + " ");
-        EXPECT_NE(at, std::string::npos) << name;
-        if (at == std::string::npos) continue;
-        const size_t start = source.find('=', at) + 2;
-        const size_t end = source[start] == '"' ? source.find('"', start + 1) + 1 : source.find_first_of(" \n", start);
-        source.replace(start, end - start, value);
-    }
-    return source;
+// The part's script with other values: numbers and toggles (1 or 0), then texts and choices.
+std::string withValues(const std::string& id, const std::map<std::string, double>& values,
+                       const std::map<std::string, std::string>& texts = {}) {
+    return ScriptParameters::applyTexts(texts, ScriptParameters::apply(values, PartLibrary::part(id)->source));
 }
 
 // The project the script builds, regenerated with every step sound and every body named.
@@ -46,6 +40,175 @@ std::pair<Project, RegenResult> built(const std::string& source) {
     return {std::move(project), std::move(result)};
 }
 
+using Kind = ScriptParameter::Kind;
+using Range = ScriptParameter::Range;
+
+// What the value panel shows for each part: name, kind, default, text, label and range.
+const std::vector<std::pair<std::string, std::vector<ScriptParameter>>>& expectedValues() {
+    static const std::vector<std::pair<std::string, std::vector<ScriptParameter>>> values{
+        {"stackable-box",
+         {{"w", Kind::number(), 80, "", "Width", Range{30, 200}},
+          {"d", Kind::number(), 60, "", "Depth", Range{30, 200}},
+          {"h", Kind::number(), 40, "", "Height", Range{15, 150}},
+          {"wall", Kind::number(), 1.6, "", "Wall", Range{0.8, 4}},
+          {"r", Kind::number(), 5, "", "Corner radius", Range{2, 15}},
+          {"dividers", Kind::number(), 1, "", "Dividers", Range{0, 6}},
+          {"lip", Kind::number(), 4, "", "Foot height", Range{2, 8}},
+          {"fit", Kind::number(), 0.3, "", "Stacking clearance", Range{0.1, 0.6}}}},
+        {"drawer-tray",
+         {{"w", Kind::number(), 120, "", "Width", Range{30, 250}},
+          {"d", Kind::number(), 80, "", "Depth", Range{30, 250}},
+          {"h", Kind::number(), 30, "", "Height", Range{10, 100}},
+          {"columns", Kind::number(), 3, "", "Columns", Range{1, 8}},
+          {"rows", Kind::number(), 2, "", "Rows", Range{1, 8}},
+          {"wall", Kind::number(), 1.6, "", "Wall", Range{0.8, 4}},
+          {"r", Kind::number(), 4, "", "Corner radius", Range{1, 15}}}},
+        {"gridfinity-bin",
+         {{"units_x", Kind::number(), 2, "", "Width in units", Range{1, 6}},
+          {"units_y", Kind::number(), 1, "", "Depth in units", Range{1, 6}},
+          {"units_h", Kind::number(), 6, "", "Height in 7 mm units", Range{2, 15}},
+          {"dividers", Kind::number(), 0, "", "Dividers", Range{0, 5}},
+          {"wall", Kind::number(), 1.2, "", "Wall", Range{0.8, 3}},
+          {"magnets", Kind::toggle(), 0, "", "Magnet holes (6 × 2 mm)", {}}}},
+        {"gridfinity-baseplate",
+         {{"units_x", Kind::number(), 3, "", "Width in units", Range{1, 6}},
+          {"units_y", Kind::number(), 3, "", "Depth in units", Range{1, 6}}}},
+        {"screw-jar",
+         {{"inside", Kind::number(), 50, "", "Inside Ø", Range{20, 120}},
+          {"height", Kind::number(), 60, "", "Height", Range{20, 150}},
+          {"wall", Kind::number(), 1.6, "", "Wall", Range{1.2, 4}},
+          {"pitch", Kind::number(), 3, "", "Thread pitch", Range{2, 5}},
+          {"turns", Kind::number(), 2.5, "", "Thread turns", Range{1.5, 5}},
+          {"grip", Kind::toggle(), 1, "", "Grip ridges on the lid", {}}}},
+        {"hinged-box",
+         {{"w", Kind::number(), 80, "", "Width", Range{40, 200}},
+          {"d", Kind::number(), 60, "", "Depth", Range{30, 150}},
+          {"h", Kind::number(), 30, "", "Height", Range{15, 100}},
+          {"wall", Kind::number(), 1.6, "", "Wall", Range{1.2, 4}},
+          {"knuckles", Kind::number(), 5, "", "Hinge knuckles", Range{3, 7}},
+          {"gap", Kind::number(), 0.4, "", "Hinge clearance", Range{0.2, 0.6}}}},
+        {"bottle-cap",
+         {{"style", Kind::choice({"closed", "hole", "barb"}), 0, "closed", "Style", {}},
+          {"wall", Kind::number(), 2, "", "Wall", Range{1.2, 4}},
+          {"clearance", Kind::number(), 0.3, "", "Thread clearance", Range{0.1, 0.6}},
+          {"hole_d", Kind::number(), 6, "", "Hole Ø", Range{2, 18}},
+          {"hose", Kind::number(), 8, "", "Hose inside Ø, for the barb", Range{4, 16}},
+          {"grip", Kind::toggle(), 1, "", "Grip ridges", {}},
+          {"skirt", Kind::number(), 12, "", "skirt", {}}}},
+        {"mason-lid",
+         {{"mouth", Kind::choice({"regular", "wide"}), 0, "regular", "Mouth", {}},
+          {"style", Kind::choice({"plain", "straw", "sprout"}), 0, "plain", "Style", {}},
+          {"wall", Kind::number(), 2, "", "Wall", Range{1.6, 4}},
+          {"clearance", Kind::number(), 0.4, "", "Thread clearance", Range{0.2, 0.8}},
+          {"straw", Kind::number(), 8, "", "Straw hole Ø", Range{5, 14}},
+          {"grip", Kind::toggle(), 1, "", "Grip ridges", {}},
+          {"size", Kind::number(), 70, "", "size", {}},
+          {"thread_d", Kind::number(), 69.85, "", "thread_d", {}},
+          {"skirt", Kind::number(), 12, "", "skirt", {}}}},
+        {"board-enclosure",
+         {{"board_x", Kind::number(), 85, "", "Board length", Range{20, 200}},
+          {"board_y", Kind::number(), 56, "", "Board width", Range{20, 150}},
+          {"hole_x", Kind::number(), 58, "", "Hole spacing along the length", Range{10, 190}},
+          {"hole_y", Kind::number(), 49, "", "Hole spacing across", Range{10, 140}},
+          {"room", Kind::number(), 25, "", "Room above the board", Range{8, 80}},
+          {"posts",
+           Kind::choice({"M2.5 insert", "M3 insert", "M2.5 screw", "M3 screw"}),
+           0,
+           "M2.5 insert",
+           "Posts",
+           {}},
+          {"vents", Kind::toggle(), 1, "", "Vents in the lid", {}},
+          {"wall", Kind::number(), 2, "", "Wall", Range{1.2, 4}}}},
+        {"snap-enclosure",
+         {{"in_x", Kind::number(), 80, "", "Inside width", Range{30, 200}},
+          {"in_y", Kind::number(), 60, "", "Inside depth", Range{30, 150}},
+          {"in_z", Kind::number(), 30, "", "Inside height", Range{15, 100}},
+          {"wall", Kind::number(), 2, "", "Wall", Range{1.6, 4}},
+          {"fit", Kind::number(), 0.3, "", "Lid clearance", Range{0.1, 0.6}},
+          {"posts_x", Kind::number(), 2, "", "Posts across", Range{0, 4}},
+          {"posts_y", Kind::number(), 2, "", "Posts deep", Range{0, 4}},
+          {"pitch_x", Kind::number(), 58, "", "Post spacing across", Range{6, 190}},
+          {"pitch_y", Kind::number(), 49, "", "Post spacing deep", Range{6, 140}},
+          {"post", Kind::number(), 6, "", "Post Ø", Range{4, 10}},
+          {"pilot", Kind::number(), 2.5, "", "Pilot hole Ø, 2.5 for M3 self-tapping", Range{1.5, 4}},
+          {"post_h", Kind::number(), 5, "", "Post height", Range{2, 12}},
+          {"vents", Kind::toggle(), 1, "", "Vent slots in the lid", {}}}},
+        {"spur-gear",
+         {{"teeth", Kind::number(), 20, "", "Teeth", Range{8, 80}},
+          {"module", Kind::number(), 2, "", "Module", Range{0.5, 5}},
+          {"width", Kind::number(), 8, "", "Width", Range{2, 40}},
+          {"bore", Kind::number(), 5, "", "Bore Ø", Range{0, 30}},
+          {"fit", Kind::number(), 0.15, "", "Bore clearance", Range{0, 0.5}}}},
+        {"knob",
+         {{"size", Kind::number(), 30, "", "Diameter", Range{12, 70}},
+          {"height", Kind::number(), 16, "", "Height", Range{8, 40}},
+          {"shaft", Kind::number(), 6, "", "Shaft Ø", Range{3, 12}},
+          {"shape", Kind::choice({"D", "round"}), 0, "D", "Shaft shape", {}},
+          {"flat", Kind::number(), 4.5, "", "D shaft: flat to far side", Range{2, 11}},
+          {"ridges", Kind::number(), 18, "", "Grip ridges", Range{0, 40}},
+          {"fit", Kind::number(), 0.15, "", "Shaft clearance", Range{0, 0.5}}}},
+        {"wall-hook",
+         {{"width", Kind::number(), 20, "", "Width", Range{10, 50}},
+          {"reach", Kind::number(), 40, "", "Reach", Range{15, 100}},
+          {"plate", Kind::number(), 60, "", "Back plate", Range{35, 150}},
+          {"thick", Kind::number(), 5, "", "Thickness", Range{3, 10}},
+          {"lift", Kind::number(), 15, "", "Tip height", Range{5, 50}},
+          {"screw", Kind::number(), 4, "", "Screw Ø", Range{3, 6}}}},
+        {"cable-comb",
+         {{"cables", Kind::number(), 6, "", "Cables", Range{1, 12}},
+          {"cable", Kind::number(), 5, "", "Cable Ø", Range{2, 12}},
+          {"gap", Kind::number(), 4, "", "Wall between cables", Range{2, 8}},
+          {"depth", Kind::number(), 14, "", "Depth", Range{8, 30}},
+          {"thick", Kind::number(), 4, "", "Thickness", Range{2, 10}}}},
+        {"plant-pot",
+         {{"top", Kind::number(), 100, "", "Top Ø", Range{40, 200}},
+          {"bottom", Kind::number(), 70, "", "Bottom Ø", Range{30, 180}},
+          {"height", Kind::number(), 90, "", "Height", Range{30, 200}},
+          {"wall", Kind::number(), 2, "", "Wall", Range{1.2, 4}},
+          {"drain", Kind::number(), 8, "", "Drain hole Ø", Range{0, 20}},
+          {"saucer", Kind::toggle(), 1, "", "Saucer", {}}}},
+        {"name-tag",
+         {{"label", Kind::text(), 0, "QUARVEL", "Text", {}},
+          {"size", Kind::number(), 8, "", "Letter height", Range{4, 20}},
+          {"width", Kind::number(), 60, "", "Width", Range{25, 150}},
+          {"height", Kind::number(), 20, "", "Height", Range{10, 60}},
+          {"thick", Kind::number(), 2, "", "Plate thickness", Range{1, 5}},
+          {"relief", Kind::number(), 1, "", "Letter height above the plate", Range{0.4, 3}},
+          {"ring", Kind::toggle(), 1, "", "Key ring hole", {}}}},
+        {"hose-adapter",
+         {{"a", Kind::number(), 19, "", "End A outer Ø", Range{4, 50}},
+          {"b", Kind::number(), 12, "", "End B outer Ø", Range{4, 50}},
+          {"length_a", Kind::number(), 25, "", "End A length", Range{8, 60}},
+          {"length_b", Kind::number(), 20, "", "End B length", Range{8, 60}},
+          {"middle", Kind::number(), 6, "", "Transition length", Range{2, 40}},
+          {"wall", Kind::number(), 1.6, "", "Wall", Range{1, 4}},
+          {"barbs", Kind::toggle(), 1, "", "Barbs", {}},
+          {"count", Kind::number(), 3, "", "Barbs per end", Range{1, 6}}}},
+        {"fit-test",
+         {{"peg", Kind::number(), 10, "", "Peg Ø", Range{4, 20}},
+          {"start", Kind::number(), 0.1, "", "First clearance", Range{0, 0.5}},
+          {"increment", Kind::number(), 0.1, "", "Step", Range{0.05, 0.3}}}},
+        {"thread-fit-test",
+         {{"size", Kind::choice({"M6", "M8", "M10", "M12"}), 0, "M8", "Thread", {}},
+          {"start", Kind::number(), 0.1, "", "First clearance", Range{0, 0.4}},
+          {"increment", Kind::number(), 0.1, "", "Step", Range{0.05, 0.2}},
+          {"nuts", Kind::number(), 4, "", "Nuts", Range{2, 5}},
+          {"dia", Kind::number(), 8, "", "dia", {}},
+          {"lead", Kind::number(), 1.25, "", "lead", {}}}},
+    };
+    return values;
+}
+
+TEST(BuiltInParts, ValueLinesReadAsTheValuePanelShowsThem) {
+    const auto& expected = expectedValues();
+    ASSERT_EQ(expected.size(), PartLibrary::builtIn().size());
+    for (const auto& [id, values] : expected) {
+        std::vector<ScriptParameter> read = ScriptParameters::parse(PartLibrary::part(id)->source);
+        for (auto& value : read) value.line = 0;
+        EXPECT_EQ(read, values) << id;
+    }
+}
+
 class BuiltInPart : public testing::TestWithParam<std::string> {};
 
 TEST_P(BuiltInPart, RunsAndRegeneratesAtItsDefaults) { built(PartLibrary::part(GetParam())->source); }
@@ -65,30 +228,35 @@ INSTANTIATE_TEST_SUITE_P(Library, BuiltInPart, testing::ValuesIn(builtInIds()),
 
 // The branches the defaults do not take.
 TEST(BuiltInParts, OtherChoicesRegenerateToo) {
-    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> cases{
-        {"bottle-cap", {{"style", "\"barb\""}, {"grip", "false"}}},
-        {"bottle-cap", {{"style", "\"hole\""}}},
-        {"mason-lid", {{"mouth", "\"wide\""}, {"style", "\"sprout\""}, {"grip", "false"}}},
-        {"mason-lid", {{"style", "\"straw\""}}},
-        {"knob", {{"shape", "\"round\""}, {"ridges", "0"}}},
-        {"gridfinity-bin", {{"units_x", "1"}, {"magnets", "true"}, {"dividers", "2"}}},
-        {"gridfinity-baseplate", {{"units_x", "1"}, {"units_y", "1"}}},
-        {"board-enclosure", {{"posts", "\"M3 screw\""}, {"vents", "false"}}},
-        {"snap-enclosure", {{"posts_x", "1"}, {"posts_y", "3"}}},
-        {"snap-enclosure", {{"posts_x", "0"}}},
-        {"hose-adapter", {{"barbs", "false"}}},
-        {"hose-adapter", {{"a", "10"}, {"b", "30"}, {"count", "6"}}},
-        {"plant-pot", {{"saucer", "false"}, {"drain", "0"}}},
-        {"name-tag", {{"ring", "false"}}},
-        {"wall-hook", {{"plate", "35"}, {"screw", "6"}}},
-        {"spur-gear", {{"teeth", "50"}, {"bore", "0"}}},
-        {"stackable-box", {{"dividers", "0"}}},
-        {"drawer-tray", {{"columns", "1"}, {"rows", "1"}}},
-        {"hinged-box", {{"knuckles", "4"}}},
+    struct Case {
+        std::string id;
+        std::map<std::string, double> values;
+        std::map<std::string, std::string> texts;
     };
-    for (const auto& [id, values] : cases) {
-        SCOPED_TRACE(id + " " + values.front().first + " " + values.front().second);
-        built(withValues(id, values));
+    const std::vector<Case> cases{
+        {"bottle-cap", {{"grip", 0}}, {{"style", "barb"}}},
+        {"bottle-cap", {}, {{"style", "hole"}}},
+        {"mason-lid", {{"grip", 0}}, {{"mouth", "wide"}, {"style", "sprout"}}},
+        {"mason-lid", {}, {{"style", "straw"}}},
+        {"knob", {{"ridges", 0}}, {{"shape", "round"}}},
+        {"gridfinity-bin", {{"units_x", 1}, {"magnets", 1}, {"dividers", 2}}, {}},
+        {"gridfinity-baseplate", {{"units_x", 1}, {"units_y", 1}}, {}},
+        {"board-enclosure", {{"vents", 0}}, {{"posts", "M3 screw"}}},
+        {"snap-enclosure", {{"posts_x", 1}, {"posts_y", 3}}, {}},
+        {"snap-enclosure", {{"posts_x", 0}}, {}},
+        {"hose-adapter", {{"barbs", 0}}, {}},
+        {"hose-adapter", {{"a", 10}, {"b", 30}, {"count", 6}}, {}},
+        {"plant-pot", {{"saucer", 0}, {"drain", 0}}, {}},
+        {"name-tag", {{"ring", 0}}, {}},
+        {"wall-hook", {{"plate", 35}, {"screw", 6}}, {}},
+        {"spur-gear", {{"teeth", 50}, {"bore", 0}}, {}},
+        {"stackable-box", {{"dividers", 0}}, {}},
+        {"drawer-tray", {{"columns", 1}, {"rows", 1}}, {}},
+        {"hinged-box", {{"knuckles", 4}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id + (c.texts.empty() ? "" : " " + c.texts.begin()->second));
+        built(withValues(c.id, c.values, c.texts));
     }
 }
 
@@ -105,12 +273,14 @@ TEST(BuiltInParts, FitTestMakesAPlateAndFivePegs) {
 
 TEST(BuiltInParts, ThreadFitTestMakesTwoToFiveNutsOfItsSize) {
     struct Case {
-        std::string size, nuts;
+        std::string size;
+        double nuts;
         size_t made;
         double diameter;
     };
-    for (const auto& c : std::vector<Case>{{"\"M12\"", "1", 2, 12}, {"\"M7\"", "7", 5, 8}}) {
-        const Project project = ScriptRunner::run(withValues("thread-fit-test", {{"size", c.size}, {"nuts", c.nuts}}));
+    for (const auto& c : std::vector<Case>{{"M12", 1, 2, 12}, {"M7", 7, 5, 8}}) {
+        const Project project =
+            ScriptRunner::run(withValues("thread-fit-test", {{"nuts", c.nuts}}, {{"size", c.size}}));
         const auto nuts = std::count_if(project.bodies.begin(), project.bodies.end(),
                                         [](const auto& body) { return body.second.name == "Nut"; });
         EXPECT_EQ(size_t(nuts), c.made) << c.nuts;
