@@ -128,8 +128,9 @@ const char* const opNames[] = {"union", "difference", "intersection"};
 
 // Runs a chain of booleans on integer boxes, where every face is coplanar with others, and
 // checks each result against the exact volume: the number of unit cells inside. Returns what
-// went wrong first, or "", and sets `failedStep` to the failing step's index.
-std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr) {
+// went wrong first, or "", and sets `failedStep` to the failing step's index. The boxes are
+// placed in `frame`.
+std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr, const Frame& frame = {}) {
     constexpr int n = 5;
     std::vector<bool> cells(n * n * n, false);
     TaggedMesh shape;
@@ -146,14 +147,14 @@ std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr)
         if (failedStep) *failedStep = step;
         try {
             shape = booleanMeshes(shape,
-                                  box({double(b.lo[0]), double(b.lo[1]), double(b.lo[2])},
-                                      {double(b.hi[0]), double(b.hi[1]), double(b.hi[2])}, 1),
+                                  frame(box({double(b.lo[0]), double(b.lo[1]), double(b.lo[2])},
+                                            {double(b.hi[0]), double(b.hi[1]), double(b.hi[2])}, 1)),
                                   kinds[op]);
         } catch (const std::exception& e) {
             return at + e.what();
         }
         if (const std::string p = problem(shape); !p.empty()) return at + p;
-        const double expected = double(std::count(cells.begin(), cells.end(), true)), got = meshVolume(shape);
+        const double expected = double(std::count(cells.begin(), cells.end(), true)), got = frame.volume(shape);
         if (std::fabs(got - expected) > 1e-9)
             return at + "volume " + std::to_string(got) + " instead of " + std::to_string(expected);
     }
@@ -526,19 +527,21 @@ TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) { EXPECT_GT(replayMeshPairs(corp
 TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) { EXPECT_GT(replayBoxChains(corpus / "open-failures"), 0); }
 
 // Long random chains, one seed each: QUARVEL_STRESS_FIRST and QUARVEL_STRESS_COUNT pick the
-// seeds (default 0 and 300), QUARVEL_STRESS_STEPS the length (default 20). Each failing chain is
-// written, up to its failing step, to QUARVEL_STRESS_OUT (default the working folder) as
-// box_chain_stress_<seed>.txt. At the end it prints how many booleans each rung of the ladder gave.
+// seeds (default 0 and 300), QUARVEL_STRESS_STEPS the length (default 20), QUARVEL_STRESS_FRAME
+// where the boxes are placed (see stressFrame). Each failing chain is written, up to its failing
+// step, to QUARVEL_STRESS_OUT (default the working folder) as box_chain_stress_<seed>.txt. At the
+// end it prints how many booleans each rung of the ladder gave.
 TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
     const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 300);
     const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
+    const Frame frame = stressFrame();
     const RungCounts before = rungCounts();
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};
         BoxChain ops = randomBoxChain(rng, steps);
         size_t failedStep = 0;
-        const std::string failure = boxChainFailure(ops, &failedStep);
+        const std::string failure = boxChainFailure(ops, &failedStep, frame);
         if (failure.empty()) continue;
         ops.resize(failedStep + 1);
         ADD_FAILURE() << "seed " << seed << " " << failure;

@@ -7,12 +7,14 @@
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/LadderInternal.h"
+#include "kernel/geo/engine/Precision.h"
 #include "kernel/geo/engine/Tolerances.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace TolvaKernel::geo {
@@ -70,6 +72,16 @@ void mergeCrowdedPoints(TaggedMesh& m) {
     m.tris.resize(kept), m.origin.resize(kept), m.faceIDs.resize(kept);
 }
 
+// Whether two of the mesh's points within `where` lie at one place.
+bool touchesItself(const TaggedMesh& m, const Box& where) {
+    std::vector<Vec3> inside;
+    for (const Vec3& p : m.points)
+        if (where.contains(p)) inside.push_back(p);
+    std::sort(inside.begin(), inside.end(),
+              [](const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    return std::adjacent_find(inside.begin(), inside.end()) != inside.end();
+}
+
 // The lowest and highest operand number a mesh's triangles carry.
 std::pair<uint32_t, uint32_t> originRange(const TaggedMesh& m) {
     if (m.origin.empty()) return {1, 0};
@@ -92,7 +104,10 @@ RungCounts rungCounts() {
     return counts;
 }
 
-TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
+namespace {
+
+// The runs of one boolean, from the first until one is sound or nothing does better.
+TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     auto closed = [](const TaggedMesh& m) {
         const GeoMeshIn view{reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
                              reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
@@ -180,11 +195,11 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     };
     // Near ties (heights, and points by edges, within rounding) count as ties first: faces meant
     // to coincide but a rounding apart then meet like exactly coincident ones instead of leaving
-    // slivers and folds. That reading of the operands is not always a consistent solid, so where
-    // it changed a decision the exact boolean runs too, and the first result is kept only if
-    // their volumes agree to rounding (the clean-up changes no volume beyond rounding, so the
-    // exact run's is taken before it). After that, either operand can carry the motion, and
-    // pieces can be counted plainly or linearly. A flawed result (faces lying on each other: two
+    // slivers and folds. Within rounding the exact sign says nothing about where a point is meant
+    // to be, and the run's topology is consistent whatever its decisions answer (each is a sum of
+    // primitive ones), so a near run that passes the checks is sound where it settled near ties
+    // against the exact signs too. Where it does not, the exact runs follow: either operand can
+    // carry the motion, and pieces can be counted plainly or linearly. A flawed result (faces lying on each other: two
     // layers of no thickness, a wall, or a sheet of rounding thickness; or triangles crossing
     // where a cut at a tiny angle, or a near tie settled against the exact sign, placed a new
     // point off its faces) is handed out only where no other attempt closes without.
@@ -198,24 +213,27 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         // Whether a near tie was met: then faces may lie on each other a rounding apart, which
         // the exact runs meet as no tie at all, and their results are checked too.
         bool coincide = false;
-        auto nearRun = [&](bool swapped) {
+        auto nearRun = [&](bool swapped, Rung rung) {
             std::optional<Run> r =
                 swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
             if (r) {
                 coincide = coincide || r->tied;
-                r->rung = swapped ? Rung::nearSwapped : Rung::near;
+                r->rung = rung;
             }
             if (r && !finish(*r)) r.reset();
             return r;
         };
-        std::optional<Run> near = nearRun(false);
+        // An operand touching itself (two of its places at one point, where separate parts meet
+        // along an edge or at a corner) overlaps itself once moved: the other one moves first.
+        const bool swapFirst = touchesItself(p, shared) && !touchesItself(q, shared);
+        std::optional<Run> near = nearRun(swapFirst, Rung::near);
         if (!near || near->flawed()) {
-            std::optional<Run> other = nearRun(true);
+            std::optional<Run> other = nearRun(!swapFirst, Rung::nearSwapped);
             if (other && (!near || other->better(*near))) near = std::move(other);
         }
-        if (near && !near->snapped && !near->flawed()) return near;
+        if (near && !near->flawed()) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
-        // Whether the near run's volume is worth checking: it is sound, or keeps sheets only.
+        // Whether the near run's volume is worth comparing: it keeps sheets only.
         const bool checked = near && near->rank() <= 1;
         std::optional<Run> flawed; // the best exact run that closed flawed
         bool disputed = false;     // an exact run that closed has another volume than the near one
@@ -229,10 +247,6 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                                  : (swapped ? Rung::exactSwapped : Rung::exact);
                 const bool agrees =
                     checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= tolerance::runVolume * size * size * size;
-                if (agrees && !near->flawed()) {
-                    near->rung = Rung::nearConfirmed;
-                    return near;
-                }
                 if (!finish(*r)) continue;
                 disputed = disputed || (checked && !agrees);
                 if (!r->flawed()) return r;
@@ -324,6 +338,20 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                        Rung::degraded);
     countRung(Rung::failed);
     throw GeoFailure("The geometry kernel failed");
+}
+
+} // namespace
+
+TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
+    // Points of the two operands within their precision of each other are one point: the less
+    // precise operand (the one more booleans rounded) takes the other's, so their ties are exact.
+    const double precisionA = precisionOf(a), precisionB = precisionOf(b);
+    const bool moveA = precisionA >= precisionB;
+    const std::optional<TaggedMesh> moved =
+        moveA ? welded(a, b, std::max(precisionA, precisionB)) : welded(b, a, std::max(precisionA, precisionB));
+    TaggedMesh r = ladder(moved && moveA ? *moved : a, moved && !moveA ? *moved : b, kind, cancel);
+    r.precision = resultPrecision(a, b, extent(a, b));
+    return r;
 }
 
 } // namespace TolvaKernel::geo

@@ -8,13 +8,11 @@
 namespace TolvaKernel::geo {
 
 /// The rungs, in the order the ladder tries them. The exact runs count plainly or linearly, with
-/// the first operand or the second moving; a near run is `confirmed` where an exact run agreed
-/// with its volume after it settled a near tie against the exact sign. The turned framings count
-/// whole, whichever of their runs gave the result.
+/// the first operand or the second moving. The turned framings count whole, whichever of their
+/// runs gave the result.
 enum class Rung {
     near,
     nearSwapped,
-    nearConfirmed,
     exact,
     exactSwapped,
     linear,
@@ -30,9 +28,9 @@ enum class Rung {
 };
 
 inline constexpr std::array<std::string_view, size_t(Rung::count)> rungNames{
-    "near run",   "near run swapped", "near run confirmed", "exact run", "exact run swapped",
-    "linear run", "linear swapped",   "layers resolved",    "tiny turn", "small turn",
-    "large turn", "other large turn", "first, degraded",    "failed"};
+    "near run",         "near run swapped", "exact run", "exact run swapped", "linear run",
+    "linear swapped",   "layers resolved",  "tiny turn", "small turn",        "large turn",
+    "other large turn", "first, degraded",  "failed"};
 
 using RungCounts = std::array<uint64_t, size_t(Rung::count)>;
 

@@ -22,15 +22,19 @@
 namespace TolvaKernel::geo {
 
 /// A triangle mesh whose triangles carry their source: the operand index and its face number. A
-/// boolean's result carries its rank (operands and other meshes are sound).
+/// boolean's result carries its rank (operands and other meshes are sound) and its precision.
 struct TaggedMesh {
     std::vector<Vec3> points;
     std::vector<std::array<uint32_t, 3>> tris;
     std::vector<uint32_t> origin;
     std::vector<uint32_t> faceIDs;
     ResultRank rank = ResultRank::sound;
+    /// How far its points may lie from where they are meant to be, as the booleans that made it
+    /// rounded them; 0 for a mesh as given (then the rounding of its coordinates).
+    double precision = 0;
 
-    /// Adds the other mesh's points and triangles; the rank becomes the worse of the two.
+    /// Adds the other mesh's points and triangles; the rank and precision become the worse of
+    /// the two.
     void append(const TaggedMesh& other);
     /// Tags every triangle with operand `origin`; faceIDs default to 0 when `faceIDs` is empty.
     static TaggedMesh make(std::vector<Vec3> points, std::vector<std::array<uint32_t, 3>> tris,

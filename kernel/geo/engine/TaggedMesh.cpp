@@ -7,6 +7,7 @@ namespace TolvaKernel::geo {
 
 void TaggedMesh::append(const TaggedMesh& other) {
     rank = std::max(rank, other.rank);
+    precision = std::max(precision, other.precision);
     const uint32_t base = uint32_t(points.size());
     points.insert(points.end(), other.points.begin(), other.points.end());
     for (const auto& t : other.tris) tris.push_back({t[0] + base, t[1] + base, t[2] + base});

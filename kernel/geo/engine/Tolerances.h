@@ -8,6 +8,9 @@ namespace TolvaKernel::geo::tolerance {
 
 // --- Relative to the operands' largest coordinate ---
 
+/// The rounding of a point the engine computes (a few units in the last place): a mesh's
+/// precision starts there and grows by it with each boolean.
+inline constexpr double pointPrecision = 1e-15;
 /// Heights and distances that count as ties in a near run: a few units in the last place.
 inline constexpr double nearTie = 1e-15;
 /// `apart` in snaps: a height within the snap over a plane tilted up to the steepest that still

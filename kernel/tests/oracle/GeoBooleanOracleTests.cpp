@@ -317,12 +317,12 @@ TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) { EXPECT_GT(replaySolidC
 
 // Drops steps, first to last, while the chain still fails the same way, and ends it at the
 // failing step.
-SolidChain reduced(SolidChain chain, const ChainFailure& failure, ShapeNumbers numbers) {
+SolidChain reduced(SolidChain chain, const ChainFailure& failure, ShapeNumbers numbers, const Frame& frame) {
     chain.resize(failure.step + 1);
     for (size_t i = 0; i + 1 < chain.size();) {
         SolidChain shorter = chain;
         shorter.erase(shorter.begin() + std::ptrdiff_t(i));
-        if (const auto f = solidChainFailure(shorter, selfIntersection, numbers); f && f->kind == failure.kind) {
+        if (const auto f = solidChainFailure(shorter, selfIntersection, numbers, frame); f && f->kind == failure.kind) {
             shorter.resize(f->step + 1);
             chain = std::move(shorter);
         } else {
@@ -334,22 +334,24 @@ SolidChain reduced(SolidChain chain, const ChainFailure& failure, ShapeNumbers n
 
 // Long random solid chains, one seed each, the shape numbered both ways: QUARVEL_STRESS_FIRST and
 // QUARVEL_STRESS_COUNT pick the seeds (default 0 and 100), QUARVEL_STRESS_STEPS the length
-// (default 20). Each failing chain is cut down to the fewest steps that still fail the same way
-// and written to QUARVEL_STRESS_OUT (default the working folder) as solid_chain_stress_<seed>.txt.
-// At the end it prints how many booleans each rung of the ladder gave.
+// (default 20), QUARVEL_STRESS_FRAME where the chains are placed (see stressFrame). Each failing
+// chain is cut down to the fewest steps that still fail the same way and written to
+// QUARVEL_STRESS_OUT (default the working folder) as solid_chain_stress_<seed>.txt. At the end it
+// prints how many booleans each rung of the ladder gave.
 TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
     const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 100);
     const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
+    const Frame frame = stressFrame();
     const RungCounts before = rungCounts();
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};
         const SolidChain chain = randomSolidChain(rng, steps);
         for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
-            const auto failure = solidChainFailure(chain, selfIntersection, numbers);
+            const auto failure = solidChainFailure(chain, selfIntersection, numbers, frame);
             if (!failure) continue;
-            const SolidChain cut = reduced(chain, *failure, numbers);
-            const auto last = solidChainFailure(cut, selfIntersection, numbers);
+            const SolidChain cut = reduced(chain, *failure, numbers, frame);
+            const auto last = solidChainFailure(cut, selfIntersection, numbers, frame);
             ADD_FAILURE() << "seed " << seed << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ")
                           << failure->what() << "; reduced to " << cut.size()
                           << " steps: " << (last ? last->what() : "");

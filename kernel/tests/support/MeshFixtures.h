@@ -199,6 +199,36 @@ inline int stressSetting(const char* name, int fallback) {
     return v ? std::atoi(v) : fallback;
 }
 
+/// Where a stress run places its shapes: with QUARVEL_STRESS_FRAME "moved" they are moved by
+/// (1000, 1000, 1000), with "large" scaled by 1000, with "small" by 0.001. A point's rounding grows
+/// with its distance from the origin, so each frame meets other near ties.
+struct Frame {
+    double scale = 1;
+    Vec3 offset{};
+    Vec3 operator()(const Vec3& p) const { return p * scale + offset; }
+    TaggedMesh operator()(TaggedMesh m) const {
+        for (Vec3& p : m.points) p = (*this)(p);
+        return m;
+    }
+    /// A closed mesh's volume summed about the frame's origin (far from the world's, the sum
+    /// about it would cancel), in the shapes' own units.
+    double volume(const TaggedMesh& m) const {
+        double v = 0;
+        for (const auto& t : m.tris)
+            v += dot(m.points[t[0]] - offset, cross(m.points[t[1]] - offset, m.points[t[2]] - offset));
+        return v / (6 * scale * scale * scale);
+    }
+};
+
+inline Frame stressFrame() {
+    const char* v = std::getenv("QUARVEL_STRESS_FRAME");
+    const std::string name = v ? v : "";
+    if (name == "moved") return {1, {1000, 1000, 1000}};
+    if (name == "large") return {1000, {}};
+    if (name == "small") return {0.001, {}};
+    return {};
+}
+
 /// Prints how many booleans each rung of the ladder gave since `before` was taken, and their share.
 inline void printRungTable(const RungCounts& before) {
     const RungCounts now = rungCounts();

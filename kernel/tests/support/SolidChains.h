@@ -152,16 +152,16 @@ inline TaggedMesh numberedAsOneOperand(TaggedMesh m) {
 /// so far and the step's solid must be closed and index-manifold, must pass `selfIntersection`
 /// (which names a fault, or gives "") when given, and their volumes must add up (union +
 /// intersection = both operands, each difference = its first operand - intersection) to a
-/// tolerance fitting rounding. Returns the first failure, if any.
+/// tolerance fitting rounding. The chain is placed in `frame`. Returns the first failure, if any.
 inline std::optional<ChainFailure>
 solidChainFailure(const SolidChain& chain, const std::function<std::string(const TaggedMesh&)>& selfIntersection = {},
-                  ShapeNumbers numbers = ShapeNumbers::asCaller) {
+                  ShapeNumbers numbers = ShapeNumbers::asCaller, const Frame& frame = {}) {
     TaggedMesh shape;
     double volume = 0;
     for (size_t step = 0; step < chain.size(); ++step) {
         const SolidStep& s = chain[step];
         if (numbers == ShapeNumbers::asCaller) shape = numberedAsOneOperand(std::move(shape));
-        const TaggedMesh solid = s.mesh(1);
+        const TaggedMesh solid = frame(s.mesh(1));
         struct Result {
             const char* name;
             const TaggedMesh* a;
@@ -186,9 +186,9 @@ solidChainFailure(const SolidChain& chain, const std::function<std::string(const
             if (const std::string p = problem(r.mesh); !p.empty()) return fail("open", p);
             if (selfIntersection)
                 if (const std::string x = selfIntersection(r.mesh); !x.empty()) return fail("self-intersection", x);
-            r.volume = meshVolume(r.mesh);
+            r.volume = frame.volume(r.mesh);
         }
-        const double vs = volume, vt = meshVolume(solid), vu = results[0].volume, vi = results[1].volume;
+        const double vs = volume, vt = frame.volume(solid), vu = results[0].volume, vi = results[1].volume;
         const double tol = 1e-9 * (vs + vt) + 1e-12;
         auto off = [&](const char* what, double got, double expected) -> std::optional<ChainFailure> {
             if (std::fabs(got - expected) <= tol) return std::nullopt;

@@ -1,0 +1,72 @@
+// Operands welded to their precision before a boolean, and which operand a first run moves.
+#include "kernel/geo/engine/Precision.h"
+#include "kernel/tests/support/MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace TolvaKernel;
+using namespace TolvaKernel::geo;
+using namespace TolvaKernel::geo::fixtures;
+
+namespace {
+
+// A point takes the other operand's place only where that is the one place in reach and no other
+// place of its own mesh goes there: merging two places of one mesh would leave an edge of no
+// length.
+TEST(GeoPrecision, WeldMovesOnlyUnambiguousPoints) {
+    const double reach = 1e-14, off = 0.5e-14;
+    const TaggedMesh fixed = box({0, 0, 0}, {1, 1, 1});
+    struct Case {
+        const char* name;
+        std::vector<Vec3> moving;
+        std::vector<Vec3> extraFixed; // places added to the fixed mesh
+        std::vector<Vec3> expected;
+    };
+    const Case cases[] = {
+        {"within reach", {{1 + off, 1, 1 - off}}, {}, {{1, 1, 1}}},
+        {"out of reach", {{1 + 3 * off, 1, 1}}, {}, {{1 + 3 * off, 1, 1}}},
+        {"two places in reach", {{1 + off, 1, 1}}, {{1 + 2 * off, 1, 1}}, {{1 + off, 1, 1}}},
+        {"two of its own places reach one", {{1 + off, 1, 1}, {1 - off, 1, 1}}, {}, {{1 + off, 1, 1}, {1 - off, 1, 1}}},
+        {"copies of one place move together", {{1 + off, 1, 1}, {1 + off, 1, 1}}, {}, {{1, 1, 1}, {1, 1, 1}}},
+        {"a copy of the fixed place is one place", {{1 + off, 1, 1}}, {{1, 1, 1}}, {{1, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        TaggedMesh f = fixed;
+        f.points.insert(f.points.end(), c.extraFixed.begin(), c.extraFixed.end());
+        TaggedMesh m;
+        m.points = c.moving;
+        const std::optional<TaggedMesh> w = welded(m, f, reach);
+        EXPECT_EQ(w ? w->points : m.points, c.expected) << c.name;
+        EXPECT_EQ(bool(w), c.expected != c.moving) << c.name;
+    }
+}
+
+// Two boxes touching along an edge make an operand with two places at each end of that edge;
+// moved, it overlaps itself there. Filling the notch beside the edge, the first run moves the box
+// instead and is sound.
+TEST(GeoPrecision, OperandTouchingItselfDoesNotMove) {
+    const TaggedMesh pinched = booleanMeshes(box({0, 2, 1}, {1, 3, 2}), box({1, 2, 2}, {2, 5, 4}, 1), BooleanKind::add);
+    ASSERT_EQ(problem(pinched), "");
+    const RungCounts before = rungCounts();
+    const TaggedMesh filled = booleanMeshes(pinched, box({1, 2, 1}, {2, 3, 2}, 2), BooleanKind::add);
+    EXPECT_EQ(problem(filled), "");
+    EXPECT_NEAR(meshVolume(filled), 8, 1e-12);
+    EXPECT_EQ(filled.rank, ResultRank::sound);
+    const RungCounts after = rungCounts();
+    EXPECT_EQ(after[size_t(Rung::near)] - before[size_t(Rung::near)], 1u);
+}
+
+// Each boolean rounds new points: its result's precision is worse than its operands'.
+TEST(GeoPrecision, GrowsWithEachBoolean) {
+    TaggedMesh shape = box({0, 0, 0}, {2, 2, 2});
+    double last = precisionOf(shape);
+    for (int i = 0; i < 3; ++i) {
+        shape = booleanMeshes(shape, box({0.5 + i, 0.5, 0.5}, {1.5 + i, 1.5, 3}, 1), BooleanKind::subtract);
+        EXPECT_GT(precisionOf(shape), last) << "boolean " << i;
+        last = precisionOf(shape);
+    }
+}
+
+} // namespace
