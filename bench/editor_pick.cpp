@@ -10,15 +10,19 @@ using namespace Quarvel;
 
 namespace {
 
+// With an attachment of the given size in MB (a map's image): the project it reads stays put.
 void pickUnderPointer(benchmark::State& state) {
     SheetScene scene(millionTriangles);
+    if (state.range(0) > 0)
+        scene.editor->project.modify(
+            [&](Project& p) { p.attachments["map.png"] = std::vector<uint8_t>(size_t(state.range(0)) << 20, 7); });
     std::mt19937 random(3);
     std::uniform_real_distribution<double> x(0, 800), y(0, 600);
     (void)scene.editor->pick({400, 300}, scene.result, true); // builds the tree once
     for (auto _ : state) benchmark::DoNotOptimize(scene.editor->pick({x(random), y(random)}, scene.result, true));
     state.counters["triangles"] = double(scene.result.bodies[0].mesh->indices.size() / 3);
 }
-BENCHMARK(pickUnderPointer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pickUnderPointer)->Arg(0)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 // What the tree saves: the same rays tested against every triangle.
 void rayAgainstEveryTriangle(benchmark::State& state) {

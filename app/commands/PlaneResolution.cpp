@@ -44,7 +44,7 @@ std::optional<TolvaKernel::Plane> plane(const Editor& editor, const PlaneRef& re
 }
 
 std::optional<Vec3> curvesMidpoint(const Editor& editor, const CurveRef& curves) {
-    const Project shown = editor.projectWithDraft();
+    const Project& shown = editor.projectWithDraft();
     const Feature* feature = shown[curves.sketch];
     if (!feature || !feature->operation.is<Sketch>()) return std::nullopt;
     const auto sketchPlane = editor.result->sketchPlanes.find(curves.sketch);

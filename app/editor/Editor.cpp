@@ -26,6 +26,10 @@ std::shared_ptr<Editor> Editor::make(Project project, EditorHost host) {
 }
 
 Editor::Editor(Project initial, EditorHost host) : host_(host) {
+    const auto stale = [this] { shownStale_ = true; };
+    project.subscribe(stale);
+    command.subscribe(stale);
+    result.subscribe(stale);
     printSettings_.set(storedPrintSettings());
     project.set(std::move(initial));
     if (project->features.empty() && !project->fit) {

@@ -183,7 +183,9 @@ public:
     /// Asks for a regeneration; requests during a run fold into one further run.
     void regenerate();
     /// The project as shown: the stored project with the open command's draft and attachment.
-    Project projectWithDraft() const;
+    /// Made again only after the project, the open command or the result changed, since every
+    /// frame and pointer move asks for it; the reference stays valid for the editor's life.
+    const Project& projectWithDraft() const;
     /// The stored project with the step being edited suppressed.
     Project baseProject() const;
     TolvaCore::FeatureStatus status(const UUID& feature) const;
@@ -416,6 +418,9 @@ private:
 
     /// Picking happens on every pointer move; the trees of the meshes it tests are kept.
     mutable MeshPickCache pickCache_;
+    Project shownProject() const;
+    mutable Project shown_;
+    mutable bool shownStale_ = true;
 };
 
 } // namespace Quarvel

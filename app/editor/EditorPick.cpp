@@ -64,7 +64,7 @@ struct Candidate {
 std::optional<Pick> Editor::pick(Vec2 at, const RegenResult& in, bool edges) const {
     const ViewSize size = viewSize;
     const Camera& view = camera;
-    const auto shown = projectWithDraft().bodies;
+    const auto& shown = projectWithDraft().bodies;
     const auto hidden = [&](const UUID& id) {
         const auto it = shown.find(id);
         return it != shown.end() && it->second.hidden;

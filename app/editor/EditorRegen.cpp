@@ -181,7 +181,15 @@ bool Editor::pickExists(const Pick& pick) const {
         pick.value);
 }
 
-Project Editor::projectWithDraft() const {
+const Project& Editor::projectWithDraft() const {
+    if (shownStale_) {
+        shown_ = shownProject();
+        shownStale_ = false;
+    }
+    return shown_;
+}
+
+Project Editor::shownProject() const {
     Project p = project;
     const auto& open = command.get();
     if (!open) return p;
@@ -227,7 +235,7 @@ TolvaCore::FeatureStatus Editor::status(const UUID& feature) const {
 }
 
 std::vector<TolvaCore::BodyResult> Editor::visibleBodies() const {
-    const Project shown = projectWithDraft();
+    const Project& shown = projectWithDraft();
     std::vector<TolvaCore::BodyResult> visible;
     for (const auto& body : result->bodies) {
         const auto info = shown.bodies.find(body.id);
@@ -237,7 +245,7 @@ std::vector<TolvaCore::BodyResult> Editor::visibleBodies() const {
 }
 
 std::string Editor::bodyName(const UUID& body) const {
-    const Project shown = projectWithDraft();
+    const Project& shown = projectWithDraft();
     const auto info = shown.bodies.find(body);
     return info == shown.bodies.end() ? "Body" : info->second.name;
 }

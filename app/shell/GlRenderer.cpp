@@ -291,7 +291,7 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     glUniform1i(glGetUniformLocation(shaded_, "flags"), 0);
     const GLint colourAt = glGetUniformLocation(shaded_, "bodyColor");
     const std::vector<TolvaCore::BodyResult> bodies = editor.visibleBodies();
-    const TolvaCore::Project project = editor.projectWithDraft();
+    const TolvaCore::Project& project = editor.projectWithDraft();
     syncBodyBuffers(bodies);
     glEnable(GL_POLYGON_OFFSET_FILL);
     for (size_t i = 0; i < bodies.size(); ++i) {
