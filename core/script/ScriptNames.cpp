@@ -5,12 +5,14 @@
 namespace TolvaCore {
 
 const std::set<std::string, std::less<>>& ScriptNames::reservedWords() {
-    // "by", "at", "face" and "around" follow an optional sketch name in command lines; a sketch
-    // named so would be read as that word and its printed script would not read back.
+    // "by", "at", "face" and "around" follow an optional sketch name in command lines, and a split
+    // reads "xy", "xz" and "yz" as its plane where a sketch may stand; a sketch named so would be
+    // read as that word and its printed script would not read back.
     static const std::set<std::string, std::less<>> words = {
-        "sketch", "repeat", "if",   "else",  "end",   "and",  "or",  "not", "pi",   "named", "as",   "suppressed",
-        "object", "define", "true", "false", "fit",   "sin",  "cos", "tan", "asin", "acos",  "atan", "sqrt",
-        "abs",    "min",    "max",  "round", "floor", "ceil", "by",  "at",  "face", "around"};
+        "sketch", "repeat",     "if",     "else",   "end",  "and",   "or",  "not",   "pi",    "named",
+        "as",     "suppressed", "object", "define", "true", "false", "fit", "sin",   "cos",   "tan",
+        "asin",   "acos",       "atan",   "sqrt",   "abs",  "min",   "max", "round", "floor", "ceil",
+        "by",     "at",         "face",   "around", "xy",   "xz",    "yz"};
     return words;
 }
 

@@ -83,8 +83,7 @@ std::string mapSource(const MapImport& m) {
     if (const auto* contours = std::get_if<S::Contours>(&m.source.value)) {
         std::string out = literal(contours->name) + " contours interval " + number(m.contourInterval);
         if (m.terraces) out += " terraces";
-        for (const auto& [key, height] : m.contourLevels)
-            out += " level " + std::to_string(key + 1) + " " + number(height);
+        for (const auto& [key, height] : m.contourLevels) out += " level " + oneBased(key) + " " + number(height);
         return out;
     }
     std::string out = literal(std::get<S::File>(m.source.value).name);
@@ -141,11 +140,10 @@ std::string layout(const GearLayout& layout) {
     }
     for (std::size_t i = 0; i < layout.gears.size(); ++i) {
         const GearLayout::Gear& g = layout.gears[i];
-        out += " gear " + std::to_string(i + 1) + " shaft " + std::to_string(g.shaft + 1) + " layer " +
-               std::to_string(g.layer) + " teeth " + std::to_string(g.teeth) + (g.idler ? " idler" : "");
+        out += " gear " + std::to_string(i + 1) + " shaft " + oneBased(g.shaft) + " layer " + std::to_string(g.layer) +
+               " teeth " + std::to_string(g.teeth) + (g.idler ? " idler" : "");
     }
-    for (const GearLayout::Mesh& m : layout.meshes)
-        out += " mesh " + std::to_string(m.driver + 1) + " " + std::to_string(m.driven + 1);
+    for (const GearLayout::Mesh& m : layout.meshes) out += " mesh " + oneBased(m.driver) + " " + oneBased(m.driven);
     return out;
 }
 

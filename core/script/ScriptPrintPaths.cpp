@@ -82,7 +82,7 @@ std::string statement(const Writer& w, const Hole& h) {
 
 std::string statement(const Writer& w, const ScrewThread& t) {
     std::string out =
-        "thread face " + std::to_string(t.face.value_or(0) + 1) + " of " + w.body(t.body) + " " + threadSize(t.size);
+        "thread face " + oneBased(t.face.value_or(0)) + " of " + w.body(t.body) + " " + threadSize(t.size);
     if (t.fit)
         out += " fit " + std::string(word(*t.fit));
     else if (t.clearance != threadClearance)

@@ -54,7 +54,7 @@ std::string curveForm(const Writer& w, const Split& s) {
     if (s.cornerRound != usualCornerRound) out += " round " + number(s.cornerRound);
     if (!s.extendOpenEnds) out += " noextend";
     for (const Split::LockOverride& o : s.overrides) {
-        const std::string where = std::to_string(o.edge + 1) + " at " + number(o.at);
+        const std::string where = oneBased(o.edge) + " at " + number(o.at);
         using C = Split::LockOverride::Change;
         if (o.change.is<C::MoveTo>())
             out += " move " + where + " to " + number(o.change.get<C::MoveTo>().to);

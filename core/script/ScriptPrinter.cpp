@@ -142,10 +142,9 @@ std::string Writer::objectName(const UUID& id) const {
 }
 
 std::string Writer::plane(const PlaneRef& plane) const {
-    std::string out = plane.is<PlaneRef::Standard>()
-                          ? std::string(rawValue(plane.get<PlaneRef::Standard>().plane))
-                          : "face " + std::to_string(static_cast<long long>(plane.get<PlaneRef::Face>().face) + 1) +
-                                " of " + body(plane.get<PlaneRef::Face>().body);
+    std::string out = plane.is<PlaneRef::Standard>() ? std::string(rawValue(plane.get<PlaneRef::Standard>().plane))
+                                                     : "face " + oneBased(plane.get<PlaneRef::Face>().face) + " of " +
+                                                           body(plane.get<PlaneRef::Face>().body);
     if (plane.offset() != 0) out += " offset " + number(plane.offset());
     return out;
 }
@@ -161,7 +160,7 @@ std::string Writer::placedOn(const PlaneRef& plane) const {
 std::string Writer::faces(const std::vector<FaceRef>& faces) const {
     std::string out;
     for (const FaceRef& f : faces)
-        out += (out.empty() ? " face " : ", face ") + std::to_string(f.face + 1) + " of " + body(f.body);
+        out += (out.empty() ? " face " : ", face ") + oneBased(f.face) + " of " + body(f.body);
     return out;
 }
 
@@ -189,7 +188,7 @@ std::string Writer::axis(const Revolve::Axis& axis, const std::optional<UUID>& s
     // A line of the own sketch; without one, an id that names nothing stands in for it.
     if (axis.is<A::Line>()) return "line " + curve(sketch.value_or(UUID::random()), axis.get<A::Line>().line);
     const A::Edge& edge = axis.get<A::Edge>();
-    return "edge " + std::to_string(static_cast<long long>(edge.index) + 1) + " of " + body(edge.body);
+    return "edge " + oneBased(edge.index) + " of " + body(edge.body);
 }
 
 std::string Writer::mode(ResultMode mode, const std::optional<UUID>& target) const {

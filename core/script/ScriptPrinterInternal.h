@@ -1,6 +1,7 @@
 #pragma once
 // The writer of one printing and the text forms that the statements of every step share. Used by
 // the printer's own files only.
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,11 +67,17 @@ std::string vector(const Vec3& v);
 std::string atPoints(const std::vector<Vec2>& points);
 /// " at " and the point, unless it is the origin.
 std::string position(const Vec2& p);
+/// An index counted from 0 written counted from 1; records read from files may hold the largest
+/// index of their type, which has no successor in it.
+inline std::string oneBased(long long index) {
+    return index == std::numeric_limits<long long>::max() ? std::to_string(static_cast<unsigned long long>(index) + 1)
+                                                          : std::to_string(index + 1);
+}
 /// Indices counted from 0 written from 1, joined by ", ".
 template <class Index>
 std::string indexList(const std::vector<Index>& indices) {
     std::string out;
-    for (const Index& i : indices) out += (out.empty() ? "" : ", ") + std::to_string(static_cast<long long>(i) + 1);
+    for (const Index& i : indices) out += (out.empty() ? "" : ", ") + oneBased(i);
     return out;
 }
 /// A text between straight double quotes; backslash, double quote and line feed are escaped.

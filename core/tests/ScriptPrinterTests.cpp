@@ -102,8 +102,10 @@ void expectSameSteps(const Project& actual, const Project& expected) {
     for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], e[i]) << expected.features[i].name;
     EXPECT_EQ(actual.objects(), expected.objects());
     EXPECT_EQ(actual.bodies.size(), expected.bodies.size());
-    for (const auto& [id, info] : expected.bodies)
-        if (actual.bodies.count(id)) EXPECT_EQ(actual.bodies.at(id).name, info.name);
+    for (const auto& [id, info] : expected.bodies) {
+        const auto found = actual.bodies.find(id);
+        EXPECT_EQ(found == actual.bodies.end() ? "no body" : found->second.name, info.name);
+    }
 }
 
 // Runs `script` over `previous`, prints the result and runs the print over it: both prints are the
@@ -114,6 +116,14 @@ void expectRoundTrip(const std::string& script, const Project* previous) {
     const Project p2 = ScriptRunner::run(t1, &p1);
     EXPECT_EQ(ScriptPrinter::script(p2), t1);
     expectSameSteps(p2, p1);
+}
+
+// The default gear system with an edit; kept out of line, as GCC inlined into a long test warns
+// falsely that the default output may be uninitialised.
+[[gnu::noinline]] GearSystem gearSystem(const std::function<void(GearSystem&)>& edit) {
+    GearSystem g;
+    edit(g);
+    return g;
 }
 
 // The k-th step (from 0) holding a `Record`.
@@ -498,9 +508,8 @@ TEST(ScriptPrintedStatements, GeneratedBodies) {
     MapImport generated = MapImport::make("g", {MapImport::Source::Generated{craters}}, {MapImport::Values::Data{}});
     generated.body = {SurfaceBodyMode::Globe{40, 0}};
     generated.shape = {MapImport::Outline::Profile{{s, {1, 2}}}};
-    GearSystem gears;
-    gears.pressureAngle = 25;
-    GearSystem laidOut;
+    const GearSystem gears = gearSystem([](GearSystem& g) { g.pressureAngle = 25; });
+    GearSystem laidOut = gearSystem([](GearSystem&) {});
     laidOut.name = "Box", laidOut.module = 1.5, laidOut.teeth = {10, 60},
     laidOut.input = {{5, 5}, 14, GearSystem::Turn::counter};
     laidOut.outputs = {{GearRatio{3, 7}, GearSystem::Direction::same, Vec2{30, 0}, 2}, {GearRatio{2, 1}}};
@@ -671,4 +680,30 @@ TEST(ScriptRoundTrip, TheEveryCaseProjectLosesOnlyWhatTheLanguageCannotSay) {
         loss.set(one);
         EXPECT_FALSE(one == written) << loss.what << " is not in the project";
     }
+}
+
+TEST(ScriptPrinter, NamesThatReadAsPlanesAreMadeOtherNames) {
+    // A sketch named XY printed as "xy" made its curve split read as a split along the xy plane.
+    const std::string script =
+        "b = box 10, 10, 10\ns = sketch on xy named \"XY\"\n  line (0, 0) to (10, 10) as c\nend\n"
+        "split b with s.c lock none clearance 0.2\n";
+    expectRoundTrip(script, nullptr);
+    EXPECT_NE(ScriptPrinter::script(ScriptRunner::run(script)).find("split_1 = split box_1 with xy_.c1 lock none"),
+              std::string::npos);
+}
+
+TEST(ScriptPrinter, TheLargestIndicesAFileCanHoldAreWrittenWithoutWrapping) {
+    const Base base;
+    Split split = Split::make(base.b, std::nullopt);
+    split.mode = Split::Mode::curves, split.curves = CurveRef{base.s, {base.line}};
+    split.overrides = {{std::numeric_limits<int>::max(), 1, Split::LockOverride::Change::flip()}};
+    ScrewThread thread = ScrewThread::make(base.b, std::numeric_limits<int64_t>::max());
+    const std::pair<FeatureOperation, std::string> cases[] = {
+        {FeatureOperation::fillet({base.b, {std::numeric_limits<int>::max()}, 1}), "fillet b edges 2147483648 r 1"},
+        {Extrude{base.s, {}, {{base.b, std::numeric_limits<int64_t>::max()}}, 1},
+         "extrude face 9223372036854775808 of b by 1"},
+        {thread, "thread face 9223372036854775808 of b M6"},
+        {split, "split b with s.c1 lock jigsaw size 10 clearance 0.15 flip 2147483648 at 1"},
+    };
+    for (const auto& [operation, text] : cases) EXPECT_EQ(base.printed(operation), text);
 }

@@ -270,10 +270,10 @@ TEST(ScriptRunner, AddingBindsTheExistingStepsByTheirPrintedNames) {
 TEST(ScriptNames, NameStepsAsTheyPrint) {
     ScriptNames names;
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Base", "base"},       {"base", "base_2"},     {"If", "if_"},       {"3D text", "step_3d_text"},
-        {"--", "step_"},        {"", "step__2"},        {"box_1", "box_1"},  {"Box 1", "box_1_2"},
-        {"Größe Ø", "größe_ø"}, {"Σ-Plate", "σ_plate"}, {"at", "at_"},       {"face", "face_"},
-        {"by", "by_"},          {"around", "around_"},  {"  a  b  ", "a_b"}, {"2", "step_2"},
+        {"Base", "base"}, {"base", "base_2"}, {"If", "if_"},        {"3D text", "step_3d_text"}, {"--", "step_"},
+        {"", "step__2"},  {"box_1", "box_1"}, {"Box 1", "box_1_2"}, {"Größe Ø", "größe_ø"},      {"Σ-Plate", "σ_plate"},
+        {"at", "at_"},    {"face", "face_"},  {"by", "by_"},        {"around", "around_"},       {"  a  b  ", "a_b"},
+        {"2", "step_2"},  {"XY", "xy_"},      {"yz", "yz_"},
     };
     for (const auto& [title, name] : cases) EXPECT_EQ(names.name(UUID::random(), title), name) << title;
 }
