@@ -45,3 +45,15 @@ static void BM_ApplyOneValue(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ApplyOneValue)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// Lines that almost match: a long run of digits that is no number, a comment of many commas whose
+// parenthesis does not end it, a range left open, and a comment broken by a form feed. Each is looked at once, not once per way of splitting it.
+static void BM_ParseNearMisses(benchmark::State& state) {
+    const auto n = std::size_t(state.range(0));
+    const std::string text = "w = " + std::string(n, '7') + "x\nc = \"a\" # (" + std::string(n, ',') + ") x\n" +
+                             "r = 1 # (" + std::string(n, '1') + " to 2" + std::string(n, ' ') + "x\n" + "t = 1 #" +
+                             std::string(n, ' ') + std::string(n, 't') + "\f x\n";
+    for (auto _ : state) benchmark::DoNotOptimize(ScriptParameters::parse(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseNearMisses)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -31,12 +31,16 @@ constexpr std::size_t titleLength = 40;
 // The header the printer writes above a printed timeline: such a script has no title of its own.
 constexpr std::string_view printedHeader = "Change a value and press Run";
 
-// The quantifiers are possessive where giving back characters can never lead to a match: the same
-// lines match as with plain ones, without retrying every split of a long run of digits or spaces.
+// White space is written as the set [\p{WhiteSpace}] (what \s means) and digits as [0-9]: ICU runs a
+// loop over a set without keeping a state per character, so a long line costs linear time and
+// bounded memory, where \s and \d keep one per character. Other digits never convert to a number,
+// so [0-9] finds the same value lines and ranges. The number has one way to split its digits and the
+// space after "#" is taken at once, so no line is tried in more than one way.
 constexpr const char* valueLineSource =
-    R"(^\s*+([A-Za-z_][A-Za-z0-9_]*+)\s*+=\s*+(-?(?:\d++\.?\d*+|\.\d++)(?:[eE][-+]?\d++)?|true|false|"[^"\n]*+")\s*+(?:#\s*+(.*))?$)";
-constexpr const char* rangeSource = R"(\(\s*+(-?\d++(?:\.\d++)?)\s*+(?:to|–|-|\.\.)\s*+(-?\d++(?:\.\d++)?)\s*+\)\s*+$)";
-constexpr const char* choicesSource = R"(\(([^(),]*+,[^()]*+)\)\s*+$)";
+    R"re(^[\p{WhiteSpace}]*([A-Za-z_][A-Za-z0-9_]*)[\p{WhiteSpace}]*=[\p{WhiteSpace}]*(-?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][-+]?[0-9]+)?|true|false|"[^"\n]*")[\p{WhiteSpace}]*(?:#(?>[\p{WhiteSpace}]*)(.*))?$)re";
+constexpr const char* rangeSource =
+    R"re(\([\p{WhiteSpace}]*(-?[0-9]+(?:\.[0-9]+)?)[\p{WhiteSpace}]*(?:to|–|-|\.\.)[\p{WhiteSpace}]*(-?[0-9]+(?:\.[0-9]+)?)[\p{WhiteSpace}]*\)[\p{WhiteSpace}]*$)re";
+constexpr const char* choicesSource = R"re(\(([^(),]*,[^()]*)\)[\p{WhiteSpace}]*$)re";
 
 enum class Pattern { valueLine, range, choices };
 

@@ -18,6 +18,13 @@ std::optional<ScriptParameter> only(std::string_view line) {
     return found.empty() ? std::nullopt : std::optional(found[0]);
 }
 
+// The parameter of a line that must be a value line.
+ScriptParameter parameter(std::string_view line) {
+    const auto p = only(line);
+    if (!p) ADD_FAILURE() << "no value line: " << line.substr(0, 80);
+    return p.value_or(ScriptParameter{});
+}
+
 std::vector<std::string> names(std::string_view script) {
     std::vector<std::string> out;
     for (const auto& p : ScriptParameters::parse(script)) out.push_back(p.name + "@" + std::to_string(p.line));
@@ -97,6 +104,15 @@ TEST(ScriptParameters, OnlyWholeLinesOfTheShapeAreValueLines) {
         EXPECT_FALSE(only(line)) << line;
 }
 
+TEST(ScriptParameters, LongLinesAreReadWhole) {
+    const std::size_t n = 2'000'000;
+    const std::string longText(n, 'a'), spaces(n, ' ');
+    EXPECT_EQ(parameter("s = \"" + longText + "\" # Note").text, longText);
+    EXPECT_EQ(parameter("w = 0." + std::string(n, '5')).value, 0.5555555555555556);
+    EXPECT_EQ(parameter("w = 1" + spaces + "#" + spaces + "Width (1 to 2)").range, (Range{1, 2}));
+    EXPECT_EQ(parameter("s = \"a\" # (" + std::string(n, ',') + "a, b)").kind, Kind::choice({"a", "b"}));
+}
+
 TEST(ScriptParameters, BlocksHideValueLines) {
     struct Case {
         std::string script;
@@ -127,7 +143,7 @@ TEST(ScriptParameters, BlocksHideValueLines) {
 TEST(ScriptParameters, CarriageReturnLineFeedEndsALine) {
     EXPECT_EQ(names("# Box\r\nw = 80 # Width\r\nh = 5\r\n"), (std::vector<std::string>{"w@2", "h@3"}));
     // A lone carriage return at the end of a line is white space after the comment.
-    EXPECT_EQ(only("w = 80 # Width\r").value_or(ScriptParameter{}).label, "Width");
+    EXPECT_EQ(parameter("w = 80 # Width\r").label, "Width");
     EXPECT_EQ(ScriptParameters::description("# Box\r\n# Open\r\nw = 1"), "Box Open");
 }
 
