@@ -290,5 +290,66 @@ TEST(BuiltInParts, ThreadFitTestMakesTwoToFiveNutsOfItsSize) {
     }
 }
 
+// What a run made, in step order: the cylinders (radius, height, position), circular pattern
+// counts and thread clearances.
+struct Made {
+    std::vector<std::tuple<double, double, TolvaKernel::Vec2>> cylinders;
+    std::vector<int> patterns;
+    std::vector<double> clearances;
+};
+
+Made made(const std::string& source) {
+    Made out;
+    for (const Feature& f : ScriptRunner::run(source).features) {
+        if (f.operation.is<Primitive>() && f.operation.get<Primitive>().kind.is<Primitive::Kind::Cylinder>()) {
+            const auto& p = f.operation.get<Primitive>();
+            const auto& c = p.kind.get<Primitive::Kind::Cylinder>();
+            out.cylinders.emplace_back(c.radius, c.height, p.position);
+        }
+        if (f.operation.is<BodyPattern>()) out.patterns.push_back(f.operation.get<BodyPattern>().count);
+        if (f.operation.is<ScrewThread>()) out.clearances.push_back(f.operation.get<ScrewThread>().clearance);
+    }
+    return out;
+}
+
+TEST(BuiltInParts, ScrewLidsAreSizedForTheirNecks) {
+    const Made cap = made(PartLibrary::part("bottle-cap")->source);
+    ASSERT_GE(cap.cylinders.size(), 2u);
+    EXPECT_EQ(std::get<0>(cap.cylinders[0]), 33 / 2.0);
+    EXPECT_EQ(std::get<1>(cap.cylinders[0]), 14);
+    EXPECT_EQ(std::get<0>(cap.cylinders[1]), 25 / 2.0);
+    EXPECT_EQ(cap.patterns, std::vector<int>{26});
+    EXPECT_EQ(cap.clearances, std::vector<double>{0.6});
+
+    struct Lid {
+        std::string mouth;
+        double bore, outer;
+        std::vector<int> patterns;
+    };
+    for (const auto& lid : std::vector<Lid>{{"regular", 67.05, 75.65, {48, 6, 13, 19, 25}},
+                                            {"wide", 83.05, 91.65, {58, 6, 13, 19, 25, 31}}}) {
+        const Made m = made(withValues("mason-lid", {}, {{"mouth", lid.mouth}, {"style", "sprout"}}));
+        ASSERT_GE(m.cylinders.size(), 2u);
+        EXPECT_NEAR(std::get<0>(m.cylinders[0]) * 2, lid.outer, 1e-9) << lid.mouth;
+        EXPECT_NEAR(std::get<0>(m.cylinders[1]) * 2, lid.bore, 1e-9) << lid.mouth;
+        EXPECT_EQ(m.patterns, lid.patterns) << lid.mouth;
+    }
+}
+
+TEST(BuiltInParts, ThreadFitTestNutsStepLooserAlongTheRow) {
+    const Made m = made(PartLibrary::part("thread-fit-test")->source);
+    // The bolt's shank, then each nut's bore: Ø minor + 2 c at x = 21, 42, 63, 84.
+    ASSERT_EQ(m.cylinders.size(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        const auto& [radius, height, at] = m.cylinders[size_t(i) + 1];
+        EXPECT_NEAR(radius * 2, 6.646875 + 2 * (0.1 + i * 0.1), 1e-9);
+        EXPECT_NEAR(height, 6.4, 1e-9);
+        EXPECT_NEAR(at.x, 21.0 * (i + 1), 1e-9);
+    }
+    ASSERT_EQ(m.clearances.size(), 5u);
+    EXPECT_EQ(m.clearances[0], 0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(m.clearances[size_t(i) + 1], 0.2 * (i + 1), 1e-9);
+}
+
 } // namespace
 } // namespace TolvaCore
