@@ -1,3 +1,4 @@
+#include "core/script/PartLibrary.h"
 #include "core/script/ScriptParameters.h"
 #include "core/script/ScriptPrinter.h"
 #include "core/script/ScriptRunner.h"
@@ -72,9 +73,17 @@ std::string everyCommand() {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// Every number of a JSON value as a printed script holds it: rounded to 6 decimals.
+void roundNumbers(Json& json) {
+    if (json.is_number_float()) json = std::round(json.get<double>() * 1e6) / 1e6;
+    if (json.is_structured())
+        for (Json& item : json) roundNumbers(item);
+}
+
 // Each step as JSON, with the ids of sketch entities replaced by their places, so that two runs of
 // one text compare equal: entities and the curve references to them get new ids on every run.
-std::vector<std::string> steps(const Project& p) {
+// Scripts that compute their values compare `rounded` to the 6 decimals that a print keeps.
+std::vector<std::string> steps(const Project& p, bool rounded = false) {
     std::vector<std::pair<std::string, std::string>> places;
     for (std::size_t i = 0; i < p.features.size(); ++i)
         if (p.features[i].operation.is<Sketch>()) {
@@ -87,7 +96,9 @@ std::vector<std::string> steps(const Project& p) {
         // Faces extruded or revolved without a sketch name a fresh sketch id that names no step.
         if (f.operation.is<Extrude>() && !p[f.operation.get<Extrude>().sketch]) f.operation.get<Extrude>().sketch = {};
         if (f.operation.is<Revolve>() && !p[f.operation.get<Revolve>().sketch]) f.operation.get<Revolve>().sketch = {};
-        std::string text = dumpJSON(toJSON(f));
+        Json json = toJSON(f);
+        if (rounded) roundNumbers(json);
+        std::string text = dumpJSON(json);
         for (const auto& [id, place] : places)
             for (std::size_t at = text.find(id); at != std::string::npos; at = text.find(id, at))
                 text.replace(at, id.size(), place);
@@ -96,8 +107,8 @@ std::vector<std::string> steps(const Project& p) {
     return out;
 }
 
-void expectSameSteps(const Project& actual, const Project& expected) {
-    const auto a = steps(actual), e = steps(expected);
+void expectSameSteps(const Project& actual, const Project& expected, bool rounded = false) {
+    const auto a = steps(actual, rounded), e = steps(expected, rounded);
     ASSERT_EQ(a.size(), e.size());
     for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], e[i]) << expected.features[i].name;
     EXPECT_EQ(actual.objects(), expected.objects());
@@ -110,12 +121,26 @@ void expectSameSteps(const Project& actual, const Project& expected) {
 
 // Runs `script` over `previous`, prints the result and runs the print over it: both prints are the
 // same text and both runs the same steps.
-void expectRoundTrip(const std::string& script, const Project* previous) {
+// `losses` turns the first run into what its print can say.
+void expectRoundTrip(const std::string& script, const Project* previous, bool rounded = false,
+                     const std::function<void(Project&)>& losses = {}) {
     const Project p1 = ScriptRunner::run(script, previous);
     const std::string t1 = ScriptPrinter::script(p1);
     const Project p2 = ScriptRunner::run(t1, &p1);
     EXPECT_EQ(ScriptPrinter::script(p2), t1);
-    expectSameSteps(p2, p1);
+    Project expected = p1;
+    if (losses) losses(expected);
+    expectSameSteps(p2, expected, rounded);
+}
+
+// A second pattern direction of a single row is not written; reading gives the next axis at 20.
+void forgetSingleRows(Project& p) {
+    for (Feature& f : p.features)
+        if (f.operation.is<BodyPattern>() && f.operation.get<BodyPattern>().count2 < 2) {
+            BodyPattern& pattern = f.operation.get<BodyPattern>();
+            pattern.direction2 = (std::clamp(pattern.direction1, 0, 2) + 1) % 3;
+            pattern.spacing2 = BodyPattern{}.spacing2;
+        }
 }
 
 // The default gear system with an edit; kept out of line, as GCC inlined into a long test warns
@@ -581,6 +606,13 @@ TEST(ScriptRoundTrip, PrintedScriptsRunBackIntoTheSameSteps) {
     expectRoundTrip(loops, nullptr);
 }
 
+TEST(ScriptRoundTrip, EveryBuiltInPartPrintsBackIntoItsSteps) {
+    for (const LibraryPart& part : PartLibrary::builtIn()) {
+        SCOPED_TRACE(part.id);
+        expectRoundTrip(part.source, nullptr, true, forgetSingleRows);
+    }
+}
+
 TEST(ScriptRoundTrip, TheSampleRunsBackIntoItsOwnSteps) {
     const Project sample = Project::sample();
     const Project back = ScriptRunner::run(ScriptPrinter::script(sample), &sample);
@@ -658,6 +690,11 @@ TEST(ScriptRoundTrip, TheEveryCaseProjectLosesOnlyWhatTheLanguageCannotSay) {
          }},
         {"an absent hole plane is xy", [](Project& p) { nth<Hole>(p, 1).plane.reset(); },
          [](Project& p) { nth<Hole>(p, 1).plane = PlaneRef::standard(StandardPlane::xy); }},
+        {"a second pattern direction of one row",
+         [](Project& p) { nth<BodyPattern>(p, 1).direction2 = 1, nth<BodyPattern>(p, 1).spacing2 = 42; },
+         [](Project& p) { nth<BodyPattern>(p, 1).direction2 = 0, nth<BodyPattern>(p, 1).spacing2 = 20; }},
+        {"an absent split plane is xy", [](Project& p) { nth<Split>(p, 1).plane.reset(); },
+         [](Project& p) { nth<Split>(p, 1).plane = PlaneRef::standard(StandardPlane::xy); }},
         {"an absent mirror plane is yz", [](Project& p) { nth<Mirror>(p, 1).plane.reset(); },
          [](Project& p) { nth<Mirror>(p, 1).plane = PlaneRef::standard(StandardPlane::yz); }},
         {"deboss beside an inlay", [](Project& p) { nth<Emboss>(p, 1).deboss = true; },
