@@ -1,5 +1,6 @@
 #include "app/commands/CommandHooks.h"
 
+#include "app/commands/CommandsInternal.h"
 #include "app/editor/Editor.h"
 
 namespace Quarvel {
@@ -11,6 +12,19 @@ CommandHooks CommandHooks::defaults() {
         [](Editor& editor) { editor.gearSpin = std::nullopt; },
         [](Editor&) {},
         [](const Editor&) { return false; },
+        [](const Editor& editor) -> std::optional<TolvaCore::SplitLayout> {
+            const auto& open = editor.command.get();
+            const auto* split = open ? draftAs<TolvaCore::Split>(*open) : nullptr;
+            if (!split || split->mode == TolvaCore::Split::Mode::plane || open->showApart) return std::nullopt;
+            const auto layout = editor.result->splitLayouts.find(open->draft->id);
+            if (layout == editor.result->splitLayouts.end()) return std::nullopt;
+            return layout->second;
+        },
+        [](const Editor&, TolvaKernel::Vec2, int, bool) { return std::optional<std::pair<int, double>>(); },
+        [](Editor&, int, std::pair<int, double>) {},
+        [](Editor&, TolvaKernel::Vec2) {},
+        [](const Editor&) { return std::vector<CanvasField>(); },
+        [](Editor&, const TolvaCore::PlaneRef&) {},
     };
 }
 

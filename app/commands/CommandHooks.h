@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "app/commands/CommandModel.h"
 #include "core/gears/GearLayout.h"
+#include "core/model/PlaneRef.h"
+#include "core/print/SplitLayout.h"
 
 namespace Quarvel {
 
@@ -22,6 +25,21 @@ struct CommandHooks {
     std::function<void(Editor&)> commitLibraryPart;
     /// A step that the library draft added failed in the last regeneration.
     std::function<bool(const Editor&)> libraryPartHasFailedStep;
+    /// The lock layout of the open split draft as last built, or none (also in plane mode and
+    /// while the pieces are shown apart).
+    std::function<std::optional<TolvaCore::SplitLayout>(const Editor&)> splitPreview;
+    /// The place (edge index, fraction of its length) on the split layout's edges nearest a view
+    /// point: on `edge` only unless `anyEdge`, otherwise within reach of the pointer; or none.
+    std::function<std::optional<std::pair<int, double>>(const Editor&, TolvaKernel::Vec2 at, int edge, bool anyEdge)>
+        dragSplit;
+    /// Moves one lock override of the split draft to a place on the layout.
+    std::function<void(Editor&, int override, std::pair<int, double> place)> dragSplitLockOverride;
+    /// One step of the gear-system drag held in the editor's `gearDrag`.
+    std::function<void(Editor&, TolvaKernel::Vec2 at)> dragGear;
+    /// The value labels of an open gear-system command.
+    std::function<std::vector<CanvasField>(const Editor&)> gearCanvasFields;
+    /// Places the gear-system draft on a plane and makes its centre the active input.
+    std::function<void(Editor&, const TolvaCore::PlaneRef& plane)> moveGearInput;
 
     static CommandHooks defaults();
 };

@@ -42,6 +42,7 @@ struct CanvasField {
     /// Points from the projected anchor, and further offsets to try when the first overlaps.
     TolvaKernel::Vec2 offset;
     std::vector<TolvaKernel::Vec2> alternatives;
+    friend bool operator==(const CanvasField&, const CanvasField&) = default;
 };
 
 /// A drag arrow that sets one value.
@@ -52,6 +53,8 @@ struct Gizmo {
     double value = 0;
     /// Red, green, blue, alpha from 0 to 1; absent for the default arrow colour.
     std::optional<std::array<float, 4>> color;
+
+    friend bool operator==(const Gizmo&, const Gizmo&) = default;
 
     TolvaKernel::Vec3 tip() const { return origin + direction * value; }
     /// The arrow points the way the value grows from the origin.

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "app/commands/NumberText.h"
+
+namespace Quarvel {
+namespace {
+
+using Axis = TolvaCore::Revolve::Axis;
+
+TEST(NumberText, NumbersHaveAtMostTwoDecimalsAndNoGrouping) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},     {2.5, "2.5"}, {3.0, "3"},           {321.678, "321.68"},
+        {1.999, "2"}, {2.004, "2"}, {1000000, "1000000"}, {-12.5, "-12.5"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(formatNumber(value), text) << value;
+}
+
+TEST(NumberText, TheDecimalMarkIsTheUsersLocales) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "The locale de_DE.UTF-8 is not installed (scripts/setup.sh generates it).";
+    const std::string comma = formatNumber(12.5);
+    const std::string million = formatNumber(1000000);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(comma, "12,5");
+    EXPECT_EQ(million, "1000000");
+}
+
+TEST(NumberText, AxisTitles) {
+    const TolvaCore::UUID id = TolvaCore::UUID::random();
+    const std::pair<Axis, const char*> cases[] = {
+        {Axis::world(0), "X axis"},       {Axis::world(1), "Y axis"},         {Axis::world(5), "Z axis"},
+        {Axis::world(-1), "X axis"},      {Axis::line(id), "Sketch line"},    {Axis::sketchLine(id, id), "Sketch line"},
+        {Axis::edge(id, 3), "Body edge"}, {Axis::sketchX(), "Sketch X axis"}, {Axis::sketchY(), "Sketch Y axis"},
+    };
+    for (const auto& [axis, title] : cases) EXPECT_EQ(axisTitle(axis), title) << title;
+}
+
+} // namespace
+} // namespace Quarvel
