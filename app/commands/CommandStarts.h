@@ -72,7 +72,7 @@ std::optional<TolvaKernel::Shape::Bounds> bodyBounds(const Editor& editor, const
 std::optional<TolvaKernel::Shape::Bounds> unionBounds(const Editor& editor, const std::vector<UUID>& bodies);
 /// The centre of `unionBounds`, the origin without one.
 TolvaKernel::Vec3 unionCenter(const Editor& editor, const std::vector<UUID>& bodies);
-/// Some body of the shown result is not hidden.
+/// Some body of the result without the open command is not hidden.
 bool hasVisibleBody(const Editor& editor);
 /// The visible bodies wider, deeper or taller than the bed of the printer in force.
 std::vector<UUID> bodiesOverBed(const Editor& editor);

@@ -5,6 +5,7 @@
 #include "app/commands/CommandHooks.h"
 #include "app/commands/CommandModel.h"
 #include "app/commands/CommandsInternal.h"
+#include "app/commands/GeneratedCommands.h"
 #include "app/editor/Editor.h"
 #include "core/regen/Anchors.h"
 
@@ -239,12 +240,12 @@ std::optional<RegionHit> Commands::curve(const Editor& editor, const std::option
 }
 
 void Commands::beginMapImport(Editor& editor, const std::vector<uint8_t>& data, const std::string& name) {
-    CommandLayer::unavailable().beginMapImport(editor, data, name);
+    Quarvel::beginMapImport(editor, name, data);
 }
 
 void Commands::loadMapRaster(Editor& editor, bool svg, const std::string& attachment, const std::string& name,
                              const std::vector<uint8_t>& data) {
-    CommandLayer::unavailable().loadMapRaster(editor, svg, attachment, name, data);
+    Quarvel::loadMapRaster(editor, svg, attachment, name, data);
 }
 
 void Commands::rebuildLibraryPreview(Editor& editor) { CommandLayer::unavailable().rebuildLibraryPreview(editor); }

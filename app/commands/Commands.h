@@ -10,8 +10,8 @@
 
 namespace Quarvel {
 
-/// The commands as the editor calls them. Clicks, picking, map files and library previews are
-/// answered as by `CommandLayer::unavailable()`.
+/// The commands as the editor calls them. Clicks, picking and library previews are answered as by
+/// `CommandLayer::unavailable()`.
 class Commands final : public CommandLayer {
 public:
     bool isReady(const Editor& editor, const Command& command) const override;

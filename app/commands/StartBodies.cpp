@@ -89,7 +89,14 @@ Vec3 unionCenter(const Editor& editor, const std::vector<UUID>& bodies) {
     return box ? (box->min + box->max) * 0.5 : Vec3{};
 }
 
-bool hasVisibleBody(const Editor& editor) { return !editor.visibleBodies().empty(); }
+bool hasVisibleBody(const Editor& editor) {
+    // The draft's own body does not count: a function or map draft is shown from the start.
+    const Project shown = editor.projectWithDraft();
+    return std::ranges::any_of(editor.baseResult->bodies, [&](const BodyResult& body) {
+        const auto info = shown.bodies.find(body.id);
+        return info == shown.bodies.end() || !info->second.hidden;
+    });
+}
 
 std::vector<UUID> bodiesOverBed(const Editor& editor) {
     const PrinterProfile& printer = PrinterProfile::named(editor.printSettings()->printer);
