@@ -12,10 +12,9 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
-// A point takes the other operand's place only where that is the one place in reach and no other
-// place of its own mesh goes there: merging two places of one mesh would leave an edge of no
-// length.
-TEST(GeoPrecision, WeldMovesOnlyUnambiguousPoints) {
+// A coordinate takes the nearest of the other operand's values in reach on its axis; points that
+// would then share a place with another of their own mesh's stay (an edge would lose its length).
+TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
     const double reach = 1e-14, off = 0.5e-14;
     const TaggedMesh fixed = box({0, 0, 0}, {1, 1, 1});
     struct Case {
@@ -26,11 +25,16 @@ TEST(GeoPrecision, WeldMovesOnlyUnambiguousPoints) {
     };
     const Case cases[] = {
         {"within reach", {{1 + off, 1, 1 - off}}, {}, {{1, 1, 1}}},
+        {"onto a face's plane", {{0.5, 0.25, 1 + off}}, {}, {{0.5, 0.25, 1}}},
         {"out of reach", {{1 + 3 * off, 1, 1}}, {}, {{1 + 3 * off, 1, 1}}},
-        {"two places in reach", {{1 + off, 1, 1}}, {{1 + 2 * off, 1, 1}}, {{1 + off, 1, 1}}},
-        {"two of its own places reach one", {{1 + off, 1, 1}, {1 - off, 1, 1}}, {}, {{1 + off, 1, 1}, {1 - off, 1, 1}}},
+        {"two values in reach", {{1 + off, 1, 1}}, {{1 + 1.5 * off, 1, 1}}, {{1 + 1.5 * off, 1, 1}}},
+        {"two of its own places reach one",
+         {{1 + off, 1, 1}, {1 - off, 1, 1}, {0.5, 0.5, 1 + off}},
+         {},
+         {{1 + off, 1, 1}, {1 - off, 1, 1}, {0.5, 0.5, 1}}},
         {"copies of one place move together", {{1 + off, 1, 1}, {1 + off, 1, 1}}, {}, {{1, 1, 1}, {1, 1, 1}}},
-        {"a copy of the fixed place is one place", {{1 + off, 1, 1}}, {{1, 1, 1}}, {{1, 1, 1}}},
+        {"a copy of the fixed place is one value", {{1 + off, 1, 1}}, {{1, 1, 1}}, {{1, 1, 1}}},
+        {"far from the other mesh", {{3, 0.5, 1 + off}}, {}, {{3, 0.5, 1 + off}}},
     };
     for (const Case& c : cases) {
         TaggedMesh f = fixed;

@@ -195,14 +195,15 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     };
     // Near ties (heights, and points by edges, within rounding) count as ties first: faces meant
     // to coincide but a rounding apart then meet like exactly coincident ones instead of leaving
-    // slivers and folds. Within rounding the exact sign says nothing about where a point is meant
-    // to be, and the run's topology is consistent whatever its decisions answer (each is a sum of
-    // primitive ones), so a near run that passes the checks is sound where it settled near ties
-    // against the exact signs too. Where it does not, the exact runs follow: either operand can
-    // carry the motion, and pieces can be counted plainly or linearly. A flawed result (faces lying on each other: two
-    // layers of no thickness, a wall, or a sheet of rounding thickness; or triangles crossing
-    // where a cut at a tiny angle, or a near tie settled against the exact sign, placed a new
-    // point off its faces) is handed out only where no other attempt closes without.
+    // slivers and folds. Within the operands' precision the exact sign says nothing about where a
+    // point is meant to be, so a near run that passes the checks is sound where it settled near
+    // ties against the exact signs too; where such ties do not fit together, the run does not
+    // close or its clean-up changes its volume. Where it fails, the exact runs follow: either
+    // operand can carry the motion, and pieces can be counted plainly or linearly. A flawed
+    // result (faces lying on each other: two layers of no thickness, a wall, or a sheet of
+    // rounding thickness; or triangles crossing where a cut at a tiny angle, or a near tie settled
+    // against the exact sign, placed a new point off its faces) is handed out only where no other
+    // attempt closes without.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
         const double size = extent(p, q), snap = tolerance::nearTie * size;
         // Where both operands reach, the same for every run.

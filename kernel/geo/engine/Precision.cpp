@@ -1,4 +1,4 @@
-// The precision of a mesh and the welding of two operands' points to it.
+// The precision of a mesh and the welding of two operands' coordinates to it.
 #include "kernel/geo/engine/Precision.h"
 
 #include "kernel/geo/engine/EngineInternal.h"
@@ -6,9 +6,42 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <tuple>
 
 namespace TolvaKernel::geo {
+namespace {
+
+bool before(const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
+
+// Puts back the points of `moved` that would share a place with a point that was elsewhere in
+// `given`: two places of one mesh must not become one. Whether every point is then at a place of
+// its own again.
+bool keepPlacesApart(TaggedMesh& moved, const TaggedMesh& given) {
+    std::vector<uint32_t> order(moved.points.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto merges = [&] {
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t i, uint32_t j) { return before(moved.points[i], moved.points[j]); });
+        std::vector<uint32_t> back;
+        for (size_t k = 0; k < order.size();) {
+            size_t end = k + 1;
+            bool apart = false;
+            for (; end < order.size() && moved.points[order[end]] == moved.points[order[k]]; ++end)
+                apart = apart || given.points[order[end]] != given.points[order[k]];
+            if (apart) back.insert(back.end(), order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end));
+            k = end;
+        }
+        for (uint32_t i : back) moved.points[i] = given.points[i];
+        return !back.empty();
+    };
+    // Putting points back can only meet a point that moved onto their place: a second pass
+    // finds those, and a third finds nothing or gives up.
+    for (int pass = 0; pass < 3; ++pass)
+        if (!merges()) return true;
+    return false;
+}
+
+} // namespace
 
 double precisionOf(const TaggedMesh& m) {
     return std::max(m.precision, tolerance::pointPrecision * largestCoordinate(boxOf(m), Box{}));
@@ -20,45 +53,26 @@ double resultPrecision(const TaggedMesh& a, const TaggedMesh& b, double size) {
 
 std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, double reach) {
     const Box reachOfFixed = boxOf(fixed).padded(reach), reachOfMoving = boxOf(moving).padded(reach);
-    // The fixed points the moving ones can reach, by x.
-    std::vector<uint32_t> byX;
-    for (uint32_t j = 0; j < fixed.points.size(); ++j)
-        if (reachOfMoving.contains(fixed.points[j])) byX.push_back(j);
-    if (byX.empty()) return std::nullopt;
-    std::sort(byX.begin(), byX.end(), [&](uint32_t i, uint32_t j) { return fixed.points[i].x < fixed.points[j].x; });
-    auto near = [reach](const Vec3& p, const Vec3& q) {
-        return std::fabs(p.x - q.x) <= reach && std::fabs(p.y - q.y) <= reach && std::fabs(p.z - q.z) <= reach;
-    };
-    // Each moving point with exactly one fixed place in reach (a mesh may hold a place twice, one
-    // copy per fan of triangles around it), paired with it.
-    std::vector<std::pair<uint32_t, uint32_t>> pairs; // (fixed, moving)
-    for (uint32_t i = 0; i < moving.points.size(); ++i) {
-        const Vec3& p = moving.points[i];
-        if (!reachOfFixed.contains(p)) continue;
-        auto it = std::lower_bound(byX.begin(), byX.end(), p.x - reach,
-                                   [&](uint32_t j, double x) { return fixed.points[j].x < x; });
-        uint32_t found = UINT32_MAX;
-        int count = 0;
-        for (; it != byX.end() && fixed.points[*it].x <= p.x + reach; ++it)
-            if (near(p, fixed.points[*it]) && (count == 0 || fixed.points[*it] != fixed.points[found]))
-                found = *it, ++count;
-        if (count == 1) pairs.push_back({found, i});
-    }
-    // A fixed place reached from two moving places would merge them: neither moves.
-    std::sort(pairs.begin(), pairs.end());
     std::optional<TaggedMesh> out;
-    for (size_t k = 0; k < pairs.size();) {
-        const Vec3 &to = fixed.points[pairs[k].first], &from = moving.points[pairs[k].second];
-        size_t end = k + 1;
-        bool onePlace = true;
-        for (; end < pairs.size() && pairs[end].first == pairs[k].first; ++end)
-            onePlace = onePlace && moving.points[pairs[end].second] == from;
-        if (onePlace && from != to) {
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> values; // the fixed coordinates the moving points can reach on this axis
+        for (const Vec3& p : fixed.points)
+            if (p[k] >= reachOfMoving.lo[k] && p[k] <= reachOfMoving.hi[k]) values.push_back(p[k]);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        if (values.empty()) continue;
+        for (size_t i = 0; i < moving.points.size(); ++i) {
+            const Vec3& p = moving.points[i];
+            if (!reachOfFixed.contains(p)) continue;
+            // The nearest value in reach: values of one plane a rounding apart are all one.
+            auto it = std::lower_bound(values.begin(), values.end(), p[k]);
+            if (it == values.end() || (it != values.begin() && p[k] - *std::prev(it) < *it - p[k])) --it;
+            if (*it == p[k] || std::fabs(*it - p[k]) > reach) continue;
             if (!out) out = moving;
-            for (size_t w = k; w < end; ++w) out->points[pairs[w].second] = to;
+            out->points[i][k] = *it;
         }
-        k = end;
     }
+    if (out && (!keepPlacesApart(*out, moving) || out->points == moving.points)) return std::nullopt;
     return out;
 }
 
