@@ -3,6 +3,7 @@
 // The first 8 bytes are the value written into every number and toggle line, the rest the script.
 #include "core/script/ScriptParameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,11 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // A text that is a piece of the script itself: quotes and line breaks must not break the line.
-    std::map<std::string, std::string> texts;
     const std::string text(script.substr(0, 24));
+    std::string expected;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        expected += text[i] == '"' ? '\'' : text[i] == '\n' ? ' ' : text[i];
+    }
+    std::map<std::string, std::string> texts;
     for (const auto& p : before) texts[p.name] = text;
-    for (const auto& p : ScriptParameters::parse(ScriptParameters::applyTexts(texts, script)))
-        if (p.text.find('"') != std::string::npos || p.text.find('\n') != std::string::npos) std::abort();
+    const auto rewritten = ScriptParameters::parse(ScriptParameters::applyTexts(texts, script));
+    for (const ScriptParameter& b : before) {
+        const bool isText = b.kind.is<ScriptParameter::Kind::Text>() || b.kind.is<ScriptParameter::Kind::Choice>();
+        const auto a =
+            std::find_if(rewritten.begin(), rewritten.end(), [&](const auto& p) { return p.name == b.name; });
+        if (a == rewritten.end() || a->line != b.line) continue; // the new text may make the line read as a block
+        if (a->kind.value.index() != b.kind.value.index() || (isText ? a->text != expected : a->value != b.value))
+            std::abort();
+    }
 
     (void)ScriptParameters::description(script);
     (void)ScriptParameters::title(script);
