@@ -213,6 +213,19 @@ class BuiltInPart : public testing::TestWithParam<std::string> {};
 
 TEST_P(BuiltInPart, RunsAndRegeneratesAtItsDefaults) { built(PartLibrary::part(GetParam())->source); }
 
+// Every number at the low end of its range, then every number at the high end: the sizes a user
+// can slide to still make sound bodies.
+TEST_P(BuiltInPart, RegeneratesAtTheEndsOfItsRanges) {
+    const std::string source = PartLibrary::part(GetParam())->source;
+    for (const bool high : {false, true}) {
+        std::map<std::string, double> values;
+        for (const ScriptParameter& value : ScriptParameters::parse(source))
+            if (value.range) values[value.name] = high ? value.range->upper : value.range->lower;
+        SCOPED_TRACE(high ? "high" : "low");
+        built(ScriptParameters::apply(values, source));
+    }
+}
+
 std::vector<std::string> builtInIds() {
     std::vector<std::string> out;
     for (const auto& part : PartLibrary::builtIn()) out.push_back(part.id);
