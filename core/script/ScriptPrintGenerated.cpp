@@ -83,7 +83,12 @@ std::string mapSource(const MapImport& m) {
     if (const auto* contours = std::get_if<S::Contours>(&m.source.value)) {
         std::string out = literal(contours->name) + " contours interval " + number(m.contourInterval);
         if (m.terraces) out += " terraces";
-        for (const auto& [key, height] : m.contourLevels) out += " level " + oneBased(key) + " " + number(height);
+        // The level number is read as an expression, so a height below 0 written bare after it
+        // would be subtracted from it; in parentheses it stands alone.
+        for (const auto& [key, height] : m.contourLevels) {
+            const std::string text = number(height);
+            out += " level " + oneBased(key) + " " + (text.front() == '-' ? "(" + text + ")" : text);
+        }
         return out;
     }
     std::string out = literal(std::get<S::File>(m.source.value).name);

@@ -729,6 +729,18 @@ TEST(ScriptPrinter, NamesThatReadAsPlanesAreMadeOtherNames) {
               std::string::npos);
 }
 
+TEST(ScriptPrinter, ContourLevelsBelowZeroReadBack) {
+    // "level 1 -5" read as the level 1 - 5 and failed.
+    Project files;
+    files.attachments["coast.svg"] = {1};
+    const Project p =
+        ScriptRunner::run("map \"coast.svg\" contours level 1 (-5) level 2 (-0.0000001) level 3 4", &files);
+    const std::string script = ScriptPrinter::script(p);
+    EXPECT_NE(script.find(" contours interval 10 level 1 (-5) level 2 0 level 3 4 "), std::string::npos) << script;
+    EXPECT_EQ(ScriptRunner::run(script, &p).features[0].operation.get<MapImport>().contourLevels,
+              (std::map<int64_t, double>{{0, -5}, {1, 0}, {2, 4}}));
+}
+
 TEST(ScriptPrinter, TheLargestIndicesAFileCanHoldAreWrittenWithoutWrapping) {
     const Base base;
     Split split = Split::make(base.b, std::nullopt);
