@@ -113,6 +113,16 @@ TEST(ScriptParameters, LongLinesAreReadWhole) {
     EXPECT_EQ(parameter("s = \"a\" # (" + std::string(n, ',') + "a, b)").kind, Kind::choice({"a", "b"}));
 }
 
+// Lines that fail late once took a retry for every way of splitting their digits or spaces; each of
+// these took seconds to minutes.
+TEST(ScriptParameters, NearMissesAreRefusedAtOnce) {
+    const std::size_t n = 200'000;
+    EXPECT_FALSE(only("w = " + std::string(n, '7') + "x"));
+    // A form feed is a line break inside the line, which the comment cannot run past.
+    EXPECT_FALSE(only("w = 1 #" + std::string(n, ' ') + std::string(n, 'x') + "\f y"));
+    EXPECT_EQ(parameter("s = \"a\" # (" + std::string(n, ',') + ")" + std::string(n, ' ') + "x").kind, Kind::text());
+}
+
 TEST(ScriptParameters, BlocksHideValueLines) {
     struct Case {
         std::string script;
