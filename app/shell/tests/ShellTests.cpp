@@ -215,6 +215,8 @@ TEST(GlRenderer, RendersOffscreenAndUploadsABodyOnce) {
 // A 20 mm box regenerated in a real window: it shows shaded over the grid, a drag turns it and a
 // hovered face is tinted. The pictures are kept for a look in the temporary folder.
 TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
+    // Without OpenGL (Qt's offscreen platform) an OpenGL widget cannot even be shown.
+    if (!OffscreenContext().ready) GTEST_SKIP() << "no OpenGL 3.3 here";
     Services s;
     TolvaCore::Project project;
     TolvaCore::Primitive box{{TolvaCore::Primitive::Kind::Box{{20, 20, 20}}},
@@ -227,10 +229,7 @@ TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
     window.show();
     Editor& editor = window.editor();
     ASSERT_TRUE(waitFor([&] { return !editor.regenerating.get() && !editor.result->bodies.empty(); }));
-    if (!window.viewport().renderer()) {
-        ASSERT_FALSE(OffscreenContext().ready) << "the window's view failed where OpenGL 3.3 runs";
-        GTEST_SKIP() << "no OpenGL 3.3 here";
-    }
+    ASSERT_TRUE(window.viewport().renderer()) << "the window's view failed where OpenGL 3.3 runs";
     editor.zoomToFit(false);
     QApplication::processEvents();
 
