@@ -25,6 +25,22 @@ CommandHooks CommandHooks::defaults() {
         [](Editor&, TolvaKernel::Vec2) {},
         [](const Editor&) { return std::vector<CanvasField>(); },
         [](Editor&, const TolvaCore::PlaneRef&) {},
+        [](Editor&, bool, TolvaKernel::Vec2) { return false; },
+        [](Editor&, TolvaKernel::Vec2) {},
+        [](Editor&, TolvaKernel::Vec2) {},
+        [](Editor&, TolvaKernel::Vec2) { return false; },
+        [](const Editor&, const UUID&) { return std::optional<int>(); },
+        [](Editor&, const TolvaCore::PlaneRef&) {},
+        [](Editor&, const UUID&, int) {},
+        [](Editor& editor, const std::function<void(TolvaCore::DataBody&)>& change) {
+            updateDraft<TolvaCore::DataBody>(editor, change);
+        },
+        [](Editor& editor, TolvaCore::StandardPlane plane) {
+            updateDraft<TolvaCore::DataBody>(editor, [&](TolvaCore::DataBody& body) {
+                body.plane = TolvaCore::PlaneRef::standard(plane, 0);
+                body.position = {0, 0};
+            });
+        },
     };
 }
 

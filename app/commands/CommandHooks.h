@@ -1,18 +1,22 @@
 #pragma once
 // What the commands call of the gear systems, the part library and the feature commands. Those
 // install their own functions once at start-up; until they do, each default takes the road of
-// "nothing there": no gear layout, no library step failed, nothing to commit.
+// "nothing there": no gear layout, no library step failed, nothing to commit, no click taken.
+// The data-body placements are plain record edits and work without them.
 #include <functional>
 #include <optional>
 
 #include "app/commands/CommandModel.h"
+#include "core/formula/DataBody.h"
 #include "core/gears/GearLayout.h"
 #include "core/model/PlaneRef.h"
 #include "core/print/SplitLayout.h"
+#include "kernel/core/Vector.h"
 
 namespace Quarvel {
 
 class Editor;
+using TolvaCore::UUID;
 
 struct CommandHooks {
     /// The layout of the open gear-system draft, or none.
@@ -40,6 +44,24 @@ struct CommandHooks {
     std::function<std::vector<CanvasField>(const Editor&)> gearCanvasFields;
     /// Places the gear-system draft on a plane and makes its centre the active input.
     std::function<void(Editor&, const TolvaCore::PlaneRef& plane)> moveGearInput;
+
+    // Clicks the split, surface-wave, place-copies and gear-system tools read themselves.
+    /// Takes a viewport click (with the extending modifier) for an open split; false when not taken.
+    std::function<bool(Editor&, bool extend, TolvaKernel::Vec2 at)> pickForSplit;
+    std::function<void(Editor&, TolvaKernel::Vec2 at)> toggleWaveDrop;
+    std::function<void(Editor&, TolvaKernel::Vec2 at)> pickForPlaceCopies;
+    /// False when the gear system leaves the click to the ordinary picking.
+    std::function<bool(Editor&, TolvaKernel::Vec2 at)> pickForGearSystem;
+    /// The shaft of the open gear-system draft whose body this is, or none.
+    std::function<std::optional<int>(const Editor&, const UUID& body)> hoveredGearShaft;
+    /// Places the flow-lines draft on a plane.
+    std::function<void(Editor&, const TolvaCore::PlaneRef&)> pickForFlowLines;
+    /// Lays a body on one of its faces.
+    std::function<void(Editor&, const UUID& body, int face)> layOnFace;
+    /// Changes the data-body draft and refreshes.
+    std::function<void(Editor&, const std::function<void(TolvaCore::DataBody&)>&)> changeDataBody;
+    /// Stands the data-body draft on an origin plane at its origin.
+    std::function<void(Editor&, TolvaCore::StandardPlane)> placeDataBody;
 
     static CommandHooks defaults();
 };

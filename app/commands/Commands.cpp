@@ -4,6 +4,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/CommandModel.h"
+#include "app/commands/CommandPick.h"
 #include "app/commands/CommandsInternal.h"
 #include "app/commands/GeneratedCommands.h"
 #include "app/editor/Editor.h"
@@ -230,13 +231,11 @@ void Commands::click(Editor& editor, TolvaKernel::Vec2 at, bool extend) {
     CommandLayer::unavailable().click(editor, at, extend);
 }
 
-std::optional<Pick> Commands::pick(const Editor& editor, TolvaKernel::Vec2 at) const {
-    return CommandLayer::unavailable().pick(editor, at);
-}
+std::optional<Pick> Commands::pick(const Editor& editor, TolvaKernel::Vec2 at) const { return commandPick(editor, at); }
 
 std::optional<RegionHit> Commands::curve(const Editor& editor, const std::optional<std::vector<UUID>>& sketches,
                                          TolvaKernel::Vec2 at) const {
-    return CommandLayer::unavailable().curve(editor, sketches, at);
+    return sketchRegion(editor, at, sketches);
 }
 
 void Commands::beginMapImport(Editor& editor, const std::vector<uint8_t>& data, const std::string& name) {

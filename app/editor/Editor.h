@@ -334,6 +334,8 @@ public:
     std::optional<Pick> pick(TolvaKernel::Vec2 at, const TolvaCore::RegenResult& in, bool edges) const;
     /// Where the view ray meets the plane of the sketch being edited, in plane coordinates.
     std::optional<TolvaKernel::Vec2> planePoint(TolvaKernel::Vec2 at) const;
+    /// The nearest hit of a ray with a render mesh, through the trees kept for picking.
+    std::optional<RayHit> meshHit(const std::shared_ptr<const TolvaKernel::Mesh>& mesh, const Ray& ray) const;
     /// Removes the selected entities from the sketch being edited and empties the selection.
     void deleteSelection();
     /// Stores an entity edited elsewhere over the one with its id in the sketch being edited.

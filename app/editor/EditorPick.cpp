@@ -107,6 +107,10 @@ std::optional<Vec2> Editor::planePoint(Vec2 at) const {
     return plane->local(ray.origin + ray.direction * t);
 }
 
+std::optional<RayHit> Editor::meshHit(const std::shared_ptr<const Mesh>& mesh, const Ray& ray) const {
+    return pickCache_.hit(mesh, ray.origin, ray.direction);
+}
+
 void Editor::deleteSelection() {
     const auto id = mode->sketchID();
     if (!id) return;
