@@ -1,10 +1,16 @@
 // The mesh-boolean engine on the workloads that matter to part design: two dense offset
 // spheres, a plate drilled by 100 cylinders one after another (through it, or flush with its
-// faces), a union of two half-million triangle meshes, and a batch union of 1000 overlapping
-// boxes.
+// faces) or by all of them as one operand, random chains of integer boxes, and a batch union of
+// 1000 overlapping boxes. Every row runs on one core (threads:1) and on all of them (threads:0),
+// timed by the clock on the wall.
+#include "kernel/core/Parallel.h"
+#include "kernel/tests/support/BoxChains.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -12,7 +18,17 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
+// The thread cap a row asks for in its last argument: 1 for one core, 0 for all.
+void capThreads(const benchmark::State& state, int arg) {
+    limitThreads(state.range(arg) == 0 ? SIZE_MAX : size_t(state.range(arg)));
+}
+
+void onOneAndAllCores(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void sphereUnion(benchmark::State& state) {
+    capThreads(state, 1);
     const int slices = int(state.range(0));
     const TaggedMesh a = sphere({0, 0, 0}, 1, slices, slices / 2),
                      b = sphere({0.3, 0.2, 0.1}, 1, slices, slices / 2, 1);
@@ -21,38 +37,87 @@ void sphereUnion(benchmark::State& state) {
     state.counters["input_triangles"] = double(a.tris.size() + b.tris.size());
     state.counters["result_triangles"] = double(tris);
 }
-// 256 slices: 65 024 triangles per sphere; 720: 516 960 per sphere, a million in all.
-BENCHMARK(sphereUnion)->Arg(256)->Arg(720)->Unit(benchmark::kMillisecond);
+// 256 slices: 65 024 triangles per sphere; 512: 261 120; 720: 516 960, a million in all.
+BENCHMARK(sphereUnion)
+    ->ArgNames({"slices", "threads"})
+    ->ArgsProduct({{256, 512, 720}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// A 100×100×3 plate cut by 100 cylinders of radius 2 from z0 up `height`, one after another. Each
-// cut's operands are numbered 0 and 1, as a call through the C interface numbers them.
+// The 100 cylinders of radius 2 from z0 up `height` that drill the plate below, 10 mm apart.
+TaggedMesh plateCutter(int i, double z0, double height) {
+    return cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), z0}, 2, height, 64, 1);
+}
+
+// A 100×100×3 plate cut by the 100 cylinders one after another. Each cut's operands are numbered 0
+// and 1, as a call through the C interface numbers them.
 size_t cutPlate(double z0, double height) {
     TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
     for (int i = 0; i < 100; ++i) {
         plate.origin.assign(plate.tris.size(), 0);
-        plate = booleanMeshes(plate, cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), z0}, 2, height, 64, 1),
-                              BooleanKind::subtract);
+        plate = booleanMeshes(plate, plateCutter(i, z0, height), BooleanKind::subtract);
     }
     return plate.tris.size();
 }
 
 void plateWith100Holes(benchmark::State& state) {
+    capThreads(state, 0);
     size_t tris = 0;
     for (auto _ : state) tris = cutPlate(-1, 5);
     state.counters["result_triangles"] = double(tris);
 }
-BENCHMARK(plateWith100Holes)->Unit(benchmark::kMillisecond);
+BENCHMARK(plateWith100Holes)->Apply(onOneAndAllCores);
+
 // The same plate cut by cylinders flush with its faces, as a cut from a sketch on a face is:
 // through holes (0) or pockets 2 deep (1). Every cut meets faces lying on each other.
 void plateWith100FlushCuts(benchmark::State& state) {
+    capThreads(state, 1);
     const double bottom = state.range(0) == 0 ? 0 : 1;
     size_t tris = 0;
     for (auto _ : state) tris = cutPlate(bottom, 3 - bottom);
     state.counters["result_triangles"] = double(tris);
 }
-BENCHMARK(plateWith100FlushCuts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(plateWith100FlushCuts)
+    ->ArgNames({"pockets", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The 100 through holes cut in one step: one operand of 100 disjoint cylinders.
+void plateHolesAsOneOperand(benchmark::State& state) {
+    capThreads(state, 0);
+    const TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
+    TaggedMesh cutters;
+    for (int i = 0; i < 100; ++i) cutters.append(plateCutter(i, -1, 5));
+    size_t tris = 0;
+    for (auto _ : state) tris = booleanMeshes(plate, cutters, BooleanKind::subtract).tris.size();
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(plateHolesAsOneOperand)->Apply(onOneAndAllCores);
+
+// 200 random chains of 20 booleans on integer boxes; the time is per chain.
+void randomBoxChains(benchmark::State& state) {
+    capThreads(state, 0);
+    constexpr int chains = 200, steps = 20;
+    std::vector<BoxChain> all;
+    for (int seed = 0; seed < chains; ++seed) {
+        std::mt19937 rng{unsigned(seed)};
+        all.push_back(randomBoxChain(rng, steps));
+    }
+    for (auto _ : state)
+        for (const BoxChain& chain : all) {
+            TaggedMesh shape;
+            for (const auto& [op, b] : chain) shape = booleanMeshes(shape, b.mesh(1), boxChainKinds[op]);
+            benchmark::DoNotOptimize(shape.tris.size());
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * chains);
+    state.counters["ms_per_chain"] = benchmark::Counter(
+        double(chains) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(randomBoxChains)->Apply(onOneAndAllCores);
 
 void batchUnionOf1000Boxes(benchmark::State& state) {
+    capThreads(state, 0);
     std::vector<TaggedMesh> boxes;
     for (int i = 0; i < 1000; ++i) {
         const Vec3 at{double(i % 10), double(i / 10 % 10), double(i / 100)};
@@ -62,6 +127,6 @@ void batchUnionOf1000Boxes(benchmark::State& state) {
     for (auto _ : state) tris = unionMeshes(boxes).tris.size();
     state.counters["result_triangles"] = double(tris);
 }
-BENCHMARK(batchUnionOf1000Boxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(batchUnionOf1000Boxes)->Apply(onOneAndAllCores);
 
 } // namespace

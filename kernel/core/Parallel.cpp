@@ -11,25 +11,24 @@ namespace TolvaKernel {
 
 namespace {
 
-// Helper threads free to start, shared by every call in the process: a call takes what it may
-// use and gives it back when its helpers have finished, so nested calls never exceed the cores.
-std::atomic<size_t>& freeHelpers() {
-    static std::atomic<size_t> count{hardwareThreads() - 1};
-    return count;
-}
+// Helper threads running, shared by every call in the process: a call takes what the cap leaves
+// free and gives it back when its helpers have finished, so nested calls never exceed the cap.
+std::atomic<size_t> busyHelpers{0};
+// The cap set by limitThreads, 0 for none.
+std::atomic<size_t> threadCap{0};
 
-// Takes up to `wanted` helpers from the free ones; how many it got.
+// Takes up to `wanted` helpers from those the cap leaves free; how many it got.
 size_t takeHelpers(size_t wanted) {
-    std::atomic<size_t>& pool = freeHelpers();
-    size_t free = pool.load(std::memory_order_relaxed);
+    const size_t limit = hardwareThreads() - 1;
+    size_t busy = busyHelpers.load(std::memory_order_relaxed);
     for (;;) {
-        const size_t got = std::min(free, wanted);
+        const size_t got = busy < limit ? std::min(limit - busy, wanted) : 0;
         if (got == 0) return 0;
-        if (pool.compare_exchange_weak(free, free - got, std::memory_order_acq_rel)) return got;
+        if (busyHelpers.compare_exchange_weak(busy, busy + got, std::memory_order_acq_rel)) return got;
     }
 }
 
-void giveHelpers(size_t count) { freeHelpers().fetch_add(count, std::memory_order_acq_rel); }
+void giveHelpers(size_t count) { busyHelpers.fetch_sub(count, std::memory_order_acq_rel); }
 
 } // namespace
 
@@ -37,7 +36,13 @@ void Cancellation::check() const {
     if (cancelled()) throw Cancelled();
 }
 
-size_t hardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+size_t hardwareThreads() {
+    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cap = threadCap.load(std::memory_order_relaxed);
+    return cap == 0 ? cores : std::min(cap, cores);
+}
+
+void limitThreads(size_t threads) { threadCap.store(std::max<size_t>(threads, 1), std::memory_order_relaxed); }
 
 void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>& task, const Cancellation* cancel) {
     std::atomic<size_t> next{0};

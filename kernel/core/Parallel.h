@@ -47,7 +47,12 @@ void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>
 void parallelInvoke(bool apart, const std::function<void()>& first, const std::function<void()>& second,
                     const Cancellation* cancel = nullptr);
 
-/// The number of threads work may use at most: the machine's cores (at least 1).
+/// The number of threads work may use at most: the machine's cores (at least 1), or fewer where
+/// limitThreads set a lower cap.
 size_t hardwareThreads();
+
+/// Caps the threads work may use at `threads` (at least 1): later calls start helpers only while
+/// fewer than `threads - 1` run, so one core is measured with 1. Helpers running keep going.
+void limitThreads(size_t threads);
 
 } // namespace TolvaKernel

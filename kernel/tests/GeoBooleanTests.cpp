@@ -1,6 +1,7 @@
 // The mesh-boolean engine and its geo_ functions: identities, touching and coplanar operands,
 // chains of cuts, and the geo_ interface's messages and tags.
 #include "kernel/geo/GeoOwned.h"
+#include "kernel/tests/support/BoxChains.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
-const BooleanKind kinds[] = {BooleanKind::add, BooleanKind::subtract, BooleanKind::intersect};
+const auto& kinds = boxChainKinds;
 
 TaggedMesh run(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k) {
     TaggedMesh r = booleanMeshes(a, b, k);
@@ -115,15 +116,6 @@ TEST(GeoBoolean, SolidTouchingItselfAlongALineBetweenBridges) {
     EXPECT_NEAR(meshVolume(built), 10, 1e-9);
 }
 
-// Boxes with integer corners in a 5-cell cube, and the unit cells each one covers.
-struct CellBox {
-    int lo[3], hi[3];
-    bool covers(int x, int y, int z) const {
-        return x >= lo[0] && x < hi[0] && y >= lo[1] && y < hi[1] && z >= lo[2] && z < hi[2];
-    }
-};
-
-using BoxChain = std::vector<std::pair<int, CellBox>>;
 const char* const opNames[] = {"union", "difference", "intersection"};
 
 // Runs a chain of booleans on integer boxes, where every face is coplanar with others, and
@@ -146,10 +138,7 @@ std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr,
         const std::string at = "step " + std::to_string(step) + ": ";
         if (failedStep) *failedStep = step;
         try {
-            shape = booleanMeshes(shape,
-                                  frame(box({double(b.lo[0]), double(b.lo[1]), double(b.lo[2])},
-                                            {double(b.hi[0]), double(b.hi[1]), double(b.hi[2])}, 1)),
-                                  kinds[op]);
+            shape = booleanMeshes(shape, frame(b.mesh(1)), kinds[op]);
         } catch (const std::exception& e) {
             return at + e.what();
         }
@@ -159,22 +148,6 @@ std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr,
             return at + "volume " + std::to_string(got) + " instead of " + std::to_string(expected);
     }
     return "";
-}
-
-// A chain of `steps` random boxes with corners in 0..5, starting with a union.
-BoxChain randomBoxChain(std::mt19937& rng, int steps) {
-    std::uniform_int_distribution<int> coord(0, 5);
-    BoxChain ops;
-    for (int step = 0; step < steps; ++step) {
-        CellBox b;
-        for (int k = 0; k < 3; ++k) {
-            do b.lo[k] = coord(rng), b.hi[k] = coord(rng);
-            while (b.lo[k] == b.hi[k]);
-            if (b.lo[k] > b.hi[k]) std::swap(b.lo[k], b.hi[k]);
-        }
-        ops.push_back({step == 0 ? 0 : int(rng() % 3), b});
-    }
-    return ops;
 }
 
 // "union|difference|intersection lo.x lo.y lo.z hi.x hi.y hi.z" per line.

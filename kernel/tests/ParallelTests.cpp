@@ -84,4 +84,19 @@ TEST(Parallel, SideBySideRunsBothAndReportsEither) {
                  std::length_error);
 }
 
+TEST(Parallel, CapOfOneKeepsWorkOnTheCaller) {
+    const size_t cores = hardwareThreads();
+    limitThreads(1);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    parallelFor(64, 8, [&](size_t) { elsewhere += std::this_thread::get_id() != caller; });
+    parallelInvoke(
+        true, [&] { elsewhere += std::this_thread::get_id() != caller; },
+        [&] { elsewhere += std::this_thread::get_id() != caller; });
+    EXPECT_EQ(hardwareThreads(), 1u);
+    limitThreads(cores);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(hardwareThreads(), cores);
+}
+
 } // namespace
