@@ -71,26 +71,21 @@ double largestCoordinate(const Box& a, const Box& b) {
 
 namespace {
 
-// The part of an operand the boolean looks at: the triangles whose boxes meet `reach`, the other
-// operand's box grown by far more than rounding, with their points, both numbered in their
-// order. The other triangles lie outside the other operand, so their points wind 0 about it and
-// they go into the result whole or not at all, as they are.
+// The part of an operand the boolean looks at: the triangles whose boxes meet `select` (`reach`,
+// the other operand's box grown by far more than rounding, or the column above it), with their
+// points, both numbered in their order. The other triangles lie outside the other operand, so
+// their points wind 0 about it and they go into the result whole or not at all, as they are.
 struct Region {
     std::vector<uint32_t> tris;    // ascending
     std::vector<uint32_t> points;  // ascending; every point of the mesh where all triangles are in
     std::vector<uint32_t> localOf; // a point's place in `points`, or UINT32_MAX
     std::vector<bool> outside;     // the point (of `points`) lies outside `reach`
 
-    Region(const TaggedMesh& m, const Box& reach, bool all) {
-        if (all) {
-            tris.resize(m.tris.size());
-            std::iota(tris.begin(), tris.end(), 0u);
-        } else {
-            for (uint32_t t = 0; t < m.tris.size(); ++t) {
-                Box b;
-                for (uint32_t v : m.tris[t]) b.add(m.points[v]);
-                if (b.overlaps(reach)) tris.push_back(t);
-            }
+    Region(const TaggedMesh& m, const Box& reach, const Box& select) {
+        for (uint32_t t = 0; t < m.tris.size(); ++t) {
+            Box b;
+            for (uint32_t v : m.tris[t]) b.add(m.points[v]);
+            if (b.overlaps(select)) tris.push_back(t);
         }
         localOf.assign(m.points.size(), UINT32_MAX);
         const bool whole = tris.size() == m.tris.size();
@@ -103,8 +98,15 @@ struct Region {
         for (size_t i = 0; i < points.size(); ++i) outside[i] = !reach.contains(m.points[points[i]]);
     }
     bool whole(const TaggedMesh& m) const { return tris.size() == m.tris.size(); }
+    // The box and everything above it: a ray cast upwards from a point in the box meets only
+    // triangles there.
+    static Box column(const Box& reach) {
+        Box c = reach;
+        c.hi.z = std::numeric_limits<double>::infinity();
+        return c;
+    }
     // Whether a piece of the mesh lies wholly within `reach`: the windings of its points then come
-    // from a ray cast through every triangle of the other operand above them.
+    // from a ray cast through the triangles of the other operand above them.
     bool enclosesPiece(const TaggedMesh& m) const {
         SmallestRootSets<uint32_t> pieces(points.size());
         for (uint32_t t : tris) {
@@ -951,14 +953,15 @@ private:
         const bool large = std::min(a.tris.size(), b.tris.size()) > 8192;
         std::optional<Region> ra, rb;
         parallelInvoke(
-            large, [&] { ra.emplace(a, reachA, false); }, [&] { rb.emplace(b, reachB, false); }, cancel);
-        // A piece's ray cast meets the other operand's triangles above it, inside its box or not.
-        bool allA = false, allB = false;
+            large, [&] { ra.emplace(a, reachA, reachA); }, [&] { rb.emplace(b, reachB, reachB); }, cancel);
+        // A piece's ray cast meets the other operand's triangles above it, inside its box or not:
+        // that operand then takes part as far as the column above the piece's box reaches.
+        bool castA = false, castB = false;
         parallelInvoke(
-            large, [&] { allA = !ra->whole(a) && rb->enclosesPiece(b); },
-            [&] { allB = !rb->whole(b) && ra->enclosesPiece(a); }, cancel);
-        if (allA) ra.emplace(a, reachA, true);
-        if (allB) rb.emplace(b, reachB, true);
+            large, [&] { castA = !ra->whole(a) && rb->enclosesPiece(b); },
+            [&] { castB = !rb->whole(b) && ra->enclosesPiece(a); }, cancel);
+        if (castA) ra.emplace(a, reachA, Region::column(reachA));
+        if (castB) rb.emplace(b, reachB, Region::column(reachB));
         std::optional<Operand> first, second;
         parallelInvoke(
             std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA); },
