@@ -12,6 +12,8 @@ namespace TolvaKernel::geo {
 namespace {
 
 double orient(Vec2 a, Vec2 b, Vec2 c) { return cross(b - a, c - a); }
+Vec2 min(Vec2 a, Vec2 b) { return {std::fmin(a.x, b.x), std::fmin(a.y, b.y)}; }
+Vec2 max(Vec2 a, Vec2 b) { return {std::fmax(a.x, b.x), std::fmax(a.y, b.y)}; }
 
 double signedArea(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop) {
     double s = 0;
@@ -46,19 +48,28 @@ bool inCone(Vec2 a, Vec2 b, Vec2 c, Vec2 d, bool alongSides = false) {
     return !(o1 <= 0 && o2 <= 0);
 }
 
-// The first point of `loop` after (or, not `forward`, before) its i-th that lies more than
-// `slack` from it: where the loop goes on from there. The direction to a point at its very place
-// up to rounding is noise.
+// The first point after (or, not `forward`, before) `at` on a loop that lies more than `slack`
+// from it: where the loop goes on from there. The direction to a point at its very place up to
+// rounding is noise. `vertex(at)` is a place's point, `step(at, forward)` the next place.
+template <class Vertex, class Step>
+Vec2 leavingPoint(const std::vector<Vec2>& pts, size_t n, size_t at, bool forward, double slack, Vertex&& vertex,
+                  Step&& step) {
+    const Vec2 p = pts[vertex(at)];
+    size_t s = at;
+    for (size_t k = 1; k < n; ++k) {
+        s = step(s, forward);
+        if (lengthSquared(pts[vertex(s)] - p) > slack * slack) break;
+    }
+    return pts[vertex(s)];
+}
+
+// The same, on a loop kept as a list of its points.
 Vec2 leavingPoint(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop, size_t i, bool forward,
                   double slack) {
     const size_t n = loop.size();
-    const Vec2 p = pts[loop[i]];
-    size_t s = i;
-    for (size_t step = 1; step < n; ++step) {
-        s = forward ? (s + 1) % n : (s + n - 1) % n;
-        if (lengthSquared(pts[loop[s]] - p) > slack * slack) break;
-    }
-    return pts[loop[s]];
+    return leavingPoint(
+        pts, n, i, forward, slack, [&](size_t k) { return loop[k]; },
+        [n](size_t k, bool fwd) { return fwd ? (k + 1) % n : (k + n - 1) % n; });
 }
 
 // Splices `hole` into `poly` where the two touch, else through a bridge from the hole's rightmost
@@ -66,7 +77,7 @@ Vec2 leavingPoint(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loo
 // is visible). A bridge along one of the face's `edges` (two loops through points at one place)
 // would put that edge into four triangles, so it does not count as visible.
 void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std::vector<uint32_t>& hole,
-            const std::vector<std::vector<uint32_t>>& others, std::unordered_set<uint64_t>& edges) {
+            const std::vector<const std::vector<uint32_t>*>& others, std::unordered_set<uint64_t>& edges) {
     size_t m = 0;
     for (size_t i = 1; i < hole.size(); ++i) {
         const Vec2 p = pts[hole[i]], q = pts[hole[m]];
@@ -83,7 +94,16 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         const size_t k = hole.size();
         return inCone(a, P, c, pts[hole[(i + k - 1) % k]], true) && inCone(a, P, c, pts[hole[(i + 1) % k]], true);
     };
-    for (int pass = 0; pass < 2 && at == n; ++pass)
+    // The polygon's places in order, so that a hole that touches it nowhere (the usual case) is
+    // told without comparing every pair of points.
+    auto lower = [](Vec2 p, Vec2 q) { return p.x < q.x || (p.x == q.x && p.y < q.y); };
+    std::vector<Vec2> places(n);
+    for (size_t j = 0; j < n; ++j) places[j] = pts[poly[j]];
+    std::sort(places.begin(), places.end(), lower);
+    const bool touches = std::any_of(hole.begin(), hole.end(), [&](uint32_t v) {
+        return std::binary_search(places.begin(), places.end(), pts[v], lower);
+    });
+    for (int pass = 0; pass < 2 && at == n && touches; ++pass)
         for (size_t i = 0; i < hole.size() && at == n; ++i)
             for (size_t j = 0; j < n && at == n; ++j)
                 if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] &&
@@ -101,26 +121,24 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         };
         // The nearest visible vertex; else the nearest reached along a side (the hole touches a
         // side of the polygon where a face keeps a strip of no width); else the nearest of all.
-        size_t best = 0, along = 0, nearest = 0;
-        double bestD = std::numeric_limits<double>::infinity(), alongD = bestD, nearestD = bestD;
-        for (size_t i = 0; i < n; ++i) {
-            const Vec2 P = pts[poly[i]];
-            const double d = lengthSquared(P - M);
-            if (d < nearestD) nearestD = d, nearest = i;
-            if (d >= bestD || edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
-            const Vec2 a = pts[poly[(i + n - 1) % n]], c = pts[poly[(i + 1) % n]];
+        // Nearest first, so that the search ends at the first visible one.
+        std::vector<std::pair<double, size_t>> byDistance(n);
+        for (size_t i = 0; i < n; ++i) byDistance[i] = {lengthSquared(pts[poly[i]] - M), i};
+        std::sort(byDistance.begin(), byDistance.end());
+        size_t best = n, along = n;
+        for (const auto& [d, i] : byDistance) {
+            if (edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
+            const Vec2 P = pts[poly[i]], a = pts[poly[(i + n - 1) % n]], c = pts[poly[(i + 1) % n]];
             if (!inCone(a, P, c, M, true) || !inCone(before, M, after, P, true)) continue;
             if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
-            bool free = true;
-            for (const auto& o : others) free = free && !blocked(P, M, o);
-            if (!free) continue;
+            if (std::any_of(others.begin(), others.end(), [&](const auto* o) { return blocked(P, M, *o); })) continue;
             if (inCone(a, P, c, M) && inCone(before, M, after, P)) {
-                if (d < bestD) bestD = d, best = i;
-            } else if (d < alongD) {
-                alongD = d, along = i;
+                best = i;
+                break;
             }
+            if (along == n) along = i;
         }
-        at = std::isfinite(bestD) ? best : std::isfinite(alongD) ? along : nearest;
+        at = best < n ? best : along < n ? along : byDistance[0].second;
     }
     edges.insert(undirectedEdgeKey(poly[at], hole[m]));
     std::vector<uint32_t> out;
@@ -137,27 +155,115 @@ double quality(Vec2 a, Vec2 b, Vec2 c) {
     return s > 0 ? orient(a, b, c) / s : 0;
 }
 
+// The points of a polygon under ear clipping: a ring of places (a point may be passed more than
+// once) from which ears are cut, and for large polygons a grid of the places, so that an ear is
+// tested against the places near it rather than against all.
+class EarRing {
+public:
+    EarRing(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly) : pts_(pts), vertex_(poly) {
+        const size_t n = poly.size();
+        next_.resize(n), prev_.resize(n), live_.assign(n, true);
+        for (size_t i = 0; i < n; ++i) next_[i] = uint32_t((i + 1) % n), prev_[i] = uint32_t((i + n - 1) % n);
+        passes_.resize(size_t(*std::max_element(poly.begin(), poly.end())) + 1);
+        for (uint32_t v : poly) ++passes_[v];
+        size_ = n;
+        if (n <= gridFrom) return;
+        for (uint32_t v : poly) lo_ = min(lo_, pts[v]), hi_ = max(hi_, pts[v]);
+        const Vec2 span = hi_ - lo_;
+        const double cell = std::sqrt(std::max(span.x * span.y, 0.0) / double(n));
+        cols_ = cell > 0 ? std::min(size_t(span.x / cell) + 1, n) : 1;
+        rows_ = cell > 0 ? std::min(size_t(span.y / cell) + 1, n) : 1;
+        perX_ = cols_ > 1 ? double(cols_) / span.x : 0;
+        perY_ = rows_ > 1 ? double(rows_) / span.y : 0;
+        cells_.resize(cols_ * rows_);
+        for (uint32_t i = 0; i < n; ++i) cells_[cellOf(pts[poly[i]])].push_back(i);
+    }
+    size_t size() const { return size_; }
+    uint32_t next(uint32_t i) const { return next_[i]; }
+    uint32_t prev(uint32_t i) const { return prev_[i]; }
+    uint32_t vertex(uint32_t i) const { return vertex_[i]; }
+    // The first live place in the polygon's order.
+    uint32_t head() const { return head_; }
+    // How many live places pass point v.
+    uint32_t passes(uint32_t v) const { return passes_[v]; }
+    // Cuts off the ear at place i.
+    void remove(uint32_t i) {
+        next_[prev_[i]] = next_[i], prev_[next_[i]] = prev_[i];
+        live_[i] = false, --passes_[vertex_[i]], --size_;
+        if (i == head_) head_ = next_[i];
+    }
+    // Calls visit(j) for every live place that may lie in the box from lo to hi, until it
+    // returns true; whether it did.
+    template <class Visit>
+    bool anyNear(Vec2 lo, Vec2 hi, uint32_t from, Visit&& visit) const {
+        if (cells_.empty()) {
+            for (uint32_t j = next_[from], k = 0; k < size_; j = next_[j], ++k)
+                if (visit(j)) return true;
+            return false;
+        }
+        const size_t c0 = col(lo.x), c1 = col(hi.x), r0 = row(lo.y), r1 = row(hi.y);
+        for (size_t r = r0; r <= r1; ++r)
+            for (size_t c = c0; c <= c1; ++c)
+                for (uint32_t j : cells_[r * cols_ + c])
+                    if (live_[j] && visit(j)) return true;
+        return false;
+    }
+
+private:
+    static constexpr size_t gridFrom = 64; // smaller polygons are scanned whole
+    // Coordinates beyond the grid (an ear's unbounded reach too) fall in its outer cells.
+    static size_t slot(double at, size_t count) { return at > 0 ? size_t(std::min(at, double(count - 1))) : 0; }
+    size_t col(double x) const { return slot((x - lo_.x) * perX_, cols_); }
+    size_t row(double y) const { return slot((y - lo_.y) * perY_, rows_); }
+    size_t cellOf(Vec2 p) const { return row(p.y) * cols_ + col(p.x); }
+    const std::vector<Vec2>& pts_;
+    std::vector<uint32_t> vertex_, next_, prev_, passes_;
+    std::vector<bool> live_;
+    uint32_t head_ = 0;
+    size_t size_ = 0;
+    Vec2 lo_{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Vec2 hi_{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    size_t cols_ = 0, rows_ = 0;
+    double perX_ = 0, perY_ = 0; // cells per unit
+    std::vector<std::vector<uint32_t>> cells_;
+};
+
+// How far beyond its box a point can lie and still be within `slack` of every side of the
+// triangle a, b, c: at a corner of angle θ the sides' parallels meet slack / sin(θ/2) out.
+double earReach(Vec2 a, Vec2 b, Vec2 c, double slack) {
+    const Vec2 corner[3] = {a, b, c};
+    double sinHalf = 1;
+    for (int k = 0; k < 3; ++k) {
+        const Vec2 u = corner[(k + 1) % 3] - corner[k], v = corner[(k + 2) % 3] - corner[k];
+        const double lu = length(u), lv = length(v);
+        if (!(lu > 0 && lv > 0)) return std::numeric_limits<double>::infinity();
+        sinHalf = std::min(sinHalf, length(u / lu - v / lv) / 2); // the chord of the unit directions
+    }
+    return sinHalf > 0 ? tolerance::earReachMargin * slack / sinHalf : std::numeric_limits<double>::infinity();
+}
+
 // Ear clipping that never fails. `edges` holds the face's edges so far: a diagonal that
 // repeats one would put an edge into four triangles, so such ears are taken only as a last resort.
-void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vector<std::array<uint32_t, 3>>& out,
+void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, std::vector<std::array<uint32_t, 3>>& out,
              std::unordered_set<uint64_t>& edges) {
-    size_t start = 0;
-    while (poly.size() > 3) {
-        const size_t n = poly.size();
+    EarRing ring(pts, poly);
+    uint32_t start = 0;
+    while (ring.size() > 3) {
+        const size_t n = ring.size();
         const bool pickBest = n <= 64;
-        size_t choice = n, fallback = n;
+        uint32_t choice = UINT32_MAX, fallback = UINT32_MAX;
         double bestQ = -std::numeric_limits<double>::infinity(), fallbackQ = bestQ;
-        for (size_t k = 0; k < n; ++k) {
-            const size_t i = (start + k) % n;
-            const uint32_t ia = poly[(i + n - 1) % n], ib = poly[i], ic = poly[(i + 1) % n];
+        uint32_t i = start;
+        for (size_t k = 0; k < n; ++k, i = ring.next(i)) {
+            const uint32_t pa = ring.prev(i), pc = ring.next(i);
+            const uint32_t ia = ring.vertex(pa), ib = ring.vertex(i), ic = ring.vertex(pc);
             if (ia == ic) continue;
             const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
             const double q = quality(a, b, c);
             if (edges.count(undirectedEdgeKey(ia, ic))) continue;
             // A flat ear (spike, straight point): clipping it changes no area. Not a straight point
             // that the loop passes again (a bridge's end): the new side would run through it.
-            if (std::fabs(q) <= tolerance::flatEar &&
-                (dot(a - b, c - b) >= 0 || std::count(poly.begin(), poly.end(), ib) == 1)) {
+            if (std::fabs(q) <= tolerance::flatEar && (dot(a - b, c - b) >= 0 || ring.passes(ib) == 1)) {
                 choice = i;
                 break;
             }
@@ -180,34 +286,40 @@ void earClip(const std::vector<Vec2>& pts, std::vector<uint32_t> poly, std::vect
                        : x == 1 ? inside(a, b) && inside(b, c)
                                 : inside(b, c) && inside(c, a);
             };
-            bool empty = true;
-            for (size_t k2 = 2; k2 + 1 < n && empty; ++k2) { // every point but the ear's own
-                const size_t j = (i + k2) % n;
-                const Vec2 p = pts[poly[j]];
-                int x = -1;
-                for (int e = 0; e < 3 && x < 0; ++e)
-                    if (lengthSquared(p - corner[e]) <= slack * slack) x = e;
-                if (x >= 0) {
-                    empty = !intoCorner(x, leavingPoint(pts, poly, j, false, slack) - p) &&
-                            !intoCorner(x, leavingPoint(pts, poly, j, true, slack) - p);
-                    continue;
-                }
-                empty = !(orient(a, b, p) >= sab && orient(b, c, p) >= sbc && orient(c, a, p) >= sca);
-            }
-            if (!empty) continue;
+            auto leaving = [&](uint32_t j, bool forward) {
+                return leavingPoint(
+                    pts, n, j, forward, slack, [&](size_t at) { return ring.vertex(uint32_t(at)); },
+                    [&](size_t at, bool fwd) { return fwd ? ring.next(uint32_t(at)) : ring.prev(uint32_t(at)); });
+            };
+            // Every point but the ear's own blocks it where it lies in the ear or leaves one of its
+            // corners into it.
+            auto blocks = [&](uint32_t j) {
+                if (j == pa || j == i || j == pc) return false;
+                const Vec2 p = pts[ring.vertex(j)];
+                for (int e = 0; e < 3; ++e)
+                    if (lengthSquared(p - corner[e]) <= slack * slack)
+                        return intoCorner(e, leaving(j, false) - p) || intoCorner(e, leaving(j, true) - p);
+                return orient(a, b, p) >= sab && orient(b, c, p) >= sbc && orient(c, a, p) >= sca;
+            };
+            const double reach = earReach(a, b, c, slack);
+            const Vec2 lo = min(min(a, b), c) - Vec2{reach, reach}, hi = max(max(a, b), c) + Vec2{reach, reach};
+            if (ring.anyNear(lo, hi, pc, blocks)) continue;
             bestQ = q, choice = i;
             if (!pickBest) break;
         }
-        if (choice == n) choice = fallback;
-        if (choice == n) choice = 0; // every ear repeats an index: any clip keeps the topology
-        const size_t i = choice;
-        out.push_back({poly[(i + n - 1) % n], poly[i], poly[(i + 1) % n]});
-        edges.insert(undirectedEdgeKey(poly[(i + n - 1) % n], poly[(i + 1) % n]));
-        poly.erase(poly.begin() + i);
-        start = i;
+        if (choice == UINT32_MAX) choice = fallback;
+        if (choice == UINT32_MAX) choice = ring.head(); // every ear repeats an index: any clip keeps the topology
+        const uint32_t pa = ring.prev(choice), pc = ring.next(choice);
+        out.push_back({ring.vertex(pa), ring.vertex(choice), ring.vertex(pc)});
+        edges.insert(undirectedEdgeKey(ring.vertex(pa), ring.vertex(pc)));
+        ring.remove(choice);
+        start = pc;
     }
-    if (poly.size() == 3 && poly[0] != poly[1] && poly[1] != poly[2] && poly[0] != poly[2])
-        out.push_back({poly[0], poly[1], poly[2]});
+    if (ring.size() == 3) {
+        const uint32_t h = ring.head();
+        const uint32_t a = ring.vertex(h), b = ring.vertex(ring.next(h)), c = ring.vertex(ring.next(ring.next(h)));
+        if (a != b && b != c && a != c) out.push_back({a, b, c});
+    }
 }
 
 } // namespace
@@ -269,12 +381,9 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
         };
         std::sort(hs.begin(), hs.end(), [&](auto* a, auto* b) { return maxX(a) > maxX(b); });
         std::vector<uint32_t> poly = *outer[o];
-        for (size_t k = 0; k < hs.size(); ++k) {
-            std::vector<std::vector<uint32_t>> rest;
-            for (size_t r = k + 1; r < hs.size(); ++r) rest.push_back(*hs[r]);
-            bridge(points, poly, *hs[k], rest, edges);
-        }
-        earClip(points, std::move(poly), out, edges);
+        for (size_t k = 0; k < hs.size(); ++k)
+            bridge(points, poly, *hs[k], {hs.begin() + ptrdiff_t(k) + 1, hs.end()}, edges);
+        earClip(points, poly, out, edges);
     }
     return out;
 }

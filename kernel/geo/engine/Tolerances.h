@@ -104,6 +104,9 @@ inline constexpr double snapBackReach = 8;
 inline constexpr double flatEar = 1e-10;
 /// A direction leaves an ear's corner clearly into it by more than this sine.
 inline constexpr double intoCorner = 1e-9;
+/// The points that can block an ear are looked for this many times as far beyond its box as the
+/// tests allow, so that their rounding cannot hide one.
+inline constexpr double earReachMargin = 2;
 /// A loop whose area is below this part of its squared perimeter is flat (a sliver region).
 inline constexpr double flatLoop = 1e-12;
 /// A point within this (squared) of a side, against the side's or the point's squared size, lies
