@@ -128,4 +128,33 @@ TEST(LoopTriangulation, TouchingLoopsCoverTheirAreaWithoutTurningOver) {
     }
 }
 
+// A face cut by a pattern of holes in one step: large enough that ears are tested against the
+// points near them only, and every hole bridged. Each corner is kept, no triangle turns over
+// (bridges between holes in a row leave flat ones).
+TEST(LoopTriangulation, FaceWithManyHolesCoversItsArea) {
+    std::vector<Vec2> points{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    std::vector<std::vector<uint32_t>> loops{{0, 1, 2, 3}};
+    const int sides = 64;
+    for (int i = 0; i < 100; ++i) {
+        std::vector<uint32_t> hole;
+        for (int k = 0; k < sides; ++k) {
+            const double a = -2 * M_PI * k / sides;
+            hole.push_back(uint32_t(points.size()));
+            points.push_back({5 + 10.0 * (i % 10) + 2 * std::cos(a), 5 + 10.0 * (i / 10) + 2 * std::sin(a)});
+        }
+        loops.push_back(hole);
+    }
+    double expected = 0;
+    for (const auto& loop : loops) expected += loopArea(points, loop);
+    const auto tris = triangulateLoops(points, loops);
+    EXPECT_EQ(tris.size(), points.size() + 2 * (loops.size() - 1) - 2);
+    double area = 0;
+    for (const auto& t : tris) {
+        const double twice = cross(points[t[1]] - points[t[0]], points[t[2]] - points[t[0]]);
+        EXPECT_GE(twice, 0);
+        area += twice / 2;
+    }
+    EXPECT_NEAR(area, expected, 1e-9);
+}
+
 } // namespace
