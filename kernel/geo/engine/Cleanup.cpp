@@ -22,14 +22,16 @@
 
 namespace TolvaKernel::geo {
 
-void removeDead(TaggedMesh& m, const std::vector<bool>& dead) {
+void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32_t>* slots) {
     size_t k = 0;
     for (size_t t = 0; t < m.tris.size(); ++t) {
         if (dead[t]) continue;
         m.tris[k] = m.tris[t], m.origin[k] = m.origin[t], m.faceIDs[k] = m.faceIDs[t];
+        if (slots) (*slots)[k] = (*slots)[t];
         ++k;
     }
     m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
+    if (slots) slots->resize(k);
 }
 
 // Triangle t's normal, twice its area long.
@@ -152,7 +154,7 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
 // up) cancel. Where sheets then meet at the merged point, each fan gets its own copy of it, so
 // every edge stays used once each way; where the whole group cannot merge, its edges are tried
 // one by one.
-bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
+bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
     const double tol2 = tol * tol;
     SmallestRootSets<uint32_t> groups(m.points.size());
     std::vector<std::array<uint32_t, 3>> shortEdges; // (group, a, b)
@@ -297,14 +299,14 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active) {
             merged = merge({shortEdges[k][1], shortEdges[k][2]});
         changed = changed || merged;
     }
-    if (changed) removeDead(m, dead);
+    if (changed) removeDead(m, dead, slots);
     return changed;
 }
 
 // Removes vertices that shape nothing: inside a flat region of one face, or on a straight
 // stretch of a crease or a face border. Each is collapsed into a neighbour along which the
 // surface does not change, when no triangle around it turns over or degenerates.
-bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) {
+bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
     std::vector<bool> locked(m.points.size(), false);
@@ -399,7 +401,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active) 
             break;
         }
     }
-    if (changed) removeDead(m, dead);
+    if (changed) removeDead(m, dead, slots);
     return changed;
 }
 
@@ -520,7 +522,7 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
 
 // Drops pairs of triangles on the same three points (flat leftovers of collapses), looking only
 // at triangles with an active point, where the clean-up changed something.
-void removePillows(TaggedMesh& m, const std::vector<bool>& active) {
+void removePillows(TaggedMesh& m, const std::vector<bool>& active, std::vector<uint32_t>* slots) {
     std::vector<std::pair<std::array<uint32_t, 3>, uint32_t>> keyed; // sorted points, triangle
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         auto k = m.tris[t];
@@ -536,7 +538,77 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& active) {
             dead[keyed[i].second] = dead[keyed[i + 1].second] = any = true;
             ++i;
         }
-    if (any) removeDead(m, dead);
+    if (any) removeDead(m, dead, slots);
+}
+
+// The clean-up's passes: until nothing changes, short edges merged, caps flipped and flat
+// vertices collapsed around the active points. Every step looks at the triangles at most two
+// edges from an active point, and marks active the points whose triangles it changed. `slots`,
+// where given, follows each remaining triangle's first number.
+void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
+    for (int pass = 0; pass < 32; ++pass) {
+        bool changed = mergeShortEdges(mesh, tol, active, slots);
+        if (changed) removePillows(mesh, active, slots);
+        changed = flipCaps(mesh, tol, active) || changed;
+        if (collapseFlatVertices(mesh, tol, active, slots)) removePillows(mesh, active, slots), changed = true;
+        if (!changed) break;
+    }
+}
+
+// Cleans a mesh whose active points are few through a copy of the triangles around them, so that
+// a cut into a large mesh costs what the cut touches: the passes give the same result as on the
+// whole mesh wherever the points they reach have all their triangles in the copy. Whether that
+// held; if not, the mesh is left as it was.
+bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active) {
+    // Rings of points copied around the active ones, and rings a pass may look at from the
+    // active points it ends with (two) with one to spare.
+    constexpr int copiedRings = 4, lookedRings = 3;
+    constexpr size_t fewest = 4096; // smaller meshes are cleaned whole
+    if (mesh.tris.size() < fewest) return false;
+    std::vector<bool> near = active;
+    for (int r = 0; r < copiedRings; ++r) near = withNeighbours(mesh, near);
+    std::vector<uint32_t> slots; // the copied triangles
+    for (uint32_t t = 0; t < mesh.tris.size(); ++t)
+        if (near[mesh.tris[t][0]] || near[mesh.tris[t][1]] || near[mesh.tris[t][2]]) slots.push_back(t);
+    if (2 * slots.size() > mesh.tris.size()) return false;
+    // The copy numbers points and triangles in their order, so the passes take them in the order
+    // they would take them in the whole mesh.
+    std::vector<uint32_t> local(mesh.points.size(), UINT32_MAX), points;
+    for (uint32_t t : slots)
+        for (uint32_t v : mesh.tris[t]) local[v] = 0;
+    for (uint32_t v = 0; v < mesh.points.size(); ++v)
+        if (local[v] != UINT32_MAX) local[v] = uint32_t(points.size()), points.push_back(v);
+    TaggedMesh part;
+    std::vector<bool> partActive(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        part.points.push_back(mesh.points[points[i]]), partActive[i] = active[points[i]];
+    for (uint32_t t : slots) {
+        const auto& tr = mesh.tris[t];
+        part.tris.push_back({local[tr[0]], local[tr[1]], local[tr[2]]});
+        part.origin.push_back(mesh.origin[t]), part.faceIDs.push_back(mesh.faceIDs[t]);
+    }
+    const std::vector<uint32_t> copied = slots;
+    cleanPasses(part, tol, partActive, &slots);
+    // Points beyond the copied rings have triangles the copy lacks: none may be in reach.
+    std::vector<bool> reached = partActive;
+    for (int r = 0; r < lookedRings; ++r) reached = withNeighbours(part, reached);
+    for (size_t i = 0; i < points.size(); ++i)
+        if (reached[i] && !near[points[i]]) return false;
+    const uint32_t before = uint32_t(mesh.points.size());
+    for (size_t i = 0; i < points.size(); ++i) active[points[i]] = partActive[i];
+    for (size_t i = points.size(); i < part.points.size(); ++i)
+        mesh.points.push_back(part.points[i]), active.push_back(partActive[i]);
+    auto global = [&](uint32_t v) { return v < points.size() ? points[v] : before + (v - uint32_t(points.size())); };
+    std::vector<bool> dead(mesh.tris.size(), false);
+    for (uint32_t t : copied) dead[t] = true;
+    for (size_t k = 0; k < slots.size(); ++k) {
+        const uint32_t t = slots[k];
+        dead[t] = false;
+        mesh.tris[t] = {global(part.tris[k][0]), global(part.tris[k][1]), global(part.tris[k][2])};
+        mesh.origin[t] = part.origin[k], mesh.faceIDs[t] = part.faceIDs[k];
+    }
+    removeDead(mesh, dead);
+    return true;
 }
 
 // Drops closed pieces that enclose no more than rounding: a sliver left where faces meant to
@@ -943,13 +1015,7 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     for (const auto& p : mesh.points) box.add(p);
     if (!box.empty()) {
         const double tol = tolerance::cleanupDistance * std::max(length(box.hi - box.lo), tolerance::nonZeroSize);
-        for (int pass = 0; pass < 32; ++pass) {
-            bool changed = mergeShortEdges(mesh, tol, active);
-            if (changed) removePillows(mesh, active);
-            changed = flipCaps(mesh, tol, active) || changed;
-            if (collapseFlatVertices(mesh, tol, active)) removePillows(mesh, active), changed = true;
-            if (!changed) break;
-        }
+        if (!cleanedAround(mesh, tol, active)) cleanPasses(mesh, tol, active, nullptr);
         dropSlivers(mesh);
     }
     active.resize(mesh.points.size(), false);

@@ -10,8 +10,9 @@
 
 namespace TolvaKernel::geo {
 
-/// Drops the triangles marked `dead`, keeping the others' order and tags.
-void removeDead(TaggedMesh& m, const std::vector<bool>& dead);
+/// Drops the triangles marked `dead`, keeping the others' order and tags; `slots`, where given,
+/// holds a number per triangle and keeps those of the others.
+void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32_t>* slots = nullptr);
 /// Triangle t's normal, twice its area long.
 Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t);
 /// Drops the points no triangle uses; `active` follows the renumbering.
