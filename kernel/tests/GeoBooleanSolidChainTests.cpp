@@ -11,12 +11,20 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
+// Welded to their precision, almost every boolean of the chains ends with its first run; the rest
+// of the ladder is a fallback.
 TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
+    const RungCounts before = rungCounts();
     for (unsigned seed : quickSolidChainSeeds()) {
         std::mt19937 rng(seed);
         const auto failure = solidChainFailure(randomSolidChain(rng, quickSolidChainSteps));
         EXPECT_FALSE(failure) << "seed " << seed << " " << failure->what();
     }
+    const RungCounts after = rungCounts();
+    uint64_t total = 0;
+    for (size_t i = 0; i < after.size(); ++i) total += after[i] - before[i];
+    const uint64_t first = after[size_t(Rung::near)] - before[size_t(Rung::near)];
+    EXPECT_GE(double(first), 0.995 * double(total)) << first << " of " << total << " booleans in their first run";
 }
 
 // A 1×3×4 box less a 24-sided prism through it, flush with two of its faces, united with the box
