@@ -1,7 +1,9 @@
 #include "app/commands/Commands.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/commands/CommandClick.h"
 #include "app/commands/CommandHooks.h"
 #include "app/commands/CommandModel.h"
 #include "app/commands/CommandPick.h"
@@ -23,6 +25,8 @@ namespace {
 
 // Boxes this close on their worst axis still touch: a profile drawn on a face must join it.
 constexpr double touchGap = 0.001;
+// Points placed or dragged in the view snap to this fraction of the grid step.
+constexpr double gridSnapDivisions = 5;
 
 // The command kind that reopens a step of this operation; none for sketches and imports.
 std::optional<Kind> kindFor(Case c) {
@@ -227,9 +231,7 @@ void Commands::cancel(Editor& editor) {
     editor.regenerate();
 }
 
-void Commands::click(Editor& editor, TolvaKernel::Vec2 at, bool extend) {
-    CommandLayer::unavailable().click(editor, at, extend);
-}
+void Commands::click(Editor& editor, TolvaKernel::Vec2 at, bool extend) { commandClick(editor, at, extend); }
 
 std::optional<Pick> Commands::pick(const Editor& editor, TolvaKernel::Vec2 at) const { return commandPick(editor, at); }
 
@@ -268,6 +270,11 @@ void startTool(Editor& editor, Kind kind, FeatureOperation operation, const std:
     command.draft =
         Feature{UUID::random(), editor.project->nextName(baseName), false, std::move(operation), std::nullopt};
     begin(editor, std::move(command));
+}
+
+double snappedToGrid(double value, double scale) {
+    const double step = gridStep(scale) / gridSnapDivisions;
+    return step > 0 ? std::round(value / step) * step : value;
 }
 
 bool facesDown(const std::optional<TolvaKernel::Plane>& plane) { return plane && plane->normal.z < facesDownZ; }

@@ -10,7 +10,7 @@
 
 namespace Quarvel {
 
-/// The commands as the editor calls them. Clicks and library previews are answered as by
+/// The commands as the editor calls them. Library previews are answered as by
 /// `CommandLayer::unavailable()`.
 class Commands final : public CommandLayer {
 public:

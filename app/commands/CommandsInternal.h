@@ -58,6 +58,10 @@ inline constexpr double bridgeLayer = 0.2;
 /// Whether a hole of this plane (resolved, or none) is drilled from below.
 bool facesDown(const std::optional<TolvaKernel::Plane>& plane);
 
+/// Points placed in the view snap to a fifth of the grid step at `scale` mm per view point,
+/// halves away from zero; unchanged where there is no grid.
+double snappedToGrid(double value, double scale);
+
 /// A curve pattern keeps at most this many columns and rows, and copies around a circle.
 inline constexpr int maxPatternCountXY = 200;
 inline constexpr int maxPatternCount = 360;

@@ -33,8 +33,6 @@ constexpr double pointHandle = 1e-6;
 // An arrow slower than this on screen, in points per mm, points at the viewer: drags then follow
 // the pointer up the view at the model scale of the camera target.
 constexpr double endOnPointsPerMM = 1.5;
-// Drags snap to this fraction of the grid step.
-constexpr double snapDivisions = 5;
 // A solid on a base keeps at least this much below the surface, mm.
 constexpr double minimumBase = 0.01;
 
@@ -313,8 +311,7 @@ void dragGizmo(Editor& editor, Vec2 to) {
         up = d / TolvaKernel::length(d);
     }
     const double raw = press.value + TolvaKernel::dot(to - press.point, up) / pointsPerMM;
-    const double step = gridStep(scale) / snapDivisions;
-    const double value = step > 0 ? step * std::round(raw / step) : raw;
+    const double value = snappedToGrid(raw, scale);
     const auto* extrude = draftAs<Extrude>(*editor.command.get());
     if (press.key == K::extrudeDistance && extrude && extrude->symmetric)
         setValue(editor, value * 2, press.key);
