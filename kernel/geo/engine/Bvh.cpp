@@ -1,24 +1,53 @@
 #include "kernel/geo/engine/Bvh.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace TolvaKernel::geo {
+namespace {
+
+// Spreads the low 10 bits of x so that two zero bits follow each.
+uint32_t spread3(uint32_t x) {
+    x = (x | (x << 16)) & 0x030000FFu;
+    x = (x | (x << 8)) & 0x0300F00Fu;
+    x = (x | (x << 4)) & 0x030C30C3u;
+    x = (x | (x << 2)) & 0x09249249u;
+    return x;
+}
+
+} // namespace
 
 Bvh::Bvh(const std::vector<Box>& boxes) : boxes_(boxes) {
     if (boxes.empty()) return;
-    items_.resize(boxes.size());
-    std::iota(items_.begin(), items_.end(), 0u);
-    std::vector<Vec3> centres(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) centres[i] = (boxes[i].lo + boxes[i].hi) * 0.5;
-    nodes_.reserve(2 * boxes.size() / 2 + 2);
+    const size_t n = boxes.size();
+    // The items in the order of their centres along a Morton curve (a cube's grid of 1024 cells a
+    // side over their spread): one sort instead of a selection at every level, and items near one
+    // another stay together, so halving the order halves space.
+    Box spread;
+    for (const Box& b : boxes) spread.add((b.lo + b.hi) * 0.5);
+    const Vec3 ext = spread.hi - spread.lo;
+    const double side = std::max({ext.x, ext.y, ext.z}), scale = side > 0 ? mortonCells / side : 0;
+    std::vector<uint64_t> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3 c = ((boxes[i].lo + boxes[i].hi) * 0.5 - spread.lo) * scale;
+        auto cell = [](double x) { return x > 0 ? uint32_t(std::min(x, mortonCells - 1)) : 0u; };
+        const uint64_t code = spread3(cell(c.x)) << 2 | spread3(cell(c.y)) << 1 | spread3(cell(c.z));
+        keyed[i] = code << 32 | i;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    items_.resize(n);
+    for (size_t i = 0; i < n; ++i) items_[i] = uint32_t(keyed[i]);
+    nodes_.reserve(2 * n); // a node per split: fewer than the items
     nodes_.emplace_back();
-    build(0, 0, uint32_t(boxes.size()), centres);
+    build(0, 0, uint32_t(n), keyed);
 }
 
-void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<Vec3>& centres) {
-    // Depth stays below the fixed query stack: median splits halve the range every level.
-    if (end - begin <= 4) {
+void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<uint64_t>& keyed) {
+    // A range splits where the highest bit of its Morton codes changes, between the halves of
+    // space the cell grid draws, or in the middle where all items share one cell. Depth stays
+    // below the fixed query stack: each bit splits once, the middle halves.
+    if (end - begin <= leafSize) {
         Box box;
         for (uint32_t i = begin; i < end; ++i) box.add(boxes_[items_[i]]);
         nodes_[node].box = box;
@@ -26,20 +55,21 @@ void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<V
         nodes_[node].count = end - begin;
         return;
     }
-    Box spread;
-    for (uint32_t i = begin; i < end; ++i) spread.add(centres[items_[i]]);
-    const Vec3 ext = spread.hi - spread.lo;
-    const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
-    const uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end,
-                     [&](uint32_t a, uint32_t b) { return centres[a][axis] < centres[b][axis]; });
+    const uint64_t first = keyed[begin] >> 32, last = keyed[end - 1] >> 32;
+    uint32_t mid = begin + (end - begin) / 2;
+    if (first != last) {
+        const uint64_t bit = std::bit_floor(first ^ last) << 32;
+        mid = uint32_t(std::partition_point(keyed.begin() + begin, keyed.begin() + end,
+                                            [&](uint64_t k) { return (k & bit) == 0; }) -
+                       keyed.begin());
+    }
     const uint32_t left = uint32_t(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();
     nodes_[node].first = left;
     nodes_[node].count = 0;
-    build(left, begin, mid, centres);
-    build(left + 1, mid, end, centres);
+    build(left, begin, mid, keyed);
+    build(left + 1, mid, end, keyed);
     Box box = nodes_[left].box; // the children's boxes, built first
     box.add(nodes_[left + 1].box);
     nodes_[node].box = box;

@@ -76,7 +76,10 @@ private:
         uint32_t first = 0; // first item (leaf) or left child (inner node)
         uint32_t count = 0; // items in a leaf, 0 for an inner node
     };
-    void build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<Vec3>& centres);
+    static constexpr uint32_t leafSize = 4;     // items in a leaf at most
+    static constexpr double mortonCells = 1024; // cells along each side of the grid that orders the items
+    // Builds the node over items [begin, end), `keyed` holding their Morton codes (high half).
+    void build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<uint64_t>& keyed);
     const std::vector<Box>& boxes_;
     std::vector<uint32_t> items_;
     std::vector<Node> nodes_;
