@@ -111,8 +111,8 @@ void randomBoxChains(benchmark::State& state) {
             benchmark::DoNotOptimize(shape.tris.size());
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * chains);
-    state.counters["ms_per_chain"] = benchmark::Counter(
-        double(chains) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_chain"] = benchmark::Counter(
+        chains, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(randomBoxChains)->Apply(onOneAndAllCores);
 
