@@ -3,6 +3,7 @@
 #include "app/commands/CommandClick.h"
 #include "app/commands/CommandModel.h"
 #include "app/commands/CommandsInternal.h"
+#include "app/commands/GeneratedCommands.h"
 #include "app/tests/CommandPickFixtures.h"
 
 namespace Quarvel {
@@ -207,6 +208,37 @@ TEST(CommandClick, ACurveEditTogglesCurvesAndTakesItsCentreOnlyInFrontOfTheEye) 
             EXPECT_EQ(f.editor->command.get()->activeField, Field::center);
         }
     }
+}
+
+TEST(CommandClick, GeneratedBodiesTakeTargetsPlanesAndOutlinesByTheirField) {
+    TopView f({sketchOn(PlaneRef::standard(StandardPlane::xy), Sketch::rectangle({30, -40}, {50, -30}))});
+    beginMapImport(*f.editor, std::nullopt, {});
+    f.harness.finishRegeneration();
+    const auto click = [&](Field field, Vec2 at) {
+        f.editor->command.modify([&](std::optional<Command>& c) { c->activeField = field; });
+        f.editor->click(at, false);
+    };
+    click(Field::target, topCentre);
+    EXPECT_EQ(draftTarget(*f.editor), f.box);
+    click(Field::plane, topCentre);
+    EXPECT_EQ(draftRecord<MapImport>(f.editor).plane, PlaneRef::face(f.box, topFace));
+    click(Field::plane, {350, 300});
+    EXPECT_EQ(draftRecord<MapImport>(f.editor).plane, PlaneRef::standard(StandardPlane::xy));
+    click(Field::profiles, f.view({40, -35, 0}));
+    const auto& shape = draftRecord<MapImport>(f.editor).shape;
+    ASSERT_TRUE(shape.is<MapImport::Outline::Profile>());
+    EXPECT_EQ(std::get<MapImport::Outline::Profile>(shape.value).profile.sketch, f.ids[0]);
+    EXPECT_EQ(f.editor->command.get()->activeField, Field::center);
+
+    // A data body joins the body of a flat face and stands at an origin plane's origin.
+    f.open(withField(commandOf(Kind::data, DataBody{.position = {3, 3}}), Field::plane));
+    f.editor->click(topCentre, false);
+    EXPECT_EQ(draftRecord<DataBody>(f.editor).plane, PlaneRef::face(f.box, topFace));
+    EXPECT_EQ(draftRecord<DataBody>(f.editor).target, f.box);
+    EXPECT_EQ(draftRecord<DataBody>(f.editor).mode, ResultMode::join);
+    EXPECT_EQ(draftRecord<DataBody>(f.editor).position, (Vec2{0, 0}));
+    f.editor->click({350, 300}, false);
+    EXPECT_EQ(draftRecord<DataBody>(f.editor).plane, PlaneRef::standard(StandardPlane::xy));
 }
 
 TEST(CommandClick, ToolsThatReadClicksThemselvesTakeThemFirst) {
