@@ -22,6 +22,12 @@ Primitive sphereAt(TolvaKernel::Vec2 position) {
     return Primitive{{Primitive::Kind::Sphere{8}}, PlaneRef::standard(StandardPlane::xy), position};
 }
 
+std::vector<SketchEntity> rectangleWith(Vec2 a, Vec2 b, SketchEntity more) {
+    auto entities = Sketch::rectangle(a, b);
+    entities.push_back(std::move(more));
+    return entities;
+}
+
 Command withField(Command command, Field field) {
     command.activeField = field;
     return command;
@@ -239,6 +245,33 @@ TEST(CommandClick, GeneratedBodiesTakeTargetsPlanesAndOutlinesByTheirField) {
     EXPECT_EQ(draftRecord<DataBody>(f.editor).position, (Vec2{0, 0}));
     f.editor->click({350, 300}, false);
     EXPECT_EQ(draftRecord<DataBody>(f.editor).plane, PlaneRef::standard(StandardPlane::xy));
+}
+
+TEST(CommandClick, ProfilesPathsAxesAndPlacementsGoIntoTheirRecords) {
+    const Vec2 a{30, 20}, b{50, 20};
+    TopView f({sketchOn(PlaneRef::standard(StandardPlane::xy), rectangleWith({30, -40}, {50, -30}, line(a, b)))});
+    f.open(commandOf(Kind::sweep, Sweep{}));
+    f.editor->click(f.view({40, -35, 0}), false);
+    EXPECT_EQ(draftRecord<Sweep>(f.editor).profiles.size(), 1u);
+    EXPECT_EQ(f.editor->command.get()->activeField, Field::path);
+    f.editor->click(f.view({40, 20, 0}) + Vec2{0, 2}, false);
+    ASSERT_TRUE(draftRecord<Sweep>(f.editor).path);
+    EXPECT_EQ(draftRecord<Sweep>(f.editor).path->curves.size(), 1u);
+
+    f.open(commandOf(Kind::primitive, Primitive{{Primitive::Kind::Sphere{4}}, PlaneRef::standard(StandardPlane::xz)}));
+    f.editor->click(topCentre, false);
+    EXPECT_EQ(draftRecord<Primitive>(f.editor).plane, PlaneRef::face(f.box, topFace));
+    EXPECT_EQ(draftRecord<Primitive>(f.editor).target, f.box);
+
+    f.open(commandOf(Kind::brimEars, BrimEars{}));
+    f.editor->click(topCentre, false);
+    EXPECT_EQ(draftRecord<BrimEars>(f.editor).body, f.box);
+
+    // Beside the box the world X axis is the only axis within reach.
+    f.open(withField(commandOf(Kind::pattern, BodyPattern{.axis = Revolve::Axis::world(2)}), Field::axis));
+    f.editor->click({300, 301}, false);
+    EXPECT_EQ(draftRecord<BodyPattern>(f.editor).axis, Revolve::Axis::world(0));
+    EXPECT_EQ(f.editor->command.get()->activeField, Field::bodies);
 }
 
 TEST(CommandClick, ToolsThatReadClicksThemselvesTakeThemFirst) {
