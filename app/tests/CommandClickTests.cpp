@@ -2,6 +2,7 @@
 
 #include "app/commands/CommandClick.h"
 #include "app/commands/CommandModel.h"
+#include "app/commands/CommandPick.h"
 #include "app/commands/CommandsInternal.h"
 #include "app/commands/GeneratedCommands.h"
 #include "app/tests/CommandPickFixtures.h"
@@ -272,6 +273,31 @@ TEST(CommandClick, ProfilesPathsAxesAndPlacementsGoIntoTheirRecords) {
     f.editor->click({300, 301}, false);
     EXPECT_EQ(draftRecord<BodyPattern>(f.editor).axis, Revolve::Axis::world(0));
     EXPECT_EQ(f.editor->command.get()->activeField, Field::bodies);
+}
+
+TEST(CommandClick, AThreadFitsTheRodItIsClickedOn) {
+    TopView f({Primitive{{Primitive::Kind::Cylinder{4, 20}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}}});
+    Camera front = f.editor->camera;
+    front.rotation = Camera::rotationLookingFrom({0, -1, 0});
+    f.editor->camera = front;
+    f.open(commandOf(Kind::thread, ScrewThread::make(std::nullopt, std::nullopt)));
+    f.editor->click(f.view({-40, -4, 10}), false);
+    EXPECT_EQ(f.editor->message.get(), std::nullopt);
+    EXPECT_EQ(draftRecord<ScrewThread>(f.editor).body, f.ids[0]);
+}
+
+TEST(CommandClick, AGearSystemPicksOnlyItsShafts) {
+    TopView f;
+    std::optional<UUID> asked;
+    commandHooks().hoveredGearShaft = [&](const Editor&, const UUID& body) {
+        asked = body;
+        return body == f.box ? std::optional(0) : std::nullopt;
+    };
+    f.editor->command = withField(commandOf(Kind::gearSystem, GearSystem{}), Field::center);
+    EXPECT_EQ(commandPick(*f.editor, topCentre), Pick::face(f.box, topFace));
+    EXPECT_EQ(asked, f.box);
+    commandHooks().hoveredGearShaft = [](const Editor&, const UUID&) { return std::optional<int>(); };
+    EXPECT_EQ(commandPick(*f.editor, topCentre), std::nullopt);
 }
 
 TEST(CommandClick, ToolsThatReadClicksThemselvesTakeThemFirst) {
