@@ -162,7 +162,10 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     };
     // The run cleaned up, if it then is closed. The clean-up changes no volume beyond rounding:
     // where it did, the run was no solid (its inconsistent pieces overlapped or left gaps).
-    const double size = extent(a, b), volumeTolerance = tolerance::runVolume * size * size * size;
+    // Points move by their rounding (against the largest coordinate) over the part's area (against
+    // the square of the operands' span): far from the origin, a part's volume is no less exact.
+    const double size = extent(a, b), span = length(boxOf(a).hi - boxOf(a).lo) + length(boxOf(b).hi - boxOf(b).lo);
+    const double volumeUnit = size * span * span, volumeTolerance = tolerance::runVolume * volumeUnit;
     auto finish = [&](Run& r) -> bool {
         try {
             const double volume = meshVolume(r.mesh);
@@ -246,8 +249,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
                 r->tied = r->tied || coincide;
                 r->rung = linear ? (swapped ? Rung::linearSwapped : Rung::linear)
                                  : (swapped ? Rung::exactSwapped : Rung::exact);
-                const bool agrees =
-                    checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= tolerance::runVolume * size * size * size;
+                const bool agrees = checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= volumeTolerance;
                 if (!finish(*r)) continue;
                 disputed = disputed || (checked && !agrees);
                 if (!r->flawed()) return r;
@@ -315,7 +317,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         snapToOperands(snapped, a, b, tolerance::snapBackReach * std::min(angle, tolerance::smallTurn) * size);
         std::optional<TaggedMesh> flat; // the snapped result flattened, where it is taken
         Layering left = Layering::none;
-        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= tolerance::snapBackVolume * size * size * size) {
+        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= tolerance::snapBackVolume * volumeUnit) {
             TaggedMesh f = snapped;
             const Layering l = flattened(f);
             if (l <= overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true)))

@@ -26,8 +26,13 @@ TaggedMesh TaggedMesh::make(std::vector<Vec3> points, std::vector<std::array<uin
 }
 
 double meshVolume(const TaggedMesh& mesh) {
+    // Summed about a point of the mesh: about the origin, the terms of a part far from it grow
+    // with the cube of its distance and cancel, leaving their rounding.
+    if (mesh.tris.empty()) return 0;
+    const Vec3 o = mesh.points[mesh.tris[0][0]];
     double v = 0;
-    for (const auto& t : mesh.tris) v += dot(mesh.points[t[0]], cross(mesh.points[t[1]], mesh.points[t[2]]));
+    for (const auto& t : mesh.tris)
+        v += dot(mesh.points[t[0]] - o, cross(mesh.points[t[1]] - o, mesh.points[t[2]] - o));
     return v / 6;
 }
 

@@ -25,11 +25,12 @@ inline constexpr double pointRounding = 1e-12;
 inline constexpr double regionMargin = 1e-9;
 /// How far the box where both operands reach is grown: far above rounding, far below a feature.
 inline constexpr double sharedMargin = 1e-10;
-/// A change of volume, against the cube of the largest coordinate, within which a clean-up
-/// changed nothing and two runs agree: far above rounding, far below any real part.
+/// A change of volume, against the largest coordinate times the square of the operands' span
+/// (points moved by their rounding, over the area of the part), within which a clean-up changed
+/// nothing and two runs agree: far above rounding, far below any real part.
 inline constexpr double runVolume = 1e-10;
-/// A change of volume, against the cube of the largest coordinate, that snapping a turned-back
-/// result to the operands' coordinates may make: it moved points by rounding only.
+/// A change of volume, against the same, that snapping a turned-back result to the operands'
+/// coordinates may make: it moved points by rounding only.
 inline constexpr double snapBackVolume = 1e-12;
 
 // --- Relative to a mesh's size (the diagonal of its box) ---

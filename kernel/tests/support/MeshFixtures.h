@@ -210,14 +210,8 @@ struct Frame {
         for (Vec3& p : m.points) p = (*this)(p);
         return m;
     }
-    /// A closed mesh's volume summed about the frame's origin (far from the world's, the sum
-    /// about it would cancel), in the shapes' own units.
-    double volume(const TaggedMesh& m) const {
-        double v = 0;
-        for (const auto& t : m.tris)
-            v += dot(m.points[t[0]] - offset, cross(m.points[t[1]] - offset, m.points[t[2]] - offset));
-        return v / (6 * scale * scale * scale);
-    }
+    /// A closed mesh's volume in the shapes' own units.
+    double volume(const TaggedMesh& m) const { return meshVolume(m) / (scale * scale * scale); }
 };
 
 inline Frame stressFrame() {
