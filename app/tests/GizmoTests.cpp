@@ -17,29 +17,6 @@ using TolvaKernel::Vec3;
 
 constexpr double near = 1e-9;
 
-void expectNear(Vec3 a, Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, near);
-    EXPECT_NEAR(a.y, b.y, near);
-    EXPECT_NEAR(a.z, b.z, near);
-}
-
-Primitive primitiveOf(Primitive::Kind kind, Vec2 position = {}) {
-    return Primitive{std::move(kind), PlaneRef::standard(StandardPlane::xy), position};
-}
-
-// A move of one body (none needs to exist for its arrows) pivoted at the origin.
-Move moveOf(Vec3 translation) { return Move{{UUID::random()}, translation, {}, {}}; }
-
-struct Opened {
-    CommandHarness h;
-    std::shared_ptr<Editor> editor;
-    explicit Opened(Project project = {}) : editor(h.open(std::move(project))) { lookStraightDown(*editor); }
-    void open(Command command) {
-        begin(*editor, std::move(command));
-        h.finishRegeneration();
-    }
-};
-
 TEST(Gizmos, EachDraftShowsItsArrows) {
     Hole hole = Hole::make(PlaneRef::standard(StandardPlane::xy), {{3, 4}});
     Hole through = hole;
@@ -84,7 +61,7 @@ TEST(Gizmos, EachDraftShowsItsArrows) {
         {"combine", Combine{}, {}},
     };
     for (const Case& c : cases) {
-        Opened o;
+        TopView o;
         o.open(commandOf(Kind::move, c.draft));
         EXPECT_EQ(gizmos(*o.editor), c.expected) << c.what;
     }
@@ -103,7 +80,7 @@ TEST(Gizmos, BodyPatternArrowsFollowTheirAxes) {
         {5, 1, 2, {K::bodySpacing1, K::bodySpacing2}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
-        Opened o(r.project);
+        TopView o(r.project);
         BodyPattern pattern;
         pattern.bodies = {r.extrude};
         pattern.direction1 = c.direction1;
@@ -121,7 +98,7 @@ TEST(Gizmos, BodyPatternArrowsFollowTheirAxes) {
 
 TEST(Gizmos, AnExtrudeWhoseSketchHasNoPlaneTakesItsFirstFace) {
     ExtrudedRectangle r = ExtrudedRectangle::make();
-    Opened o(r.project);
+    TopView o(r.project);
     // The top face of the extruded rectangle; the profile names a sketch that is not there.
     const BodyResult* body = o.editor->baseResult->body(r.extrude);
     ASSERT_TRUE(body);
@@ -140,7 +117,7 @@ TEST(Gizmos, AnExtrudeWhoseSketchHasNoPlaneTakesItsFirstFace) {
 
 TEST(Gizmos, ASymmetricExtrudeShowsHalfAndADragWritesTheWhole) {
     ExtrudedRectangle r = ExtrudedRectangle::make();
-    Opened o(r.project);
+    TopView o(r.project);
     o.open(commandOf(Kind::extrude, Extrude{r.sketch, {{0, 0}}, {}, 20, true}));
     const auto arrows = gizmos(*o.editor);
     ASSERT_EQ(arrows.size(), 1u);
@@ -152,7 +129,7 @@ TEST(Gizmos, ASymmetricExtrudeShowsHalfAndADragWritesTheWhole) {
 }
 
 TEST(Gizmos, MoveArrowsAreHitByTheirHandlesAndDraggedOnScreen) {
-    Opened o;
+    TopView o;
     o.open(commandOf(Kind::move, moveOf({})));
     const auto arrows = gizmos(*o.editor);
     const auto handle = gizmoHandle(*o.editor, arrows[0]);
@@ -185,7 +162,7 @@ TEST(Gizmos, MoveArrowsAreHitByTheirHandlesAndDraggedOnScreen) {
 }
 
 TEST(Gizmos, ValuesSnapToAFifthOfTheGridAtTheCameraTarget) {
-    Opened o;
+    TopView o;
     o.open(commandOf(Kind::move, moveOf({})));
     Camera camera = o.editor->camera;
     // 0.1 mm per point: a 5 mm grid, so drags move in steps of 1 mm.
@@ -199,7 +176,7 @@ TEST(Gizmos, ValuesSnapToAFifthOfTheGridAtTheCameraTarget) {
 }
 
 TEST(Gizmos, ALockDragWinsOverAnArrowDrag) {
-    Opened o;
+    TopView o;
     o.open(commandOf(Kind::move, moveOf({})));
     std::vector<std::pair<int, std::pair<int, double>>> moved;
     int gearSteps = 0;
@@ -232,7 +209,7 @@ TEST(Gizmos, ALockDragWinsOverAnArrowDrag) {
 }
 
 TEST(Gizmos, ASketchCommandShowsItsOffsetOnceItHasAPlane) {
-    Opened o;
+    TopView o;
     Command sketch = commandOf(Kind::sketch);
     o.open(sketch);
     EXPECT_TRUE(gizmos(*o.editor).empty());
@@ -263,7 +240,7 @@ TEST(Gizmos, CurveEditsShowArrowsByTheirKind) {
         Project project;
         const SketchEntity edge = line({0, 0}, {20, 0});
         const UUID sketch = project.append(sketchOn(PlaneRef::standard(StandardPlane::xy), {edge}));
-        Opened o(project);
+        TopView o(project);
         o.editor->enterSketch(sketch);
         o.editor->selection = Selection{Pick::sketchEntity(edge.id)};
         beginSketchPattern(*o.editor, c.kind);
