@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/commands/CommandHooks.h"
+#include "app/commands/CommandPreviews.h"
 #include "app/commands/CommandStarts.h"
 #include "app/commands/CommandsInternal.h"
 #include "app/commands/DraftSetters.h"
@@ -105,6 +106,37 @@ struct Builder {
         return plane->second;
     }
 
+    // The angle label hangs at the end of the axis away from the profile, or at the near end when
+    // only that one fits the view.
+    void revolve(const Revolve& r) {
+        if (!command.axisPicked) return;
+        const auto line = axisPreview(editor, r.axis);
+        if (!line) return;
+        std::optional<Vec3> centre;
+        if (const auto plane = sketchPlane(r.sketch); !r.profiles.empty() && plane) {
+            Vec2 mean;
+            for (Vec2 p : r.profiles) mean = mean + p;
+            centre = plane->point(mean / double(r.profiles.size()));
+        } else if (!r.faces.empty()) {
+            const BodyResult* body = editor.baseResult->body(r.faces.front().body);
+            if (body && body->shape)
+                if (const auto face = body->shape->plane(int(r.faces.front().face))) centre = face->origin;
+        }
+        if (!centre) return;
+        const bool firstFarther =
+            TolvaKernel::distance(line->first, *centre) > TolvaKernel::distance(line->second, *centre);
+        const Vec3 far = firstFarther ? line->first : line->second;
+        const Vec3 near = firstFarther ? line->second : line->first;
+        const Fields candidates{field(K::revolveAngle, far, "Angle", r.angle, degrees, {0, -34}),
+                                field(K::revolveAngle, near, "Angle", r.angle, degrees, {0, -34})};
+        const ViewRect area = usableArea(editor);
+        const auto fits = std::ranges::find_if(candidates, [&](const CanvasField& f) {
+            const auto frame = labelFrame(editor, f);
+            return frame && area.contains(*frame);
+        });
+        add(fits != candidates.end() ? *fits : candidates.front());
+    }
+
     void primitive(const Primitive& p) {
         const auto plane = Quarvel::plane(editor, p.plane);
         if (!plane) return;
@@ -151,8 +183,12 @@ struct Builder {
         if (!box) return;
         const Vec3 centre = (box->min + box->max) / 2;
         if (p.kind == BodyPattern::Kind::circular) {
-            add(field(K::bodyCount, centre, "Count", p.count, count, {0, -70}));
-            add(field(K::bodySweep, centre, "Angle", p.sweep, degrees, {0, -34}));
+            // On a chosen axis the labels stand at its end rather than amid the bodies.
+            Vec3 at = centre;
+            if (command.axisPicked)
+                if (const auto line = axisPreview(editor, p.axis)) at = line->second;
+            add(field(K::bodyCount, at, "Count", p.count, count, {0, -70}));
+            add(field(K::bodySweep, at, "Angle", p.sweep, degrees, {0, -34}));
             return;
         }
         atArrow(K::bodySpacing1, "Spacing");
@@ -286,6 +322,7 @@ struct Builder {
         }
         if (std::get_if<Emboss>(&value)) return atArrow(K::embossDepth, "Depth");
         if (std::get_if<OffsetFaces>(&value)) return atArrow(K::faceOffset, "Distance");
+        if (const auto* r = std::get_if<Revolve>(&value)) return revolve(*r);
         if (const auto* r = std::get_if<Primitive>(&value)) return primitive(*r);
         if (const auto* r = draftEdgeTreatment(command)) return edgeTreatment(*r);
         if (const auto* r = std::get_if<BodyPattern>(&value)) return pattern(*r);

@@ -64,6 +64,32 @@ TEST(CanvasFields, ASymmetricExtrudeLabelsTheWholeDistanceAtItsHalfArrow) {
     expectNear(fields[0].anchor, {0, 0, 10});
 }
 
+TEST(CanvasFields, ARevolveAngleHangsAtTheAxisEndAwayFromTheProfileWhenItFits) {
+    ExtrudedRectangle r = ExtrudedRectangle::make();
+    // The X axis reaches 44.1 mm each way; its right end's label would stand in the panel strip.
+    struct Case {
+        Vec2 profile;
+        bool axisPicked;
+        std::optional<double> anchorX;
+    };
+    const double reach = 0.35 * 600 * 2 * 200 * std::tan(Camera::defaultFieldOfView / 2) / 600;
+    const Case cases[] = {{{5, 5}, true, -reach}, {{-5, 5}, true, -reach}, {{5, 5}, false, std::nullopt}};
+    for (const Case& c : cases) {
+        TopView o(r.project);
+        Command revolve = commandOf(Kind::revolve, Revolve{r.sketch, {c.profile}, {}, Revolve::Axis::world(0), 90});
+        revolve.axisPicked = c.axisPicked;
+        o.open(revolve);
+        const auto fields = canvasFields(*o.editor);
+        if (!c.anchorX) {
+            EXPECT_TRUE(fields.empty());
+            continue;
+        }
+        ASSERT_EQ(keysOf(fields), std::vector<K>{K::revolveAngle});
+        EXPECT_NEAR(fields[0].anchor.x, *c.anchorX, 1e-6) << c.profile.x;
+        EXPECT_EQ(fields[0].unit, "°");
+    }
+}
+
 TEST(CanvasFields, PrimitivesAreLabelledAtTheirEdgesAndRims) {
     struct Expected {
         K key;
