@@ -40,6 +40,15 @@ std::optional<size_t> markerIndex(const std::optional<int>& rollback) {
     if (!rollback || *rollback < 0) return std::nullopt;
     return size_t(*rollback);
 }
+
+// Lists kept optional in the file are stored absent rather than empty.
+template <class T>
+void storeList(std::optional<std::vector<T>>& field, std::vector<T> list) {
+    if (list.empty())
+        field.reset();
+    else
+        field = std::move(list);
+}
 } // namespace
 
 std::span<const Feature> Project::activeFeatures() const {
@@ -130,6 +139,8 @@ FitSettings Project::fitSettings() const { return fit.value_or(FitSettings{}); }
 
 std::vector<SmartObject> Project::objects() const { return smartObjects.value_or(std::vector<SmartObject>{}); }
 
+void Project::setObjects(std::vector<SmartObject> objects) { storeList(smartObjects, std::move(objects)); }
+
 std::optional<SmartObject> Project::object(const UUID& id) const {
     if (smartObjects)
         for (const SmartObject& o : *smartObjects)
@@ -141,12 +152,7 @@ std::vector<LibraryInstance> Project::libraryParts() const {
     return libraryInstances.value_or(std::vector<LibraryInstance>{});
 }
 
-void Project::setLibraryParts(std::vector<LibraryInstance> parts) {
-    if (parts.empty())
-        libraryInstances.reset();
-    else
-        libraryInstances = std::move(parts);
-}
+void Project::setLibraryParts(std::vector<LibraryInstance> parts) { storeList(libraryInstances, std::move(parts)); }
 
 std::optional<LibraryInstance> Project::libraryInstanceStep(const UUID& step) const {
     auto parts = libraryParts();

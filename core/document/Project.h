@@ -96,8 +96,9 @@ struct Project {
 
     /// The stored fit settings, or the defaults.
     FitSettings fitSettings() const;
-    /// The smart objects as a plain list, and one of them by id.
+    /// The smart objects as a plain list, and one of them by id; setting an empty list clears them.
     std::vector<SmartObject> objects() const;
+    void setObjects(std::vector<SmartObject> objects);
     std::optional<SmartObject> object(const UUID& id) const;
 
     /// The library instances as a plain list; setting an empty list clears them.

@@ -57,7 +57,6 @@ FeatureStatus buildWaves(const Step& step, const SurfaceWaves& waves) {
 FeatureStatus buildPlaceCopies(const Step& step, const PlaceCopies& record) {
     auto object = step.project.object(record.object);
     if (!object) throw Failure("The smart object of these copies is gone.");
-    requireFinite({record.turn});
     const State& state = step.state;
     ShapeRef shape = step.services.placeCopies(record, *object, state.shapes,
                                                [&state](const PlaneRef& ref) { return sketchPlane(ref, state); });

@@ -13,6 +13,7 @@
 #include "core/print/SplitConnector.h"
 #include "core/print/PrintTools.h"
 #include "core/regen/Regenerator.h"
+#include "core/script/SmartObjects.h"
 #include "core/surface/BakeFinish.h"
 #include "core/surface/FinishMesh.h"
 #include "kernel/modelling/Blends.h"
@@ -21,15 +22,6 @@
 namespace TolvaCore {
 
 using namespace TolvaKernel;
-
-namespace {
-// A slot that no subsystem fills yet: its steps fail with a sentence that says so.
-template <class Result, class... Args>
-std::function<Result(Args...)> notYet(const char* what) {
-    const std::string message = std::string(what) + " cannot be built yet.";
-    return [message](Args...) -> Result { throw Regenerator::Failure(message); };
-}
-} // namespace
 
 const RegenServices& RegenServices::standard() {
     static const RegenServices services = [] {
@@ -87,8 +79,10 @@ const RegenServices& RegenServices::standard() {
             auto built = MapBodies::build(map, attachments, plane, profile);
             return Generated{std::move(built.shape), std::move(built.notes)};
         };
-        s.placeCopies = notYet<ShapeRef, const PlaceCopies&, const SmartObject&, const std::map<UUID, ShapeRef>&,
-                               const std::function<Plane(const PlaneRef&)>&>("Placed copies");
+        s.placeCopies = [](const PlaceCopies& record, const SmartObject& object, const std::map<UUID, ShapeRef>& shapes,
+                           const std::function<Plane(const PlaneRef&)>& resolvePlane) {
+            return SmartObjects::copies(record, object, SmartObjects::spots(record.placement, shapes, resolvePlane));
+        };
         return s;
     }();
     return services;

@@ -1,7 +1,6 @@
 #pragma once
 // The operations of other subsystems that feature steps call, one replaceable function each, so
 // the regeneration can be built and tested before (or without) the subsystem that fills a slot.
-// A slot that no subsystem fills yet fails its step with "… cannot be built yet.".
 #include <functional>
 #include <map>
 #include <optional>
@@ -109,8 +108,7 @@ struct RegenServices {
                            const std::function<Plane(const PlaneRef&)>& resolvePlane)>
         placeCopies;
 
-    /// Every slot filled: the subsystems present in this build, and for the others a function
-    /// that fails its step with a sentence.
+    /// Every slot filled with the subsystem that builds it.
     static const RegenServices& standard();
 };
 

@@ -124,7 +124,7 @@ void Runner::object(const Statement::Object& block) {
     std::vector<SmartObject> objects = project.objects();
     std::erase_if(objects, [&](const SmartObject& o) { return o.id == *id; });
     objects.push_back({*id, title, std::move(source)});
-    project.smartObjects = std::move(objects);
+    project.setObjects(std::move(objects));
     variables[block.name] = {Value::Object{*id}};
 }
 

@@ -12,10 +12,13 @@ void Body::append(const Body& other) {
     const auto pointBase = static_cast<std::uint32_t>(points.size());
     const auto faceBase = static_cast<std::uint32_t>(faces.size());
     points.insert(points.end(), other.points.begin(), other.points.end());
-    tris.reserve(tris.size() + other.tris.size());
-    for (std::uint32_t i : other.tris) tris.push_back(i + pointBase);
-    triFace.reserve(triFace.size() + other.triFace.size());
-    for (std::uint32_t f : other.triFace) triFace.push_back(f + faceBase);
+    // Inserting grows the arrays geometrically; reserving the exact size here would copy them
+    // whole on every append and make a compound of many bodies quadratic.
+    const size_t firstTri = tris.size(), firstTriFace = triFace.size();
+    tris.insert(tris.end(), other.tris.begin(), other.tris.end());
+    for (size_t i = firstTri; i < tris.size(); ++i) tris[i] += pointBase;
+    triFace.insert(triFace.end(), other.triFace.begin(), other.triFace.end());
+    for (size_t i = firstTriFace; i < triFace.size(); ++i) triFace[i] += faceBase;
     faces.insert(faces.end(), other.faces.begin(), other.faces.end());
     wires.insert(wires.end(), other.wires.begin(), other.wires.end());
 }
