@@ -291,6 +291,9 @@ TEST(PlaceCopies, TheRegenerationBuildsPlacedCopies) {
     const auto bounds = state.shape(step.id)->bounds();
     EXPECT_NEAR(bounds.max.x, 22, near);
     EXPECT_NEAR(bounds.max.z, 3, near);
+    // The placement's refusals become the step's failure, word for word.
+    const Project empty = ScriptRunner::run("object peg \"Peg\"\n  h = 1\nend\nplace peg at (0, 0, 0)");
+    EXPECT_EQ(RegenFixtures::message(RegenFixtures::run(empty), empty.features.back()), "Peg makes no body.");
 }
 
 TEST(PlaceCopies, AnEmptyObjectListIsStoredAbsent) {
