@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/commands/DraftSetters.h"
 #include "app/commands/GeneratedCommands.h"
 #include "app/tests/CommandFixtures.h"
 
@@ -68,6 +69,18 @@ TEST(GeneratedCommands, AFunctionWaitsForATargetOnlyWhenABodyIsVisible) {
         placeGeneratedBody(*editor, PlaneRef::standard(StandardPlane::xz));
         EXPECT_EQ(editor->command.get()->targetChosen, !withBody);
     }
+}
+
+TEST(GeneratedCommands, TheDraftsOwnBodyIsNoBodyToAddTo) {
+    // Clearing the target with nothing else in the project: no body is left to choose, though
+    // the draft's own body is shown.
+    CommandHarness h;
+    auto editor = h.open();
+    beginFunctionBody(*editor, graph());
+    h.finishRegeneration();
+    ASSERT_TRUE(editor->result->body(editor->command.get()->draft->id));
+    clearPick(*editor, PickSlot::target);
+    EXPECT_TRUE(editor->command.get()->targetChosen);
 }
 
 TEST(GeneratedCommands, AFunctionOnAFaceIsCentredSizedAndJoined) {
