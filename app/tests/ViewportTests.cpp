@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "app/commands/CommandStarts.h"
 #include "app/tests/EditorFixtures.h"
+#include "app/tests/ViewSetup.h"
 #include "app/viewport/HintText.h"
 #include "app/viewport/Scene.h"
 #include "app/viewport/ViewportInput.h"
@@ -250,6 +252,32 @@ TEST(ViewportInput, AMoveOfThreePointsIsStillAClick) {
         // The move that crosses the threshold orbits; one below it changes nothing.
         EXPECT_EQ(editor->camera.get() == camera, clicks == 1) << move;
     }
+}
+
+// Looking down on a move: its X arrow's handle runs from (400, 300) to (456, 300).
+TEST(ViewportInput, APressOnAnArrowDragsItInsteadOfTheCamera) {
+    TopView o;
+    o.open(commandOf(Command::Kind::move, moveOf({})));
+    ViewportInput input(*o.editor);
+    const Camera camera = o.editor->camera.get();
+    input.pressed({430, 305});
+    ASSERT_TRUE(o.editor->dragStart.get());
+    EXPECT_EQ(o.editor->dragStart.get()->key, ValueKey::moveX);
+    input.dragged({431, 305}, {1, 0}, {}); // within the threshold: nothing yet
+    EXPECT_EQ(draftRecord<TolvaCore::Move>(o.editor).translation, (Vec3{0, 0, 0}));
+    input.dragged({530, 305}, {99, 0}, {});
+    EXPECT_EQ(draftRecord<TolvaCore::Move>(o.editor).translation, (Vec3{22, 0, 0}));
+    EXPECT_EQ(o.editor->camera.get(), camera);
+    input.released({530, 305}, {});
+    EXPECT_FALSE(o.editor->dragStart.get());
+
+    // Away from the arrows a drag orbits and leaves the draft.
+    input.pressed({100, 100});
+    EXPECT_FALSE(o.editor->dragStart.get());
+    input.dragged({150, 100}, {50, 0}, {});
+    input.released({150, 100}, {});
+    EXPECT_NE(o.editor->camera.get(), camera);
+    EXPECT_EQ(draftRecord<TolvaCore::Move>(o.editor).translation, (Vec3{22, 0, 0}));
 }
 
 TEST(ViewportInput, ModifiedLeftDragsAndOtherButtonsPan) {

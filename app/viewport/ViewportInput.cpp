@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/commands/Gizmos.h"
+
 namespace Quarvel {
 
 namespace {
@@ -42,18 +44,27 @@ void ViewportInput::resized(double width, double height) {
 void ViewportInput::pressed(Vec2 at) {
     downAt_ = at;
     dragged_ = false;
+    const std::optional<Gizmo> arrow = gizmo(editor_, at);
+    draggingGizmo_ = arrow.has_value();
+    if (arrow) editor_.dragStart = DragStart{at, arrow->value, arrow->key};
 }
 
 void ViewportInput::dragged(Vec2 at, Vec2 delta, Modifiers modifiers) {
     if (downAt_ && !dragged_ && TolvaKernel::length(at - *downAt_) > dragThreshold) dragged_ = true;
     if (!dragged_) return;
-    if (modifiers.alt || modifiers.shift)
+    if (draggingGizmo_)
+        dragGizmo(editor_, at);
+    else if (modifiers.alt || modifiers.shift)
         pan(delta.x, delta.y);
     else
         orbit(delta.x, delta.y);
 }
 
 void ViewportInput::released(Vec2 at, Modifiers modifiers) {
+    if (draggingGizmo_) {
+        draggingGizmo_ = false;
+        endDrag(editor_);
+    }
     if (!dragged_) editor_.click(at, modifiers.control || modifiers.shift);
     downAt_.reset();
     dragged_ = false;

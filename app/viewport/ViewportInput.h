@@ -34,9 +34,11 @@ public:
     /// A new view size from the window; sizes of zero are ignored.
     void resized(double width, double height);
 
+    /// A press on one of the open command's arrows starts dragging it; elsewhere a drag orbits.
     void pressed(Vec2 at);
     /// A move with the left button down; `delta` is the move since the last event.
     void dragged(Vec2 at, Vec2 delta, Modifiers modifiers);
+    /// Ends an arrow drag; without a drag it is a click (also on an arrow).
     void released(Vec2 at, Modifiers modifiers);
     /// A drag with the right or middle button: always a pan.
     void otherDragged(Vec2 delta) { pan(delta.x, delta.y); }
@@ -55,6 +57,7 @@ private:
     Editor& editor_;
     std::optional<Vec2> downAt_;
     bool dragged_ = false;
+    bool draggingGizmo_ = false;
 };
 
 } // namespace Quarvel
