@@ -12,6 +12,7 @@
 #include "app/commands/CommandsInternal.h"
 #include "app/commands/Measure.h"
 #include "app/editor/Editor.h"
+#include "app/editor/PickGeometry.h"
 
 namespace Quarvel {
 
@@ -29,8 +30,6 @@ constexpr double axisOverRegion = 3.5;
 /// At equal screen distance a sketch line beats a body edge, which beats a world or sketch axis.
 constexpr double edgeAxisBias = 2;
 constexpr double frameAxisBias = 4;
-/// A flat face must lie this much (mm) in front of a sketch region to win over it.
-constexpr double faceBeforeRegion = 0.05;
 /// An origin plane must lie this much (mm) in front of a flat face to win over it.
 constexpr double planeBeforeFace = 0.001;
 /// The origin-plane squares are this fraction of the model height seen at the target, at least

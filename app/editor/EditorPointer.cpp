@@ -2,6 +2,7 @@
 // clicks, and the trim and corner-fillet tools.
 #include "app/camera/ViewProjector.h"
 #include "app/editor/Editor.h"
+#include "app/editor/PickGeometry.h"
 #include "core/foundation/NumberFormat.h"
 #include "core/sketch/SketchEdit.h"
 
@@ -21,8 +22,6 @@ constexpr double entityReach = 8;
 constexpr double cornerReach = 14;
 /// Sketch curves are followed with this many segments per full circle when picked.
 constexpr int pickSegments = 72;
-/// A face must lie this much (mm) nearer than a sketch region under the pointer to win over it.
-constexpr double faceBeforeRegion = 0.05;
 /// Line ends this close (mm) meet in a corner the fillet rounds.
 constexpr double cornerTolerance = 1e-6;
 

@@ -12,6 +12,9 @@
 
 namespace Quarvel {
 
+/// A face must lie this much (mm) nearer than a sketch region under the pointer to win over it.
+inline constexpr double faceBeforeRegion = 0.05;
+
 /// Where a ray meets a mesh: distance along the ray (mm) and the triangle's number.
 struct RayHit {
     double distance = 0;
