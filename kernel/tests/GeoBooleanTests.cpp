@@ -539,17 +539,24 @@ TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
     printRungTable(before);
 }
 
-// A plate drilled by one cylinder after another keeps its exact volume.
+// A plate drilled by one cylinder after another keeps its exact volume, and so does the plate
+// drilled in one step by all the cylinders as one operand (its clean-up meets flat quads along
+// the rows of holes, whose flips go round in a cycle).
 TEST(GeoBoolean, PlateWithManyHoles) {
-    TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
+    const TaggedMesh blank = box({0, 0, 0}, {100, 100, 3});
+    TaggedMesh plate = blank, cutters;
     const int segments = 64;
     const double r = 2, prism = 0.5 * segments * r * r * std::sin(2 * std::numbers::pi / segments);
     for (int i = 0; i < 100; ++i) {
         const Vec3 at{5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), -1};
+        cutters.append(cylinder(at, r, 5, segments, 1));
         plate = booleanMeshes(plate, cylinder(at, r, 5, segments, 1), BooleanKind::subtract);
         ASSERT_EQ(problem(plate), "") << "cut " << i;
         ASSERT_NEAR(meshVolume(plate), 30000 - (i + 1) * 3 * prism, 1e-6) << "cut " << i;
     }
+    const TaggedMesh oneStep = booleanMeshes(blank, cutters, BooleanKind::subtract);
+    EXPECT_EQ(problem(oneStep), "");
+    EXPECT_NEAR(meshVolume(oneStep), 30000 - 100 * 3 * prism, 1e-6);
 }
 
 // Triangles clear of the other operand's box take no part in the boolean: they come through as

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -545,13 +546,36 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& active, std::vector<u
 // vertices collapsed around the active points. Every step looks at the triangles at most two
 // edges from an active point, and marks active the points whose triangles it changed. `slots`,
 // where given, follows each remaining triangle's first number.
+//
+// Flips alone can go round in a cycle: in a flat quad (a bridge between holes lying along a row
+// of them leaves such quads) either diagonal leaves a cap, so each pass flips it back. A pass
+// that only flipped and came back to a state of a few passes before would only repeat those
+// passes: the passes stop there.
 void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
-    for (int pass = 0; pass < 32; ++pass) {
+    constexpr int maxPasses = 32;
+    constexpr size_t longestCycle = 4; // passes a flip cycle may take to come back
+    struct FlipState {
+        std::vector<std::array<uint32_t, 3>> tris;
+        std::vector<uint32_t> origin, faceIDs;
+        std::vector<bool> active;
+        bool operator==(const FlipState&) const = default;
+    };
+    std::deque<FlipState> flipped; // the states after the latest passes that only flipped
+    for (int pass = 0; pass < maxPasses; ++pass) {
         bool changed = mergeShortEdges(mesh, tol, active, slots);
         if (changed) removePillows(mesh, active, slots);
+        bool edited = changed;
         changed = flipCaps(mesh, tol, active) || changed;
-        if (collapseFlatVertices(mesh, tol, active, slots)) removePillows(mesh, active, slots), changed = true;
+        if (collapseFlatVertices(mesh, tol, active, slots)) removePillows(mesh, active, slots), changed = edited = true;
         if (!changed) break;
+        if (edited) {
+            flipped.clear();
+            continue;
+        }
+        FlipState now{mesh.tris, mesh.origin, mesh.faceIDs, active};
+        if (std::find(flipped.begin(), flipped.end(), now) != flipped.end()) break;
+        if (flipped.size() == longestCycle) flipped.pop_front();
+        flipped.push_back(std::move(now));
     }
 }
 
