@@ -26,6 +26,18 @@ Primitive coil(double pitch) {
     return Primitive{{Primitive::Kind::Coil{10, pitch, 4, 1.5}}, PlaneRef::standard(StandardPlane::xy)};
 }
 
+// An editor in a sketch of one 20 mm line along x, the line selected and a pattern of it open.
+std::shared_ptr<Editor> patternOfALine(CommandHarness& h, SketchPattern::Kind kind) {
+    Project project;
+    const SketchEntity edge = line({0, 0}, {20, 0});
+    const UUID sketch = project.append(sketchOn(PlaneRef::standard(StandardPlane::xy), {edge}));
+    auto editor = h.open(project);
+    editor->enterSketch(sketch);
+    editor->selection = Selection{Pick::sketchEntity(edge.id)};
+    beginSketchPattern(*editor, kind);
+    return editor;
+}
+
 TEST(TypedValues, EachKeyIsBoundedByItsRule) {
     Hole counterbore;
     counterbore.counterDiameter = 6;
@@ -83,13 +95,7 @@ TEST(TypedValues, EachKeyIsBoundedByItsRule) {
 
 TEST(TypedValues, CurvePatternKeysActOnlyInACurveEditAndReapplyIt) {
     CommandHarness h;
-    Project project;
-    const SketchEntity edge = line({0, 0}, {20, 0});
-    const UUID sketch = project.append(sketchOn(PlaneRef::standard(StandardPlane::xy), {edge}));
-    auto editor = h.open(project);
-    editor->enterSketch(sketch);
-    editor->selection = Selection{Pick::sketchEntity(edge.id)};
-    beginSketchPattern(*editor, SketchPattern::Kind::rectangular);
+    auto editor = patternOfALine(h, SketchPattern::Kind::rectangular);
     for (const auto& [value, count] : {std::pair{2.5, 3}, {2.4, 2}, {-3.0, 1}, {1000.0, 100}}) {
         setValue(*editor, value, K::countX);
         EXPECT_EQ(editor->command.get()->pattern->countX, count) << value;
@@ -268,13 +274,7 @@ TEST(PlaneResolution, ARibPathsMidpointCountsTheGapBetweenItsCurves) {
 
 TEST(PlaneResolution, APatternAppliedTwiceGivesTheSameDraft) {
     CommandHarness h;
-    Project project;
-    const SketchEntity edge = line({0, 0}, {20, 0});
-    const UUID sketch = project.append(sketchOn(PlaneRef::standard(StandardPlane::xy), {edge}));
-    auto editor = h.open(project);
-    editor->enterSketch(sketch);
-    editor->selection = Selection{Pick::sketchEntity(edge.id)};
-    beginSketchPattern(*editor, SketchPattern::Kind::move);
+    auto editor = patternOfALine(h, SketchPattern::Kind::move);
     const auto once = editor->command.get()->draft;
     applySketchPattern(*editor);
     EXPECT_EQ(editor->command.get()->draft, once);
