@@ -686,6 +686,41 @@ TEST(GeoBooleanInterface, BatchUnionOfTouchingAndSeparateBoxes) {
     EXPECT_NEAR(meshVolume(r), 10, 1e-9);
 }
 
+// Batches whose members meet in different ways: a grid of overlapping boxes; teeth apart from
+// each other along one bar, so that the union tree pairs meshes whose boxes do not meet; and two
+// boxes touching up to a rounding, one solid rather than two with a void of rounding thickness
+// between them.
+TEST(GeoBooleanInterface, BatchUnionVolumesAndShells) {
+    struct Case {
+        const char* name;
+        std::vector<TaggedMesh> boxes;
+        double volume;
+        long shells;
+    };
+    std::vector<TaggedMesh> grid, comb{box({0, 0, 0}, {10, 1, 1})};
+    for (int i = 0; i < 27; ++i) {
+        const Vec3 at{double(i % 3), double(i / 3 % 3), double(i / 9)};
+        grid.push_back(box(at, at + Vec3{1.3, 1.2, 1.1}, uint32_t(i)));
+    }
+    for (int i = 0; i < 5; ++i) comb.push_back(box({2.0 * i, 0.5, 0}, {2.0 * i + 1, 3, 1}, uint32_t(i + 1)));
+    const double beyond = 0.1 + 0.2; // a rounding beyond 0.3
+    const std::vector<TaggedMesh> touching{box({0, 0, 0}, {0.3, 1, 1}), box({beyond, 0, 0}, {1, 1, 1}, 1)};
+    for (const Case& c : {Case{"grid", grid, 3.3 * 3.2 * 3.1, 1}, Case{"comb", comb, 20, 1},
+                          Case{"touching up to a rounding", touching, 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<GeoMeshIn> views;
+        for (const auto& b : c.boxes) views.push_back(view(b));
+        MeshOutPtr out;
+        char err[256] = {};
+        ASSERT_EQ(geo_union_all(views.data(), uint32_t(views.size()), out.receive(), err), 0) << err;
+        const TaggedMesh r = taggedOf(*out);
+        EXPECT_EQ(problem(r), "");
+        EXPECT_NEAR(meshVolume(r), c.volume, 1e-9);
+        // Each shell here is a sphere's: points less edges plus triangles make 2.
+        EXPECT_EQ(long(r.points.size()) - long(r.tris.size() / 2), 2 * c.shells);
+    }
+}
+
 // Sums and differences with a cube and with a ball whose corners reach 1 along each axis: the
 // box grows or shrinks by exactly that much on every side.
 TEST(GeoBooleanInterface, MinkowskiOfBoxWithCubeAndBall) {
