@@ -1,8 +1,8 @@
 // The mesh-boolean engine on the workloads that matter to part design: two dense offset
 // spheres, a plate drilled by 100 cylinders one after another (through it, or flush with its
-// faces) or by all of them as one operand, random chains of integer boxes, and a batch union of
-// 1000 overlapping boxes. Every row runs on one core (threads:1) and on all of them (threads:0),
-// timed by the clock on the wall.
+// faces) or by all of them as one operand, random chains of integer boxes, a batch union of 1000
+// overlapping boxes, and the fixed cost of a boolean of two boxes. Every row runs on one core
+// (threads:1), all but the last on all of them too (threads:0), timed by the clock on the wall.
 #include "kernel/core/Parallel.h"
 #include "kernel/tests/support/BoxChains.h"
 #include "kernel/tests/support/MeshFixtures.h"
@@ -128,5 +128,21 @@ void batchUnionOf1000Boxes(benchmark::State& state) {
     state.counters["result_triangles"] = double(tris);
 }
 BENCHMARK(batchUnionOf1000Boxes)->Apply(onOneAndAllCores);
+
+// The fixed cost of one boolean: a box minus a box, each of 12 triangles, overlapping at a corner
+// (0) or cut through flush with two of its faces (1), as a slot from a sketch on a face is.
+void smallBoxDifference(benchmark::State& state) {
+    capThreads(state, 1);
+    const TaggedMesh block = box({0, 0, 0}, {2, 2, 2});
+    const TaggedMesh cutter = state.range(0) == 0 ? box({1, 1, 1}, {3, 3, 3}, 1) : box({0.5, -1, 0}, {1.5, 3, 2}, 1);
+    size_t tris = 0;
+    for (auto _ : state) tris = booleanMeshes(block, cutter, BooleanKind::subtract).tris.size();
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(smallBoxDifference)
+    ->ArgNames({"flush", "threads"})
+    ->ArgsProduct({{0, 1}, {1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 } // namespace

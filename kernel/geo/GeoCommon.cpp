@@ -62,7 +62,7 @@ PathsPtr newPaths(uint32_t pointCount, uint32_t pathCount) {
     return paths;
 }
 
-GeoStatus meshStatus(const GeoMeshIn* mesh) {
+GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around) {
     if (!mesh) return GeoStatus::invalidConstruction;
     const uint32_t nv = mesh->vertCount, nt = mesh->triCount;
     if (nv > 0 && !mesh->xyz) return GeoStatus::missingPositionProperties;
@@ -70,30 +70,45 @@ GeoStatus meshStatus(const GeoMeshIn* mesh) {
     const uint32_t* tris = mesh->tris;
     for (size_t i = 0; i < size_t(nt) * 3; ++i)
         if (tris[i] >= nv) return GeoStatus::vertexOutOfBounds;
-    for (size_t i = 0; i < size_t(nv) * 3; ++i)
-        if (!std::isfinite(mesh->xyz[i])) return GeoStatus::nonFiniteVertex;
+    auto looked = [&](uint32_t v) { return !around || (*around)[v]; };
+    for (uint32_t v = 0; v < nv; ++v)
+        if (looked(v))
+            for (int k = 0; k < 3; ++k)
+                if (!std::isfinite(mesh->xyz[3 * size_t(v) + k])) return GeoStatus::nonFiniteVertex;
 
-    // Outgoing edges per vertex (compressed rows): every directed edge must appear once, and
-    // its reverse exactly once, for the mesh to be closed, oriented and manifold by index.
+    // Outgoing edges per vertex (compressed rows) of the triangles at the looked-at points: every
+    // directed edge at such a point must appear once, and its reverse exactly once, for the mesh
+    // to be closed, oriented and manifold by index there. Every triangle using such an edge is
+    // listed, since it holds the looked-at point.
+    auto listed = [&](const uint32_t* c) { return !around || looked(c[0]) || looked(c[1]) || looked(c[2]); };
     std::vector<uint32_t> start(size_t(nv) + 1, 0);
-    for (size_t i = 0; i < size_t(nt) * 3; ++i) ++start[tris[i] + 1];
+    for (size_t t = 0; t < nt; ++t)
+        if (const uint32_t* c = tris + 3 * t; listed(c))
+            for (int k = 0; k < 3; ++k) ++start[c[k] + 1];
     for (size_t v = 0; v < nv; ++v) start[v + 1] += start[v];
-    std::vector<uint32_t> target(size_t(nt) * 3), fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> target(start[nv]), fill(start.begin(), start.end() - 1);
     for (size_t t = 0; t < nt; ++t) {
         const uint32_t* c = tris + 3 * t;
+        if (!listed(c)) continue;
         for (int k = 0; k < 3; ++k) {
             const uint32_t a = c[k], b = c[(k + 1) % 3];
             if (a == b) return GeoStatus::notManifold;
             target[fill[a]++] = b;
         }
     }
+    // Rows sorted: a point where many triangles meet (a fan across a face) costs no more than
+    // its edges' count times its logarithm.
+    auto row = [&](uint32_t v) { return std::pair{target.begin() + start[v], target.begin() + start[v + 1]}; };
+    for (uint32_t v = 0; v < nv; ++v)
+        if (start[v + 1] - start[v] > 1) std::sort(row(v).first, row(v).second);
     for (uint32_t a = 0; a < nv; ++a) {
         for (uint32_t i = start[a]; i < start[a + 1]; ++i) {
             const uint32_t b = target[i];
-            for (uint32_t j = i + 1; j < start[a + 1]; ++j)
-                if (target[j] == b) return GeoStatus::notManifold;
-            if (std::count(target.begin() + start[b], target.begin() + start[b + 1], a) != 1)
-                return GeoStatus::notManifold;
+            if (!looked(a) && !looked(b)) continue;
+            if (i + 1 < start[a + 1] && target[i + 1] == b) return GeoStatus::notManifold;
+            const auto [from, to] = row(b);
+            const auto [low, high] = std::equal_range(from, to, a);
+            if (high - low != 1) return GeoStatus::notManifold;
         }
     }
     return GeoStatus::noError;

@@ -228,6 +228,15 @@ TEST(GeoBoolean, CleanUpOfALargeMeshStaysAroundItsPoints) {
     EXPECT_EQ(ball.tris.size(), tris - 2);
 }
 
+// A small cut into a large mesh is checked for closedness where it cut: the points the checks
+// look at are few against the mesh's, and the result is closed all the same.
+TEST(GeoBoolean, ClosednessOfASmallCutIsCheckedWhereItCut) {
+    const TaggedMesh ball = sphere({0, 0, 0}, 1, 128, 64);
+    const uint64_t before = closedChecksPoints();
+    const TaggedMesh cut = run(ball, box({0.9, -0.05, -0.05}, {1.1, 0.05, 0.05}, 1), BooleanKind::subtract);
+    EXPECT_LT(closedChecksPoints() - before, cut.points.size() / 20);
+}
+
 // Faults between two triangles, found only where one of them (for crossings, both) touches the
 // points asked about: faces lying on each other in one plane up to rounding, as layers (facing one
 // way, a tiny face on a large one too, or a wall in an exact plane) or as sheets (facing opposite ways a rounding apart: a box on a

@@ -56,6 +56,45 @@ TEST(GeoCheck, AcceptsClosedMeshesAndNamesWhatIsWrong) {
     for (const auto& c : cases) EXPECT_EQ(checkMessage(c.mesh), c.message) << c.name;
 }
 
+// Checked around some points, a mesh's faults at those points are found and the rest is taken as
+// sound: two tetrahedra, the second with one triangle turned (its point 7 is not on it) or a
+// coordinate that is not a number at point 5; an index out of range is found anywhere.
+TEST(GeoCheck, AroundPointsFaultsThereAreFoundAndTheRestIsNotLookedAt) {
+    using TolvaKernel::geo::GeoStatus;
+    Mesh two = tetrahedron();
+    const Mesh second = tetrahedron();
+    for (size_t i = 0; i < second.xyz.size(); ++i) two.xyz.push_back(second.xyz[i] + 5);
+    for (uint32_t v : second.tris) two.tris.push_back(v + 4);
+    Mesh turned = two;
+    std::swap(turned.tris[13], turned.tris[14]);
+    Mesh nan = two;
+    nan.xyz[15] = std::nan("");
+    Mesh outOfRange = two;
+    outOfRange.tris[23] = 8;
+    auto at = [](std::initializer_list<uint32_t> points) {
+        std::vector<bool> marks(8, false);
+        for (uint32_t v : points) marks[v] = true;
+        return marks;
+    };
+    const struct {
+        const char* name;
+        const Mesh& mesh;
+        std::vector<bool> around;
+        GeoStatus status;
+    } cases[] = {
+        {"sound, every point", two, at({0, 1, 2, 3, 4, 5, 6, 7}), GeoStatus::noError},
+        {"turned, at one of its points", turned, at({4}), GeoStatus::notManifold},
+        {"turned, at the point off it", turned, at({7}), GeoStatus::noError},
+        {"not a number, at its point", nan, at({5}), GeoStatus::nonFiniteVertex},
+        {"not a number, elsewhere", nan, at({4, 6, 7}), GeoStatus::noError},
+        {"index out of range, elsewhere", outOfRange, at({0}), GeoStatus::vertexOutOfBounds},
+    };
+    for (const auto& c : cases) {
+        const GeoMeshIn in = c.mesh.view();
+        EXPECT_EQ(TolvaKernel::geo::meshStatus(&in, &c.around), c.status) << c.name;
+    }
+}
+
 TEST(GeoCheck, MissingArraysAreRefusedNotRead) {
     char err[256] = {};
     const GeoMeshIn noPoints{nullptr, 4, nullptr, 0, nullptr};

@@ -902,6 +902,9 @@ public:
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
+    // Points of the regions and cut points: outside them, the result keeps its operands' triangles
+    // as they were, whole or not at all.
+    std::vector<bool> touched;
 
     TaggedMesh run() {
         findCrossings();
@@ -940,6 +943,12 @@ public:
         auto starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
         emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP);
         emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ);
+        // The cut points come first; the other points of the regions follow as they are mapped.
+        touched.assign(out.points.size(), false);
+        std::fill_n(touched.begin(), c12.size() + c21.size(), true);
+        for (const auto& [o, map] : {std::pair{&P, &mapP}, std::pair{&Q, &mapQ}})
+            for (uint32_t v : o->wholeVert)
+                if ((*map)[v] != UINT32_MAX) touched[(*map)[v]] = true;
         return std::move(out);
     }
 
@@ -1376,7 +1385,9 @@ EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, 
     Engine engine(p, q, kind, swapped, snap, cancel);
     engine.linear = linear;
     TaggedMesh mesh = engine.run();
-    return {std::move(mesh), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed()};
+    EngineRun r{std::move(mesh), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed()};
+    r.touched = std::move(engine.touched);
+    return r;
 }
 
 } // namespace TolvaKernel::geo

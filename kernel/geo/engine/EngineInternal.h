@@ -25,6 +25,9 @@ struct EngineRun {
     bool snapped;            // a near tie was settled against the exact sign
     bool tied;               // a point lay on a plane of the other operand (up to snap): faces may coincide
     bool grazed;             // an edge met a triangle at a tiny angle: a new point may lie off its faces
+    // Points whose triangles may differ from the operands': cut points and the points of the
+    // triangles the run looked at. Every other edge is kept as a sound operand had it.
+    std::vector<bool> touched;
 };
 
 /// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand),

@@ -93,8 +93,19 @@ std::pair<uint32_t, uint32_t> originRange(const TaggedMesh& m) {
 double extent(const TaggedMesh& a, const TaggedMesh& b) { return largestCoordinate(boxOf(a), boxOf(b)); }
 
 std::array<std::atomic<uint64_t>, size_t(Rung::count)> rungsTaken;
+std::atomic<uint64_t> pointsChecked;
 
 void countRung(Rung rung) { rungsTaken[size_t(rung)].fetch_add(1, std::memory_order_relaxed); }
+
+// Whether the mesh is closed, oriented and index-manifold, looking only at the points `around`
+// marks where given: the rest is known to be so.
+bool closedAround(const TaggedMesh& m, const std::vector<bool>* around) {
+    const GeoMeshIn view{reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
+                         reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
+    pointsChecked.fetch_add(around ? uint64_t(std::count(around->begin(), around->end(), true)) : m.points.size(),
+                            std::memory_order_relaxed);
+    return meshStatus(&view, around) == GeoStatus::noError;
+}
 
 } // namespace
 
@@ -104,15 +115,13 @@ RungCounts rungCounts() {
     return counts;
 }
 
+uint64_t closedChecksPoints() { return pointsChecked.load(std::memory_order_relaxed); }
+
 namespace {
 
 // The runs of one boolean, from the first until one is sound or nothing does better.
 TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
-    auto closed = [](const TaggedMesh& m) {
-        const GeoMeshIn view{reinterpret_cast<const double*>(m.points.data()), uint32_t(m.points.size()),
-                             reinterpret_cast<const uint32_t*>(m.tris.data()), uint32_t(m.tris.size()), nullptr};
-        return meshStatus(&view) == GeoStatus::noError;
-    };
+    auto closed = [](const TaggedMesh& m) { return closedAround(m, nullptr); };
     // One run of the engine, before the clean-up; `snapped` tells whether a near tie went
     // against the exact sign.
     struct Run {
@@ -127,6 +136,8 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         bool sheeted = false;   // once cleaned up: faces lie on each other as sheets
         bool crossed = false;   // once cleaned up: triangles at new points cross others
         bool mended = false;    // closed only by filling small holes, or overlapping itself
+        // Where the run can differ from its operands (see EngineRun).
+        std::vector<bool> touched;
         bool flawed() const { return rank() > 0; }
         // Whether this is a better choice than `other`: sound first, then one with sheets, then
         // other flawed ones, mended last.
@@ -138,15 +149,18 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         checkCancelled(cancel);
         try {
             EngineRun e = runEngine(p, q, kind, swapped, linear, snap, cancel);
-            return Run{std::move(e.mesh), std::move(e.fresh), e.snapped, e.tied, e.grazed, shared};
+            Run r{std::move(e.mesh), std::move(e.fresh), e.snapped, e.tied, e.grazed, shared};
+            r.touched = std::move(e.touched);
+            return r;
         } catch (const GeoFailure&) {
             return std::nullopt;
         }
     };
-    // Whether the mesh is closed as it is, or once sheets touching along a line are separated
-    // (setting `overlapping` where they nest).
-    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh, bool& overlapping) {
-        return closed(m) || (separateSheets(m, fresh, overlapping) && closed(m));
+    // Whether the mesh is closed as it is (looking only `around`, where given), or once sheets
+    // touching along a line are separated (setting `overlapping` where they nest).
+    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh, bool& overlapping,
+                      const std::vector<bool>* around = nullptr) {
+        return closedAround(m, around) || (separateSheets(m, fresh, overlapping) && closed(m));
     };
     // Where the operands' numbers tell their triangles apart, a pair from one operand is looked at
     // for layers only where the engine made both anew: the check then stays near the cuts
@@ -169,12 +183,18 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     auto finish = [&](Run& r) -> bool {
         try {
             const double volume = meshVolume(r.mesh);
+            // Where the run is closed at the points it touched, it is closed everywhere, and the
+            // clean-up changes triangles only at the points it marks: the result need be checked
+            // there only, so that a small cut into a large mesh costs what it touches. Where the
+            // run is open or crowded somewhere, the clean-up may mend it: the whole result is
+            // checked.
+            const bool touchedClosed = closedAround(r.mesh, &r.touched);
             mergeCrowdedPoints(r.mesh);
             r.fresh.resize(r.mesh.points.size(), false);
             r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
             // Where an operand overlaps itself, a spot decided inconsistently leaves a small
             // hole, or the result keeps the overlap: mended, it is the last choice.
-            if (!closes(r.mesh, r.fresh, r.mended)) {
+            if (!closes(r.mesh, r.fresh, r.mended, touchedClosed ? &r.fresh : nullptr)) {
                 if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
                 r.mended = true;
             }

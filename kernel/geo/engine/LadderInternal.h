@@ -1,6 +1,7 @@
 #pragma once
-// Which rung of booleanMeshes' ladder gave each result: counted for the stress runs and
-// benchmarks, which read how often one boolean needed more than its first run.
+// Which rung of booleanMeshes' ladder gave each result, and how much of the results the checks
+// looked at: counted for the stress runs, benchmarks and tests, which read how often one boolean
+// needed more than its first run and whether a small cut was checked where it cut only.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -36,5 +37,8 @@ using RungCounts = std::array<uint64_t, size_t(Rung::count)>;
 
 /// The booleans counted per rung since the process started.
 RungCounts rungCounts();
+
+/// The points whose edges the checks that a run is closed looked at since the process started.
+uint64_t closedChecksPoints();
 
 } // namespace TolvaKernel::geo
