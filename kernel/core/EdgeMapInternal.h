@@ -1,9 +1,11 @@
 #pragma once
 // Keys and numbering of a mesh's edges, shared by the kernel's mesh walks.
 #include "kernel/core/Body.h"
+#include "kernel/core/HugePagesInternal.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace TolvaKernel {
@@ -16,40 +18,48 @@ inline std::uint64_t undirectedEdgeKey(std::uint32_t a, std::uint32_t b) {
     return a < b ? directedEdgeKey(a, b) : directedEdgeKey(b, a);
 }
 
+/// Visits the sides of a mesh's triangles in the order of their undirected edges: by the smaller
+/// vertex, then the larger, the sides of one edge by number. `corner(c)` is the vertex at corner c
+/// (three per triangle; side c runs from corner c to the next corner of its triangle);
+/// `visit(smaller, larger, side)` sees every side once.
+template <class Corner, class Visit>
+void forEachSideByEdge(std::size_t cornerCount, std::size_t pointCount, Corner&& corner, Visit&& visit) {
+    // Bucketed by the edge's smaller vertex (a counting sort), then sorted within each small
+    // bucket by the larger one: linear overall and far kinder to the cache than hashing or one
+    // sort of every side.
+    const std::size_t sideCount = cornerCount / 3 * 3;
+    const auto otherEnd = [&](std::size_t c) { return corner(c - c % 3 + (c % 3 + 1) % 3); };
+    std::vector<std::uint32_t> bucketEnd(pointCount + 1, 0);
+    for (std::size_t c = 0; c < sideCount; ++c) ++bucketEnd[std::size_t(std::min(corner(c), otherEnd(c))) + 1];
+    for (std::size_t v = 0; v < pointCount; ++v) bucketEnd[v + 1] += bucketEnd[v];
+    // Each side keyed by its larger vertex, then its number; filling moves each bucket's start to
+    // its end. Every entry is written before it is read.
+    const auto keyed = std::make_unique_for_overwrite<std::uint64_t[]>(sideCount);
+    adviseHugePages(keyed.get(), sideCount * sizeof(std::uint64_t));
+    for (std::size_t c = 0; c < sideCount; ++c) {
+        const std::uint32_t a = corner(c), b = otherEnd(c);
+        keyed[bucketEnd[std::min(a, b)]++] = std::uint64_t(std::max(a, b)) << 32 | c;
+    }
+    for (std::size_t v = 0, begin = 0; v < pointCount; begin = bucketEnd[v++]) {
+        std::sort(keyed.get() + begin, keyed.get() + bucketEnd[v]);
+        for (std::size_t k = begin; k < bucketEnd[v]; ++k)
+            visit(std::uint32_t(v), std::uint32_t(keyed[k] >> 32), std::uint32_t(keyed[k]));
+    }
+}
+
 /// The undirected edge group of every triangle edge e (edge e runs from tris[e] to the next corner
 /// of its triangle), and the number of groups.
 inline std::vector<std::uint32_t> edgeGroupsOf(const Body& body, std::uint32_t& groupCount) {
-    // Bucketed by the edge's smaller vertex (a counting sort), then sorted within each small
-    // bucket by the larger one: linear overall and far kinder to the cache than hashing.
-    const std::size_t entryCount = body.tris.size() / 3 * 3;
-    const auto otherEnd = [&](std::size_t e) { return body.tris[e - e % 3 + (e % 3 + 1) % 3]; };
-    std::vector<std::uint32_t> start(body.points.size() + 1, 0);
-    for (std::size_t e = 0; e < entryCount; ++e) ++start[std::size_t(std::min(body.tris[e], otherEnd(e))) + 1];
-    for (std::size_t v = 0; v + 1 < start.size(); ++v) start[v + 1] += start[v];
-    struct Entry {
-        std::uint32_t larger, edge;
-    };
-    std::vector<Entry> entries(entryCount);
-    {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::size_t e = 0; e < entryCount; ++e) {
-            const std::uint32_t a = body.tris[e], b = otherEnd(e);
-            entries[next[std::min(a, b)]++] = {std::max(a, b), std::uint32_t(e)};
-        }
-    }
-    std::vector<std::uint32_t> group(entryCount);
+    std::vector<std::uint32_t> group(body.tris.size() / 3 * 3);
+    std::uint64_t last = UINT64_MAX;
     std::uint32_t count = 0;
-    for (std::size_t v = 0; v + 1 < start.size(); ++v) {
-        const auto first = entries.begin() + start[v], last = entries.begin() + start[v + 1];
-        std::sort(first, last, [](const Entry& x, const Entry& y) {
-            return x.larger != y.larger ? x.larger < y.larger : x.edge < y.edge;
+    forEachSideByEdge(
+        body.tris.size(), body.points.size(), [&](std::size_t c) { return body.tris[c]; },
+        [&](std::uint32_t smaller, std::uint32_t larger, std::uint32_t side) {
+            const std::uint64_t key = directedEdgeKey(smaller, larger);
+            if (key != last) last = key, ++count;
+            group[side] = count - 1;
         });
-        for (auto it = first; it != last; ++it) {
-            if (it != first && it->larger != (it - 1)->larger) ++count;
-            group[it->edge] = count;
-        }
-        if (first != last) ++count;
-    }
     groupCount = count;
     return group;
 }

@@ -47,6 +47,29 @@ TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
     }
 }
 
+// The nearest of a list of values, found within one of equal width ranges: values crowded into
+// one range, bunched at the ends, or beyond the first and last must not lead it astray.
+TEST(GeoPrecision, NearestValueOfAList) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        std::vector<std::pair<double, double>> asked; // a number and the nearest value to it
+    };
+    const Case cases[] = {
+        {"evenly spread", {3, 0, 1, 2}, {{1.2, 1}, {1.7, 2}, {-5, 0}, {9, 3}, {2, 2}}},
+        {"a tie takes the higher", {0, 1}, {{0.5, 1}}},
+        {"one value", {4, 4}, {{-1, 4}, {4, 4}, {7, 4}}},
+        {"crowded into one range",
+         {0, 1e-9, 2e-9, 3e-9, 100},
+         {{1.4e-9, 1e-9}, {1.6e-9, 2e-9}, {60, 100}, {40, 3e-9}, {-1, 0}}},
+        {"rounding at the range bounds", {0.1, 0.2, 0.3, 0.7}, {{0.3, 0.3}, {0.30000000000000004, 0.3}, {0.45, 0.3}}},
+    };
+    for (const Case& c : cases) {
+        const NearestValues nearest(c.values);
+        for (const auto& [x, expected] : c.asked) EXPECT_EQ(nearest(x), expected) << c.name << " at " << x;
+    }
+}
+
 // Two boxes touching along an edge make an operand with two places at each end of that edge;
 // moved, it overlaps itself there. Filling the notch beside the edge, the first run moves the box
 // instead and is sound.

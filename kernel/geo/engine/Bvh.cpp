@@ -1,5 +1,7 @@
 #include "kernel/geo/engine/Bvh.h"
 
+#include "kernel/core/HugePagesInternal.h"
+
 #include <algorithm>
 #include <bit>
 #include <numeric>
@@ -28,17 +30,18 @@ Bvh::Bvh(const std::vector<Box>& boxes) : boxes_(boxes) {
     for (const Box& b : boxes) spread.add((b.lo + b.hi) * 0.5);
     const Vec3 ext = spread.hi - spread.lo;
     const double side = std::max({ext.x, ext.y, ext.z}), scale = side > 0 ? mortonCells / side : 0;
-    std::vector<uint64_t> keyed(n);
+    std::vector<uint64_t> keyed;
+    reserveLarge(keyed, n);
     for (size_t i = 0; i < n; ++i) {
         const Vec3 c = ((boxes[i].lo + boxes[i].hi) * 0.5 - spread.lo) * scale;
         auto cell = [](double x) { return x > 0 ? uint32_t(std::min(x, mortonCells - 1)) : 0u; };
         const uint64_t code = spread3(cell(c.x)) << 2 | spread3(cell(c.y)) << 1 | spread3(cell(c.z));
-        keyed[i] = code << 32 | i;
+        keyed.push_back(code << 32 | i);
     }
     std::sort(keyed.begin(), keyed.end());
-    items_.resize(n);
-    for (size_t i = 0; i < n; ++i) items_[i] = uint32_t(keyed[i]);
-    nodes_.reserve(2 * n); // a node per split: fewer than the items
+    reserveLarge(items_, n);
+    for (size_t i = 0; i < n; ++i) items_.push_back(uint32_t(keyed[i]));
+    reserveLarge(nodes_, 2 * n); // a node per split: fewer than the items
     nodes_.emplace_back();
     build(0, 0, uint32_t(n), keyed);
 }

@@ -4,6 +4,7 @@
 
 #include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
+#include "kernel/core/HugePagesInternal.h"
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
@@ -69,6 +70,18 @@ double largestCoordinate(const Box& a, const Box& b) {
     return size;
 }
 
+// A hash of a place in space: points at one place hash alike.
+uint64_t placeHash(const Vec3& p) {
+    uint64_t h = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double x = p[k] + 0.0; // -0 and 0 are one place
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+    }
+    return h ^ (h >> 31);
+}
+
 namespace {
 
 // The part of an operand the boolean looks at: the triangles whose boxes meet `select` (`reach`,
@@ -82,11 +95,14 @@ struct Region {
     std::vector<bool> outside;     // the point (of `points`) lies outside `reach`
 
     Region(const TaggedMesh& m, const Box& reach, const Box& select) {
+        // Capacity never written takes no memory.
+        reserveLarge(tris, m.tris.size()), reserveLarge(points, m.points.size());
         for (uint32_t t = 0; t < m.tris.size(); ++t) {
             Box b;
             for (uint32_t v : m.tris[t]) b.add(m.points[v]);
             if (b.overlaps(select)) tris.push_back(t);
         }
+        reserveLarge(localOf, m.points.size());
         localOf.assign(m.points.size(), UINT32_MAX);
         const bool whole = tris.size() == m.tris.size();
         if (!whole)
@@ -144,37 +160,35 @@ struct Operand {
         : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
           wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox) {
         const size_t nt = m.tris.size();
-        std::vector<std::pair<uint64_t, uint32_t>> sides(3 * nt);
-        for (uint32_t t = 0; t < nt; ++t)
-            for (int i = 0; i < 3; ++i)
-                sides[3 * t + i] = {undirectedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), 3 * t + i};
-        std::sort(sides.begin(), sides.end());
+        reserveLarge(triEdge, nt);
         triEdge.resize(nt);
-        edgeVert.reserve(sides.size() / 2 + 1), edgeTri.reserve(sides.size() / 2 + 1);
-        for (size_t k = 0, j; k < sides.size(); k = j) {
-            // A side whose partner lies outside the region has none here (and is never crossed).
-            const uint64_t key = sides[k].first;
-            j = k + 1 < sides.size() && sides[k + 1].first == key ? k + 2 : k + 1;
-            const uint32_t e = uint32_t(edgeVert.size());
-            edgeVert.push_back({uint32_t(key >> 32), uint32_t(key)});
-            std::array<uint32_t, 2> tt{UINT32_MAX, UINT32_MAX};
-            for (size_t l = k; l < j; ++l) {
-                const uint32_t s = sides[l].second, t = s / 3, i = s % 3;
-                triEdge[t][i] = e;
-                const bool forward = m.tris[t][i] < m.tris[t][(i + 1) % 3];
-                tt[forward ? 0 : 1] = t;
-            }
-            edgeTri.push_back(tt);
-        }
-        triNormal.resize(nt);
-        triBox.resize(nt);
-        upright.resize(nt);
+        // At most an edge per side; capacity never written takes no memory.
+        reserveLarge(edgeVert, 3 * nt), reserveLarge(edgeTri, 3 * nt);
+        bool paired = false; // the last edge has both its sides
+        forEachSideByEdge(
+            3 * nt, m.points.size(), [&](size_t c) { return m.tris[c / 3][c % 3]; },
+            [&](uint32_t u, uint32_t v, uint32_t s) {
+                // A side whose partner lies outside the region has none here (and is never crossed).
+                if (paired || edgeVert.empty() || edgeVert.back() != std::array{u, v}) {
+                    edgeVert.push_back({u, v});
+                    edgeTri.push_back({UINT32_MAX, UINT32_MAX});
+                    paired = false;
+                } else {
+                    paired = true;
+                }
+                const uint32_t t = s / 3, i = s % 3;
+                triEdge[t][i] = uint32_t(edgeVert.size() - 1);
+                edgeTri.back()[m.tris[t][i] < m.tris[t][(i + 1) % 3] ? 0 : 1] = t;
+            });
+        reserveLarge(triNormal, nt), reserveLarge(triBox, nt), upright.reserve(nt);
         for (uint32_t t = 0; t < nt; ++t) {
             const auto& tr = m.tris[t];
             const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
-            triNormal[t] = cross(b - a, c - a);
-            triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
-            upright[t] = orient2d(a, b, c, 0, 1) == 0;
+            triNormal.push_back(cross(b - a, c - a));
+            Box bounds;
+            bounds.add(a), bounds.add(b), bounds.add(c);
+            triBox.push_back(bounds);
+            upright.push_back(orient2d(a, b, c, 0, 1) == 0);
         }
         vertNormal = pseudoNormals(std::move(region.localOf));
     }
@@ -185,9 +199,10 @@ private:
     static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
         if (r.whole(mesh)) return nullptr;
         auto p = std::make_unique<TaggedMesh>();
-        p->points.reserve(r.points.size());
+        reserveLarge(p->points, r.points.size());
         for (uint32_t v : r.points) p->points.push_back(mesh.points[v]);
-        p->tris.reserve(r.tris.size()), p->origin.reserve(r.tris.size()), p->faceIDs.reserve(r.tris.size());
+        reserveLarge(p->tris, r.tris.size()), reserveLarge(p->origin, r.tris.size()),
+            reserveLarge(p->faceIDs, r.tris.size());
         for (uint32_t t : r.tris) {
             const auto& tr = mesh.tris[t];
             p->tris.push_back({r.localOf[tr[0]], r.localOf[tr[1]], r.localOf[tr[2]]});
@@ -204,9 +219,11 @@ private:
         // outside the region.
         std::vector<uint32_t> members = wholeVert;
         addPointsAtOnePlace(slot, members);
-        std::vector<Vec3> normal(members.size());
+        std::vector<Vec3> normal;
+        reserveLarge(normal, members.size());
+        normal.resize(members.size());
         std::vector<uint32_t> fan; // the triangles around the members
-        fan.reserve(whole.tris.size());
+        reserveLarge(fan, whole.tris.size());
         for (uint32_t t = 0; t < whole.tris.size(); ++t) {
             const auto& tr = whole.tris[t];
             if (slot[tr[0]] == UINT32_MAX && slot[tr[1]] == UINT32_MAX && slot[tr[2]] == UINT32_MAX) continue;
@@ -216,37 +233,42 @@ private:
             const double len = length(n0);
             if (!(len > 0)) continue;
             const Vec3 n = n0 / len;
+            // Side i runs from corner i to the next; the angle at corner i lies between side i and
+            // the previous side turned back.
+            const std::array<Vec3, 3> side{b - a, c - b, a - c};
+            const std::array<double, 3> sideLength{length(side[0]), length(side[1]), length(side[2])};
             for (int i = 0; i < 3; ++i) { // angle-weighted pseudo-normal
                 if (slot[tr[i]] == UINT32_MAX) continue;
-                const Vec3 e1 = whole.points[tr[(i + 1) % 3]] - whole.points[tr[i]];
-                const Vec3 e2 = whole.points[tr[(i + 2) % 3]] - whole.points[tr[i]];
-                const double l1 = length(e1), l2 = length(e2);
+                const int before = (i + 2) % 3;
+                const double l1 = sideLength[i], l2 = sideLength[before];
                 if (l1 > 0 && l2 > 0)
-                    normal[slot[tr[i]]] += n * std::acos(std::clamp(dot(e1, e2) / (l1 * l2), -1.0, 1.0));
+                    normal[slot[tr[i]]] +=
+                        n * std::acos(std::clamp(-dot(side[i], side[before]) / (l1 * l2), -1.0, 1.0));
             }
         }
         turnOutwards(slot, fan, normal);
         // Vertices at one place (where the surface touches itself) move together, so that the
         // perturbation never pushes one sheet through the other.
-        std::vector<uint32_t> order(members.size());
-        std::iota(order.begin(), order.end(), 0u);
-        auto key = [&](uint32_t i) {
-            const Vec3& p = whole.points[members[i]];
-            return std::tuple(p.x, p.y, p.z, members[i]);
-        };
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
-        for (size_t i = 0; i < order.size();) {
-            size_t j = i + 1;
-            while (j < order.size() && whole.points[members[order[j]]] == whole.points[members[order[i]]]) ++j;
-            if (j - i > 1) {
-                Vec3 sum;
-                for (size_t k = i; k < j; ++k) {
-                    const double l = length(normal[order[k]]);
-                    if (l > 0) sum += normal[order[k]] / l;
-                }
-                for (size_t k = i; k < j; ++k) normal[order[k]] = sum;
+        PlaceTable places(members.size());
+        std::vector<std::pair<uint32_t, uint32_t>> shared; // (the first member at a place, another)
+        for (uint32_t i = 0; i < members.size(); ++i) {
+            const uint32_t first = places.add(i, whole.points[members[i]],
+                                              [&](uint32_t j) -> const Vec3& { return whole.points[members[j]]; });
+            if (first != i) shared.push_back({first, i});
+        }
+        std::sort(shared.begin(), shared.end());
+        std::vector<uint32_t> group;
+        for (size_t i = 0; i < shared.size();) {
+            group.assign(1, shared[i].first);
+            for (; i < shared.size() && shared[i].first == group[0]; ++i) group.push_back(shared[i].second);
+            // Summed in the order of the points' numbers, the same however the table was filled.
+            std::sort(group.begin(), group.end(), [&](uint32_t a, uint32_t b) { return members[a] < members[b]; });
+            Vec3 sum;
+            for (uint32_t k : group) {
+                const double l = length(normal[k]);
+                if (l > 0) sum += normal[k] / l;
             }
-            i = j;
+            for (uint32_t k : group) normal[k] = sum;
         }
         // Rounding leaves noise in the normals (a sum of opposite normals is not quite zero, equal
         // angles not quite equal), and a tie decided by noise may be decided the other way where
@@ -267,16 +289,7 @@ private:
         for (bool o : outside) count += o;
         if (count == 0 || wholeVert.size() == whole.points.size()) return;
         places.assign(std::bit_ceil(4 * count), 0);
-        auto hash = [](const Vec3& p) {
-            uint64_t h = 0;
-            for (int k = 0; k < 3; ++k) {
-                const double x = p[k] + 0.0; // -0 and 0 are one place
-                uint64_t bits;
-                std::memcpy(&bits, &x, sizeof bits);
-                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-            }
-            return (h ^ (h >> 31)) | 1; // 0 marks a free entry
-        };
+        auto hash = [](const Vec3& p) { return placeHash(p) | 1; }; // 0 marks a free entry
         const size_t mask = places.size() - 1;
         for (size_t i = 0; i < wholeVert.size(); ++i) {
             if (!outside[i]) continue;

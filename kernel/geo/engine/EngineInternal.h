@@ -4,6 +4,8 @@
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 namespace TolvaKernel::geo {
@@ -17,6 +19,31 @@ Box triangleBox(const TaggedMesh& m);
 bool uncutPointsIn(const TaggedMesh& m, const std::vector<bool>& fresh, const Box& box, std::vector<bool>& points);
 /// The largest coordinate in the two boxes: rounding errors scale with it.
 double largestCoordinate(const Box& a, const Box& b);
+
+/// A hash of a place in space: points at one place hash alike.
+uint64_t placeHash(const Vec3& p);
+
+/// Places of points in an open hash table, to find points at one place without sorting them all:
+/// almost every point has a place of its own.
+class PlaceTable {
+public:
+    /// Room for `count` points.
+    explicit PlaceTable(size_t count) : slots_(std::bit_ceil(2 * count + 1), UINT32_MAX) {}
+    /// Adds `id`, at place p, unless an id at p is in already: returns that one, or `id`.
+    /// `placeOf(i)` is the place of an id i in the table.
+    template <class PlaceOf>
+    uint32_t add(uint32_t id, const Vec3& p, PlaceOf&& placeOf) {
+        const size_t mask = slots_.size() - 1;
+        size_t k = placeHash(p) & mask;
+        for (; slots_[k] != UINT32_MAX; k = (k + 1) & mask)
+            if (placeOf(slots_[k]) == p) return slots_[k];
+        slots_[k] = id;
+        return id;
+    }
+
+private:
+    std::vector<uint32_t> slots_;
+};
 
 /// One run of the engine, before the clean-up.
 struct EngineRun {

@@ -29,13 +29,11 @@ void snapToOperands(TaggedMesh& r, const TaggedMesh& a, const TaggedMesh& b, dou
         std::vector<double> values;
         for (const TaggedMesh* m : {&a, &b})
             for (const Vec3& p : m->points) values.push_back(p[k]);
-        std::sort(values.begin(), values.end());
-        values.erase(std::unique(values.begin(), values.end()), values.end());
-        if (values.empty()) return;
+        const NearestValues nearest(std::move(values));
+        if (nearest.empty()) return;
         for (Vec3& p : r.points) {
-            auto it = std::lower_bound(values.begin(), values.end(), p[k]);
-            if (it == values.end() || (it != values.begin() && p[k] - *std::prev(it) < *it - p[k])) --it;
-            if (std::fabs(*it - p[k]) <= tol) p[k] = *it;
+            const double v = nearest(p[k]);
+            if (std::fabs(v - p[k]) <= tol) p[k] = v;
         }
     }
 }
@@ -74,12 +72,12 @@ void mergeCrowdedPoints(TaggedMesh& m) {
 
 // Whether two of the mesh's points within `where` lie at one place.
 bool touchesItself(const TaggedMesh& m, const Box& where) {
-    std::vector<Vec3> inside;
-    for (const Vec3& p : m.points)
-        if (where.contains(p)) inside.push_back(p);
-    std::sort(inside.begin(), inside.end(),
-              [](const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
-    return std::adjacent_find(inside.begin(), inside.end()) != inside.end();
+    PlaceTable places(m.points.size());
+    for (uint32_t i = 0; i < m.points.size(); ++i)
+        if (where.contains(m.points[i]) &&
+            places.add(i, m.points[i], [&](uint32_t j) -> const Vec3& { return m.points[j]; }) != i)
+            return true;
+    return false;
 }
 
 // The lowest and highest operand number a mesh's triangles carry.

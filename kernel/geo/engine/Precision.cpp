@@ -51,6 +51,34 @@ double resultPrecision(const TaggedMesh& a, const TaggedMesh& b, double size) {
     return std::max(precisionOf(a), precisionOf(b)) + tolerance::pointPrecision * size;
 }
 
+NearestValues::NearestValues(std::vector<double> values) : values_(std::move(values)) {
+    std::sort(values_.begin(), values_.end());
+    values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+    const size_t n = values_.size();
+    if (n == 0) return;
+    lowest_ = values_.front();
+    const double spread = values_.back() - lowest_;
+    scale_ = spread > 0 ? double(n) / spread : 0; // as many ranges as values
+    start_.reserve(n + 1);
+    for (uint32_t i = 0; i < n; ++i)
+        for (const size_t r = rangeOf(values_[i]); start_.size() <= r;) start_.push_back(i);
+    start_.resize(n + 1, uint32_t(n));
+}
+
+size_t NearestValues::rangeOf(double x) const {
+    const double r = (x - lowest_) * scale_;
+    return r > 0 ? size_t(std::min(r, double(values_.size() - 1))) : 0;
+}
+
+double NearestValues::operator()(double x) const {
+    // Values of an earlier range are below x, those of a later one above: the first value not
+    // below x is in x's range, or is the next range's first.
+    const size_t r = rangeOf(x);
+    auto it = std::lower_bound(values_.begin() + start_[r], values_.begin() + start_[r + 1], x);
+    if (it == values_.end() || (it != values_.begin() && x - *std::prev(it) < *it - x)) --it;
+    return *it;
+}
+
 std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, double reach) {
     const Box reachOfFixed = boxOf(fixed).padded(reach), reachOfMoving = boxOf(moving).padded(reach);
     std::optional<TaggedMesh> out;
@@ -58,18 +86,16 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
         std::vector<double> values; // the fixed coordinates the moving points can reach on this axis
         for (const Vec3& p : fixed.points)
             if (p[k] >= reachOfMoving.lo[k] && p[k] <= reachOfMoving.hi[k]) values.push_back(p[k]);
-        std::sort(values.begin(), values.end());
-        values.erase(std::unique(values.begin(), values.end()), values.end());
-        if (values.empty()) continue;
+        const NearestValues nearest(std::move(values));
+        if (nearest.empty()) continue;
         for (size_t i = 0; i < moving.points.size(); ++i) {
             const Vec3& p = moving.points[i];
             if (!reachOfFixed.contains(p)) continue;
             // The nearest value in reach: values of one plane a rounding apart are all one.
-            auto it = std::lower_bound(values.begin(), values.end(), p[k]);
-            if (it == values.end() || (it != values.begin() && p[k] - *std::prev(it) < *it - p[k])) --it;
-            if (*it == p[k] || std::fabs(*it - p[k]) > reach) continue;
+            const double v = nearest(p[k]);
+            if (v == p[k] || std::fabs(v - p[k]) > reach) continue;
             if (!out) out = moving;
-            out->points[i][k] = *it;
+            out->points[i][k] = v;
         }
     }
     if (out && (!keepPlacesApart(*out, moving) || out->points == moving.points)) return std::nullopt;

@@ -7,9 +7,30 @@
 // ties consistently.
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace TolvaKernel::geo {
+
+/// Distinct values, sorted, and the nearest of them to any number. Values of equal width ranges
+/// each know where theirs start, and a search stays within one range: constant time where the
+/// values spread evenly, logarithmic at worst.
+class NearestValues {
+public:
+    /// `values` may be unsorted and repeat; an empty list has no nearest value.
+    explicit NearestValues(std::vector<double> values);
+    bool empty() const { return values_.empty(); }
+    /// The value nearest to x, the higher of two equally near.
+    double operator()(double x) const;
+
+private:
+    // The range of x: never smaller for a larger x, as rounding keeps order.
+    size_t rangeOf(double x) const;
+    std::vector<double> values_;
+    std::vector<uint32_t> start_; // the first value of each range and of those after, then the count
+    double lowest_ = 0, scale_ = 0;
+};
 
 /// How far a mesh's points may lie from where they are meant to be: the rounding of its largest
 /// coordinate, or what the booleans that made it added up to.
