@@ -12,8 +12,9 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
-// A coordinate takes the nearest of the other operand's values in reach on its axis; points that
-// would then share a place with another of their own mesh's stay (an edge would lose its length).
+// A point takes the nearest of the other operand's points in reach, and a coordinate of any other
+// point the nearest of its values in reach on its axis; points that would then share a place with
+// another of their own mesh's stay (an edge would lose its length).
 TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
     const double reach = 1e-14, off = 0.5e-14;
     const TaggedMesh fixed = box({0, 0, 0}, {1, 1, 1});
@@ -35,6 +36,10 @@ TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
         {"copies of one place move together", {{1 + off, 1, 1}, {1 + off, 1, 1}}, {}, {{1, 1, 1}, {1, 1, 1}}},
         {"a copy of the fixed place is one value", {{1 + off, 1, 1}}, {{1, 1, 1}}, {{1, 1, 1}}},
         {"far from the other mesh", {{3, 0.5, 1 + off}}, {}, {{3, 0.5, 1 + off}}},
+        {"a point takes its twin whole, not another point's equal value",
+         {{0.25, 0.5 + off, 1}},
+         {{0.25, 0.5, 1}, {0.75, 0.5 + off, 1}},
+         {{0.25, 0.5, 1}}},
     };
     for (const Case& c : cases) {
         TaggedMesh f = fixed;

@@ -178,9 +178,21 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     // the square of the operands' span): far from the origin, a part's volume is no less exact.
     const double size = extent(a, b), span = length(boxOf(a).hi - boxOf(a).lo) + length(boxOf(b).hi - boxOf(b).lo);
     const double volumeUnit = size * span * span, volumeTolerance = tolerance::runVolume * volumeUnit;
+    // The volume any result of the operands can have: a run outside it kept pieces on the wrong
+    // side, though it may close (a solid minus a copy of itself handed out inside out). An operand
+    // passing through itself counts its overlap twice in its volume, so only bounds that still
+    // hold then are used.
+    const double volumeA = meshVolume(a), volumeB = meshVolume(b);
+    const double mostVolume = kind == BooleanKind::add        ? volumeA + volumeB
+                              : kind == BooleanKind::subtract ? volumeA
+                                                              : std::min(volumeA, volumeB);
+    auto possible = [&](double volume) {
+        return volumeA < 0 || volumeB < 0 || (volume >= -volumeTolerance && volume <= mostVolume + volumeTolerance);
+    };
     auto finish = [&](Run& r) -> bool {
         try {
             const double volume = meshVolume(r.mesh);
+            if (!possible(volume)) return false;
             // Where the run is closed at the points it touched, it is closed everywhere, and the
             // clean-up changes triangles only at the points it marks: the result need be checked
             // there only, so that a small cut into a large mesh costs what it touches. Where the

@@ -41,6 +41,42 @@ bool keepPlacesApart(TaggedMesh& moved, const TaggedMesh& given) {
     return false;
 }
 
+// Moves each point of `moving` within `reach` of a point of `fixed` (in every coordinate) onto
+// the nearest one, in `out` (made on the first move); which points were placed so.
+std::vector<bool> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& reachOfMoving,
+                             double reach, std::optional<TaggedMesh>& out) {
+    std::vector<Vec3> targets;
+    for (const Vec3& p : fixed.points)
+        if (reachOfMoving.contains(p)) targets.push_back(p);
+    std::sort(targets.begin(), targets.end(), before);
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    std::vector<bool> placed(moving.points.size(), false);
+    if (targets.empty()) return placed;
+    auto byX = [](const Vec3& a, const Vec3& b) { return a.x < b.x; };
+    for (size_t i = 0; i < moving.points.size(); ++i) {
+        const Vec3& p = moving.points[i];
+        const Vec3* nearest = nullptr;
+        double best = reach;
+        // Targets are sorted by x, then y: each x within reach is a run sorted by y.
+        for (auto run = std::lower_bound(targets.begin(), targets.end(), Vec3{p.x - reach, 0, 0}, byX);
+             run != targets.end() && run->x <= p.x + reach;) {
+            const auto runEnd = std::upper_bound(run, targets.end(), *run, byX);
+            for (auto q = std::lower_bound(run, runEnd, p.y - reach, [](const Vec3& a, double y) { return a.y < y; });
+                 q != runEnd && q->y <= p.y + reach; ++q) {
+                const double d = std::max({std::fabs(q->x - p.x), std::fabs(q->y - p.y), std::fabs(q->z - p.z)});
+                if (d <= best) best = d, nearest = &*q;
+            }
+            run = runEnd;
+        }
+        if (!nearest) continue;
+        placed[i] = true;
+        if (*nearest == p) continue;
+        if (!out) out = moving;
+        out->points[i] = *nearest;
+    }
+    return placed;
+}
+
 } // namespace
 
 double precisionOf(const TaggedMesh& m) {
@@ -82,6 +118,10 @@ double NearestValues::operator()(double x) const {
 std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, double reach) {
     const Box reachOfFixed = boxOf(fixed).padded(reach), reachOfMoving = boxOf(moving).padded(reach);
     std::optional<TaggedMesh> out;
+    // Points within reach of a point of `fixed` take it whole first: welded axis by axis, a
+    // coordinate can go to another point's equal value and leave the point a rounding off its
+    // twin, with faces of both operands meeting in near ties the run cannot settle.
+    const std::vector<bool> placed = weldPoints(moving, fixed, reachOfMoving, reach, out);
     for (int k = 0; k < 3; ++k) {
         std::vector<double> values; // the fixed coordinates the moving points can reach on this axis
         for (const Vec3& p : fixed.points)
@@ -90,7 +130,7 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
         if (nearest.empty()) continue;
         for (size_t i = 0; i < moving.points.size(); ++i) {
             const Vec3& p = moving.points[i];
-            if (!reachOfFixed.contains(p)) continue;
+            if (placed[i] || !reachOfFixed.contains(p)) continue;
             // The nearest value in reach: values of one plane a rounding apart are all one.
             const double v = nearest(p[k]);
             if (v == p[k] || std::fabs(v - p[k]) > reach) continue;

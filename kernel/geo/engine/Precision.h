@@ -40,8 +40,9 @@ double precisionOf(const TaggedMesh& m);
 /// points (against the operands' largest coordinate, `size`).
 double resultPrecision(const TaggedMesh& a, const TaggedMesh& b, double size);
 
-/// `moving` with each coordinate of its points (near `fixed`) that lies within `reach` of a
-/// coordinate of `fixed`'s points on that axis moved onto the nearest one: points meant to be one
+/// `moving` with each of its points that lies within `reach` of a point of `fixed` moved onto the
+/// nearest one, and each coordinate of its other points (near `fixed`) that lies within `reach` of
+/// a coordinate of `fixed`'s points on that axis moved onto the nearest one: points meant to be one
 /// become one, and faces meant to lie in one axis-aligned plane do. A point that would come to
 /// share its place with another place of `moving` stays where it is (an edge would lose its
 /// length). Nothing where no point moves.
