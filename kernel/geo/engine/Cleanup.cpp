@@ -116,12 +116,20 @@ bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const st
     return !separated(t, u) && !separated(u, t);
 }
 
+// Every triangle's normal, as normal() gives it; a step that edits triangles renews theirs.
+std::vector<Vec3> normalsOf(const TaggedMesh& m) {
+    std::vector<Vec3> normals(m.tris.size());
+    for (size_t t = 0; t < m.tris.size(); ++t) normals[t] = normal(m, m.tris[t]);
+    return normals;
+}
+
 // Rounding keeps the two sheets of a boolean's slivers apart; a clean-up step that moved one
 // onto the other would make a fault of a harmless sliver. Whether replacing the triangles
 // `replaced` by `added` makes more walls of no thickness, among the triangles themselves and
-// against the live triangles at their points.
+// against the live triangles at their points (whose `normals` are given).
 bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>& dead,
-              const std::vector<std::array<uint32_t, 3>>& added, const std::vector<uint32_t>& replaced) {
+              const std::vector<Vec3>& normals, const std::vector<std::array<uint32_t, 3>>& added,
+              const std::vector<uint32_t>& replaced) {
     std::vector<uint32_t> gone = replaced;
     std::sort(gone.begin(), gone.end());
     auto count = [&](const std::vector<std::array<uint32_t, 3>>& tris) {
@@ -134,8 +142,7 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
                 if (x + 1 >= adj.start.size()) continue;
                 for (uint32_t i = adj.start[x]; i < adj.start[x + 1]; ++i) {
                     const uint32_t u = adj.tris[i];
-                    if (!dead[u] && dot(nk, normal(m, m.tris[u])) < 0 &&
-                        !std::binary_search(gone.begin(), gone.end(), u))
+                    if (!dead[u] && dot(nk, normals[u]) < 0 && !std::binary_search(gone.begin(), gone.end(), u))
                         n += wallInPlane(m, tris[k], m.tris[u]);
                 }
             }
@@ -180,6 +187,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
     if (shortEdges.empty()) return false;
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
+    std::vector<Vec3> normals = normalsOf(m);
     for (auto& e : shortEdges) e[0] = groups.find(e[1]);
     std::sort(shortEdges.begin(), shortEdges.end());
     auto tagCount = [&](uint32_t v) {
@@ -198,9 +206,9 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
     auto merge = [&](const std::vector<uint32_t>& group) {
         std::vector<uint32_t> around;
         uint32_t keep = group[0];
-        for (uint32_t v : group) {
+        for (size_t keepTags = 0; uint32_t v : group) {
             around.insert(around.end(), adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
-            if (tagCount(v) > tagCount(keep)) keep = v;
+            if (const size_t tags = size_t(tagCount(v)); tags > keepTags) keep = v, keepTags = tags;
         }
         std::sort(around.begin(), around.end());
         around.erase(std::unique(around.begin(), around.end()), around.end());
@@ -273,7 +281,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
         std::vector<std::array<uint32_t, 3>> added;
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k]) added.push_back(after[k]);
-        if (addsWall(m, adj, dead, added, around)) {
+        if (addsWall(m, adj, dead, normals, added, around)) {
             m.points.resize(m.points.size() - (fans - 1)), active.resize(active.size() - (fans - 1));
             return false;
         }
@@ -282,7 +290,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
             if (gone[k])
                 dead[around[k]] = true;
             else
-                m.tris[around[k]] = after[k];
+                m.tris[around[k]] = after[k], normals[around[k]] = normal(m, after[k]);
             for (uint32_t v : after[k]) active[v] = true;
         }
         return true;
@@ -311,11 +319,12 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, 
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
     std::vector<bool> locked(m.points.size(), false);
+    std::vector<Vec3> normals = normalsOf(m);
     bool changed = false;
     auto parallel = [](const Vec3& a, const Vec3& b, double eps) {
         return length(cross(a, b)) <= eps * length(a) * length(b) && dot(a, b) > 0;
     };
-    std::vector<uint32_t> ring, ringW, crease;
+    std::vector<uint32_t> ring, ringW, crease, common;
     std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, k): the triangle at adj.tris[k] runs w -> v
     for (uint32_t v = 0; v < m.points.size(); ++v) {
         if (!active[v] || locked[v] || adj.start[v] == adj.start[v + 1]) continue;
@@ -339,7 +348,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, 
             if (o == UINT32_MAX)
                 usable = false;
             else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] ||
-                     !parallel(normal(m, tr), normal(m, m.tris[o]), tolerance::flatSine))
+                     !parallel(normals[t], normals[o], tolerance::flatSine))
                 crease.push_back(w);
         }
         if (!usable || (crease.size() != 0 && crease.size() != 2)) continue;
@@ -358,7 +367,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, 
         for (uint32_t w : ringW) {
             if (locked[w]) continue;
             // Link condition: v and w share exactly the two vertices opposite their edge.
-            std::vector<uint32_t> common;
+            common.clear();
             for (uint32_t k = adj.start[w]; k < adj.start[w + 1]; ++k)
                 for (uint32_t x : m.tris[adj.tris[k]])
                     if (x != w && x != v && std::binary_search(ring.begin(), ring.end(), x)) common.push_back(x);
@@ -369,7 +378,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, 
             for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && ok; ++k) {
                 auto tr = m.tris[adj.tris[k]];
                 if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
-                const Vec3 before = normal(m, tr);
+                const Vec3& before = normals[adj.tris[k]];
                 for (auto& x : tr)
                     if (x == v) x = w;
                 const Vec3 after = normal(m, tr);
@@ -386,15 +395,17 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, 
                     if (x == v) x = w;
                 added.push_back(tr);
             }
-            if (addsWall(m, adj, dead, added, fan)) continue;
+            if (addsWall(m, adj, dead, normals, added, fan)) continue;
             for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
                 const uint32_t t = adj.tris[k];
                 auto& tr = m.tris[t];
-                if (tr[0] == w || tr[1] == w || tr[2] == w)
+                if (tr[0] == w || tr[1] == w || tr[2] == w) {
                     dead[t] = true;
-                else
-                    for (auto& x : tr)
-                        if (x == v) x = w;
+                    continue;
+                }
+                for (auto& x : tr)
+                    if (x == v) x = w;
+                normals[t] = normal(m, tr);
             }
             locked[v] = locked[w] = active[w] = true;
             for (uint32_t x : ring) locked[x] = active[x] = true;
@@ -482,7 +493,8 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         return *edges;
     };
     const std::vector<bool> none(m.tris.size(), false);
-    std::optional<Adjacency> adj; // built when first needed
+    std::optional<Adjacency> adj; // built when first needed, with the normals
+    std::vector<Vec3> normals;
     std::vector<bool> touched(m.tris.size(), false);
     bool changed = false;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
@@ -506,10 +518,11 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         if (d == UINT32_MAX || d == c || triOf.find(directedEdgeKey(c, d)) != UINT32_MAX ||
             triOf.find(directedEdgeKey(d, c)) != UINT32_MAX)
             continue;
-        if (!adj) adj.emplace(m, none);
-        if (addsWall(m, *adj, none, {{c, a, d}, {d, b, c}}, {t, o})) continue;
+        if (!adj) adj.emplace(m, none), normals = normalsOf(m);
+        if (addsWall(m, *adj, none, normals, {{c, a, d}, {d, b, c}}, {t, o})) continue;
         m.tris[t] = {c, a, d};
         m.tris[o] = {d, b, c};
+        normals[t] = normal(m, m.tris[t]), normals[o] = normal(m, m.tris[o]);
         m.origin[t] = m.origin[o], m.faceIDs[t] = m.faceIDs[o]; // the cap had no area of its own
         touched[t] = touched[o] = true;
         triOf.erase(directedEdgeKey(a, b)), triOf.erase(directedEdgeKey(b, a));
