@@ -68,47 +68,65 @@ GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around) {
     if (nv > 0 && !mesh->xyz) return GeoStatus::missingPositionProperties;
     if (nt > 0 && !mesh->tris) return GeoStatus::propertiesWrongLength;
     const uint32_t* tris = mesh->tris;
-    for (size_t i = 0; i < size_t(nt) * 3; ++i)
-        if (tris[i] >= nv) return GeoStatus::vertexOutOfBounds;
     auto looked = [&](uint32_t v) { return !around || (*around)[v]; };
+    // The triangles at the looked-at points (all, without `around`), in one pass that checks
+    // every index first. Every triangle using an edge at such a point is listed, since it holds
+    // the point.
+    std::vector<uint32_t> listed;
+    for (uint32_t t = 0; t < nt; ++t) {
+        const uint32_t* c = tris + 3 * size_t(t);
+        if (c[0] >= nv || c[1] >= nv || c[2] >= nv) return GeoStatus::vertexOutOfBounds;
+        if (around && (looked(c[0]) || looked(c[1]) || looked(c[2]))) listed.push_back(t);
+    }
+    auto eachListed = [&](auto&& f) {
+        if (!around)
+            for (uint32_t t = 0; t < nt; ++t) f(tris + 3 * size_t(t));
+        for (uint32_t t : listed) f(tris + 3 * size_t(t));
+    };
     for (uint32_t v = 0; v < nv; ++v)
         if (looked(v))
             for (int k = 0; k < 3; ++k)
                 if (!std::isfinite(mesh->xyz[3 * size_t(v) + k])) return GeoStatus::nonFiniteVertex;
 
-    // Outgoing edges per vertex (compressed rows) of the triangles at the looked-at points: every
-    // directed edge at such a point must appear once, and its reverse exactly once, for the mesh
-    // to be closed, oriented and manifold by index there. Every triangle using such an edge is
-    // listed, since it holds the looked-at point.
-    auto listed = [&](const uint32_t* c) { return !around || looked(c[0]) || looked(c[1]) || looked(c[2]); };
+    // Outgoing edges per vertex (compressed rows) of the listed triangles: every directed edge at
+    // a looked-at point must appear once, and its reverse exactly once, for the mesh to be closed,
+    // oriented and manifold by index there.
     std::vector<uint32_t> start(size_t(nv) + 1, 0);
-    for (size_t t = 0; t < nt; ++t)
-        if (const uint32_t* c = tris + 3 * t; listed(c))
-            for (int k = 0; k < 3; ++k) ++start[c[k] + 1];
+    eachListed([&](const uint32_t* c) {
+        for (int k = 0; k < 3; ++k) ++start[c[k] + 1];
+    });
     for (size_t v = 0; v < nv; ++v) start[v + 1] += start[v];
     std::vector<uint32_t> target(start[nv]), fill(start.begin(), start.end() - 1);
-    for (size_t t = 0; t < nt; ++t) {
-        const uint32_t* c = tris + 3 * t;
-        if (!listed(c)) continue;
+    bool degenerate = false;
+    eachListed([&](const uint32_t* c) {
         for (int k = 0; k < 3; ++k) {
             const uint32_t a = c[k], b = c[(k + 1) % 3];
-            if (a == b) return GeoStatus::notManifold;
+            degenerate = degenerate || a == b;
             target[fill[a]++] = b;
         }
-    }
-    // Rows sorted: a point where many triangles meet (a fan across a face) costs no more than
-    // its edges' count times its logarithm.
-    auto row = [&](uint32_t v) { return std::pair{target.begin() + start[v], target.begin() + start[v + 1]}; };
+    });
+    if (degenerate) return GeoStatus::notManifold;
+    // Long rows are sorted and searched: a point where many triangles meet (a fan across a face)
+    // costs its edges' count times its logarithm, not its square. Short ones are read through.
+    constexpr uint32_t longRow = 16;
     for (uint32_t v = 0; v < nv; ++v)
-        if (start[v + 1] - start[v] > 1) std::sort(row(v).first, row(v).second);
+        if (start[v + 1] - start[v] > longRow) std::sort(target.begin() + start[v], target.begin() + start[v + 1]);
+    auto times = [&](uint32_t a, uint32_t b) -> ptrdiff_t {
+        const auto from = target.begin() + start[a], to = target.begin() + start[a + 1];
+        if (to - from <= longRow) return std::count(from, to, b);
+        const auto [low, high] = std::equal_range(from, to, b);
+        return high - low;
+    };
     for (uint32_t a = 0; a < nv; ++a) {
-        for (uint32_t i = start[a]; i < start[a + 1]; ++i) {
-            const uint32_t b = target[i];
+        const auto end = target.begin() + start[a + 1];
+        for (auto i = target.begin() + start[a]; i != end; ++i) {
+            const uint32_t b = *i;
             if (!looked(a) && !looked(b)) continue;
-            if (i + 1 < start[a + 1] && target[i + 1] == b) return GeoStatus::notManifold;
-            const auto [from, to] = row(b);
-            const auto [low, high] = std::equal_range(from, to, a);
-            if (high - low != 1) return GeoStatus::notManifold;
+            // Another a -> b after this one (the next, in a sorted row)?
+            if (end - (target.begin() + start[a]) > longRow ? i + 1 != end && i[1] == b
+                                                            : std::find(i + 1, end, b) != end)
+                return GeoStatus::notManifold;
+            if (times(b, a) != 1) return GeoStatus::notManifold;
         }
     }
     return GeoStatus::noError;

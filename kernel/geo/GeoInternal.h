@@ -89,8 +89,9 @@ PathsPtr pathsOf(const std::vector<Path>& paths, ToXY&& toXY) {
 
 /// The status of an input mesh: missing data, indices out of range, non-finite coordinates,
 /// then whether every directed edge is matched by exactly one reverse edge. With `around`, a mark
-/// per point, only the coordinates of the marked points and the edges at them are looked at: the
-/// rest is known to be sound, as where a boolean kept an operand's triangles as they were.
+/// per point, only the coordinates of the marked points and the edges at them are looked at
+/// (besides every index): the rest is known to be sound, as where a boolean kept an operand's
+/// triangles as they were.
 GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around = nullptr);
 /// Throws the mesh's status as a GeoFailure unless it is noError.
 void requireValidMesh(const GeoMeshIn* mesh);

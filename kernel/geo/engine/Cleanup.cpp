@@ -64,24 +64,20 @@ double layerTolerance(const TaggedMesh& m) {
 
 namespace {
 
-// The live triangles around each point (of the points in `only`, where given; the others get
-// none), in the order of the triangles.
+// The live triangles around each point, in the order of the triangles.
 struct Adjacency {
     std::vector<uint32_t> start, tris;
-    Adjacency(const TaggedMesh& m, const std::vector<bool>& dead, const std::vector<bool>* only = nullptr) {
+    Adjacency(const TaggedMesh& m, const std::vector<bool>& dead) {
         start.assign(m.points.size() + 1, 0);
-        auto listed = [&](uint32_t v) { return !only || (*only)[v]; };
         for (size_t t = 0; t < m.tris.size(); ++t)
             if (!dead[t])
-                for (uint32_t v : m.tris[t])
-                    if (listed(v)) ++start[v + 1];
+                for (uint32_t v : m.tris[t]) ++start[v + 1];
         for (size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
         tris.resize(start.back());
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t t = 0; t < m.tris.size(); ++t)
             if (!dead[t])
-                for (uint32_t v : m.tris[t])
-                    if (listed(v)) tris[fill[v]++] = t;
+                for (uint32_t v : m.tris[t]) tris[fill[v]++] = t;
     }
 };
 
@@ -843,17 +839,23 @@ bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     // A new triangle can lie on an old one that shares only an old point with it: the points of
     // the triangles at the active points are looked at too.
     const std::vector<bool> near = withNeighbours(m, active);
-    const Adjacency adj(m, std::vector<bool>(m.tris.size(), false), &near);
+    // The triangles at each of those points, gathered in one pass: a cut into a large mesh costs
+    // what it touches, not tables over the whole mesh.
+    std::vector<std::pair<uint32_t, uint32_t>> around; // (point, triangle), by point
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (uint32_t v : m.tris[t])
+            if (near[v]) around.push_back({v, t});
+    std::sort(around.begin(), around.end());
     const double tol = layerTolerance(m);
     std::vector<Vec3> normals;
-    for (uint32_t v = 0; v < m.points.size(); ++v) {
-        if (!near[v]) continue;
+    for (size_t i = 0, j; i < around.size(); i = j) {
+        for (j = i; j < around.size() && around[j].first == around[i].first; ++j) {}
         normals.clear();
-        for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i) normals.push_back(normal(m, m.tris[adj.tris[i]]));
-        for (uint32_t i = adj.start[v]; i < adj.start[v + 1]; ++i)
-            for (uint32_t j = i + 1; j < adj.start[v + 1]; ++j)
-                if (dot(normals[i - adj.start[v]], normals[j - adj.start[v]]) < 0 &&
-                    onEachOther(m, tol, m.tris[adj.tris[i]], m.tris[adj.tris[j]]) == Layering::layers)
+        for (size_t k = i; k < j; ++k) normals.push_back(normal(m, m.tris[around[k].second]));
+        for (size_t k = i; k < j; ++k)
+            for (size_t l = k + 1; l < j; ++l)
+                if (dot(normals[k - i], normals[l - i]) < 0 &&
+                    onEachOther(m, tol, m.tris[around[k].second], m.tris[around[l].second]) == Layering::layers)
                     return true;
     }
     return false;
