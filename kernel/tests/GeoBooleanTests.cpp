@@ -534,6 +534,7 @@ TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
     const Frame frame = stressFrame();
     const RungCounts before = rungCounts();
+    const RefusedFirstRuns refused;
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};
         BoxChain ops = randomBoxChain(rng, steps);

@@ -75,19 +75,38 @@ TEST(GeoPrecision, NearestValueOfAList) {
     }
 }
 
-// Two boxes touching along an edge make an operand with two places at each end of that edge;
-// moved, it overlaps itself there. Filling the notch beside the edge, the first run moves the box
-// instead and is sound.
+// An operand whose parts touch overlaps itself once moved: two boxes touching along an edge, with
+// points in common or none, or with a corner on the other's edge. Filling the notch beside the
+// edge, the first run moves the box instead and is sound.
 TEST(GeoPrecision, OperandTouchingItselfDoesNotMove) {
-    const TaggedMesh pinched = booleanMeshes(box({0, 2, 1}, {1, 3, 2}), box({1, 2, 2}, {2, 5, 4}, 1), BooleanKind::add);
-    ASSERT_EQ(problem(pinched), "");
-    const RungCounts before = rungCounts();
-    const TaggedMesh filled = booleanMeshes(pinched, box({1, 2, 1}, {2, 3, 2}, 2), BooleanKind::add);
-    EXPECT_EQ(problem(filled), "");
-    EXPECT_NEAR(meshVolume(filled), 8, 1e-12);
-    EXPECT_EQ(filled.rank, ResultRank::sound);
-    const RungCounts after = rungCounts();
-    EXPECT_EQ(after[size_t(Rung::near)] - before[size_t(Rung::near)], 1u);
+    auto twoBoxes = [](const TaggedMesh& a, const TaggedMesh& b) {
+        TaggedMesh m = a;
+        m.append(b);
+        return m;
+    };
+    struct Case {
+        const char* name;
+        TaggedMesh pinched, box;
+        double volume;
+    };
+    const Case cases[] = {
+        {"points in common", booleanMeshes(box({0, 2, 1}, {1, 3, 2}), box({1, 2, 2}, {2, 5, 4}, 1), BooleanKind::add),
+         box({1, 2, 1}, {2, 3, 2}, 2), 8},
+        {"along an edge, no point in common", twoBoxes(box({1, 2, 2}, {3, 4, 5}), box({3, 1, 0}, {5, 2, 4})),
+         box({3, 2, 3}, {5, 3, 5}, 1), 24},
+        {"corner on an edge", twoBoxes(box({2, 0, 1}, {5, 3, 3}), box({3, 3, 3}, {5, 4, 5})),
+         box({1, 1, 1}, {4, 3, 3}, 1), 26},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(problem(c.pinched), "") << c.name;
+        const RungCounts before = rungCounts();
+        const TaggedMesh filled = booleanMeshes(c.pinched, c.box, BooleanKind::add);
+        EXPECT_EQ(problem(filled), "") << c.name;
+        EXPECT_NEAR(meshVolume(filled), c.volume, 1e-12) << c.name;
+        EXPECT_EQ(filled.rank, ResultRank::sound) << c.name;
+        const RungCounts after = rungCounts();
+        EXPECT_EQ(after[size_t(Rung::near)] - before[size_t(Rung::near)], 1u) << c.name;
+    }
 }
 
 // Each boolean rounds new points: its result's precision is worse than its operands'.

@@ -8,11 +8,13 @@
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Precision.h"
+#include "kernel/geo/engine/Predicates.h"
 #include "kernel/geo/engine/Tolerances.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -70,13 +72,64 @@ void mergeCrowdedPoints(TaggedMesh& m) {
     m.tris.resize(kept), m.origin.resize(kept), m.faceIDs.resize(kept);
 }
 
-// Whether two of the mesh's points within `where` lie at one place.
+// Whether point x lies on triangle a, b, c, its sides and corners included (exactly). The
+// shadow first: the exact test of a plane is slow where a point lies in it, as on the
+// coplanar faces of a plate.
+bool onTriangle(const Vec3& x, const Vec3& a, const Vec3& b, const Vec3& c) {
+    for (const auto [i, j] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
+        const int o = orient2d(a, b, c, i, j);
+        if (o == 0) continue;
+        return orient2d(a, b, x, i, j) * o >= 0 && orient2d(b, c, x, i, j) * o >= 0 &&
+               orient2d(c, a, x, i, j) * o >= 0 && det3(a, b, a, c, a, x) == 0;
+    }
+    return false; // a triangle of no area: its neighbours hold the point where it matters
+}
+
+// Whether two places of the mesh within `where` touch, as where separate parts meet at a corner
+// or along an edge, or one part's corner rests on another's face: two of its points lie at one
+// place, or one lies on a triangle it is no corner of (a side or corner of it included). Apart
+// from shared points, places touch exactly only on planes a coordinate names (turned faces cannot
+// hold another part's points exactly in doubles), so only triangles in such planes are searched.
 bool touchesItself(const TaggedMesh& m, const Box& where) {
     PlaceTable places(m.points.size());
     for (uint32_t i = 0; i < m.points.size(); ++i)
         if (where.contains(m.points[i]) &&
             places.add(i, m.points[i], [&](uint32_t j) -> const Vec3& { return m.points[j]; }) != i)
             return true;
+    std::vector<uint32_t> flat;                // triangles in a plane of one coordinate, near `where`
+    std::array<std::vector<double>, 3> planes; // those coordinates, per axis
+    std::vector<Box> boxes;
+    for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        const Vec3 &a = m.points[m.tris[t][0]], &b = m.points[m.tris[t][1]], &c = m.points[m.tris[t][2]];
+        int axis = 0;
+        while (axis < 3 && !(a[axis] == b[axis] && a[axis] == c[axis])) ++axis;
+        if (axis == 3) continue;
+        Box box;
+        box.add(a), box.add(b), box.add(c);
+        if (!box.overlaps(where)) continue;
+        flat.push_back(t), boxes.push_back(box), planes[size_t(axis)].push_back(a[axis]);
+    }
+    if (flat.empty()) return false;
+    for (auto& values : planes) std::sort(values.begin(), values.end());
+    auto inPlane = [&](const Vec3& x) {
+        for (size_t k = 0; k < 3; ++k)
+            if (std::binary_search(planes[k].begin(), planes[k].end(), x[int(k)])) return true;
+        return false;
+    };
+    const Bvh bvh(boxes);
+    for (uint32_t v = 0; v < m.points.size(); ++v) {
+        const Vec3& x = m.points[v];
+        if (!where.contains(x) || !inPlane(x)) continue;
+        Box at;
+        at.add(x);
+        bool touch = false;
+        bvh.query(at, [&](uint32_t i) {
+            const auto& tr = m.tris[flat[i]];
+            touch = touch || (tr[0] != v && tr[1] != v && tr[2] != v &&
+                              onTriangle(x, m.points[tr[0]], m.points[tr[1]], m.points[tr[2]]));
+        });
+        if (touch) return true;
+    }
     return false;
 }
 
@@ -105,7 +158,20 @@ bool closedAround(const TaggedMesh& m, const std::vector<bool>* around) {
     return meshStatus(&view, around) == GeoStatus::noError;
 }
 
+std::mutex watcherLock;
+FirstRunWatcher firstRunWatcher;
+
+void reportRefusedFirstRun(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, FirstRunFault fault) {
+    const std::lock_guard lock(watcherLock);
+    if (firstRunWatcher) firstRunWatcher(a, b, kind, fault);
+}
+
 } // namespace
+
+void watchFirstRuns(FirstRunWatcher watcher) {
+    const std::lock_guard lock(watcherLock);
+    firstRunWatcher = std::move(watcher);
+}
 
 RungCounts rungCounts() {
     RungCounts counts;
@@ -136,7 +202,14 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         bool mended = false;    // closed only by filling small holes, or overlapping itself
         // Where the run can differ from its operands (see EngineRun).
         std::vector<bool> touched;
+        FirstRunFault refused = FirstRunFault::count; // the last check met: why finishing it failed
         bool flawed() const { return rank() > 0; }
+        FirstRunFault flaw() const {
+            return mended    ? FirstRunFault::mended
+                   : layered ? FirstRunFault::layers
+                   : crossed ? FirstRunFault::crossings
+                             : FirstRunFault::sheets;
+        }
         // Whether this is a better choice than `other`: sound first, then one with sheets, then
         // other flawed ones, mended last.
         bool better(const Run& other) const { return rank() < other.rank(); }
@@ -205,9 +278,11 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             // Where an operand overlaps itself, a spot decided inconsistently leaves a small
             // hole, or the result keeps the overlap: mended, it is the last choice.
             if (!closes(r.mesh, r.fresh, r.mended, touchedClosed ? &r.fresh : nullptr)) {
+                r.refused = FirstRunFault::open;
                 if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
                 r.mended = true;
             }
+            r.refused = FirstRunFault::volumeChanged;
             if (std::fabs(meshVolume(r.mesh) - volume) > volumeTolerance) return false;
             // Where a point lay on a plane, a piece that nothing cut may lie on the other
             // operand's faces (solids touching along a face, kept apart).
@@ -223,6 +298,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             r.crossed = (r.grazed || r.snapped) && crossesAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
+            r.refused = FirstRunFault::threw;
             return false;
         }
     };
@@ -237,7 +313,8 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     // rounding thickness; or triangles crossing where a cut at a tiny angle, or a near tie settled
     // against the exact sign, placed a new point off its faces) is handed out only where no other
     // attempt closes without.
-    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q) -> std::optional<Run> {
+    // `first`: the operands as given, whose first run is reported where it is refused.
+    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q, bool first) -> std::optional<Run> {
         const double size = extent(p, q), snap = tolerance::nearTie * size;
         // Where both operands reach, the same for every run.
         Box shared;
@@ -247,22 +324,27 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         // Whether a near tie was met: then faces may lie on each other a rounding apart, which
         // the exact runs meet as no tie at all, and their results are checked too.
         bool coincide = false;
-        auto nearRun = [&](bool swapped, Rung rung) {
+        auto nearRun = [&](bool swapped, Rung rung, bool report) {
             std::optional<Run> r =
                 swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
+            FirstRunFault fault = r ? FirstRunFault::count : FirstRunFault::threw;
             if (r) {
                 coincide = coincide || r->tied;
                 r->rung = rung;
+                if (!finish(*r))
+                    fault = r->refused, r.reset();
+                else if (r->flawed())
+                    fault = r->flaw();
             }
-            if (r && !finish(*r)) r.reset();
+            if (report && fault != FirstRunFault::count) reportRefusedFirstRun(p, q, kind, fault);
             return r;
         };
-        // An operand touching itself (two of its places at one point, where separate parts meet
-        // along an edge or at a corner) overlaps itself once moved: the other one moves first.
+        // An operand touching itself (where separate parts meet along an edge or at a corner, or a
+        // corner rests on a face) overlaps itself once moved: the other one moves first.
         const bool swapFirst = touchesItself(p, shared) && !touchesItself(q, shared);
-        std::optional<Run> near = nearRun(swapFirst, Rung::near);
+        std::optional<Run> near = nearRun(swapFirst, Rung::near, first);
         if (!near || near->flawed()) {
-            std::optional<Run> other = nearRun(!swapFirst, Rung::nearSwapped);
+            std::optional<Run> other = nearRun(!swapFirst, Rung::nearSwapped, false);
             if (other && (!near || other->better(*near))) near = std::move(other);
         }
         if (near && !near->flawed()) return near;
@@ -312,7 +394,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         mesh.rank = faulty ? ResultRank::flawed : repaired ? ResultRank::mended : ResultRank::sound;
         return mesh;
     };
-    std::optional<Run> first = attempts(a, b);
+    std::optional<Run> first = attempts(a, b, true);
     if (first && !first->flawed()) return handOut(std::move(first->mesh), false, false, first->rung);
     if (first && !first->crossed && !first->mended && flattened(first->mesh) == Layering::none)
         return handOut(std::move(first->mesh), false, true, Rung::layersResolved);
@@ -333,7 +415,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         };
         checkCancelled(cancel);
         const Rung rung = std::exchange(framing, Rung(int(framing) + 1));
-        std::optional<Run> r = attempts(turn(a, sn), turn(b, sn));
+        std::optional<Run> r = attempts(turn(a, sn), turn(b, sn), false);
         if (!r || (r->flawed() && first && !r->better(*first))) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
         // Snapping takes back the operands' coordinates. Where that changes the volume beyond

@@ -2,8 +2,11 @@
 // Which rung of booleanMeshes' ladder gave each result, and how much of the results the checks
 // looked at: counted for the stress runs, benchmarks and tests, which read how often one boolean
 // needed more than its first run and whether a small cut was checked where it cut only.
+#include "kernel/geo/engine/MeshBoolean.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace TolvaKernel::geo {
@@ -40,5 +43,19 @@ RungCounts rungCounts();
 
 /// The points whose edges the checks that a run is closed looked at since the process started.
 uint64_t closedChecksPoints();
+
+/// Why a boolean's first run was not handed out: the check that refused it, in the order they
+/// are made.
+enum class FirstRunFault { threw, open, volumeChanged, mended, layers, crossings, sheets, count };
+
+inline constexpr std::array<std::string_view, size_t(FirstRunFault::count)> firstRunFaultNames{
+    "threw", "open", "volume changed", "mended", "layers", "crossings", "sheets"};
+
+/// Told of each boolean whose first run was refused: the operands as that run got them (welded),
+/// the kind and the fault. The stress runs write them out, to find what the first run lacks.
+using FirstRunWatcher = std::function<void(const TaggedMesh& a, const TaggedMesh& b, BooleanKind, FirstRunFault)>;
+
+/// Sets the watcher (empty: none); it may be called from several threads at once.
+void watchFirstRuns(FirstRunWatcher watcher);
 
 } // namespace TolvaKernel::geo

@@ -344,6 +344,7 @@ TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
     const Frame frame = stressFrame();
     const RungCounts before = rungCounts();
+    const RefusedFirstRuns refused;
     for (int seed = first; seed < first + count; ++seed) {
         std::mt19937 rng{unsigned(seed)};
         const SolidChain chain = randomSolidChain(rng, steps);

@@ -223,6 +223,48 @@ inline Frame stressFrame() {
     return {};
 }
 
+/// While it lives, counts the booleans whose first run is refused by the check that refused it,
+/// and prints the counts at its end. Where QUARVEL_STRESS_FIRST_RUNS names a folder, it writes
+/// the operands of each there as a mesh pair file (see readMeshes), first_run_<n>.txt, its first
+/// line naming the boolean and the check.
+class RefusedFirstRuns {
+public:
+    RefusedFirstRuns() {
+        const char* folder = std::getenv("QUARVEL_STRESS_FIRST_RUNS");
+        watchFirstRuns([this, dir = std::filesystem::path(folder ? folder : "")](
+                           const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, FirstRunFault fault) {
+            const size_t n = refused++;
+            ++counts[size_t(fault)];
+            if (dir.empty()) return;
+            std::ofstream out(dir / ("first_run_" + std::to_string(n) + ".txt"));
+            out.precision(17);
+            out << "# "
+                << (kind == BooleanKind::add        ? "union"
+                    : kind == BooleanKind::subtract ? "difference"
+                                                    : "intersection")
+                << ", first run refused: " << firstRunFaultNames[size_t(fault)] << "\n";
+            for (const TaggedMesh* m : {&a, &b}) {
+                out << "mesh " << m->points.size() << ' ' << m->tris.size() << '\n';
+                for (const Vec3& p : m->points) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+                for (const auto& t : m->tris) out << t[0] << ' ' << t[1] << ' ' << t[2] << '\n';
+            }
+        });
+    }
+    RefusedFirstRuns(const RefusedFirstRuns&) = delete;
+    RefusedFirstRuns& operator=(const RefusedFirstRuns&) = delete;
+    ~RefusedFirstRuns() {
+        watchFirstRuns({});
+        std::cout << "first runs refused: " << refused << "\n";
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] != 0)
+                std::cout << std::setw(20) << firstRunFaultNames[i] << std::setw(10) << counts[i] << "\n";
+    }
+
+private:
+    size_t refused = 0;
+    std::array<size_t, size_t(FirstRunFault::count)> counts{};
+};
+
 /// Prints how many booleans each rung of the ladder gave since `before` was taken, and their share.
 inline void printRungTable(const RungCounts& before) {
     const RungCounts now = rungCounts();
