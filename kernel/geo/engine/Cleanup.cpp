@@ -332,7 +332,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, 
                 if (m.tris[adj.tris[k]][(c + 1) % 3] == v) arriving.push_back({m.tris[adj.tris[k]][c], k});
         std::sort(arriving.begin(), arriving.end());
         bool usable = true;
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && usable; ++k) {
+        // More than two creases keep the point whatever the other edges are.
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && usable && crease.size() <= 2; ++k) {
             const uint32_t t = adj.tris[k];
             const auto& tr = m.tris[t];
             const int i = tr[0] == v ? 0 : tr[1] == v ? 1 : 2;
@@ -534,6 +535,7 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
 // at triangles with an active point, where the clean-up changed something.
 void removePillows(TaggedMesh& m, const std::vector<bool>& active, std::vector<uint32_t>* slots) {
     std::vector<std::pair<std::array<uint32_t, 3>, uint32_t>> keyed; // sorted points, triangle
+    keyed.reserve(m.tris.size());
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         auto k = m.tris[t];
         if (!(active[k[0]] || active[k[1]] || active[k[2]])) continue;
