@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace TolvaKernel {
@@ -33,15 +32,14 @@ void forEachSideByEdge(std::size_t cornerCount, std::size_t pointCount, Corner&&
     for (std::size_t c = 0; c < sideCount; ++c) ++bucketEnd[std::size_t(std::min(corner(c), otherEnd(c))) + 1];
     for (std::size_t v = 0; v < pointCount; ++v) bucketEnd[v + 1] += bucketEnd[v];
     // Each side keyed by its larger vertex, then its number; filling moves each bucket's start to
-    // its end. Every entry is written before it is read.
-    const auto keyed = std::make_unique_for_overwrite<std::uint64_t[]>(sideCount);
-    adviseHugePages(keyed.get(), sideCount * sizeof(std::uint64_t));
+    // its end.
+    LargeVector<std::uint64_t> keyed(sideCount);
     for (std::size_t c = 0; c < sideCount; ++c) {
         const std::uint32_t a = corner(c), b = otherEnd(c);
         keyed[bucketEnd[std::min(a, b)]++] = std::uint64_t(std::max(a, b)) << 32 | c;
     }
     for (std::size_t v = 0, begin = 0; v < pointCount; begin = bucketEnd[v++]) {
-        std::sort(keyed.get() + begin, keyed.get() + bucketEnd[v]);
+        std::sort(keyed.begin() + std::ptrdiff_t(begin), keyed.begin() + std::ptrdiff_t(bucketEnd[v]));
         for (std::size_t k = begin; k < bucketEnd[v]; ++k)
             visit(std::uint32_t(v), std::uint32_t(keyed[k] >> 32), std::uint32_t(keyed[k]));
     }

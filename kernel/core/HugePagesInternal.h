@@ -2,38 +2,52 @@
 // Large arrays backed by huge pages. Each fresh page of memory costs a fault when it is first
 // touched; for arrays of many megabytes, such as a boolean of meshes with a million triangles
 // fills, those faults can cost more than the work done in the memory. A huge page takes one fault
-// for 2 MiB.
+// for 2 MiB, but only where a block is aligned to it, which the usual heap does not do.
 #include <cstddef>
-#include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace TolvaKernel {
 
-/// Asks the system to back [data, data + bytes) by huge pages where it is first touched, for
-/// memory about to be filled. Only a hint: pages already touched stay as they are, and nothing
-/// changes where the system keeps no huge pages.
-inline void adviseHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t hugePage = std::size_t(2) << 20;
-    if (bytes < 2 * hugePage) return; // below that, few huge pages fit the range
-    // A large block of its own starts at a huge page with the allocator's header: from there on,
-    // every whole huge page of the block can be backed.
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t(hugePage - 1);
-    madvise(reinterpret_cast<void*>(begin), reinterpret_cast<std::uintptr_t>(data) + bytes - begin, MADV_HUGEPAGE);
-#else
-    (void)data, (void)bytes;
-#endif
-}
+/// Blocks from this size on are mapped on their own, backed by huge pages where the system has
+/// them; the pages of a block are given back when it is freed.
+inline constexpr std::size_t hugePageBlock = std::size_t(4) << 20;
 
-/// Reserves room for `n` elements, to be backed by huge pages where that is large.
+/// A block of `bytes` (at least hugePageBlock) aligned to huge pages; nothing where the system
+/// has no memory left.
+void* mapHugePages(std::size_t bytes) noexcept;
+/// Gives back a block of mapHugePages.
+void unmapHugePages(void* block, std::size_t bytes) noexcept;
+
+/// An allocator for large arrays: blocks from hugePageBlock on come from mapHugePages, smaller
+/// ones from the usual heap.
 template <class T>
-void reserveLarge(std::vector<T>& v, std::size_t n) {
-    v.reserve(n);
-    adviseHugePages(v.data(), v.capacity() * sizeof(T));
-}
+struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <class U>
+    HugePageAllocator(const HugePageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n * sizeof(T) < hugePageBlock) return std::allocator<T>().allocate(n);
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        if (void* block = mapHugePages(n * sizeof(T))) return static_cast<T*>(block);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < hugePageBlock)
+            std::allocator<T>().deallocate(p, n);
+        else
+            unmapHugePages(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const HugePageAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+/// A vector for arrays that may hold many megabytes.
+template <class T>
+using LargeVector = std::vector<T, HugePageAllocator<T>>;
 
 } // namespace TolvaKernel

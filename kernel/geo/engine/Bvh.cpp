@@ -1,7 +1,5 @@
 #include "kernel/geo/engine/Bvh.h"
 
-#include "kernel/core/HugePagesInternal.h"
-
 #include <algorithm>
 #include <bit>
 #include <numeric>
@@ -20,7 +18,7 @@ uint32_t spread3(uint32_t x) {
 
 } // namespace
 
-Bvh::Bvh(const std::vector<Box>& boxes) : boxes_(boxes) {
+Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     if (boxes.empty()) return;
     const size_t n = boxes.size();
     // The items in the order of their centres along a Morton curve (a cube's grid of 1024 cells a
@@ -30,8 +28,8 @@ Bvh::Bvh(const std::vector<Box>& boxes) : boxes_(boxes) {
     for (const Box& b : boxes) spread.add((b.lo + b.hi) * 0.5);
     const Vec3 ext = spread.hi - spread.lo;
     const double side = std::max({ext.x, ext.y, ext.z}), scale = side > 0 ? mortonCells / side : 0;
-    std::vector<uint64_t> keyed;
-    reserveLarge(keyed, n);
+    LargeVector<uint64_t> keyed;
+    keyed.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const Vec3 c = ((boxes[i].lo + boxes[i].hi) * 0.5 - spread.lo) * scale;
         auto cell = [](double x) { return x > 0 ? uint32_t(std::min(x, mortonCells - 1)) : 0u; };
@@ -39,14 +37,14 @@ Bvh::Bvh(const std::vector<Box>& boxes) : boxes_(boxes) {
         keyed.push_back(code << 32 | i);
     }
     std::sort(keyed.begin(), keyed.end());
-    reserveLarge(items_, n);
+    items_.reserve(n);
     for (size_t i = 0; i < n; ++i) items_.push_back(uint32_t(keyed[i]));
-    reserveLarge(nodes_, 2 * n); // a node per split: fewer than the items
+    nodes_.reserve(2 * n); // a node per split: fewer than the items
     nodes_.emplace_back();
     build(0, 0, uint32_t(n), keyed);
 }
 
-void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<uint64_t>& keyed) {
+void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed) {
     // A range splits where the highest bit of its Morton codes changes, between the halves of
     // space the cell grid draws, or in the middle where all items share one cell. Depth stays
     // below the fixed query stack: each bit splits once, the middle halves.

@@ -1,11 +1,13 @@
 #pragma once
 // Axis-aligned boxes and a bounding-volume hierarchy over them, for the broad phase of the
 // mesh booleans.
+#include "kernel/core/HugePagesInternal.h"
 #include "kernel/core/Vector.h"
 #include "kernel/geo/engine/Tolerances.h"
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace TolvaKernel::geo {
@@ -47,9 +49,10 @@ struct Box {
 /// It keeps a reference to the boxes, which must outlive it.
 class Bvh {
 public:
-    explicit Bvh(const std::vector<Box>& boxes);
+    explicit Bvh(std::span<const Box> boxes);
     /// A temporary list would be gone before the first query.
-    explicit Bvh(std::vector<Box>&& boxes) = delete;
+    template <class Allocator>
+    explicit Bvh(std::vector<Box, Allocator>&& boxes) = delete;
 
     template <class F>
     void query(const Box& box, F&& visit) const {
@@ -79,10 +82,10 @@ private:
     static constexpr uint32_t leafSize = 4;     // items in a leaf at most
     static constexpr double mortonCells = 1024; // cells along each side of the grid that orders the items
     // Builds the node over items [begin, end), `keyed` holding their Morton codes (high half).
-    void build(uint32_t node, uint32_t begin, uint32_t end, const std::vector<uint64_t>& keyed);
-    const std::vector<Box>& boxes_;
+    void build(uint32_t node, uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed);
+    std::span<const Box> boxes_;
     std::vector<uint32_t> items_;
-    std::vector<Node> nodes_;
+    LargeVector<Node> nodes_;
 };
 
 } // namespace TolvaKernel::geo

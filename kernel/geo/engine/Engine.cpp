@@ -96,13 +96,12 @@ struct Region {
 
     Region(const TaggedMesh& m, const Box& reach, const Box& select) {
         // Capacity never written takes no memory.
-        reserveLarge(tris, m.tris.size()), reserveLarge(points, m.points.size());
+        tris.reserve(m.tris.size()), points.reserve(m.points.size());
         for (uint32_t t = 0; t < m.tris.size(); ++t) {
             Box b;
             for (uint32_t v : m.tris[t]) b.add(m.points[v]);
             if (b.overlaps(select)) tris.push_back(t);
         }
-        reserveLarge(localOf, m.points.size());
         localOf.assign(m.points.size(), UINT32_MAX);
         const bool whole = tris.size() == m.tris.size();
         if (!whole)
@@ -149,21 +148,20 @@ struct Operand {
     std::vector<uint32_t> wholeTri, wholeVert;     // m's triangles and points in `whole`
     std::vector<bool> outside;                     // the point lies outside the other operand's box: it winds 0
     Box box;                                       // the box of `whole`'s triangles
-    std::vector<std::array<uint32_t, 3>> triEdge;  // edge of side i (tri[i] -> tri[i + 1])
-    std::vector<std::array<uint32_t, 2>> edgeVert; // (u, v) with u < v
-    std::vector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
-    std::vector<Vec3> vertNormal, triNormal;       // triNormal unnormalised (twice the area)
-    std::vector<Box> triBox;
+    LargeVector<std::array<uint32_t, 3>> triEdge;  // edge of side i (tri[i] -> tri[i + 1])
+    LargeVector<std::array<uint32_t, 2>> edgeVert; // (u, v) with u < v
+    LargeVector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
+    LargeVector<Vec3> vertNormal, triNormal;       // triNormal unnormalised (twice the area)
+    LargeVector<Box> triBox;
     std::vector<bool> upright; // the triangle's shadow has no area
 
     Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox)
         : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
           wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox) {
         const size_t nt = m.tris.size();
-        reserveLarge(triEdge, nt);
         triEdge.resize(nt);
         // At most an edge per side; capacity never written takes no memory.
-        reserveLarge(edgeVert, 3 * nt), reserveLarge(edgeTri, 3 * nt);
+        edgeVert.reserve(3 * nt), edgeTri.reserve(3 * nt);
         bool paired = false; // the last edge has both its sides
         forEachSideByEdge(
             3 * nt, m.points.size(), [&](size_t c) { return m.tris[c / 3][c % 3]; },
@@ -180,7 +178,7 @@ struct Operand {
                 triEdge[t][i] = uint32_t(edgeVert.size() - 1);
                 edgeTri.back()[m.tris[t][i] < m.tris[t][(i + 1) % 3] ? 0 : 1] = t;
             });
-        reserveLarge(triNormal, nt), reserveLarge(triBox, nt), upright.reserve(nt);
+        triNormal.reserve(nt), triBox.reserve(nt), upright.reserve(nt);
         for (uint32_t t = 0; t < nt; ++t) {
             const auto& tr = m.tris[t];
             const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
@@ -199,10 +197,9 @@ private:
     static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
         if (r.whole(mesh)) return nullptr;
         auto p = std::make_unique<TaggedMesh>();
-        reserveLarge(p->points, r.points.size());
+        p->points.reserve(r.points.size());
         for (uint32_t v : r.points) p->points.push_back(mesh.points[v]);
-        reserveLarge(p->tris, r.tris.size()), reserveLarge(p->origin, r.tris.size()),
-            reserveLarge(p->faceIDs, r.tris.size());
+        p->tris.reserve(r.tris.size()), p->origin.reserve(r.tris.size()), p->faceIDs.reserve(r.tris.size());
         for (uint32_t t : r.tris) {
             const auto& tr = mesh.tris[t];
             p->tris.push_back({r.localOf[tr[0]], r.localOf[tr[1]], r.localOf[tr[2]]});
@@ -213,17 +210,15 @@ private:
 
     // The normals of m's points, `slot` giving each point of `whole` its place among them. Each
     // is summed over every triangle around the point, those outside the region too.
-    std::vector<Vec3> pseudoNormals(std::vector<uint32_t> slot) const {
+    LargeVector<Vec3> pseudoNormals(std::vector<uint32_t> slot) const {
         // Points at one place move together (below), so the normals of other points at the place
         // of a point outside the other operand's box are needed too: their triangles may all lie
         // outside the region.
         std::vector<uint32_t> members = wholeVert;
         addPointsAtOnePlace(slot, members);
-        std::vector<Vec3> normal;
-        reserveLarge(normal, members.size());
-        normal.resize(members.size());
+        LargeVector<Vec3> normal(members.size());
         std::vector<uint32_t> fan; // the triangles around the members
-        reserveLarge(fan, whole.tris.size());
+        fan.reserve(whole.tris.size());
         for (uint32_t t = 0; t < whole.tris.size(); ++t) {
             const auto& tr = whole.tris[t];
             if (slot[tr[0]] == UINT32_MAX && slot[tr[1]] == UINT32_MAX && slot[tr[2]] == UINT32_MAX) continue;
@@ -317,7 +312,7 @@ private:
     // vertex takes the one that does so most evenly: towards the point of the hull of the face
     // normals nearest the origin.
     void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan,
-                      std::vector<Vec3>& normal) const {
+                      LargeVector<Vec3>& normal) const {
         auto faceNormal = [&](uint32_t t) {
             const auto& tr = whole.tris[t];
             return cross(whole.points[tr[1]] - whole.points[tr[0]], whole.points[tr[2]] - whole.points[tr[0]]);
@@ -1039,8 +1034,8 @@ private:
     void crossEdges(const Operand& from, const Operand& to, const Box& reach, Decide&& decide,
                     std::vector<Crossing>& out) {
         std::vector<uint32_t> near;
-        std::vector<Box> boxes;
-        std::vector<Decisions::Facet> facets;
+        LargeVector<Box> boxes;
+        LargeVector<Decisions::Facet> facets;
         near.reserve(to.m.tris.size()), boxes.reserve(to.m.tris.size()), facets.reserve(to.m.tris.size());
         for (uint32_t t = 0; t < to.m.tris.size(); ++t) {
             const Box b = to.triBox[t].padded(D.snap);

@@ -1,0 +1,22 @@
+#include "kernel/core/HugePagesInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace TolvaKernel;
+
+// A large array grows from the usual heap into blocks of its own and shrinks back, keeping its
+// values; a block of its own starts at a huge page, or no huge page would back its first part.
+TEST(HugePages, LargeArrayKeepsItsValuesAcrossBlocks) {
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    LargeVector<uint64_t> values;
+    const std::size_t count = 3 * hugePageBlock / sizeof(uint64_t) + 5; // past the size of a block of its own
+    for (uint64_t i = 0; i < count; ++i) values.push_back(i * 7);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % hugePage, 0u);
+    values.resize(100);
+    values.shrink_to_fit(); // back on the heap
+    values.push_back(1);
+    for (uint64_t i = 0; i < 100; ++i) ASSERT_EQ(values[i], i * 7);
+    EXPECT_EQ(values.back(), 1u);
+}
