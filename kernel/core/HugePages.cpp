@@ -1,8 +1,13 @@
 // Blocks of memory aligned to huge pages.
 #include "kernel/core/HugePagesInternal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -19,9 +24,55 @@ std::size_t wholeHugePages(std::size_t bytes) { return (bytes + hugePage - 1) & 
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 
+namespace {
+
+// Blocks given back, kept for the next ones of their length: the next boolean of a like size maps
+// the same arrays again, and a kept block costs neither faults nor clearing. Marked free, their
+// pages go back to the system where it needs memory. Never destroyed: arrays may outlive statics.
+struct KeptBlocks {
+    static constexpr std::size_t most = std::size_t(512) << 20; // bytes kept at most
+    std::mutex mutex;
+    std::vector<std::pair<std::size_t, void*>> blocks; // (length, block)
+    std::size_t bytes = 0;
+};
+KeptBlocks& kept() {
+    static KeptBlocks* blocks = new KeptBlocks;
+    return *blocks;
+}
+
+// A kept block of `length`, taken out of the store; nothing where none is kept.
+void* keptBlock(std::size_t length) noexcept {
+    KeptBlocks& k = kept();
+    const std::lock_guard lock(k.mutex);
+    const auto it = std::find_if(k.blocks.begin(), k.blocks.end(), [&](const auto& b) { return b.first == length; });
+    if (it == k.blocks.end()) return nullptr;
+    void* block = it->second;
+    *it = k.blocks.back();
+    k.blocks.pop_back();
+    k.bytes -= length;
+    return block;
+}
+
+// Keeps a block given back where there is room; whether it did.
+bool keep(void* block, std::size_t length) noexcept {
+    KeptBlocks& k = kept();
+    const std::lock_guard lock(k.mutex);
+    if (k.bytes + length > KeptBlocks::most || madvise(block, length, MADV_FREE) != 0) return false;
+    try {
+        k.blocks.emplace_back(length, block);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    k.bytes += length;
+    return true;
+}
+
+} // namespace
+
 void* mapHugePages(std::size_t bytes) noexcept {
-    // Mapped a huge page larger than needed, the aligned part kept and the rest given back.
     const std::size_t length = wholeHugePages(bytes);
+    if (void* block = keptBlock(length)) return block;
+    // Mapped a huge page larger than needed, the aligned part kept and the rest given back.
     void* mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(mapped);
@@ -33,7 +84,10 @@ void* mapHugePages(std::size_t bytes) noexcept {
     return reinterpret_cast<void*>(aligned);
 }
 
-void unmapHugePages(void* block, std::size_t bytes) noexcept { munmap(block, wholeHugePages(bytes)); }
+void unmapHugePages(void* block, std::size_t bytes) noexcept {
+    const std::size_t length = wholeHugePages(bytes);
+    if (!keep(block, length)) munmap(block, length);
+}
 
 #else
 

@@ -11,7 +11,8 @@
 namespace TolvaKernel {
 
 /// Blocks from this size on are mapped on their own, backed by huge pages where the system has
-/// them; the pages of a block are given back when it is freed.
+/// them. A block freed is kept for the next of its length, up to a bound, its pages marked free
+/// for the system to take back where it needs memory.
 inline constexpr std::size_t hugePageBlock = std::size_t(4) << 20;
 
 /// A block of `bytes` (at least hugePageBlock) aligned to huge pages; nothing where the system
