@@ -13,8 +13,9 @@ using namespace TolvaKernel::geo::fixtures;
 namespace {
 
 // A point takes the nearest of the other operand's points in reach, and a coordinate of any other
-// point the nearest of its values in reach on its axis; points that would then share a place with
-// another of their own mesh's stay (an edge would lose its length).
+// point near it (or of a triangle reaching it) the nearest of its values in reach on its axis;
+// points that would then share a place with another of their own mesh's stay (an edge would lose
+// its length).
 TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
     const double reach = 1e-14, off = 0.5e-14;
     const TaggedMesh fixed = box({0, 0, 0}, {1, 1, 1});
@@ -23,6 +24,7 @@ TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
         std::vector<Vec3> moving;
         std::vector<Vec3> extraFixed; // places added to the fixed mesh
         std::vector<Vec3> expected;
+        std::vector<std::array<uint32_t, 3>> tris = {}; // the moving mesh's
     };
     const Case cases[] = {
         {"within reach", {{1 + off, 1, 1 - off}}, {}, {{1, 1, 1}}},
@@ -40,12 +42,18 @@ TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
          {{0.25, 0.5 + off, 1}},
          {{0.25, 0.5, 1}, {0.75, 0.5 + off, 1}},
          {{0.25, 0.5, 1}}},
+        {"a face reaching in, its corners beyond",
+         {{1 + off, -1, 0.5}, {1 + off, 2, 0.5}, {1 + off, 0.5, 3}},
+         {},
+         {{1, -1, 0.5}, {1, 2, 0.5}, {1, 0.5, 3}},
+         {{0, 1, 2}}},
     };
     for (const Case& c : cases) {
         TaggedMesh f = fixed;
         f.points.insert(f.points.end(), c.extraFixed.begin(), c.extraFixed.end());
         TaggedMesh m;
         m.points = c.moving;
+        m.tris = c.tris;
         const std::optional<TaggedMesh> w = welded(m, f, reach);
         EXPECT_EQ(w ? w->points : m.points, c.expected) << c.name;
         EXPECT_EQ(bool(w), c.expected != c.moving) << c.name;
@@ -107,6 +115,22 @@ TEST(GeoPrecision, OperandTouchingItselfDoesNotMove) {
         const RungCounts after = rungCounts();
         EXPECT_EQ(after[size_t(Rung::near)] - before[size_t(Rung::near)], 1u) << c.name;
     }
+}
+
+// A box whose face lies a rounding out of its plane, its corners beyond the other box, against a
+// box at that plane: welded whole, the face meets the other in exact ties, and the first run joins
+// them where it used to leave a sheet of void between them.
+TEST(GeoPrecision, FaceReachingIntoTheOtherBoxIsWeldedWhole) {
+    const std::vector<TaggedMesh> m = readMeshes(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" /
+                                                 "mesh_pair_face_out_of_plane_by_rounding.txt");
+    ASSERT_EQ(m.size(), 2u);
+    const RungCounts before = rungCounts();
+    const TaggedMesh r = booleanMeshes(m[0], m[1], BooleanKind::add);
+    EXPECT_EQ(problem(r), "");
+    EXPECT_NEAR(meshVolume(r), meshVolume(m[0]) + meshVolume(m[1]), 1e-21);
+    EXPECT_EQ(r.rank, ResultRank::sound);
+    const RungCounts after = rungCounts();
+    EXPECT_EQ(after[size_t(Rung::near)] - before[size_t(Rung::near)], 1u);
 }
 
 // Each boolean rounds new points: its result's precision is worse than its operands'.

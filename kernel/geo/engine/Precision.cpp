@@ -43,8 +43,8 @@ bool keepPlacesApart(TaggedMesh& moved, const TaggedMesh& given) {
 
 // Moves each point of `moving` within `reach` of a point of `fixed` (in every coordinate) onto
 // the nearest one, in `out` (made on the first move); which points were placed so.
-std::vector<bool> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& reachOfMoving,
-                             double reach, std::optional<TaggedMesh>& out) {
+std::vector<bool> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& reachOfMoving, double reach,
+                             std::optional<TaggedMesh>& out) {
     std::vector<Vec3> targets;
     for (const Vec3& p : fixed.points)
         if (reachOfMoving.contains(p)) targets.push_back(p);
@@ -61,7 +61,7 @@ std::vector<bool> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, 
         for (auto run = std::lower_bound(targets.begin(), targets.end(), Vec3{p.x - reach, 0, 0}, byX);
              run != targets.end() && run->x <= p.x + reach;) {
             const auto runEnd = std::upper_bound(run, targets.end(), *run, byX);
-            for (auto q = std::lower_bound(run, runEnd, p.y - reach, [](const Vec3& a, double y) { return a.y < y; });
+            for (auto q = std::lower_bound(run, runEnd, p.y - reach, [](const Vec3&a, double y) { return a.y < y; });
                  q != runEnd && q->y <= p.y + reach; ++q) {
                 const double d = std::max({std::fabs(q->x - p.x), std::fabs(q->y - p.y), std::fabs(q->z - p.z)});
                 if (d <= best) best = d, nearest = &*q;
@@ -122,6 +122,17 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
     // coordinate can go to another point's equal value and leave the point a rounding off its
     // twin, with faces of both operands meeting in near ties the run cannot settle.
     const std::vector<bool> placed = weldPoints(moving, fixed, reachOfMoving, reach, out);
+    // The points near the fixed ones, with the corners of every triangle reaching their box: a
+    // face meant to lie in one of their planes is welded whole, not left a rounding out of it.
+    std::vector<bool> near(moving.points.size());
+    for (size_t i = 0; i < moving.points.size(); ++i) near[i] = reachOfFixed.contains(moving.points[i]);
+    for (const auto& t : moving.tris) {
+        if (near[t[0]] && near[t[1]] && near[t[2]]) continue;
+        Box b;
+        for (uint32_t v : t) b.add(moving.points[v]);
+        if (b.overlaps(reachOfFixed))
+            for (uint32_t v : t) near[v] = true;
+    }
     for (int k = 0; k < 3; ++k) {
         std::vector<double> values; // the fixed coordinates the moving points can reach on this axis
         for (const Vec3& p : fixed.points)
@@ -130,7 +141,7 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
         if (nearest.empty()) continue;
         for (size_t i = 0; i < moving.points.size(); ++i) {
             const Vec3& p = moving.points[i];
-            if (placed[i] || !reachOfFixed.contains(p)) continue;
+            if (placed[i] || !near[i]) continue;
             // The nearest value in reach: values of one plane a rounding apart are all one.
             const double v = nearest(p[k]);
             if (v == p[k] || std::fabs(v - p[k]) > reach) continue;
