@@ -347,7 +347,10 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             std::optional<Run> other = nearRun(!swapFirst, Rung::nearSwapped, false);
             if (other && (!near || other->better(*near))) near = std::move(other);
         }
-        if (near && !near->flawed()) return near;
+        // A near tie settled against the exact sign can leave the run closed but with a piece on
+        // the wrong side (rarely: a corner resting a rounding from an edge of the other operand):
+        // such a run stands only where the exact runs agree with it or do worse.
+        if (near && !near->flawed() && !near->snapped) return near;
         const double nearVolume = near ? meshVolume(near->mesh) : 0;
         // Whether the near run's volume is worth comparing: it keeps sheets only.
         const bool checked = near && near->rank() <= 1;
