@@ -11,8 +11,9 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
-// Welded to their precision, almost every boolean of the chains ends with its first run; the rest
-// of the ladder is a fallback.
+// Welded to their precision, almost every boolean of the chains ends with its first run (where it
+// settled near ties against the exact signs, confirmed by an exact run); the rest of the ladder is
+// a fallback.
 TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
     const RungCounts before = rungCounts();
     for (unsigned seed : quickSolidChainSeeds()) {
@@ -23,8 +24,10 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
     const RungCounts after = rungCounts();
     uint64_t total = 0;
     for (size_t i = 0; i < after.size(); ++i) total += after[i] - before[i];
-    const uint64_t first = after[size_t(Rung::near)] - before[size_t(Rung::near)];
-    EXPECT_GE(double(first), 0.995 * double(total)) << first << " of " << total << " booleans in their first run";
+    const uint64_t first = after[size_t(Rung::near)] - before[size_t(Rung::near)] +
+                           after[size_t(Rung::nearConfirmed)] - before[size_t(Rung::nearConfirmed)];
+    EXPECT_GE(double(first), 0.995 * double(total))
+        << first << " of " << total << " booleans in their first run, or it and the exact run confirming it";
 }
 
 // A 1×3×4 box less a 24-sided prism through it, flush with two of its faces, united with the box

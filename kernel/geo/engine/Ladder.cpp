@@ -367,7 +367,13 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
                 const bool agrees = checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= volumeTolerance;
                 if (!finish(*r)) continue;
                 disputed = disputed || (checked && !agrees);
-                if (!r->flawed()) return r;
+                if (!r->flawed()) {
+                    if (agrees && !near->flawed()) {
+                        near->rung = Rung::nearConfirmed;
+                        return near;
+                    }
+                    return r;
+                }
                 if (!flawed || r->better(*flawed)) flawed = std::move(r);
             }
         // A flawed exact run beats a near run of another volume.

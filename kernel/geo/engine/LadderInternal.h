@@ -11,11 +11,13 @@
 
 namespace TolvaKernel::geo {
 
-/// The rungs, in the order the ladder tries them. The exact runs count plainly or linearly, with
+/// The rungs, in the order the ladder tries them; a near run confirmed is one that the first exact
+/// run agreed with. The exact runs count plainly or linearly, with
 /// the first operand or the second moving. The turned framings count whole, whichever of their
 /// runs gave the result.
 enum class Rung {
     near,
+    nearConfirmed,
     nearSwapped,
     exact,
     exactSwapped,
@@ -32,7 +34,7 @@ enum class Rung {
 };
 
 inline constexpr std::array<std::string_view, size_t(Rung::count)> rungNames{
-    "near run",         "near run swapped", "exact run", "exact run swapped", "linear run",
+    "near run",         "near run confirmed", "near run swapped", "exact run", "exact run swapped", "linear run",
     "linear swapped",   "layers resolved",  "tiny turn", "small turn",        "large turn",
     "other large turn", "first, degraded",  "failed"};
 
