@@ -77,6 +77,14 @@ void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>
     if (failure) std::rethrow_exception(failure);
 }
 
+void parallelChunks(size_t count, size_t grain, const std::function<void(size_t, size_t)>& task,
+                    const Cancellation* cancel) {
+    grain = std::max<size_t>(grain, 1);
+    const size_t ranges = (count + grain - 1) / grain;
+    parallelFor(
+        ranges, hardwareThreads(), [&](size_t i) { task(i * grain, std::min(count, (i + 1) * grain)); }, cancel);
+}
+
 void parallelInvoke(bool apart, const std::function<void()>& first, const std::function<void()>& second,
                     const Cancellation* cancel) {
     parallelFor(

@@ -42,6 +42,13 @@ inline void checkCancelled(const Cancellation* cancel) {
 void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>& task,
                  const Cancellation* cancel = nullptr);
 
+/// Runs task(begin, end) over [0, count) cut into ranges of `grain` items (the last may be
+/// shorter), on as many threads as the cap allows where there are several ranges; exceptions and
+/// cancellation as parallelFor. The ranges depend on count and grain alone, so work gathered per
+/// range comes out in one order however many threads run.
+void parallelChunks(size_t count, size_t grain, const std::function<void(size_t, size_t)>& task,
+                    const Cancellation* cancel = nullptr);
+
 /// Runs first() and second(), side by side when `apart`, else one after the other; exceptions
 /// as parallelFor.
 void parallelInvoke(bool apart, const std::function<void()>& first, const std::function<void()>& second,

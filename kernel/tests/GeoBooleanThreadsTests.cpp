@@ -1,6 +1,6 @@
-// Booleans on threads: a cancelled boolean stops with the cancellation, and an allocation that
-// fails on a worker of the batch union comes back as a failure with a sentence instead of ending
-// the process.
+// Booleans on threads: the result does not depend on how many threads there are, a cancelled
+// boolean stops with the cancellation, and an allocation that fails on a worker of the batch union
+// comes back as a failure with a sentence instead of ending the process.
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +41,23 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
+
+TEST(GeoBooleanThreads, ResultIsTheSameOnOneThreadAndOnAll) {
+    if (hardwareThreads() < 2) GTEST_SKIP() << "no worker threads on one core";
+    // Large enough that every phase spreads over threads.
+    const TaggedMesh a = sphere({0, 0, 0}, 1, 96, 48), b = sphere({0.3, 0.2, 0.1}, 1, 96, 48, 1);
+    const size_t cores = hardwareThreads();
+    for (const BooleanKind kind : {BooleanKind::add, BooleanKind::subtract, BooleanKind::intersect}) {
+        limitThreads(1);
+        const TaggedMesh one = booleanMeshes(a, b, kind);
+        limitThreads(cores);
+        const TaggedMesh all = booleanMeshes(a, b, kind);
+        EXPECT_EQ(one.points, all.points) << int(kind);
+        EXPECT_EQ(one.tris, all.tris) << int(kind);
+        EXPECT_EQ(one.origin, all.origin) << int(kind);
+        EXPECT_EQ(one.faceIDs, all.faceIDs) << int(kind);
+    }
+}
 
 TEST(GeoBooleanThreads, CancelledBooleanStopsWithTheCancellation) {
     const TaggedMesh a = sphere({0, 0, 0}, 1, 256, 128), b = sphere({0.3, 0.2, 0.1}, 1, 256, 128, 1);

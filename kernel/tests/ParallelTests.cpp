@@ -29,6 +29,20 @@ TEST(Parallel, RunsEveryTaskOnce) {
     for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
 }
 
+TEST(Parallel, ChunksCoverEveryItemOnceInRangesOfTheGrain) {
+    for (const size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(1000)}) {
+        std::vector<std::atomic<int>> runs(count);
+        std::atomic<int> misplaced{0};
+        parallelChunks(count, 8, [&](size_t begin, size_t end) {
+            // Every range starts on the grain and is full but for the last.
+            misplaced += begin % 8 != 0 || begin >= end || (end - begin != 8 && end != count);
+            for (size_t i = begin; i < end; ++i) ++runs[i];
+        });
+        EXPECT_EQ(misplaced.load(), 0) << count;
+        for (const auto& r : runs) EXPECT_EQ(r.load(), 1) << count;
+    }
+}
+
 TEST(Parallel, FailureComesBackAfterEveryTaskFinished) {
     std::atomic<int> started{0}, finished{0};
     auto task = [&](size_t i) {

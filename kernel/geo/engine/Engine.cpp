@@ -930,12 +930,18 @@ public:
                 return w;
             };
         };
-        const std::vector<int> wP =
-            windings(P, edgeSum(c12, P.edgeVert.size()),
-                     rayCast(P, Q, [&](uint32_t v, uint32_t t) { return D.vertexTriPQ(v, t); }));
-        const std::vector<int> wQ =
-            windings(Q, edgeSum(c21, Q.edgeVert.size()),
-                     rayCast(Q, P, [&](uint32_t v, uint32_t t) { return D.vertexTriQP(v, t); }));
+        std::vector<int> wP, wQ;
+        parallelInvoke(
+            std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow,
+            [&] {
+                wP = windings(P, edgeSum(c12, P.edgeVert.size()),
+                              rayCast(P, Q, [&](uint32_t v, uint32_t t) { return D.vertexTriPQ(v, t); }));
+            },
+            [&] {
+                wQ = windings(Q, edgeSum(c21, Q.edgeVert.size()),
+                              rayCast(Q, P, [&](uint32_t v, uint32_t t) { return D.vertexTriQP(v, t); }));
+            },
+            cancel);
         checkCancelled(cancel);
         // A difference keeps the first operand outside the second and the second, turned
         // inside out, inside the first.
@@ -994,6 +1000,12 @@ private:
         D.apart = tolerance::apartPerSnap * snap + tolerance::pointRounding * (1 + largestCoordinate(P.box, Q.box));
     }
 
+    // Operands of fewer triangles than this are searched on one thread: threads would cost more
+    // than they save.
+    static constexpr size_t splitBelow = 2048;
+    // Edges and triangles per range of work handed to a thread.
+    static constexpr size_t edgeRange = 1024, itemRange = 16384;
+
     Operand P, Q;
     BooleanKind kind;
     const Cancellation* cancel;
@@ -1013,77 +1025,92 @@ private:
         return s;
     }
 
+    // The crossing search in one direction: the edges of `from` against the triangles of `to`
+    // whose boxes meet the box of `from`, the only ones its edges can meet.
+    struct Search {
+        const Operand& from;
+        const Operand& to;
+        std::vector<uint32_t> near;           // those triangles of `to`
+        LargeVector<Box> boxes;               // their boxes, padded by the snap
+        LargeVector<Decisions::Facet> facets; // what clearlyApart needs of them
+        std::optional<Bvh> bvh;               // over `boxes`
+    };
+
+    // Crossings of the edges of each operand with the other's triangles, both directions and the
+    // edges within each spread over threads. Each step's work is cut into ranges fixed by its
+    // size alone, so the crossings come out in one order however many threads there are, and a
+    // cancellation is seen between ranges.
     void findCrossings() {
+        Search pq{P, Q}, qp{Q, P};
+        nearTriangles(pq), nearTriangles(qp);
         parallelInvoke(
-            std::min(P.m.tris.size(), Q.m.tris.size()) > 2048,
-            [&] {
-                crossEdges(
-                    P, Q, P.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriPQ(e, t); }, c12);
+            std::min(pq.boxes.size(), qp.boxes.size()) > splitBelow, [&] { pq.bvh.emplace(pq.boxes); },
+            [&] { qp.bvh.emplace(qp.boxes); }, cancel);
+        // Ranges of edge numbers: an edge whose box meets none of the near triangles' boxes is
+        // left at the hierarchy's root.
+        const size_t rangesPQ = (P.edgeVert.size() + edgeRange - 1) / edgeRange,
+                     rangesQP = (Q.edgeVert.size() + edgeRange - 1) / edgeRange;
+        std::vector<std::vector<Crossing>> parts(rangesPQ + rangesQP);
+        parallelFor(
+            parts.size(), std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow ? hardwareThreads() : 1,
+            [&](size_t part) {
+                const bool edgeOfP = part < rangesPQ;
+                const Search& s = edgeOfP ? pq : qp;
+                const size_t begin = (edgeOfP ? part : part - rangesPQ) * edgeRange,
+                             end = std::min(s.from.edgeVert.size(), begin + edgeRange);
+                crossEdges(s, edgeOfP, uint32_t(begin), uint32_t(end), parts[part]);
             },
-            [&] {
-                crossEdges(
-                    Q, P, Q.box.padded(D.snap), [&](uint32_t e, uint32_t t) { return D.edgeTriQP(e, t); }, c21);
+            cancel);
+        for (size_t part = 0; part < parts.size(); ++part) {
+            std::vector<Crossing>& all = part < rangesPQ ? c12 : c21;
+            all.insert(all.end(), parts[part].begin(), parts[part].end());
+        }
+    }
+
+    // The triangles of `s.to` near `s.from`, with their padded boxes and facets.
+    void nearTriangles(Search& s) const {
+        const Box reach = s.from.box.padded(D.snap);
+        const size_t nt = s.to.m.tris.size();
+        std::vector<uint8_t> meets(nt); // bytes, not bits: ranges on threads write their own
+        parallelChunks(
+            nt, itemRange,
+            [&](size_t begin, size_t end) {
+                for (size_t t = begin; t < end; ++t) meets[t] = s.to.triBox[t].padded(D.snap).overlaps(reach);
+            },
+            cancel);
+        for (uint32_t t = 0; t < nt; ++t)
+            if (meets[t]) s.near.push_back(t);
+        s.boxes.resize(s.near.size()), s.facets.resize(s.near.size());
+        parallelChunks(
+            s.near.size(), itemRange,
+            [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    s.boxes[i] = s.to.triBox[s.near[i]].padded(D.snap);
+                    s.facets[i] = D.facet(s.to, s.near[i]);
+                }
             },
             cancel);
     }
 
-    // Crossings of the edges of operand `from` with the triangles of operand `to`: each edge
-    // near the other operand is tested against the triangles its box meets, spread over threads.
-    // Only the triangles of `to` that meet `reach`, the box of `from`, can be met.
-    template <class Decide>
-    void crossEdges(const Operand& from, const Operand& to, const Box& reach, Decide&& decide,
-                    std::vector<Crossing>& out) {
-        std::vector<uint32_t> near;
-        LargeVector<Box> boxes;
-        LargeVector<Decisions::Facet> facets;
-        near.reserve(to.m.tris.size()), boxes.reserve(to.m.tris.size()), facets.reserve(to.m.tris.size());
-        for (uint32_t t = 0; t < to.m.tris.size(); ++t) {
-            const Box b = to.triBox[t].padded(D.snap);
-            if (!b.overlaps(reach)) continue;
-            near.push_back(t);
-            boxes.push_back(b);
-            facets.push_back(D.facet(to, t));
+    // Crossings of the edges [begin, end) of `s.from`, each tested against the near triangles its
+    // box meets.
+    void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out) const {
+        const Operand &from = s.from, &to = s.to;
+        for (uint32_t e = begin; e < end; ++e) {
+            const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
+            Box eb;
+            eb.add(u), eb.add(v);
+            const bool acrossX = Decisions::acrossX(v - u);
+            s.bvh->query(eb.padded(D.snap), [&](uint32_t i) {
+                const uint32_t t = s.near[i];
+                if (D.clearlyApart(u, v, acrossX, to, t, s.facets[i])) return;
+                const int x = edgeOfP ? D.edgeTriPQ(e, t) : D.edgeTriQP(e, t);
+                if (x == 0) return;
+                if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
+                const double param = crossingParameter(D, edgeOfP, e, t);
+                out.push_back({e, t, x, param, u + (v - u) * param});
+            });
         }
-        Box fromBox;
-        for (const Box& b : boxes) fromBox.add(b);
-        std::vector<uint32_t> edges;
-        std::vector<bool> seen(from.edgeVert.size(), false);
-        for (uint32_t t = 0; t < from.m.tris.size(); ++t) {
-            if (!from.triBox[t].padded(D.snap).overlaps(fromBox)) continue;
-            for (uint32_t e : from.triEdge[t])
-                if (!seen[e]) seen[e] = true, edges.push_back(e);
-        }
-        std::sort(edges.begin(), edges.end());
-        const Bvh bvh(boxes);
-        const bool edgeOfP = &from == &P;
-        // Chunks of edges in order, so that the crossings come out in the same order however many
-        // threads there are, and a cancellation is seen between chunks.
-        constexpr size_t chunk = 1024;
-        const size_t threads = edges.size() < 4 * chunk ? 1 : std::min<size_t>(8, hardwareThreads());
-        std::vector<std::vector<Crossing>> parts((edges.size() + chunk - 1) / chunk);
-        parallelFor(
-            parts.size(), threads,
-            [&](size_t part) {
-                const size_t begin = part * chunk, end = std::min(edges.size(), begin + chunk);
-                for (size_t k = begin; k < end; ++k) {
-                    const uint32_t e = edges[k];
-                    const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
-                    Box eb;
-                    eb.add(u), eb.add(v);
-                    const bool acrossX = Decisions::acrossX(v - u);
-                    bvh.query(eb.padded(D.snap), [&](uint32_t i) {
-                        const uint32_t t = near[i];
-                        if (D.clearlyApart(u, v, acrossX, to, t, facets[i])) return;
-                        const int x = decide(e, t);
-                        if (x == 0) return;
-                        if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
-                        const double s = crossingParameter(D, edgeOfP, e, t);
-                        parts[part].push_back({e, t, x, s, u + (v - u) * s});
-                    });
-                }
-            },
-            cancel);
-        for (auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     }
 
     // Orders each edge's crossings along it; returns the first crossing of every edge (CSR).
