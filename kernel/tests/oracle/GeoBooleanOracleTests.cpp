@@ -292,15 +292,18 @@ TEST(GeoBooleanOracle, TurnedSolidsOnASharedGrid) {
 
 const std::filesystem::path corpus = std::filesystem::path(QUARVEL_SOURCE_DIR) / "kernel/tests/data/geo_boolean";
 
-// Replays every solid_chain_*.txt in `dir`, its shape numbered both ways; returns how many there
-// were.
+// Replays every solid_chain_*.txt in `dir`, its shape numbered both ways, in the frame its name
+// gives after "solid_chain_" (as built for any other word); returns how many there were.
 int replaySolidChains(const std::filesystem::path& dir) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().filename().string().rfind("solid_chain_", 0) != 0) continue;
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("solid_chain_", 0) != 0) continue;
         const SolidChain chain = readSolidChain(entry.path());
+        const std::string_view rest = std::string_view(name).substr(std::string_view("solid_chain_").size());
+        const Frame frame = frameNamed(rest.substr(0, rest.find('_')));
         for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
-            const auto failure = solidChainFailure(chain, selfIntersection, numbers);
+            const auto failure = solidChainFailure(chain, selfIntersection, numbers, frame);
             EXPECT_FALSE(failure) << entry.path().filename().string()
                                   << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ") << failure->what();
         }

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TolvaKernel::geo::fixtures {
@@ -214,13 +215,17 @@ struct Frame {
     double volume(const TaggedMesh& m) const { return meshVolume(m) / (scale * scale * scale); }
 };
 
-inline Frame stressFrame() {
-    const char* v = std::getenv("QUARVEL_STRESS_FRAME");
-    const std::string name = v ? v : "";
+/// The frame of that name ("moved", "large", "small"); the shapes as built for any other.
+inline Frame frameNamed(std::string_view name) {
     if (name == "moved") return {1, {1000, 1000, 1000}};
     if (name == "large") return {1000, {}};
     if (name == "small") return {0.001, {}};
     return {};
+}
+
+inline Frame stressFrame() {
+    const char* v = std::getenv("QUARVEL_STRESS_FRAME");
+    return frameNamed(v ? v : "");
 }
 
 /// While it lives, counts the booleans whose first run is refused by the check that refused it,
