@@ -86,17 +86,16 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, cons
         return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]);
     };
     const std::vector<bool>& side = *second;
-    // One search from the triangles at active points: pairs of the two operands' triangles, the
-    // first operand's first where it is at an active point, and pairs of one operand's triangles
-    // made of active points only.
-    auto atActive = [&](uint32_t t) { return count(t) > 0; };
-    return forEachNearPair(
-        m, tol, atActive, [](uint32_t) { return true; },
-        [&](uint32_t t, uint32_t u) {
-            if (side[t] == side[u]) return count(t) == 3 && count(u) == 3 && layered(t, u);
-            const uint32_t first = side[t] ? u : t, other = side[t] ? t : u;
-            return count(first) > 0 ? layered(first, other) : layered(other, first);
-        });
+    for (bool s : {false, true}) {
+        // Triangles of side s at active points against the other side's; the other side's at
+        // active points were met in the first pass.
+        auto inTree = [&](uint32_t t) { return side[t] == s && count(t) > 0; };
+        auto asks = [&](uint32_t u) { return side[u] != s && (!s || count(u) == 0); };
+        if (forEachNearPair(m, tol, inTree, asks, layered)) return true;
+    }
+    auto allActive = [&](uint32_t t) { return count(t) == 3; };
+    return forEachNearPair(m, tol, allActive, allActive,
+                           [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); });
 }
 
 } // namespace TolvaKernel::geo
