@@ -265,6 +265,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     auto finish = [&](Run& r) -> bool {
         try {
             const double volume = meshVolume(r.mesh);
+            r.refused = FirstRunFault::impossibleVolume;
             if (!possible(volume)) return false;
             // Where the run is closed at the points it touched, it is closed everywhere, and the
             // clean-up changes triangles only at the points it marks: the result need be checked

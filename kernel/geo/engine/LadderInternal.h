@@ -48,10 +48,10 @@ uint64_t closedChecksPoints();
 
 /// Why a boolean's first run was not handed out: the check that refused it, in the order they
 /// are made.
-enum class FirstRunFault { threw, open, volumeChanged, mended, layers, crossings, sheets, count };
+enum class FirstRunFault { threw, impossibleVolume, open, volumeChanged, mended, layers, crossings, sheets, count };
 
 inline constexpr std::array<std::string_view, size_t(FirstRunFault::count)> firstRunFaultNames{
-    "threw", "open", "volume changed", "mended", "layers", "crossings", "sheets"};
+    "threw", "impossible volume", "open", "volume changed", "mended", "layers", "crossings", "sheets"};
 
 /// Told of each boolean whose first run was refused: the operands as that run got them (welded),
 /// the kind and the fault. The stress runs write them out, to find what the first run lacks.
