@@ -1,4 +1,12 @@
-// Blocks of memory aligned to huge pages.
+// Blocks of memory aligned to huge pages, and how much freed memory the process keeps.
+//
+// A boolean on large meshes fills arrays of a few hundred megabytes in all and frees them at its
+// end. Memory handed back to the system costs a fault per page when the next boolean touches it
+// again (a third of such a boolean's time went there), so the process keeps up to keptFreeMemory
+// of freed memory for the next arrays, in two stores: the largest arrays' blocks of huge pages
+// (their pages marked free, so the system can still take them where it needs memory) and the top
+// of the heap, which serves every other array up to largestHeapArray. Each store has its own
+// share of the one limit.
 #include "kernel/core/HugePagesInternal.h"
 
 #include <algorithm>
@@ -10,6 +18,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
@@ -17,6 +26,15 @@ namespace TolvaKernel {
 namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+// Freed memory kept at most: enough for the arrays of a boolean on a million triangles.
+constexpr std::size_t keptFreeMemory = std::size_t(1) << 30;
+// The share of it kept as blocks of huge pages; the rest is kept at the top of the heap.
+constexpr std::size_t keptBlockMemory = keptFreeMemory / 2;
+constexpr std::size_t keptHeapMemory = keptFreeMemory - keptBlockMemory;
+// Arrays up to this size come from the heap instead of maps of their own (the largest the heap
+// takes), so that their memory is kept too.
+constexpr int largestHeapArray = 32 << 20;
 
 std::size_t wholeHugePages(std::size_t bytes) { return (bytes + hugePage - 1) & ~(hugePage - 1); }
 
@@ -30,7 +48,6 @@ namespace {
 // the same arrays again, and a kept block costs neither faults nor clearing. Marked free, their
 // pages go back to the system where it needs memory. Never destroyed: arrays may outlive statics.
 struct KeptBlocks {
-    static constexpr std::size_t most = std::size_t(512) << 20; // bytes kept at most
     std::mutex mutex;
     std::vector<std::pair<std::size_t, void*>> blocks; // (length, block)
     std::size_t bytes = 0;
@@ -57,7 +74,7 @@ void* keptBlock(std::size_t length) noexcept {
 bool keep(void* block, std::size_t length) noexcept {
     KeptBlocks& k = kept();
     const std::lock_guard lock(k.mutex);
-    if (k.bytes + length > KeptBlocks::most || madvise(block, length, MADV_FREE) != 0) return false;
+    if (k.bytes + length > keptBlockMemory || madvise(block, length, MADV_FREE) != 0) return false;
     try {
         k.blocks.emplace_back(length, block);
     } catch (const std::bad_alloc&) {
@@ -66,6 +83,14 @@ bool keep(void* block, std::size_t length) noexcept {
     k.bytes += length;
     return true;
 }
+
+// Without these settings the heap maps arrays from 128 KiB on afresh and hands back the free memory
+// at its top from 128 KiB on.
+[[maybe_unused]] const bool heapKept = [] {
+    mallopt(M_MMAP_THRESHOLD, largestHeapArray);
+    mallopt(M_TRIM_THRESHOLD, int(keptHeapMemory));
+    return true;
+}();
 
 } // namespace
 
