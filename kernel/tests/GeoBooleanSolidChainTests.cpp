@@ -11,9 +11,8 @@ using namespace TolvaKernel::geo::fixtures;
 
 namespace {
 
-// Welded to their precision, almost every boolean of the chains ends with its first run (where it
-// settled near ties against the exact signs, confirmed by an exact run); the rest of the ladder is
-// a fallback.
+// Welded to their precision, almost every boolean of the chains ends with its first run; the rest
+// of the ladder is a fallback.
 TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
     const RungCounts before = rungCounts();
     for (unsigned seed : quickSolidChainSeeds()) {
@@ -24,10 +23,11 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
     const RungCounts after = rungCounts();
     uint64_t total = 0;
     for (size_t i = 0; i < after.size(); ++i) total += after[i] - before[i];
-    const uint64_t first = after[size_t(Rung::near)] - before[size_t(Rung::near)] +
-                           after[size_t(Rung::nearConfirmed)] - before[size_t(Rung::nearConfirmed)];
-    EXPECT_GE(double(first), 0.995 * double(total))
-        << first << " of " << total << " booleans in their first run, or it and the exact run confirming it";
+    auto taken = [&](Rung rung) { return after[size_t(rung)] - before[size_t(rung)]; };
+    const uint64_t first = taken(Rung::first), confirmed = taken(Rung::nearConfirmed);
+    EXPECT_GE(double(first), 0.97 * double(total)) << first << " of " << total << " booleans in their first run";
+    EXPECT_GE(double(first + confirmed), 0.995 * double(total))
+        << first + confirmed << " of " << total << " booleans in their first run, or it and a near run it confirmed";
 }
 
 // A 1×3×4 box less a 24-sided prism through it, flush with two of its faces, united with the box

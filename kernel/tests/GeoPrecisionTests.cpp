@@ -113,7 +113,7 @@ TEST(GeoPrecision, OperandTouchingItselfDoesNotMove) {
         EXPECT_NEAR(meshVolume(filled), c.volume, 1e-12) << c.name;
         EXPECT_EQ(filled.rank, ResultRank::sound) << c.name;
         const RungCounts after = rungCounts();
-        EXPECT_EQ(after[size_t(Rung::near)] - before[size_t(Rung::near)], 1u) << c.name;
+        EXPECT_EQ(after[size_t(Rung::first)] - before[size_t(Rung::first)], 1u) << c.name;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(GeoPrecision, FaceReachingIntoTheOtherBoxIsWeldedWhole) {
     EXPECT_NEAR(meshVolume(r), meshVolume(m[0]) + meshVolume(m[1]), 1e-21);
     EXPECT_EQ(r.rank, ResultRank::sound);
     const RungCounts after = rungCounts();
-    EXPECT_EQ(after[size_t(Rung::near)] - before[size_t(Rung::near)], 1u);
+    EXPECT_EQ(after[size_t(Rung::first)] - before[size_t(Rung::first)], 1u);
 }
 
 // Each boolean rounds new points: its result's precision is worse than its operands'.

@@ -362,12 +362,13 @@ struct Decisions {
     const Operand& P;
     const Operand& Q;
     double expand;
-    double snap = 0; // heights and distances within this count as ties
+    double snap = 0; // heights and distances within this are near ties
+    NearTies nearTies = NearTies::settled;
     // Beyond this distance from a plane or a shadow, no decision is near a tie: far above
     // rounding, and above the snap by more than the steepest planes that snap heights need (see
     // snapLimit).
     double apart = 0;
-    mutable std::atomic<bool> snapped{false}; // a tie within snap went against the exact sign
+    mutable std::atomic<bool> snapped{false}; // a near tie went (or, watched, would go) against the exact sign
     mutable std::atomic<bool> tied{false};    // a point lay on a plane, up to snap: faces may coincide
     mutable std::atomic<bool> grazed{false};  // an edge met a triangle at a tiny angle: its point is ill-conditioned
     // Written once only: the threads share it.
@@ -406,14 +407,17 @@ struct Decisions {
     void markInPlane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& x) const {
         if (det3(a, b, a, c, a, x) == 0) markTied();
     }
-    // The decision for an exact sign: the motion's where it is a tie or near one. Where a near
-    // tie is settled against the exact sign, the attempt is marked as snapped.
+    // The decision for an exact sign: the motion's where it is a tie, or a near one that is
+    // settled. Where the motion goes against the exact sign of a near tie, the attempt is marked
+    // as snapped: settled, its decisions differ from the exact ones; watched, a run settling near
+    // ties would differ.
     template <class F>
     int settle(int exact, bool near, F&& motion) const {
         if (exact != 0 && !near) return exact;
         const int m = motion();
-        if (exact != 0 && m != exact) snapped = true;
-        return m;
+        if (exact == 0) return m;
+        if (m != exact) snapped = true;
+        return nearTies == NearTies::settled ? m : exact;
     }
 
     // Side of x against the line a -> b in the shadow (the sign of orient2d), and whether x lies
@@ -894,12 +898,12 @@ public:
     // With `swapped`, a is the second operand of the boolean and b the first: the first operand
     // given is always the one that moves. `linear` picks how pieces are counted (see emitFaces).
     // `cancel` (may be null) is checked between the phases of the run.
-    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped, double snap,
+    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped, double snap, NearTies nearTies,
            const Cancellation* cancel)
-        : Engine(prepare(a, b, cancel), kind, swapped, snap, cancel) {}
+        : Engine(prepare(a, b, cancel), kind, swapped, snap, nearTies, cancel) {}
 
     bool linear = false;
-    // Whether a near tie was settled against the exact sign.
+    // Whether a near tie was (or, watched, would be) settled against the exact sign.
     bool snapped() const { return D.snapped; }
     // Whether a point lay on a plane of the other operand (up to snap), the only way faces of the
     // two can come to lie on each other.
@@ -993,10 +997,11 @@ private:
     }
     // The moved operand grows where the result keeps its outside (a union, or the part cut away
     // by a difference) and shrinks where the result keeps its inside.
-    Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped, double snap, const Cancellation* cancel)
+    Engine(std::pair<Operand, Operand> ops, BooleanKind kind, bool swapped, double snap, NearTies nearTies,
+           const Cancellation* cancel)
         : P(std::move(ops.first)), Q(std::move(ops.second)), kind(kind), cancel(cancel),
           swapped(swapped), D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0,
-                              snap} {
+                              snap, nearTies} {
         D.apart = tolerance::apartPerSnap * snap + tolerance::pointRounding * (1 + largestCoordinate(P.box, Q.box));
     }
 
@@ -1416,8 +1421,8 @@ private:
 } // namespace
 
 EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
-                    const Cancellation* cancel) {
-    Engine engine(p, q, kind, swapped, snap, cancel);
+                    NearTies nearTies, const Cancellation* cancel) {
+    Engine engine(p, q, kind, swapped, snap, nearTies, cancel);
     engine.linear = linear;
     TaggedMesh mesh = engine.run();
     EngineRun r{std::move(mesh), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed()};

@@ -45,11 +45,16 @@ private:
     std::vector<uint32_t> slots_;
 };
 
+/// How a run decides heights and distances within its snap of a tie: as ties, settled by the
+/// motion (a near run), or by their exact signs, only watched (an exact run that still tells where
+/// faces may coincide and whether a near run would decide otherwise).
+enum class NearTies { settled, watched };
+
 /// One run of the engine, before the clean-up.
 struct EngineRun {
     TaggedMesh mesh;
     std::vector<bool> fresh; // points of the faces that were cut: the clean-up looks only around them
-    bool snapped;            // a near tie was settled against the exact sign
+    bool snapped;            // a near tie was (or, watched, would be) settled against the exact sign
     bool tied;               // a point lay on a plane of the other operand (up to snap): faces may coincide
     bool grazed;             // an edge met a triangle at a tiny angle: a new point may lie off its faces
     // Points whose triangles may differ from the operands': cut points and the points of the
@@ -58,9 +63,10 @@ struct EngineRun {
 };
 
 /// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand),
-/// `linear` picks how pieces are counted, heights within `snap` are ties. Throws GeoFailure
-/// where the run does not close up; with `cancel`, a cancelled run throws Cancelled.
+/// `linear` picks how pieces are counted, heights within `snap` are near ties, read as
+/// `nearTies` says. Throws GeoFailure where the run does not close up; with `cancel`, a cancelled
+/// run throws Cancelled.
 EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
-                    const Cancellation* cancel);
+                    NearTies nearTies, const Cancellation* cancel);
 
 } // namespace TolvaKernel::geo

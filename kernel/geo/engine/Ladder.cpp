@@ -186,20 +186,21 @@ namespace {
 // The runs of one boolean, from the first until one is sound or nothing does better.
 TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     auto closed = [](const TaggedMesh& m) { return closedAround(m, nullptr); };
-    // One run of the engine, before the clean-up; `snapped` tells whether a near tie went
-    // against the exact sign.
+    // One run of the engine, before the clean-up; `snapped` tells whether a near tie went (or,
+    // watched, would go) against the exact sign.
     struct Run {
         TaggedMesh mesh;
         std::vector<bool> fresh;
         bool snapped;
         bool tied;
         bool grazed;
-        Box shared;             // where both operands reach: their faces may lie on each other there uncut
-        Rung rung = Rung::near; // the attempt that made it
-        bool layered = false;   // once cleaned up: faces lie on each other as layers
-        bool sheeted = false;   // once cleaned up: faces lie on each other as sheets
-        bool crossed = false;   // once cleaned up: triangles at new points cross others
-        bool mended = false;    // closed only by filling small holes, or overlapping itself
+        Box shared;              // where both operands reach: their faces may lie on each other there uncut
+        Rung rung = Rung::first; // the attempt that made it
+        double volume = 0;       // as run, before the clean-up
+        bool layered = false;    // once cleaned up: faces lie on each other as layers
+        bool sheeted = false;    // once cleaned up: faces lie on each other as sheets
+        bool crossed = false;    // once cleaned up: triangles at new points cross others
+        bool mended = false;     // closed only by filling small holes, or overlapping itself
         // Where the run can differ from its operands (see EngineRun).
         std::vector<bool> touched;
         FirstRunFault refused = FirstRunFault::count; // the last check met: why finishing it failed
@@ -215,13 +216,14 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         bool better(const Run& other) const { return rank() < other.rank(); }
         int rank() const { return mended ? 3 : layered || crossed ? 2 : sheeted ? 1 : 0; }
     };
-    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap,
+    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap, NearTies nearTies,
                    const Box& shared) -> std::optional<Run> {
         checkCancelled(cancel);
         try {
-            EngineRun e = runEngine(p, q, kind, swapped, linear, snap, cancel);
+            EngineRun e = runEngine(p, q, kind, swapped, linear, snap, nearTies, cancel);
             Run r{std::move(e.mesh), std::move(e.fresh), e.snapped, e.tied, e.grazed, shared};
             r.touched = std::move(e.touched);
+            r.volume = meshVolume(r.mesh);
             return r;
         } catch (const GeoFailure&) {
             return std::nullopt;
@@ -264,7 +266,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     };
     auto finish = [&](Run& r) -> bool {
         try {
-            const double volume = meshVolume(r.mesh);
+            const double volume = r.volume;
             r.refused = FirstRunFault::impossibleVolume;
             if (!possible(volume)) return false;
             // Where the run is closed at the points it touched, it is closed everywhere, and the
@@ -303,17 +305,22 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             return false;
         }
     };
-    // Near ties (heights, and points by edges, within rounding) count as ties first: faces meant
-    // to coincide but a rounding apart then meet like exactly coincident ones instead of leaving
-    // slivers and folds. Within the operands' precision the exact sign says nothing about where a
-    // point is meant to be, so a near run that passes the checks is sound where it settled near
-    // ties against the exact signs too; where such ties do not fit together, the run does not
-    // close or its clean-up changes its volume. Where it fails, the exact runs follow: either
-    // operand can carry the motion, and pieces can be counted plainly or linearly. A flawed
-    // result (faces lying on each other: two layers of no thickness, a wall, or a sheet of
-    // rounding thickness; or triangles crossing where a cut at a tiny angle, or a near tie settled
-    // against the exact sign, placed a new point off its faces) is handed out only where no other
-    // attempt closes without.
+    // The first run decides by the exact signs, after welding made the ties that are meant
+    // exact. It watches the near ties (heights, and points by edges, within rounding): where
+    // faces may lie on each other a rounding apart, its result is checked for layers and sheets,
+    // and it tells whether a near run, reading near ties as ties, would decide otherwise. Where
+    // it would not, the near run is the same run. Where the exact run is flawed (faces meant to
+    // coincide left a sheet or layers), near runs follow: faces a rounding apart then meet like
+    // exactly coincident ones. Reading near ties as ties is not always a consistent solid, though:
+    // where such ties do not fit together, the run does not close or its clean-up changes its
+    // volume, and rarely (a corner resting a rounding from the other operand's edge) it closes
+    // with a piece on the wrong side. So a near run that settled near ties against the exact
+    // signs stands only where the exact runs (either operand moving, pieces counted plainly or
+    // linearly) agree with it in volume or none closes sound. A flawed result (faces lying on
+    // each other: two layers of no thickness, a wall, or a sheet of rounding thickness; or
+    // triangles crossing where a cut at a tiny angle, or a near tie settled against the exact
+    // sign, placed a new point off its faces) is handed out only where no other attempt closes
+    // without.
     // `first`: the operands as given, whose first run is reported where it is refused.
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q, bool first) -> std::optional<Run> {
         const double size = extent(p, q), snap = tolerance::nearTie * size;
@@ -322,61 +329,65 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         const Box boxP = triangleBox(p), boxQ = triangleBox(q);
         shared.grow(max(boxP.lo, boxQ.lo), min(boxP.hi, boxQ.hi));
         shared = shared.padded(tolerance::sharedMargin * size);
-        // Whether a near tie was met: then faces may lie on each other a rounding apart, which
-        // the exact runs meet as no tie at all, and their results are checked too.
-        bool coincide = false;
-        auto nearRun = [&](bool swapped, Rung rung, bool report) {
-            std::optional<Run> r =
-                swapped ? run(q, p, true, false, snap, shared) : run(p, q, false, false, snap, shared);
-            FirstRunFault fault = r ? FirstRunFault::count : FirstRunFault::threw;
-            if (r) {
-                coincide = coincide || r->tied;
-                r->rung = rung;
-                if (!finish(*r))
-                    fault = r->refused, r.reset();
-                else if (r->flawed())
-                    fault = r->flaw();
+        // One run, finished; `fault` tells why it is not sound (count: it is).
+        auto attempt = [&](bool swapped, bool linear, NearTies nearTies, Rung rung, FirstRunFault& fault) {
+            std::optional<Run> r = swapped ? run(q, p, true, linear, snap, nearTies, shared)
+                                           : run(p, q, false, linear, snap, nearTies, shared);
+            fault = FirstRunFault::threw;
+            if (!r) return r;
+            r->rung = rung;
+            if (!finish(*r)) {
+                fault = r->refused;
+                r.reset();
+            } else {
+                fault = r->flawed() ? r->flaw() : FirstRunFault::count;
             }
-            if (report && fault != FirstRunFault::count) reportRefusedFirstRun(p, q, kind, fault);
             return r;
         };
         // An operand touching itself (where separate parts meet along an edge or at a corner, or a
         // corner rests on a face) overlaps itself once moved: the other one moves first.
         const bool swapFirst = touchesItself(p, shared) && !touchesItself(q, shared);
-        std::optional<Run> near = nearRun(swapFirst, Rung::near, first);
+        FirstRunFault fault = FirstRunFault::count;
+        std::optional<Run> exact = attempt(swapFirst, false, NearTies::watched, Rung::first, fault);
+        if (exact && !exact->flawed()) return exact;
+        if (first) reportRefusedFirstRun(p, q, kind, fault);
+        // Unsettled near ties make a near run that of the exact signs: with the same operand
+        // moving, it would repeat the first run.
+        std::optional<Run> near;
+        if (!exact || exact->snapped) near = attempt(swapFirst, false, NearTies::settled, Rung::near, fault);
         if (!near || near->flawed()) {
-            std::optional<Run> other = nearRun(!swapFirst, Rung::nearSwapped, false);
+            std::optional<Run> other = attempt(!swapFirst, false, NearTies::settled, Rung::nearSwapped, fault);
             if (other && (!near || other->better(*near))) near = std::move(other);
         }
-        // A near tie settled against the exact sign can leave the run closed but with a piece on
-        // the wrong side (rarely: a corner resting a rounding from an edge of the other operand):
-        // such a run stands only where the exact runs agree with it or do worse.
         if (near && !near->flawed() && !near->snapped) return near;
-        const double nearVolume = near ? meshVolume(near->mesh) : 0;
         // Whether the near run's volume is worth comparing: it keeps sheets only.
         const bool checked = near && near->rank() <= 1;
-        std::optional<Run> flawed; // the best exact run that closed flawed
-        bool disputed = false;     // an exact run that closed has another volume than the near one
-        for (bool linear : {false, true})
-            for (bool swapped : {false, true}) {
-                std::optional<Run> r =
-                    swapped ? run(q, p, true, linear, 0, shared) : run(p, q, false, linear, 0, shared);
-                if (!r) continue;
-                r->tied = r->tied || coincide;
-                r->rung = linear ? (swapped ? Rung::linearSwapped : Rung::linear)
-                                 : (swapped ? Rung::exactSwapped : Rung::exact);
-                const bool agrees = checked && std::fabs(meshVolume(r->mesh) - nearVolume) <= volumeTolerance;
-                if (!finish(*r)) continue;
-                disputed = disputed || (checked && !agrees);
-                if (!r->flawed()) {
-                    if (agrees && !near->flawed()) {
-                        near->rung = Rung::nearConfirmed;
-                        return near;
-                    }
-                    return r;
+        auto agrees = [&](const Run& r) { return std::fabs(r.volume - near->volume) <= volumeTolerance; };
+        std::optional<Run> flawed = std::move(exact);          // the best exact run that closed flawed
+        bool disputed = flawed && checked && !agrees(*flawed); // an exact run that closed has another volume
+        // The first run, closed though flawed, is the exact boolean but for faces lying on each
+        // other: a sound near run of its volume kept no piece on the wrong side.
+        if (flawed && checked && !near->flawed() && !disputed) {
+            near->rung = Rung::nearConfirmed;
+            return near;
+        }
+        for (const auto& [linear, swapped] :
+             {std::pair{false, !swapFirst}, std::pair{true, swapFirst}, std::pair{true, !swapFirst}}) {
+            std::optional<Run> r = attempt(swapped, linear, NearTies::watched,
+                                           linear ? (swapped ? Rung::linearSwapped : Rung::linear)
+                                                  : (swapped ? Rung::exactSwapped : Rung::exact),
+                                           fault);
+            if (!r) continue;
+            disputed = disputed || (checked && !agrees(*r));
+            if (!r->flawed()) {
+                if (checked && agrees(*r) && !near->flawed()) {
+                    near->rung = Rung::nearConfirmed;
+                    return near;
                 }
-                if (!flawed || r->better(*flawed)) flawed = std::move(r);
+                return r;
             }
+            if (!flawed || r->better(*flawed)) flawed = std::move(r);
+        }
         // A flawed exact run beats a near run of another volume.
         if (flawed && (disputed || !(near && near->better(*flawed)))) return flawed;
         return near;

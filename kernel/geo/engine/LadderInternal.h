@@ -11,11 +11,12 @@
 
 namespace TolvaKernel::geo {
 
-/// The rungs, in the order the ladder tries them; a near run confirmed is one that the first exact
-/// run agreed with. The exact runs count plainly or linearly, with
-/// the first operand or the second moving. The turned framings count whole, whichever of their
-/// runs gave the result.
+/// The rungs, in the order the ladder tries them: the first run (an exact one, watching near
+/// ties), near runs, then the other exact runs; a near run confirmed is one that an exact run
+/// agreed with. The exact runs count plainly or linearly, with the first operand or the second
+/// moving. The turned framings count whole, whichever of their runs gave the result.
 enum class Rung {
+    first,
     near,
     nearConfirmed,
     nearSwapped,
@@ -34,9 +35,9 @@ enum class Rung {
 };
 
 inline constexpr std::array<std::string_view, size_t(Rung::count)> rungNames{
-    "near run",         "near run confirmed", "near run swapped", "exact run", "exact run swapped", "linear run",
-    "linear swapped",   "layers resolved",  "tiny turn", "small turn",        "large turn",
-    "other large turn", "first, degraded",  "failed"};
+    "first run",         "near run",   "near run confirmed", "near run swapped", "exact run",
+    "exact run swapped", "linear run", "linear swapped",     "layers resolved",  "tiny turn",
+    "small turn",        "large turn", "other large turn",   "first, degraded",  "failed"};
 
 using RungCounts = std::array<uint64_t, size_t(Rung::count)>;
 
