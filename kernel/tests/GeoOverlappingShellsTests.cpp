@@ -4,6 +4,7 @@
 #include "kernel/geo/GeoOwned.h"
 #include "kernel/geo/engine/Shells.h"
 #include "kernel/tests/support/MeshFixtures.h"
+#include "kernel/tests/support/SelfCrossingMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,20 @@ TEST(OverlappingShells, JoinWithAMovedCopy) {
         EXPECT_EQ(problem(r.mesh), "");
         EXPECT_EQ(r.rank, ResultRank::sound);
         EXPECT_NEAR(meshVolume(r.mesh), expected, 1e-9 * expected);
+    }
+}
+
+// A shell passing through itself joined with itself is the solid of its positive winding, closed
+// and sound, from the first run.
+TEST(OverlappingShells, ShellJoinedWithItselfCountsItsCrossingsOnce) {
+    for (const SelfCrossingMesh& c : selfCrossingMeshes()) {
+        const RungCounts before = rungCounts();
+        const TaggedMesh r = booleanMeshes(c.mesh, c.mesh, BooleanKind::add);
+        const RungCounts after = rungCounts();
+        EXPECT_EQ(problem(r), "") << c.name;
+        EXPECT_EQ(r.rank, ResultRank::sound) << c.name;
+        EXPECT_NEAR(meshVolume(r), c.volume, 1e-9 * c.volume) << c.name;
+        EXPECT_EQ(after[size_t(Rung::first)] - before[size_t(Rung::first)], 1u) << c.name;
     }
 }
 

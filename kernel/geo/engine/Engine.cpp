@@ -903,6 +903,8 @@ public:
         : Engine(prepare(a, b, cancel), kind, swapped, snap, nearTies, cancel) {}
 
     bool linear = false;
+    // Both operands are one mesh: the boolean resolves where that mesh passes through itself.
+    bool selfUnion = false;
     // Whether a near tie was (or, watched, would be) settled against the exact sign.
     bool snapped() const { return D.snapped; }
     // Whether a point lay on a plane of the other operand (up to snap), the only way faces of the
@@ -957,13 +959,14 @@ public:
         out.tris.reserve(P.whole.tris.size() + Q.whole.tris.size() + 4 * (c12.size() + c21.size()));
         out.origin.reserve(out.tris.capacity()), out.faceIDs.reserve(out.tris.capacity());
         for (auto& c : c12) c.vert = addPoint(c.pos);
-        for (auto& c : c21) c.vert = addPoint(c.pos);
+        addMirroredPoints();
+        const size_t cutPoints = out.points.size();
         auto starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
         emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP);
         emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ);
         // The cut points come first; the other points of the regions follow as they are mapped.
         touched.assign(out.points.size(), false);
-        std::fill_n(touched.begin(), c12.size() + c21.size(), true);
+        std::fill_n(touched.begin(), cutPoints, true);
         for (const auto& [o, map] : {std::pair{&P, &mapP}, std::pair{&Q, &mapQ}})
             for (uint32_t v : o->wholeVert)
                 if ((*map)[v] != UINT32_MAX) touched[(*map)[v]] = true;
@@ -1022,6 +1025,25 @@ private:
     uint32_t addPoint(const Vec3& x) {
         out.points.push_back(x);
         return uint32_t(out.points.size() - 1);
+    }
+
+    // Points of the crossings of Q's edges through P's triangles. In a union of a mesh with itself,
+    // an edge of one of its parts passing through a triangle of another is met twice: as a P edge
+    // through a Q triangle and as the same Q edge through the same P triangle. The part of P kept
+    // on one side of the place where the parts cross is cut by Q's other part and the part kept on
+    // the other side by P's, so the two crossings are one point of the result: with points of
+    // their own the two would not meet.
+    void addMirroredPoints() {
+        std::unordered_map<uint64_t, uint32_t> mirror;
+        if (selfUnion)
+            for (uint32_t i = 0; i < c12.size(); ++i) mirror.emplace(uint64_t(c12[i].edge) << 32 | c12[i].tri, i);
+        for (auto& c : c21) {
+            const auto it = mirror.find(uint64_t(c.edge) << 32 | c.tri);
+            if (it != mirror.end() && c12[it->second].x == c.x)
+                c.pos = c12[it->second].pos, c.vert = c12[it->second].vert;
+            else
+                c.vert = addPoint(c.pos);
+        }
     }
 
     static std::vector<int> edgeSum(const std::vector<Crossing>& c, size_t edges) {
@@ -1171,7 +1193,14 @@ private:
         // count keeps a piece between its sheets once, which can leave the pieces around open;
         // the linear count turns such a piece over and always closes up, at the price of pieces
         // that may come out twice.
-        auto times = [&](int wn) { return linear ? (keepInside ? wn : 1 - wn) : int(inside(wn) == keepInside); };
+        // In a union of a mesh with itself, Q lies just behind each sheet of P. Where P's sheet
+        // bounds its solid (winding 1 behind, 0 in front), Q winds 0 there; where other sheets wind
+        // it more or less (another part passing through, or the void of a part turned inside out),
+        // Q winds other than 0 there; and no sheet of Q bounds the solid of the two.
+        auto times = [&](int wn) {
+            if (selfUnion) return int(isP && wn == 0);
+            return linear ? (keepInside ? wn : 1 - wn) : int(inside(wn) == keepInside);
+        };
         size_t k = 0;
         FaceParts parts;
         // The faces outside the region wind 0 and come whole or not at all, in their place.
@@ -1336,9 +1365,10 @@ private:
             if (cuts[c].known && !known[root(c)]) known[root(c)] = true, value[root(c)] = cuts[c].wlo;
         auto at = [&](uint32_t v) { return Vec2{out.points[v][ax], out.points[v][ay]}; };
         // Cuts in the first operand's faces are crossings with the unmoved second operand, which
-        // never overlaps itself: in front of its faces the winding is 0. Only the moved first
-        // operand can overlap itself, so only cuts in the second operand's faces are looked for.
-        for (bool progress = !faceOfP; progress;) {
+        // never overlaps itself unless it is the first: in front of its faces the winding is 0.
+        // Only the moved first operand can overlap itself, so otherwise only cuts in the second
+        // operand's faces are looked for.
+        for (bool progress = !faceOfP || selfUnion; progress;) {
             progress = false;
             for (uint32_t c = 0; c < n; ++c) {
                 if (known[root(c)]) continue;
@@ -1424,6 +1454,7 @@ EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, 
                     NearTies nearTies, const Cancellation* cancel) {
     Engine engine(p, q, kind, swapped, snap, nearTies, cancel);
     engine.linear = linear;
+    engine.selfUnion = &p == &q && kind == BooleanKind::add;
     TaggedMesh mesh = engine.run();
     EngineRun r{std::move(mesh), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed()};
     r.touched = std::move(engine.touched);

@@ -64,8 +64,9 @@ struct EngineRun {
 
 /// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand),
 /// `linear` picks how pieces are counted, heights within `snap` are near ties, read as
-/// `nearTies` says. Throws GeoFailure where the run does not close up; with `cancel`, a cancelled
-/// run throws Cancelled.
+/// `nearTies` says. A union whose `p` and `q` are one object is that mesh's union with itself: the
+/// solid of its positive winding, where the mesh passes through itself. Throws GeoFailure where
+/// the run does not close up; with `cancel`, a cancelled run throws Cancelled.
 EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
                     NearTies nearTies, const Cancellation* cancel);
 

@@ -47,7 +47,9 @@ enum class BooleanKind { add, subtract, intersect };
 /// caller). The result is closed, oriented and index-manifold, or the call throws a GeoFailure;
 /// each triangle keeps the tags of the triangle it lies on. Where the engine's ways of breaking
 /// ties disagree, a result whose faces lie on each other or whose triangles cross is the last
-/// choice, and its rank says so. With `cancel`, a cancelled call throws Cancelled.
+/// choice, and its rank says so. The union of a mesh with itself (one object given twice) is the
+/// solid where its winding number is positive, where the mesh passes through itself too. With
+/// `cancel`, a cancelled call throws Cancelled.
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
                          const Cancellation* cancel = nullptr);
 

@@ -1,5 +1,6 @@
 // Boolean results checked against the packaged geometry library's self-intersection test:
 // random turned boxes, prisms and balls, and chains of cuts into the engine's own results.
+#include "kernel/tests/support/SelfCrossingMeshes.h"
 #include "kernel/tests/support/SolidChains.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -248,6 +249,16 @@ TEST(GeoBooleanOracle, ChainOfCutsStaysFreeOfSelfIntersection) {
         shape = booleanMeshes(shape, tool, step % 4 == 3 ? BooleanKind::add : BooleanKind::subtract);
         ASSERT_EQ(problem(shape), "") << "step " << step;
         ASSERT_FALSE(selfIntersects(shape)) << "step " << step;
+    }
+}
+
+// A shell passing through itself, joined with itself, no longer does.
+TEST(GeoBooleanOracle, ShellJoinedWithItselfNoLongerCrossesItself) {
+    for (const SelfCrossingMesh& c : selfCrossingMeshes()) {
+        EXPECT_NE(selfIntersection(c.mesh), "") << c.name;
+        const TaggedMesh r = booleanMeshes(c.mesh, c.mesh, BooleanKind::add);
+        ASSERT_EQ(problem(r), "") << c.name;
+        EXPECT_EQ(selfIntersection(r), "") << c.name;
     }
 }
 
