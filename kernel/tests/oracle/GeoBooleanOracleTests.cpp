@@ -47,8 +47,10 @@ bool selfIntersects(const TaggedMesh& m) { return CGAL::Polygon_mesh_processing:
 // left touching: not faults. Faces meant to coincide but turned, so that rounding tilts them
 // against each other, rightly leave walls or gaps of rounding thickness between faces facing
 // away from each other: not faults either. Faults are triangles that cross by more than
-// rounding, two layers facing the same way, and walls between exactly coincident faces.
-constexpr double roundingTolerance = 1e-9;
+// rounding, two layers facing the same way, and walls between exactly coincident faces. Depths
+// are judged in units of the shapes: scaled with its operands, a result has its points rounded
+// as finely against its size.
+constexpr double roundingTolerance = 1e-9; // in units of the shapes
 using Triangle = std::array<Vec3, 3>;
 
 // Signed distance from a point in the triangle's plane to its boundary, positive inside.
@@ -65,22 +67,22 @@ double straddle(const double* d, int n) {
     return std::max(0.0, std::min(hi, -lo));
 }
 
-// The longest side of a triangle too thin to have a plane, or nothing.
-std::optional<std::array<Vec3, 2>> asSegment(const Triangle& t) {
+// The longest side of a triangle too thin to have a plane (up to `tol`), or nothing.
+std::optional<std::array<Vec3, 2>> asSegment(const Triangle& t, double tol) {
     int longest = 0;
     for (int k = 1; k < 3; ++k)
         if (distance(t[size_t(k)], t[size_t((k + 1) % 3)]) > distance(t[size_t(longest)], t[size_t((longest + 1) % 3)]))
             longest = k;
     const Vec3 a = t[size_t(longest)], b = t[size_t((longest + 1) % 3)];
-    if (length(cross(b - a, t[size_t((longest + 2) % 3)] - a)) / length(b - a) > roundingTolerance) return std::nullopt;
+    if (length(cross(b - a, t[size_t((longest + 2) % 3)] - a)) / length(b - a) > tol) return std::nullopt;
     return std::array<Vec3, 2>{a, b};
 }
 
-double segmentDepth(const std::array<Vec3, 2>& s, const Triangle& t) {
+double segmentDepth(const std::array<Vec3, 2>& s, const Triangle& t, double tol) {
     const Vec3 n = normalize(cross(t[1] - t[0], t[2] - t[0]));
     const double d[2] = {dot(s[0] - t[0], n), dot(s[1] - t[0], n)};
     const double through = straddle(d, 2);
-    if (through <= roundingTolerance) return 0;
+    if (through <= tol) return 0;
     return std::min(through, insetDistance(t, n, s[0] + (s[1] - s[0]) * (d[0] / (d[0] - d[1]))));
 }
 
@@ -101,20 +103,19 @@ std::vector<Vec3> clipped(const Triangle& clip, Vec3 normal, const Triangle& t) 
     return poly;
 }
 
-// Zero for triangles that only touch, else how deep they cross, or how wide they overlap when
-// they lie in one plane (then `flat` is set).
-double intersectionDepth(const Triangle& f, const Triangle& g, bool& flat) {
+// Zero for triangles that only touch (up to `tol`), else how deep they cross, or how wide they
+// overlap when they lie in one plane (then `flat` is set).
+double intersectionDepth(const Triangle& f, const Triangle& g, double tol, bool& flat) {
     flat = false;
-    const auto sf = asSegment(f), sg = asSegment(g);
+    const auto sf = asSegment(f, tol), sg = asSegment(g, tol);
     if (sf && sg) return 0;
-    if (sf) return segmentDepth(*sf, g);
-    if (sg) return segmentDepth(*sg, f);
+    if (sf) return segmentDepth(*sf, g, tol);
+    if (sg) return segmentDepth(*sg, f, tol);
     const Vec3 nf = normalize(cross(f[1] - f[0], f[2] - f[0])), ng = normalize(cross(g[1] - g[0], g[2] - g[0]));
     double df[3], dg[3];
     for (size_t k = 0; k < 3; ++k) df[k] = dot(f[k] - g[0], ng), dg[k] = dot(g[k] - f[0], nf);
-    auto inPlane = [](const double* d) {
-        return std::fabs(d[0]) <= roundingTolerance && std::fabs(d[1]) <= roundingTolerance &&
-               std::fabs(d[2]) <= roundingTolerance;
+    auto inPlane = [tol](const double* d) {
+        return std::fabs(d[0]) <= tol && std::fabs(d[1]) <= tol && std::fabs(d[2]) <= tol;
     };
     if (inPlane(df) && inPlane(dg)) {
         flat = true;
@@ -127,7 +128,7 @@ double intersectionDepth(const Triangle& f, const Triangle& g, bool& flat) {
         }
         return perimeter > 0 ? std::fabs(2 * area / perimeter) : 0;
     }
-    if (straddle(df, 3) <= roundingTolerance || straddle(dg, 3) <= roundingTolerance) return 0;
+    if (straddle(df, 3) <= tol || straddle(dg, 3) <= tol) return 0;
     // Each triangle meets the other's plane along a segment; where the two segments overlap the
     // triangles cross, as deep as that overlap lies inside both.
     auto cut = [](const Triangle& t, const double* d) {
@@ -145,7 +146,7 @@ double intersectionDepth(const Triangle& f, const Triangle& g, bool& flat) {
     const auto [f0, f1] = interval(ef);
     const auto [g0, g1] = interval(eg);
     const double lo = std::max(f0, g0), hi = std::min(f1, g1);
-    if (hi - lo <= roundingTolerance) return 0;
+    if (hi - lo <= tol) return 0;
     const double t0 = dot(ef[0], u), t1 = dot(ef[1], u);
     double depth = 0;
     for (int i = 0; i <= 8; ++i) {
@@ -155,10 +156,12 @@ double intersectionDepth(const Triangle& f, const Triangle& g, bool& flat) {
     return depth;
 }
 
-// The deepest fault among the mesh's intersecting triangle pairs, or "". The packaged test
-// leaves out triangles that share an edge, so those pairs are looked at here too: two that fold
-// onto each other overlap like any other pair.
-std::string selfIntersection(const TaggedMesh& m) {
+// The deepest fault among the mesh's intersecting triangle pairs, or "", for shapes whose unit is
+// `unit` long in the mesh (depths are told in that unit). The packaged test leaves out triangles
+// that share an edge, so those pairs are looked at here too: two that fold onto each other
+// overlap like any other pair.
+std::string selfIntersection(const TaggedMesh& m, double unit = 1) {
+    const double tol = roundingTolerance * unit;
     std::vector<std::pair<size_t, size_t>> pairs;
     {
         std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> found;
@@ -172,7 +175,7 @@ std::string selfIntersection(const TaggedMesh& m) {
     for (const auto& [edge, tris] : edgeTris)
         for (size_t i = 0; i < tris.size(); ++i)
             for (size_t j = i + 1; j < tris.size(); ++j) pairs.emplace_back(tris[i], tris[j]);
-    double deepest = roundingTolerance;
+    double deepest = tol;
     std::string worst;
     for (const auto& [a, b] : pairs) {
         if (a == b) continue; // a degenerate triangle: a neck or a sliver, no crossing
@@ -181,7 +184,7 @@ std::string selfIntersection(const TaggedMesh& m) {
         const Triangle f{m.points[ta[0]], m.points[ta[1]], m.points[ta[2]]},
             g{m.points[tb[0]], m.points[tb[1]], m.points[tb[2]]};
         bool flat = false;
-        const double depth = intersectionDepth(f, g, flat);
+        const double depth = intersectionDepth(f, g, tol, flat);
         if (depth <= deepest) continue;
         // Triangles on one edge meet only along it unless they fold onto each other; a depth found
         // between two that do not is the rounding of a sliver's plane, far from the sliver.
@@ -203,7 +206,7 @@ std::string selfIntersection(const TaggedMesh& m) {
         }
         deepest = depth;
         std::ostringstream s;
-        s << "triangles " << a << " and " << b << " " << fault << " (" << depth << " into each other)";
+        s << "triangles " << a << " and " << b << " " << fault << " (" << depth / unit << " into each other)";
         worst = s.str();
     }
     return worst;
@@ -263,22 +266,37 @@ TEST(GeoBooleanOracle, ShellJoinedWithItselfNoLongerCrossesItself) {
 }
 
 // The judge of self-intersections: parts joined at a corner by a zero-width neck are no fault;
-// solids crossing, two layers of one face and a wall between two faces touching are.
+// solids crossing, two layers of one face and a wall between two faces touching are, whatever
+// the shapes' unit.
 TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
-    const TaggedMesh a = box({0, 0, 0}, {1, 1, 1});
-    const TaggedMesh joined = booleanMeshes(a, box({1, 1, 1}, {2, 2, 2}, 1), BooleanKind::add);
-    EXPECT_TRUE(selfIntersects(joined));
-    EXPECT_EQ(selfIntersection(joined), "");
-    struct Case {
-        Vec3 lo, hi;
-        const char* fault;
-    };
-    for (const Case& c : {Case{{0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}, "cross"}, Case{{0, 0, 0}, {1, 1, 2}, "two layers"},
-                          Case{{1, 0, 0}, {2, 1, 1}, "wall"}}) {
-        TaggedMesh both = a;
-        both.append(box(c.lo, c.hi, 1));
-        EXPECT_NE(selfIntersection(both).find(c.fault), std::string::npos) << c.fault;
+    for (const double unit : {1.0, 1000.0, 0.001}) {
+        const Frame frame{unit};
+        const TaggedMesh a = frame(box({0, 0, 0}, {1, 1, 1}));
+        const TaggedMesh joined = booleanMeshes(a, frame(box({1, 1, 1}, {2, 2, 2}, 1)), BooleanKind::add);
+        EXPECT_TRUE(selfIntersects(joined)) << unit;
+        EXPECT_EQ(selfIntersection(joined, unit), "") << unit;
+        struct Case {
+            Vec3 lo, hi;
+            const char* fault;
+        };
+        for (const Case& c : {Case{{0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}, "cross"}, Case{{0, 0, 0}, {1, 1, 2}, "two layers"},
+                              Case{{1, 0, 0}, {2, 1, 1}, "wall"}}) {
+            TaggedMesh both = a;
+            both.append(frame(box(c.lo, c.hi, 1)));
+            EXPECT_NE(selfIntersection(both, unit).find(c.fault), std::string::npos) << c.fault << " " << unit;
+        }
     }
+    // Two needles of an intersection of solids scaled by 1000, 4e-6 wide where they share a point,
+    // crossing there by 1.2e-8: 1.2e-11 of the shapes' unit, a rounding. Judged as if the shapes'
+    // unit were 1, it would be a fault.
+    const TaggedMesh needles = TaggedMesh::make({{-5527.1641850948954, -4470.0259388059694, -1259.6688573142267},
+                                                 {-5432.1218932787096, -3315.1651147888524, -1419.4670308692894},
+                                                 {-5432.1218923840424, -3315.1651172643642, -1419.4670336597642},
+                                                 {-5631.081149236752, -3257.9212051893846, -1425.0855801342691},
+                                                 {-5432.1218908712708, -3315.1651154815131, -1419.467030801304}},
+                                                {{0, 1, 2}, {3, 2, 4}}, {}, 0);
+    EXPECT_EQ(selfIntersection(needles, 1000), "");
+    EXPECT_NE(selfIntersection(needles).find("cross"), std::string::npos);
     // Two triangles on one edge folded flat onto each other: the packaged test skips such pairs.
     const TaggedMesh fold =
         TaggedMesh::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 0, 3}}, {}, 0);

@@ -152,9 +152,12 @@ inline TaggedMesh numberedAsOneOperand(TaggedMesh m) {
 /// so far and the step's solid must be closed and index-manifold, must pass `selfIntersection`
 /// (which names a fault, or gives "") when given, and their volumes must add up (union +
 /// intersection = both operands, each difference = its first operand - intersection) to a
-/// tolerance fitting rounding. The chain is placed in `frame`. Returns the first failure, if any.
+/// tolerance fitting rounding. The chain is placed in `frame`; volumes and self-intersections are
+/// judged in the shapes' own units (`selfIntersection` is given the length of one of them), since
+/// a result scaled with its operands is no less sound. Returns the first failure, if any.
 inline std::optional<ChainFailure>
-solidChainFailure(const SolidChain& chain, const std::function<std::string(const TaggedMesh&)>& selfIntersection = {},
+solidChainFailure(const SolidChain& chain,
+                  const std::function<std::string(const TaggedMesh&, double unit)>& selfIntersection = {},
                   ShapeNumbers numbers = ShapeNumbers::asCaller, const Frame& frame = {}) {
     TaggedMesh shape;
     double volume = 0;
@@ -185,7 +188,8 @@ solidChainFailure(const SolidChain& chain, const std::function<std::string(const
             }
             if (const std::string p = problem(r.mesh); !p.empty()) return fail("open", p);
             if (selfIntersection)
-                if (const std::string x = selfIntersection(r.mesh); !x.empty()) return fail("self-intersection", x);
+                if (const std::string x = selfIntersection(r.mesh, frame.scale); !x.empty())
+                    return fail("self-intersection", x);
             r.volume = frame.volume(r.mesh);
         }
         const double vs = volume, vt = frame.volume(solid), vu = results[0].volume, vi = results[1].volume;
