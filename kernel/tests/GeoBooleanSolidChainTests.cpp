@@ -30,6 +30,38 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
         << first + confirmed << " of " << total << " booleans in their first run, or it and a near run it confirmed";
 }
 
+// Two boxes of a turned grid lying against each other on part of a face: their faces lie a
+// rounding apart where their corners are not shared. The union's exact run keeps a sheet of void
+// between them; a near run joins them, and the first run, closed, confirms its volume without a
+// further exact run. The intersection and the differences are sound in their first run, though a
+// near run would have settled near ties there against the exact signs.
+TEST(GeoBooleanSolidChains, BoxesAgainstEachOtherOnATurnedGridEndEarly) {
+    const std::vector<TaggedMesh> m = readMeshes(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" /
+                                                 "mesh_pair_turned_boxes_a_rounding_apart.txt");
+    ASSERT_EQ(m.size(), 2u);
+    struct Case {
+        const char* name;
+        const TaggedMesh &a, &b;
+        BooleanKind kind;
+        Rung rung;
+        double volume;
+    };
+    const double va = meshVolume(m[0]), vb = meshVolume(m[1]);
+    const Case cases[] = {{"union", m[0], m[1], BooleanKind::add, Rung::nearConfirmed, va + vb},
+                          {"intersection", m[0], m[1], BooleanKind::intersect, Rung::first, 0},
+                          {"difference", m[0], m[1], BooleanKind::subtract, Rung::first, va},
+                          {"reversed difference", m[1], m[0], BooleanKind::subtract, Rung::first, vb}};
+    for (const Case& c : cases) {
+        const RungCounts before = rungCounts();
+        const TaggedMesh r = booleanMeshes(c.a, c.b, c.kind);
+        const RungCounts after = rungCounts();
+        EXPECT_EQ(problem(r), "") << c.name;
+        EXPECT_EQ(r.rank, ResultRank::sound) << c.name;
+        EXPECT_NEAR(meshVolume(r), c.volume, 1e-12 * (va + vb)) << c.name;
+        EXPECT_EQ(after[size_t(c.rung)] - before[size_t(c.rung)], 1u) << c.name;
+    }
+}
+
 // A 1×3×4 box less a 24-sided prism through it, flush with two of its faces, united with the box
 // again is the box. Its faces and the holed ones lie a rounding apart where the prism's cap points
 // are; turned so those faces stand near upright, seen edge-on from above, the engine meets no
