@@ -365,9 +365,10 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         auto agrees = [&](const Run& r) { return std::fabs(r.volume - near->volume) <= volumeTolerance; };
         std::optional<Run> flawed = std::move(exact);          // the best exact run that closed flawed
         bool disputed = flawed && checked && !agrees(*flawed); // an exact run that closed has another volume
-        // The first run, closed though flawed, is the exact boolean but for faces lying on each
-        // other: a sound near run of its volume kept no piece on the wrong side.
-        if (flawed && checked && !near->flawed() && !disputed) {
+        // The first run, closed but for faces lying on each other (not mended, no triangles
+        // crossing), is the exact boolean up to rounding: a sound near run of its volume kept no
+        // piece on the wrong side.
+        if (flawed && !flawed->mended && !flawed->crossed && checked && !near->flawed() && !disputed) {
             near->rung = Rung::nearConfirmed;
             return near;
         }
