@@ -89,6 +89,18 @@ std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& p
     return near;
 }
 
+// The points the clean-up looks at (`active`) and those the latest step changed (`changed`): a
+// step marks the points of every triangle it edits as both, so that the later steps look there
+// too.
+struct Marks {
+    std::vector<bool> active, changed;
+    bool operator[](uint32_t v) const { return active[v]; }
+    void mark(uint32_t v) { active[v] = changed[v] = true; }
+    // A point added by a step, changed by it.
+    void add() { active.push_back(true), changed.push_back(true); }
+    void resize(size_t n) { active.resize(n), changed.resize(n); }
+};
+
 // Whether two triangles facing opposite ways lie exactly in one plane and overlap with area: a
 // wall of no thickness.
 bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
@@ -158,7 +170,7 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
 // up) cancel. Where sheets then meet at the merged point, each fan gets its own copy of it, so
 // every edge stays used once each way; where the whole group cannot merge, its edges are tried
 // one by one.
-bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
+bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint32_t>* slots) {
     const double tol2 = tol * tol;
     SmallestRootSets<uint32_t> groups(m.points.size());
     std::vector<std::array<uint32_t, 3>> shortEdges; // (group, a, b)
@@ -268,7 +280,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
         for (uint32_t f = 1; f < fans; ++f) {
             copyOf[f] = uint32_t(m.points.size());
             m.points.push_back(m.points[keep]);
-            active.push_back(true);
+            active.add();
         }
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k])
@@ -278,7 +290,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k]) added.push_back(after[k]);
         if (addsWall(m, adj, dead, normals, added, around)) {
-            m.points.resize(m.points.size() - (fans - 1)), active.resize(active.size() - (fans - 1));
+            m.points.resize(m.points.size() - (fans - 1)), active.resize(m.points.size());
             return false;
         }
         for (size_t k = 0; k < around.size(); ++k) {
@@ -287,7 +299,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
                 dead[around[k]] = true;
             else
                 m.tris[around[k]] = after[k], normals[around[k]] = normal(m, after[k]);
-            for (uint32_t v : after[k]) active[v] = true;
+            for (uint32_t v : after[k]) active.mark(v);
         }
         return true;
     };
@@ -311,7 +323,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, std::vector<bool>& active, std::
 // Removes vertices that shape nothing: inside a flat region of one face, or on a straight
 // stretch of a crease or a face border. Each is collapsed into a neighbour along which the
 // surface does not change, when no triangle around it turns over or degenerates.
-bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
+bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<uint32_t>* slots) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
     std::vector<bool> locked(m.points.size(), false);
@@ -404,8 +416,9 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, std::vector<bool>& active, 
                     if (x == v) x = w;
                 normals[t] = normal(m, tr);
             }
-            locked[v] = locked[w] = active[w] = true;
-            for (uint32_t x : ring) locked[x] = active[x] = true;
+            locked[v] = locked[w] = true;
+            active.mark(w);
+            for (uint32_t x : ring) locked[x] = true, active.mark(x);
             changed = true;
             break;
         }
@@ -471,7 +484,7 @@ private:
 
 // Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
 // longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
-bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
+bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
     auto touches = [](const std::array<uint32_t, 3>& t, const std::vector<bool>& set) {
         return set[t[0]] || set[t[1]] || set[t[2]];
     };
@@ -480,7 +493,7 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::optional<EdgeTable> edges;
     auto edgeTable = [&]() -> EdgeTable& {
         if (edges) return *edges;
-        const std::vector<bool> near = withNeighbours(m, active);
+        const std::vector<bool> near = withNeighbours(m, active.active);
         std::vector<uint32_t> listed;
         for (uint32_t t = 0; t < m.tris.size(); ++t)
             if (touches(m.tris[t], near)) listed.push_back(t);
@@ -495,7 +508,7 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
     std::vector<bool> touched(m.tris.size(), false);
     bool changed = false;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
-        if (touched[t] || !touches(m.tris[t], active)) continue;
+        if (touched[t] || !touches(m.tris[t], active.active)) continue;
         const auto tr = m.tris[t];
         int longest = 0;
         double best = -1;
@@ -525,20 +538,19 @@ bool flipCaps(TaggedMesh& m, double tol, std::vector<bool>& active) {
         triOf.erase(directedEdgeKey(a, b)), triOf.erase(directedEdgeKey(b, a));
         triOf.set(directedEdgeKey(c, a), t), triOf.set(directedEdgeKey(a, d), t), triOf.set(directedEdgeKey(d, c), t);
         triOf.set(directedEdgeKey(d, b), o), triOf.set(directedEdgeKey(b, c), o), triOf.set(directedEdgeKey(c, d), o);
-        active[a] = active[b] = active[c] = active[d] = true;
+        for (uint32_t v : {a, b, c, d}) active.mark(v);
         changed = true;
     }
     return changed;
 }
 
 // Drops pairs of triangles on the same three points (flat leftovers of collapses), looking only
-// at triangles with an active point, where the clean-up changed something.
-void removePillows(TaggedMesh& m, const std::vector<bool>& active, std::vector<uint32_t>* slots) {
+// at triangles at the `marked` points.
+void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<uint32_t>* slots) {
     std::vector<std::pair<std::array<uint32_t, 3>, uint32_t>> keyed; // sorted points, triangle
-    keyed.reserve(m.tris.size());
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         auto k = m.tris[t];
-        if (!(active[k[0]] || active[k[1]] || active[k[2]])) continue;
+        if (!(marked[k[0]] || marked[k[1]] || marked[k[2]])) continue;
         std::sort(k.begin(), k.end());
         keyed.push_back({k, t});
     }
@@ -572,22 +584,33 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
         bool operator==(const FlipState&) const = default;
     };
     std::deque<FlipState> flipped; // the states after the latest passes that only flipped
+    Marks marks{std::move(active), {}};
+    // The step, then the pillows left: after the first step that changed something, those among
+    // the active points (the run may have left some there), after later ones those at the points
+    // the step changed, where a pillow it made lies whole.
+    bool pillowsSought = false;
+    auto edit = [&](auto&& step) {
+        marks.changed.assign(mesh.points.size(), false);
+        const bool changed = step(mesh, tol, marks, slots);
+        if (changed) removePillows(mesh, pillowsSought ? marks.changed : marks.active, slots), pillowsSought = true;
+        return changed;
+    };
     for (int pass = 0; pass < maxPasses; ++pass) {
-        bool changed = mergeShortEdges(mesh, tol, active, slots);
-        if (changed) removePillows(mesh, active, slots);
+        bool changed = edit(mergeShortEdges);
         bool edited = changed;
-        changed = flipCaps(mesh, tol, active) || changed;
-        if (collapseFlatVertices(mesh, tol, active, slots)) removePillows(mesh, active, slots), changed = edited = true;
+        changed = flipCaps(mesh, tol, marks) || changed;
+        if (edit(collapseFlatVertices)) changed = edited = true;
         if (!changed) break;
         if (edited) {
             flipped.clear();
             continue;
         }
-        FlipState now{mesh.tris, mesh.origin, mesh.faceIDs, active};
+        FlipState now{mesh.tris, mesh.origin, mesh.faceIDs, marks.active};
         if (std::find(flipped.begin(), flipped.end(), now) != flipped.end()) break;
         if (flipped.size() == longestCycle) flipped.pop_front();
         flipped.push_back(std::move(now));
     }
+    active = std::move(marks.active);
 }
 
 // Cleans a mesh whose active points are few through a copy of the triangles around them, so that
