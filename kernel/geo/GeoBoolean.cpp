@@ -44,7 +44,7 @@ int rankedBoolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** o
         const TaggedMesh ma = withoutOverlappingShells(taggedMesh(a, 0)),
                          mb = withoutOverlappingShells(taggedMesh(b, 1));
         const BooleanKind kind = op == 0 ? BooleanKind::add : op == 1 ? BooleanKind::subtract : BooleanKind::intersect;
-        const TaggedMesh r = booleanMeshes(ma, mb, kind);
+        const TaggedMesh r = booleanOfSolids(ma, mb, kind);
         *out = meshOut(r);
         if (rank) *rank = std::max({r.rank, ma.rank, mb.rank});
     });
@@ -56,7 +56,7 @@ int rankedUnionAll(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, ch
         std::vector<TaggedMesh> ms;
         ms.reserve(count);
         for (uint32_t i = 0; i < count; ++i) ms.push_back(withoutOverlappingShells(taggedMesh(meshes + i, i)));
-        const TaggedMesh r = unionMeshes(std::move(ms));
+        const TaggedMesh r = unionOfSolids(std::move(ms));
         *out = meshOut(r);
         if (rank) *rank = r.rank;
     });

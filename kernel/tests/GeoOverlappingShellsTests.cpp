@@ -120,6 +120,52 @@ TEST(OverlappingShells, ShellJoinedWithItselfCountsItsCrossingsOnce) {
     }
 }
 
+// A mesh passing through itself means the solid of its positive winding: in every operation with
+// a small cube where it passes through itself, and in a batch union, it counts as its union with
+// itself.
+TEST(OverlappingShells, ShellPassingThroughItselfCountsItsCrossingsOnceInEveryOperation) {
+    for (const SelfCrossingMesh& c : selfCrossingMeshes()) {
+        const Vec3 half{0.1, 0.1, 0.1};
+        const TaggedMesh cube = box(c.crossing - half, c.crossing + half, 1);
+        const TaggedMesh solid = booleanMeshes(c.mesh, c.mesh, BooleanKind::add);
+        for (int op = 0; op < 3; ++op)
+            for (bool meshFirst : {true, false}) {
+                const TaggedMesh &a = meshFirst ? c.mesh : cube, &b = meshFirst ? cube : c.mesh;
+                const double expected =
+                    meshVolume(booleanMeshes(meshFirst ? solid : cube, meshFirst ? cube : solid, BooleanKind(op)));
+                const Outcome r = boolean(a, b, op);
+                EXPECT_EQ(problem(r.mesh), "") << c.name << " " << op << " " << meshFirst;
+                EXPECT_EQ(r.rank, ResultRank::sound) << c.name << " " << op << " " << meshFirst;
+                EXPECT_NEAR(meshVolume(r.mesh), expected, 1e-9 * c.volume) << c.name << " " << op << " " << meshFirst;
+            }
+        const GeoMeshIn both[] = {view(c.mesh), view(cube)};
+        MeshOutPtr out;
+        char err[256] = {};
+        ResultRank rank = ResultRank::flawed;
+        ASSERT_EQ(rankedUnionAll(both, 2, out.receive(), err, &rank), 0) << err;
+        EXPECT_EQ(rank, ResultRank::sound) << c.name;
+        EXPECT_NEAR(meshVolume(taggedOf(*out)), meshVolume(booleanMeshes(solid, cube, BooleanKind::add)),
+                    1e-9 * c.volume)
+            << c.name;
+    }
+}
+
+// Where parts of a mesh passing through itself lie on each other in one plane, its union with
+// itself is not sound and it stays as it was: a boolean reaching there fails or ranks flawed.
+TEST(OverlappingShells, CrossingLeftUnresolvedIsNeverHandedOutAsSound) {
+    const TaggedMesh level = tubeAlong({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}});
+    const TaggedMesh cube = box({1.9, 1.9, 0.4}, {2.1, 2.1, 0.6}, 1);
+    const GeoMeshIn a = view(level), b = view(cube);
+    for (int op = 0; op < 3; ++op) {
+        MeshOutPtr out;
+        char err[256] = {};
+        ResultRank rank = ResultRank::sound;
+        if (rankedBoolean(&a, &b, op, out.receive(), err, &rank) == 0) {
+            EXPECT_EQ(rank, ResultRank::flawed) << op;
+        }
+    }
+}
+
 // Shells apart, and a hollow body (its void inside its one solid shell), are left as they are.
 TEST(OverlappingShells, SeparateShellsAreLeftAlone) {
     for (const TaggedMesh& m : {shells({box({0, 0, 0}, {1, 1, 1}), box({2, 0, 0}, {3, 1, 1})}),

@@ -84,6 +84,8 @@ uint64_t placeHash(const Vec3& p) {
 
 namespace {
 
+std::atomic<uint64_t> woundTwice{0};
+
 // The part of an operand the boolean looks at: the triangles whose boxes meet `select` (`reach`,
 // the other operand's box grown by far more than rounding, or the column above it), with their
 // points, both numbered in their order. The other triangles lie outside the other operand, so
@@ -916,6 +918,9 @@ public:
 
     // Points of the faces that were cut: the clean-up looks only around them.
     std::vector<bool> fresh;
+    // Whether a face of P met a place that Q winds twice or more, or less than once: where Q
+    // passes through itself.
+    bool deepWinding = false;
     // Points of the regions and cut points: outside them, the result keeps its operands' triangles
     // as they were, whole or not at all.
     std::vector<bool> touched;
@@ -964,6 +969,7 @@ public:
         auto starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
         emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP);
         emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ);
+        if (deepWinding && !selfUnion) woundTwice.fetch_add(1, std::memory_order_relaxed);
         // The cut points come first; the other points of the regions follow as they are mapped.
         touched.assign(out.points.size(), false);
         std::fill_n(touched.begin(), cutPoints, true);
@@ -1218,6 +1224,7 @@ private:
             if (f == o.m.tris.size()) break;
             const auto& tr = o.m.tris[f];
             if (k == fp.size() || fp[k].face != f) {
+                noteWinding(isP, w[tr[0]]);
                 const int n = times(w[tr[0]]);
                 for (int c = 0; c < std::abs(n); ++c)
                     emitTriangle(o.m, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])},
@@ -1253,12 +1260,14 @@ private:
             }
             std::vector<std::pair<uint32_t, uint32_t>> edges;
             for (const Side& sd : parts.sides) {
+                noteWinding(isP, sd.w);
                 const int n = times(sd.w);
                 for (int c = 0; c < std::abs(n); ++c)
                     edges.push_back(n > 0 ? std::pair{sd.a, sd.b} : std::pair{sd.b, sd.a});
             }
             // A cut changes the count by one, the same way whatever the winding beside it.
             for (const Cut& c : parts.cuts) {
+                noteWinding(isP, c.wlo), noteWinding(isP, c.wlo + 1);
                 const int n = times(c.wlo) - times(c.wlo + 1);
                 if (linear ? !keepInside : n > 0)
                     edges.push_back({c.a, c.b});
@@ -1268,6 +1277,10 @@ private:
             triangulateFace(o, f, edges, flip);
         }
     }
+
+    // A valid operand winds every point 0 or 1 times. Only Q's windings tell: Q stays where it
+    // is, while P's motion can make it overlap itself where it touches itself.
+    void noteWinding(bool isP, int w) { deepWinding = deepWinding || (isP && (w < 0 || w > 1)); }
 
     // Piece of a face's own edge, in the face's direction, with the other operand's winding.
     struct Side {
@@ -1449,6 +1462,8 @@ private:
 };
 
 } // namespace
+
+uint64_t runsWoundTwice() { return woundTwice.load(std::memory_order_relaxed); }
 
 EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
                     NearTies nearTies, const Cancellation* cancel) {

@@ -62,6 +62,10 @@ struct EngineRun {
     std::vector<bool> touched;
 };
 
+/// How many runs of the engine so far (in any thread) met a place that the operand that stays
+/// where it is winds twice or more, or less than once: it passes through itself there.
+uint64_t runsWoundTwice();
+
 /// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand),
 /// `linear` picks how pieces are counted, heights within `snap` are near ties, read as
 /// `nearTies` says. A union whose `p` and `q` are one object is that mesh's union with itself: the

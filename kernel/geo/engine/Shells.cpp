@@ -1,15 +1,22 @@
 #include "kernel/geo/engine/Shells.h"
 
 #include "kernel/core/DisjointSetsInternal.h"
+#include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/Predicates.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <numeric>
 #include <optional>
 
 namespace TolvaKernel::geo {
 namespace {
+
+// Triangles per range of the search for a shell passing through itself handed to a thread.
+constexpr size_t crossingSearchRange = 16384;
 
 struct Shell {
     std::vector<uint32_t> tris;
@@ -76,6 +83,48 @@ std::optional<int> windingAbout(const TaggedMesh& m, const Shell& shell, const S
     return std::nullopt;
 }
 
+// Whether segment pq passes through the inside of triangle abc, each sign decided exactly: a
+// segment that only touches it (a sign of 0) does not.
+bool piercesTriangle(const Vec3& p, const Vec3& q, const Vec3& a, const Vec3& b, const Vec3& c) {
+    const int sp = det3(a, b, a, c, a, p), sq = det3(a, b, a, c, a, q);
+    if (sp == 0 || sq == 0 || sp == sq) return false;
+    const int s = det3(p, q, p, a, p, b);
+    return s != 0 && det3(p, q, p, b, p, c) == s && det3(p, q, p, c, p, a) == s;
+}
+
+// Whether the shell passes through itself: two of its triangles that share no point, one with an
+// edge through the other's inside. Triangles that only touch, or that cross beside a point they
+// share, are not found.
+bool crossesItself(const TaggedMesh& m, const Shell& shell, const Cancellation* cancel) {
+    LargeVector<Box> boxes(shell.tris.size());
+    for (size_t i = 0; i < shell.tris.size(); ++i)
+        for (uint32_t v : m.tris[shell.tris[i]]) boxes[i].add(m.points[v]);
+    const Bvh bvh(boxes);
+    std::atomic<bool> found = false;
+    auto pierce = [&](const std::array<uint32_t, 3>& edges, const std::array<uint32_t, 3>& tri) {
+        const Vec3 &a = m.points[tri[0]], &b = m.points[tri[1]], &c = m.points[tri[2]];
+        for (int k = 0; k < 3; ++k)
+            if (piercesTriangle(m.points[edges[k]], m.points[edges[(k + 1) % 3]], a, b, c)) return true;
+        return false;
+    };
+    parallelChunks(
+        shell.tris.size(), crossingSearchRange,
+        [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end && !found.load(std::memory_order_relaxed); ++i) {
+                const auto& t = m.tris[shell.tris[i]];
+                bvh.query(boxes[i], [&](uint32_t j) {
+                    const auto& u = m.tris[shell.tris[j]];
+                    if (j <= i || std::any_of(t.begin(), t.end(),
+                                              [&](uint32_t v) { return v == u[0] || v == u[1] || v == u[2]; }))
+                        return;
+                    if (pierce(t, u) || pierce(u, t)) found = true;
+                });
+            }
+        },
+        cancel);
+    return found;
+}
+
 // The triangles of the given shells as one mesh of their own, tags kept.
 TaggedMesh meshOf(const TaggedMesh& m, const std::vector<const Shell*>& shells) {
     TaggedMesh out;
@@ -96,7 +145,85 @@ TaggedMesh meshOf(const TaggedMesh& m, const std::vector<const Shell*>& shells) 
     return out;
 }
 
+// A mesh searched for shells passing through themselves.
+struct Searched {
+    bool crosses = false;            // a shell of it passes through itself
+    std::optional<TaggedMesh> solid; // then the solid of its positive winding, its union with itself
+};
+
+// Where a shell of the mesh passes through itself, its union with itself, unless that is flawed
+// (parts of the mesh lying on each other in one plane are not resolved) or fails.
+Searched searched(const TaggedMesh& mesh, const Cancellation* cancel) {
+    Searched s;
+    const std::vector<Shell> shells = shellsOf(mesh);
+    s.crosses =
+        std::any_of(shells.begin(), shells.end(), [&](const Shell& x) { return crossesItself(mesh, x, cancel); });
+    if (!s.crosses) return s;
+    try {
+        TaggedMesh joined = booleanMeshes(mesh, mesh, BooleanKind::add, cancel);
+        if (joined.rank != ResultRank::flawed) s.solid = std::move(joined);
+    } catch (const GeoFailure&) {}
+    return s;
+}
+
+// The operation run on the meshes; where a run met a place wound twice or more, or less than once,
+// or the operation failed, the meshes are searched for shells passing through themselves and the
+// operation runs again on the solids of their positive winding. A mesh left passing through itself
+// ranks the result flawed.
+template <class Operation>
+TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes, Operation&& operation,
+                                   const Cancellation* cancel) {
+    const uint64_t seen = runsWoundTwice();
+    std::exception_ptr failure;
+    std::optional<TaggedMesh> result;
+    try {
+        result = operation(meshes);
+    } catch (const GeoFailure&) {
+        failure = std::current_exception();
+    }
+    if (result && runsWoundTwice() == seen) return std::move(*result);
+    std::vector<Searched> found;
+    std::vector<const TaggedMesh*> solids;
+    ResultRank worst = ResultRank::sound;
+    bool changed = false;
+    for (const TaggedMesh* m : meshes) {
+        found.push_back(searched(*m, cancel));
+        const Searched& f = found.back();
+        changed = changed || f.solid;
+        if (f.crosses) worst = std::max(worst, f.solid ? f.solid->rank : ResultRank::flawed);
+    }
+    if (!changed) {
+        if (failure) std::rethrow_exception(failure);
+        result->rank = std::max(result->rank, worst);
+        return std::move(*result);
+    }
+    for (size_t i = 0; i < meshes.size(); ++i) solids.push_back(found[i].solid ? &*found[i].solid : meshes[i]);
+    TaggedMesh r = operation(solids);
+    r.rank = std::max(r.rank, worst);
+    return r;
+}
+
 } // namespace
+
+TaggedMesh booleanOfSolids(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
+    return searchedWhereWoundTwice(
+        {&a, &b}, [&](const std::vector<const TaggedMesh*>& m) { return booleanMeshes(*m[0], *m[1], kind, cancel); },
+        cancel);
+}
+
+TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* cancel) {
+    std::vector<const TaggedMesh*> all;
+    for (const TaggedMesh& m : meshes) all.push_back(&m);
+    return searchedWhereWoundTwice(
+        all,
+        [&](const std::vector<const TaggedMesh*>& m) {
+            std::vector<TaggedMesh> copies;
+            copies.reserve(m.size());
+            for (const TaggedMesh* x : m) copies.push_back(*x);
+            return unionMeshes(std::move(copies), cancel);
+        },
+        cancel);
+}
 
 TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel) {
     const std::vector<Shell> shells = shellsOf(mesh);

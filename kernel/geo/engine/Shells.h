@@ -15,4 +15,18 @@ namespace TolvaKernel::geo {
 /// Triangles keep their tags; the result ranks as the unions that made it.
 TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel = nullptr);
 
+/// The boolean of two closed, oriented meshes whose shells do not overlap, where a shell may pass
+/// through itself. Where a run meets a place that the operand staying where it is winds twice or
+/// more, or less than once (the other operand's faces reach where it passes through itself), or
+/// the boolean fails, both operands are searched for a shell passing through itself; such an
+/// operand is made into the solid of its positive winding (its union with itself) and the
+/// boolean runs again. An operand that this union cannot make sound stays as it was, and the
+/// result ranks flawed. Where no face of the other operand reaches such a place, nothing is
+/// searched: the crossings go into the result as the operand had them.
+TaggedMesh booleanOfSolids(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
+                           const Cancellation* cancel = nullptr);
+
+/// The union of many such meshes, each searched in the same way.
+TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* cancel = nullptr);
+
 } // namespace TolvaKernel::geo

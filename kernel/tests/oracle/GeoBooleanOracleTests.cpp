@@ -1,5 +1,6 @@
 // Boolean results checked against the packaged geometry library's self-intersection test:
 // random turned boxes, prisms and balls, and chains of cuts into the engine's own results.
+#include "kernel/geo/engine/Shells.h"
 #include "kernel/tests/support/SelfCrossingMeshes.h"
 #include "kernel/tests/support/SolidChains.h"
 
@@ -255,13 +256,21 @@ TEST(GeoBooleanOracle, ChainOfCutsStaysFreeOfSelfIntersection) {
     }
 }
 
-// A shell passing through itself, joined with itself, no longer does.
+// A shell passing through itself, joined with itself or in a boolean with a cube where it does,
+// no longer does.
 TEST(GeoBooleanOracle, ShellJoinedWithItselfNoLongerCrossesItself) {
     for (const SelfCrossingMesh& c : selfCrossingMeshes()) {
         EXPECT_NE(selfIntersection(c.mesh), "") << c.name;
         const TaggedMesh r = booleanMeshes(c.mesh, c.mesh, BooleanKind::add);
         ASSERT_EQ(problem(r), "") << c.name;
         EXPECT_EQ(selfIntersection(r), "") << c.name;
+        const Vec3 half{0.1, 0.1, 0.1};
+        const TaggedMesh cube = box(c.crossing - half, c.crossing + half, 1);
+        for (int op = 0; op < 3; ++op) {
+            const TaggedMesh s = booleanOfSolids(c.mesh, cube, BooleanKind(op));
+            ASSERT_EQ(problem(s), "") << c.name << " " << op;
+            EXPECT_EQ(selfIntersection(s), "") << c.name << " " << op;
+        }
     }
 }
 

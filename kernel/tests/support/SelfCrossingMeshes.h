@@ -72,6 +72,7 @@ struct SelfCrossingMesh {
     std::string name;
     TaggedMesh mesh;
     double volume; // of the solid it means
+    Vec3 crossing; // a point where it passes through itself
 };
 
 /// Tubes passing through themselves at one place and at two, where the parts of the tube cross
@@ -86,17 +87,19 @@ inline std::vector<SelfCrossingMesh> selfCrossingMeshes() {
         tubeAlong({{0, 0, up}, {4, 4, up}, {8, 0, up}, {8, 4, down}, {4, 0, down}, {0, 4, down}});
     const int sides = 24;
     const double polygon = sides / 2.0 * std::sin(2 * std::numbers::pi / sides);
-    const std::vector<SelfCrossingMesh> built{{"bow tie", bowTie, meshVolume(bowTie) - crossingVolume},
-                                              {"pretzel", pretzel, meshVolume(pretzel) - 2 * crossingVolume},
-                                              {"dented can", dentedCan(sides), 2 * polygon * (1 - 0.3 * 0.3)}};
+    const std::vector<SelfCrossingMesh> built{
+        {"bow tie", bowTie, meshVolume(bowTie) - crossingVolume, {2, 2, 0.35}},
+        {"pretzel", pretzel, meshVolume(pretzel) - 2 * crossingVolume, {6, 2, 0.35}},
+        {"dented can", dentedCan(sides), 2 * polygon * (1 - 0.3 * 0.3), {0.3, 0, -1}}};
     std::vector<SelfCrossingMesh> all;
     const Mat3 turn = rotation({0.31, -0.72, 0.62}, 0.83);
     for (const SelfCrossingMesh& c : built) {
         all.push_back(c);
-        all.push_back({c.name + " turned", transformed(c.mesh, turn, {0.25, -1.5, 3}), c.volume});
+        const Vec3 offset{0.25, -1.5, 3};
+        all.push_back({c.name + " turned", transformed(c.mesh, turn, offset), c.volume, turn * c.crossing + offset});
         TaggedMesh twice = c.mesh;
         twice.append(transformed(c.mesh, Mat3::identity(), {20, 0, 0}));
-        all.push_back({c.name + " twice", std::move(twice), 2 * c.volume});
+        all.push_back({c.name + " twice", std::move(twice), 2 * c.volume, c.crossing});
     }
     return all;
 }
