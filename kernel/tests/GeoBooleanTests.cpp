@@ -143,9 +143,11 @@ std::string boxChainFailure(const BoxChain& chain, size_t* failedStep = nullptr,
             return at + e.what();
         }
         if (const std::string p = problem(shape); !p.empty()) return at + p;
-        const double expected = double(std::count(cells.begin(), cells.end(), true)), got = frame.volume(shape);
-        if (std::fabs(got - expected) > 1e-9)
-            return at + "volume " + std::to_string(got) + " instead of " + std::to_string(expected);
+        const double expected = double(std::count(cells.begin(), cells.end(), true));
+        for (const auto& [what, got] :
+             {std::pair{"volume ", frame.volume(shape)}, std::pair{"known volume ", frame.knownVolume(shape)}})
+            if (std::fabs(got - expected) > 1e-9)
+                return at + what + std::to_string(got) + " instead of " + std::to_string(expected);
     }
     return "";
 }
@@ -563,10 +565,38 @@ TEST(GeoBoolean, PlateWithManyHoles) {
         plate = booleanMeshes(plate, cylinder(at, r, 5, segments, 1), BooleanKind::subtract);
         ASSERT_EQ(problem(plate), "") << "cut " << i;
         ASSERT_NEAR(meshVolume(plate), 30000 - (i + 1) * 3 * prism, 1e-6) << "cut " << i;
+        ASSERT_NEAR(volumeOf(plate), meshVolume(plate), 1e-9) << "cut " << i;
     }
     const TaggedMesh oneStep = booleanMeshes(blank, cutters, BooleanKind::subtract);
     EXPECT_EQ(problem(oneStep), "");
     EXPECT_NEAR(meshVolume(oneStep), 30000 - 100 * 3 * prism, 1e-6);
+}
+
+// A mesh put together from others knows its volume only where every part with triangles did, and
+// then it is what the sum over its triangles gives.
+TEST(GeoBoolean, AppendedMeshesAddTheirKnownVolumes) {
+    const TaggedMesh known = booleanMeshes(box({0, 0, 0}, {2, 2, 2}), box({1, 1, 1}, {3, 3, 3}, 1), BooleanKind::add);
+    ASSERT_TRUE(known.knownVolume);
+    const TaggedMesh unknown = box({5, 0, 0}, {6, 1, 1}), empty;
+    struct Case {
+        const char* name;
+        const TaggedMesh& first;
+        const TaggedMesh& second;
+        std::optional<double> volume;
+    };
+    const Case cases[] = {{"both known", known, known, 30},
+                          {"one known", known, unknown, std::nullopt},
+                          {"known after none", unknown, known, std::nullopt},
+                          {"known onto empty", empty, known, 15},
+                          {"empty onto known", known, empty, 15}};
+    for (const Case& c : cases) {
+        TaggedMesh m = c.first;
+        m.append(c.second);
+        ASSERT_EQ(m.knownVolume.has_value(), c.volume.has_value()) << c.name;
+        if (!c.volume) continue;
+        EXPECT_NEAR(*m.knownVolume, *c.volume, 1e-12) << c.name;
+        EXPECT_NEAR(*m.knownVolume, meshVolume(m), 1e-12) << c.name;
+    }
 }
 
 // Triangles clear of the other operand's box take no part in the boolean: they come through as

@@ -897,6 +897,7 @@ bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
 }
 
 bool closeSmallHoles(TaggedMesh& m, size_t maxLoop) {
+    m.knownVolume.reset();
     std::unordered_map<uint64_t, uint32_t> owner; // directed edge -> triangle
     for (uint32_t t = 0; t < m.tris.size(); ++t)
         for (int k = 0; k < 3; ++k)
@@ -945,6 +946,7 @@ bool closeSmallHoles(TaggedMesh& m, size_t maxLoop) {
 }
 
 bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping) {
+    m.knownVolume.reset();
     // Every edge use (undirected key, triangle, whether it runs from the lower index up).
     struct Use {
         uint64_t key;
@@ -1084,6 +1086,7 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
 }
 
 std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
+    mesh.knownVolume.reset();
     if (active.empty()) active.assign(mesh.points.size(), true);
     Box box;
     for (const auto& p : mesh.points) box.add(p);

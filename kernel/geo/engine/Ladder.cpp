@@ -27,6 +27,7 @@ namespace {
 // in later operations. Each coordinate within `tol` of a value the operands use on that axis takes
 // that value again.
 void snapToOperands(TaggedMesh& r, const TaggedMesh& a, const TaggedMesh& b, double tol) {
+    r.knownVolume.reset();
     for (int k = 0; k < 3; ++k) {
         std::vector<double> values;
         for (const TaggedMesh* m : {&a, &b})
@@ -257,7 +258,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     // side, though it may close (a solid minus a copy of itself handed out inside out). An operand
     // passing through itself counts its overlap twice in its volume, so only bounds that still
     // hold then are used.
-    const double volumeA = meshVolume(a), volumeB = meshVolume(b);
+    const double volumeA = volumeOf(a), volumeB = volumeOf(b);
     const double mostVolume = kind == BooleanKind::add        ? volumeA + volumeB
                               : kind == BooleanKind::subtract ? volumeA
                                                               : std::min(volumeA, volumeB);
@@ -286,7 +287,8 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
                 r.mended = true;
             }
             r.refused = FirstRunFault::volumeChanged;
-            if (std::fabs(meshVolume(r.mesh) - volume) > volumeTolerance) return false;
+            r.mesh.knownVolume = meshVolume(r.mesh);
+            if (std::fabs(*r.mesh.knownVolume - volume) > volumeTolerance) return false;
             // Where a point lay on a plane, a piece that nothing cut may lie on the other
             // operand's faces (solids touching along a face, kept apart).
             Layering found = Layering::none;

@@ -32,9 +32,13 @@ struct TaggedMesh {
     /// How far its points may lie from where they are meant to be, as the booleans that made it
     /// rounded them; 0 for a mesh as given (then the rounding of its coordinates).
     double precision = 0;
+    /// Its enclosed volume (meshVolume) where known, so that a chain of booleans need not sum it
+    /// again: set on a boolean's result, kept by edits that keep the volume (moving the mesh
+    /// whole, renumbering its tags), dropped by every other.
+    std::optional<double> knownVolume;
 
     /// Adds the other mesh's points and triangles; the rank and precision become the worse of
-    /// the two.
+    /// the two, the known volume the sum of both.
     void append(const TaggedMesh& other);
     /// Tags every triangle with operand `origin`; faceIDs default to 0 when `faceIDs` is empty.
     static TaggedMesh make(std::vector<Vec3> points, std::vector<std::array<uint32_t, 3>> tris,
@@ -113,5 +117,8 @@ bool crossesAtPoints(const TaggedMesh& mesh, const std::vector<bool>& active);
 
 /// The signed volume enclosed by a closed mesh.
 double meshVolume(const TaggedMesh& mesh);
+
+/// The mesh's known volume, or meshVolume where none is known.
+double volumeOf(const TaggedMesh& mesh);
 
 } // namespace TolvaKernel::geo

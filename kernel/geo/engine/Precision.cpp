@@ -150,6 +150,7 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
         }
     }
     if (out && (!keepPlacesApart(*out, moving) || out->points == moving.points)) return std::nullopt;
+    if (out) out->knownVolume.reset();
     return out;
 }
 

@@ -359,6 +359,7 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
         });
     if (partners.empty()) return std::nullopt;
     TaggedMesh m = mesh;
+    m.knownVolume.reset();
     LayerResolver resolver(m, tol);
     resolver.groupOf.assign(n, -1);
     // Each plane with layers: its triangles reached across edges and layers, and up to rounding

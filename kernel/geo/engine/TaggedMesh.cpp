@@ -8,6 +8,13 @@ namespace TolvaKernel::geo {
 void TaggedMesh::append(const TaggedMesh& other) {
     rank = std::max(rank, other.rank);
     precision = std::max(precision, other.precision);
+    // Signed volumes add up over triangles, wherever the parts lie.
+    if (tris.empty())
+        knownVolume = other.knownVolume;
+    else if (knownVolume && other.knownVolume)
+        *knownVolume += *other.knownVolume;
+    else if (!other.tris.empty())
+        knownVolume.reset();
     const uint32_t base = uint32_t(points.size());
     points.insert(points.end(), other.points.begin(), other.points.end());
     for (const auto& t : other.tris) tris.push_back({t[0] + base, t[1] + base, t[2] + base});
@@ -35,5 +42,7 @@ double meshVolume(const TaggedMesh& mesh) {
         v += dot(mesh.points[t[0]] - o, cross(mesh.points[t[1]] - o, mesh.points[t[2]] - o));
     return v / 6;
 }
+
+double volumeOf(const TaggedMesh& mesh) { return mesh.knownVolume ? *mesh.knownVolume : meshVolume(mesh); }
 
 } // namespace TolvaKernel::geo

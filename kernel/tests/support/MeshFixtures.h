@@ -213,6 +213,8 @@ struct Frame {
     }
     /// A closed mesh's volume in the shapes' own units.
     double volume(const TaggedMesh& m) const { return meshVolume(m) / (scale * scale * scale); }
+    /// The volume the mesh carries (volumeOf) in the shapes' own units.
+    double knownVolume(const TaggedMesh& m) const { return volumeOf(m) / (scale * scale * scale); }
 };
 
 /// The frame of that name ("moved", "large", "small"); the shapes as built for any other.

@@ -205,9 +205,12 @@ solidChainFailure(const SolidChain& chain,
         if (auto f = off("difference", results[2].volume, vs - vi)) return f;
         if (auto f = off("reversed difference", results[3].volume, vt - vi)) return f;
         if (auto f = off("intersection larger than an operand", vi, std::min({vi, vs, vt}))) return f;
-        for (const Result& r : results)
+        for (const Result& r : results) {
             if (auto f = off((r.name + std::string(" of negative volume")).c_str(), std::min(r.volume, 0.0), 0))
                 return f;
+            if (auto f = off((r.name + std::string(" known volume")).c_str(), frame.knownVolume(r.mesh), r.volume))
+                return f;
+        }
         const size_t next = s.op == BooleanKind::add ? 0 : s.op == BooleanKind::intersect ? 1 : 2;
         shape = std::move(results[next].mesh);
         volume = results[next].volume;
