@@ -9,12 +9,7 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using K = ValueKey;
-using TolvaKernel::Vec2;
-using TolvaKernel::Vec3;
+using namespace CommandTests;
 
 constexpr double near = 1e-6;
 

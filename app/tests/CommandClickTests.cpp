@@ -10,12 +10,7 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using Field = Command::Field;
-using TolvaKernel::Vec2;
-using TolvaKernel::Vec3;
+using namespace CommandTests;
 
 const Vec2 topCentre{452.86, 247.14};
 

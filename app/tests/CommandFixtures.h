@@ -54,3 +54,14 @@ const Record& draftRecord(const std::shared_ptr<Editor>& editor) {
 }
 
 } // namespace Quarvel::Fixtures
+
+/// The names every command test uses unqualified (`using namespace CommandTests;`).
+namespace Quarvel::CommandTests {
+using namespace TolvaCore;
+using namespace Fixtures;
+using Kind = Command::Kind;
+using Field = Command::Field;
+using K = ValueKey;
+using TolvaKernel::Vec2;
+using TolvaKernel::Vec3;
+} // namespace Quarvel::CommandTests

@@ -6,10 +6,7 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using Field = Command::Field;
+using namespace CommandTests;
 
 // A ready extrude of the fixture's rectangle, 5 mm up.
 Command readyExtrude(const ExtrudedRectangle& r) {

@@ -6,10 +6,7 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using Field = Command::Field;
+using namespace CommandTests;
 
 TEST(CommandModel, OffsetPlaneAddsTheTypedOffsetToEitherKindOfPlane) {
     const UUID body = UUID::random();

@@ -8,13 +8,8 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using Field = Command::Field;
+using namespace CommandTests;
 using Axis = Revolve::Axis;
-using TolvaKernel::Vec2;
-using TolvaKernel::Vec3;
 
 /// Model millimetres per view point at the camera target of the top view.
 const double scale = 2 * 200 * std::tan(35 * M_PI / 360) / 600;

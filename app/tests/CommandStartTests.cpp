@@ -11,11 +11,7 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using Field = Command::Field;
-using TolvaKernel::Vec2;
+using namespace CommandTests;
 
 const Command& open(const std::shared_ptr<Editor>& editor) { return *editor->command.get(); }
 

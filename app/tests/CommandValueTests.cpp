@@ -12,12 +12,7 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using K = ValueKey;
-using TolvaKernel::Vec2;
-using TolvaKernel::Vec3;
+using namespace CommandTests;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();

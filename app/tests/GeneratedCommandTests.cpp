@@ -7,11 +7,7 @@
 namespace Quarvel {
 namespace {
 
-using namespace TolvaCore;
-using namespace Fixtures;
-using Kind = Command::Kind;
-using Field = Command::Field;
-using TolvaKernel::Vec2;
+using namespace CommandTests;
 
 // A box extruded 10 mm up from a rectangle on xy, and the index of its top face.
 struct Block {
