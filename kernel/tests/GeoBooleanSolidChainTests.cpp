@@ -82,4 +82,24 @@ TEST(GeoBooleanSolidChains, HoledBoxUnitedWithTheBoxIsTheBox) {
     }
 }
 
+// A corner of the shape, where a prism met a box, lies on a face of the next box, two of its
+// edges running along that face. Such an edge meets the face where the motion carries its ends
+// apart, and the motion of the corner runs along the face but for the rounding of the vertex
+// normals' grid: taken as an offset, that rounding put both cuts some 4e-9 of the part's size from
+// the corner, and the fold they left made every run of the intersection with a ball there keep a
+// sheet, so that it was handed out flawed.
+TEST(GeoBooleanSolidChains, CutsOfEdgesAlongAFaceMeetAtTheirCorner) {
+    const SolidChain chain =
+        readSolidChain(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean/solid_chain_large_200510.txt");
+    ASSERT_EQ(chain.size(), 5u);
+    for (const Frame& frame : {Frame{}, frameNamed("large")}) {
+        TaggedMesh shape;
+        for (size_t step = 0; step + 1 < chain.size(); ++step)
+            shape = booleanMeshes(shape, frame(chain[step].mesh(1)), chain[step].op);
+        const TaggedMesh r = booleanMeshes(shape, frame(chain.back().mesh(1)), chain.back().op);
+        EXPECT_EQ(problem(r), "") << frame.scale;
+        EXPECT_EQ(r.rank, ResultRank::sound) << frame.scale;
+    }
+}
+
 } // namespace

@@ -789,6 +789,13 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
         } else { // the triangle moves by its corners' motion interpolated at each end
             du = -dot(n, D.faceMotion(t, u)), dv = -dot(n, D.faceMotion(t, v));
         }
+        // A motion along the plane keeps a part off it as large as the rounding to the vertex
+        // normals' grid (half a step in each of three components): that end moves along the
+        // plane, and the crossing lies at it. Read as an offset, that rounding would put the
+        // point anywhere near the end, beside the point where the other cuts there meet.
+        const double gridRounding = std::sqrt(3.0) / (2 * tolerance::normalGrid) * length(n);
+        if (std::fabs(du) <= gridRounding) du = 0;
+        if (std::fabs(dv) <= gridRounding) dv = 0;
     }
     double s = du == dv ? 0.5 : std::clamp(du / (du - dv), 0.0, 1.0);
     // The part of the edge over the triangle: inside all three of its sides. Keeping the point
