@@ -445,6 +445,7 @@ void jitter(std::vector<TaggedMesh>& pieces, double amount, double reach) {
         if (size == 0) continue;
         const double grow = 1 + amount * reach * (1 + std::fmod(double(i) * 0.6180339887498949, 1.0)) / size;
         for (Vec3& p : pieces[i].points) p = centre + (p - centre) * grow;
+        pieces[i].knownVolume.reset();
     }
 }
 

@@ -133,6 +133,7 @@ inline TaggedMesh ramp(double inner, double outer, double thickness, double pitc
 
 inline TaggedMesh transformed(TaggedMesh m, const Mat3& linear, Vec3 offset) {
     for (auto& p : m.points) p = linear * p + offset;
+    m.knownVolume.reset();
     return m;
 }
 
@@ -209,6 +210,7 @@ struct Frame {
     Vec3 operator()(const Vec3& p) const { return p * scale + offset; }
     TaggedMesh operator()(TaggedMesh m) const {
         for (Vec3& p : m.points) p = (*this)(p);
+        m.knownVolume.reset();
         return m;
     }
     /// A closed mesh's volume in the shapes' own units.
