@@ -927,7 +927,7 @@ public:
     std::vector<bool> fresh;
     // Whether a face of P met a place that Q winds twice or more, or less than once: where Q
     // passes through itself.
-    bool deepWinding = false;
+    mutable std::atomic<bool> deepWinding{false};
     // Points of the regions and cut points: outside them, the result keeps its operands' triangles
     // as they were, whole or not at all.
     std::vector<bool> touched;
@@ -967,23 +967,35 @@ public:
         const bool keepInsideP = kind == BooleanKind::intersect || cutP;
         const bool keepInsideQ = kind == BooleanKind::intersect || cutQ;
         std::vector<uint32_t> mapP(P.whole.points.size(), UINT32_MAX), mapQ(Q.whole.points.size(), UINT32_MAX);
-        out.points.reserve(c12.size() + c21.size() + P.whole.points.size() + Q.whole.points.size());
-        out.tris.reserve(P.whole.tris.size() + Q.whole.tris.size() + 4 * (c12.size() + c21.size()));
-        out.origin.reserve(out.tris.capacity()), out.faceIDs.reserve(out.tris.capacity());
-        for (auto& c : c12) c.vert = addPoint(c.pos);
-        addMirroredPoints();
-        const size_t cutPoints = out.points.size();
-        auto starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
-        emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP);
-        emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ);
+        // The cut points come first; the other points follow as the faces use them, P's before Q's.
+        Emission out;
+        out.mesh.points.reserve(c12.size() + c21.size() + P.whole.points.size() + Q.whole.points.size());
+        for (auto& c : c12) c.vert = out.addPoint(c.pos);
+        addMirroredPoints(out);
+        const uint32_t cuts = uint32_t(out.mesh.points.size());
+        // Large operands' faces are made side by side, Q's apart with their own numbers, joined
+        // after P's: the result is the same as made one after the other.
+        const bool apart = std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow && hardwareThreads() > 1;
+        Emission outQ;
+        if (apart) outQ.mesh.points = out.mesh.points;
+        Emission& toQ = apart ? outQ : out;
+        out.reserve(P.whole.tris.size() + (apart ? 0 : Q.whole.tris.size()) + 4 * cuts);
+        outQ.reserve(apart ? Q.whole.tris.size() + 4 * cuts : 0);
+        // Each operand's faces read the other's crossings: both lists are ordered first.
+        const std::vector<uint32_t> starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
+        parallelInvoke(
+            apart, [&] { emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP, out); },
+            [&] { emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ, toQ); }, cancel);
+        if (apart) out.join(std::move(outQ), cuts, mapQ);
         if (deepWinding && !selfUnion) woundTwice.fetch_add(1, std::memory_order_relaxed);
-        // The cut points come first; the other points of the regions follow as they are mapped.
-        touched.assign(out.points.size(), false);
-        std::fill_n(touched.begin(), cutPoints, true);
+        fresh = std::move(out.fresh);
+        TaggedMesh result = std::move(out.mesh);
+        touched.assign(result.points.size(), false);
+        std::fill_n(touched.begin(), cuts, true);
         for (const auto& [o, map] : {std::pair{&P, &mapP}, std::pair{&Q, &mapQ}})
             for (uint32_t v : o->wholeVert)
                 if ((*map)[v] != UINT32_MAX) touched[(*map)[v]] = true;
-        return std::move(out);
+        return result;
     }
 
 private:
@@ -1033,12 +1045,48 @@ private:
     bool swapped;
     Decisions D;
     std::vector<Crossing> c12, c21; // P edges through Q triangles, Q edges through P triangles
-    TaggedMesh out;
 
-    uint32_t addPoint(const Vec3& x) {
-        out.points.push_back(x);
-        return uint32_t(out.points.size() - 1);
-    }
+    // Where the result's points and triangles go as the faces are made: the result, or Q's part
+    // of it, made beside P's and joined after. The cut points come first in either.
+    struct Emission {
+        TaggedMesh mesh;
+        std::vector<bool> fresh; // points of the faces that were cut
+
+        void reserve(size_t tris) { mesh.tris.reserve(tris), mesh.origin.reserve(tris), mesh.faceIDs.reserve(tris); }
+        uint32_t addPoint(const Vec3& x) {
+            mesh.points.push_back(x);
+            return uint32_t(mesh.points.size() - 1);
+        }
+        // The result's point for point v of `whole`.
+        uint32_t mapped(std::vector<uint32_t>& map, const TaggedMesh& whole, uint32_t v) {
+            if (map[v] == UINT32_MAX) map[v] = addPoint(whole.points[v]);
+            return map[v];
+        }
+        uint32_t mapped(std::vector<uint32_t>& map, const Operand& o, uint32_t v) {
+            return mapped(map, o.whole, o.wholeVert[v]);
+        }
+        void emitTriangle(const TaggedMesh& m, uint32_t face, std::array<uint32_t, 3> t, bool flip) {
+            if (flip) std::swap(t[1], t[2]);
+            mesh.tris.push_back(t);
+            mesh.origin.push_back(m.origin[face]);
+            mesh.faceIDs.push_back(m.faceIDs[face]);
+        }
+        // Appends `other`, made apart with the same first `cuts` points: its other points take the
+        // numbers after this one's, in `map` too.
+        void join(Emission&& other, uint32_t cuts, std::vector<uint32_t>& map) {
+            const uint32_t shift = uint32_t(mesh.points.size()) - cuts;
+            auto moved = [&](uint32_t v) { return v < cuts ? v : v + shift; };
+            mesh.points.insert(mesh.points.end(), other.mesh.points.begin() + cuts, other.mesh.points.end());
+            for (auto& t : other.mesh.tris) mesh.tris.push_back({moved(t[0]), moved(t[1]), moved(t[2])});
+            mesh.origin.insert(mesh.origin.end(), other.mesh.origin.begin(), other.mesh.origin.end());
+            mesh.faceIDs.insert(mesh.faceIDs.end(), other.mesh.faceIDs.begin(), other.mesh.faceIDs.end());
+            fresh.resize(mesh.points.size(), false);
+            for (uint32_t v = 0; v < other.fresh.size(); ++v)
+                if (other.fresh[v]) fresh[moved(v)] = true;
+            for (uint32_t& v : map)
+                if (v != UINT32_MAX) v = moved(v);
+        }
+    };
 
     // Points of the crossings of Q's edges through P's triangles. In a union of a mesh with itself,
     // an edge of one of its parts passing through a triangle of another is met twice: as a P edge
@@ -1046,7 +1094,7 @@ private:
     // on one side of the place where the parts cross is cut by Q's other part and the part kept on
     // the other side by P's, so the two crossings are one point of the result: with points of
     // their own the two would not meet.
-    void addMirroredPoints() {
+    void addMirroredPoints(Emission& out) {
         std::unordered_map<uint64_t, uint32_t> mirror;
         if (selfUnion)
             for (uint32_t i = 0; i < c12.size(); ++i) mirror.emplace(uint64_t(c12[i].edge) << 32 | c12[i].tri, i);
@@ -1055,7 +1103,7 @@ private:
             if (it != mirror.end() && c12[it->second].x == c.x)
                 c.pos = c12[it->second].pos, c.vert = c12[it->second].vert;
             else
-                c.vert = addPoint(c.pos);
+                c.vert = out.addPoint(c.pos);
         }
     }
 
@@ -1167,26 +1215,10 @@ private:
         return start;
     }
 
-    // The result's point for point v of `whole`.
-    uint32_t mapped(std::vector<uint32_t>& map, const TaggedMesh& whole, uint32_t v) {
-        if (map[v] == UINT32_MAX) map[v] = addPoint(whole.points[v]);
-        return map[v];
-    }
-    uint32_t mapped(std::vector<uint32_t>& map, const Operand& o, uint32_t v) {
-        return mapped(map, o.whole, o.wholeVert[v]);
-    }
-
-    void emitTriangle(const TaggedMesh& m, uint32_t face, std::array<uint32_t, 3> t, bool flip) {
-        if (flip) std::swap(t[1], t[2]);
-        out.tris.push_back(t);
-        out.origin.push_back(m.origin[face]);
-        out.faceIDs.push_back(m.faceIDs[face]);
-    }
-
-    // Emits the kept part of every face of operand o (P when isP).
+    // Emits the kept part of every face of operand o (P when isP) into `out`.
     void emitFaces(const Operand& o, bool isP, const std::vector<int>& w, std::vector<uint32_t>& map,
-                   const std::vector<Crossing>& own, const std::vector<uint32_t>& ownStart, bool keepInside,
-                   bool flip) {
+                   const std::vector<Crossing>& own, const std::vector<uint32_t>& ownStart, bool keepInside, bool flip,
+                   Emission& out) const {
         const std::vector<Crossing>& other = isP ? c21 : c12;
         const Operand& O = isP ? Q : P;
         // Points of every (face, other face) pair: crossings of the face's edges with the other
@@ -1223,9 +1255,10 @@ private:
             const uint32_t next = f < o.m.tris.size() ? o.wholeTri[f] : uint32_t(o.whole.tris.size());
             for (; outside > 0 && g < next; ++g) {
                 const auto& tr = o.whole.tris[g];
-                emitTriangle(o.whole, g,
-                             {mapped(map, o.whole, tr[0]), mapped(map, o.whole, tr[1]), mapped(map, o.whole, tr[2])},
-                             flip);
+                out.emitTriangle(
+                    o.whole, g,
+                    {out.mapped(map, o.whole, tr[0]), out.mapped(map, o.whole, tr[1]), out.mapped(map, o.whole, tr[2])},
+                    flip);
             }
             g = next + 1;
             if (f == o.m.tris.size()) break;
@@ -1234,8 +1267,9 @@ private:
                 noteWinding(isP, w[tr[0]]);
                 const int n = times(w[tr[0]]);
                 for (int c = 0; c < std::abs(n); ++c)
-                    emitTriangle(o.m, f, {mapped(map, o, tr[0]), mapped(map, o, tr[1]), mapped(map, o, tr[2])},
-                                 flip != (n < 0));
+                    out.emitTriangle(o.m, f,
+                                     {out.mapped(map, o, tr[0]), out.mapped(map, o, tr[1]), out.mapped(map, o, tr[2])},
+                                     flip != (n < 0));
                 continue;
             }
             parts.clear();
@@ -1244,7 +1278,7 @@ private:
                 const uint32_t e = o.triEdge[f][i];
                 const bool fwd = o.forward(e, f);
                 int wn = w[tr[i]];
-                uint32_t from = mapped(map, o, tr[i]);
+                uint32_t from = out.mapped(map, o, tr[i]);
                 const uint32_t b0 = ownStart[e], b1 = ownStart[e + 1];
                 for (uint32_t j = 0; j < b1 - b0; ++j) {
                     const Crossing& c = own[fwd ? b0 + j : b1 - 1 - j];
@@ -1252,7 +1286,7 @@ private:
                     wn += fwd ? c.x : -c.x;
                     from = c.vert;
                 }
-                parts.sides.push_back({from, mapped(map, o, tr[(i + 1) % 3]), wn});
+                parts.sides.push_back({from, out.mapped(map, o, tr[(i + 1) % 3]), wn});
             }
             // Cuts along the intersections with each face of the other operand.
             for (; k < fp.size() && fp[k].face == f;) {
@@ -1263,7 +1297,7 @@ private:
             }
             if (!linear) {
                 const auto [i, j] = projectionAxes(o.triNormal[f]);
-                resolveCuts(parts, i, j, isP);
+                resolveCuts(parts, i, j, isP, out.mesh.points);
             }
             std::vector<std::pair<uint32_t, uint32_t>> edges;
             for (const Side& sd : parts.sides) {
@@ -1281,13 +1315,16 @@ private:
                 else if (linear || n < 0)
                     edges.push_back({c.b, c.a});
             }
-            triangulateFace(o, f, edges, flip);
+            triangulateFace(o, f, edges, flip, out);
         }
     }
 
     // A valid operand winds every point 0 or 1 times. Only Q's windings tell: Q stays where it
     // is, while P's motion can make it overlap itself where it touches itself.
-    void noteWinding(bool isP, int w) { deepWinding = deepWinding || (isP && (w < 0 || w > 1)); }
+    // Only P's faces write: Q's may be made beside them.
+    void noteWinding(bool isP, int w) const {
+        if (isP && (w < 0 || w > 1)) deepWinding.store(true, std::memory_order_relaxed);
+    }
 
     // Piece of a face's own edge, in the face's direction, with the other operand's winding.
     struct Side {
@@ -1308,7 +1345,7 @@ private:
     };
 
     void addCuts(const Operand& o, bool isP, const std::vector<FacePoint>& fp, size_t k0, size_t k1,
-                 std::vector<Cut>& cuts) {
+                 std::vector<Cut>& cuts) const {
         const Operand& O = isP ? Q : P;
         const uint32_t f = fp[k0].face, g = fp[k0].other;
         struct Role {
@@ -1368,7 +1405,7 @@ private:
     // Gives every cut the winding on its lower side. Cuts meeting inside the face share it; a
     // chain that reaches the face's edges takes it from there; a chain closed inside the face
     // takes it from the nearest known piece beside it.
-    void resolveCuts(FaceParts& parts, int ax, int ay, bool faceOfP) {
+    void resolveCuts(FaceParts& parts, int ax, int ay, bool faceOfP, const std::vector<Vec3>& points) const {
         auto& cuts = parts.cuts;
         const size_t n = cuts.size();
         std::unordered_map<uint32_t, uint32_t> rootOf; // vertex -> a cut through it
@@ -1383,7 +1420,7 @@ private:
         std::vector<bool> known(n, false);
         for (uint32_t c = 0; c < n; ++c)
             if (cuts[c].known && !known[root(c)]) known[root(c)] = true, value[root(c)] = cuts[c].wlo;
-        auto at = [&](uint32_t v) { return Vec2{out.points[v][ax], out.points[v][ay]}; };
+        auto at = [&](uint32_t v) { return Vec2{points[v][ax], points[v][ay]}; };
         // Cuts in the first operand's faces are crossings with the unmoved second operand, which
         // never overlaps itself unless it is the first: in front of its faces the winding is 0.
         // Only the moved first operand can overlap itself, so otherwise only cuts in the second
@@ -1425,8 +1462,8 @@ private:
         for (uint32_t c = 0; c < n; ++c) cuts[c].wlo = value[root(c)];
     }
 
-    void triangulateFace(const Operand& o, uint32_t f, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                         bool flip) {
+    static void triangulateFace(const Operand& o, uint32_t f, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                                bool flip, Emission& out) {
         // Loops: every vertex has one edge in and one out within a face.
         std::unordered_map<uint32_t, std::vector<uint32_t>> next;
         for (uint32_t i = 0; i < edges.size(); ++i) next[edges[i].first].push_back(i);
@@ -1459,11 +1496,11 @@ private:
         if (loops.empty()) return;
         const auto [i, j] = projectionAxes(o.triNormal[f]);
         std::vector<Vec2> pts(local.size());
-        for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.points[local[k]][i], out.points[local[k]][j]};
+        for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.mesh.points[local[k]][i], out.mesh.points[local[k]][j]};
         for (const auto& t : triangulateLoops(pts, loops)) {
-            emitTriangle(o.m, f, {local[t[0]], local[t[1]], local[t[2]]}, flip);
-            fresh.resize(out.points.size(), false);
-            for (uint32_t k : t) fresh[local[k]] = true;
+            out.emitTriangle(o.m, f, {local[t[0]], local[t[1]], local[t[2]]}, flip);
+            out.fresh.resize(out.mesh.points.size(), false);
+            for (uint32_t k : t) out.fresh[local[k]] = true;
         }
     }
 };
