@@ -1,6 +1,7 @@
 // The precision of a mesh and the welding of two operands' coordinates to it.
 #include "kernel/geo/engine/Precision.h"
 
+#include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/Tolerances.h"
 
@@ -13,26 +14,28 @@ namespace {
 
 bool before(const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
 
+// Points or values per range of work handed to a thread.
+constexpr size_t pointRange = 16384;
+
 // Puts back the points of `moved` that would share a place with a point that was elsewhere in
 // `given`: two places of one mesh must not become one. Whether every point is then at a place of
 // its own again.
-bool keepPlacesApart(TaggedMesh& moved, const TaggedMesh& given) {
-    std::vector<uint32_t> order(moved.points.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+bool keepPlacesApart(std::vector<Vec3>& moved, const std::vector<Vec3>& given) {
     auto merges = [&] {
-        std::sort(order.begin(), order.end(),
-                  [&](uint32_t i, uint32_t j) { return before(moved.points[i], moved.points[j]); });
-        std::vector<uint32_t> back;
-        for (size_t k = 0; k < order.size();) {
-            size_t end = k + 1;
-            bool apart = false;
-            for (; end < order.size() && moved.points[order[end]] == moved.points[order[k]]; ++end)
-                apart = apart || given.points[order[end]] != given.points[order[k]];
-            if (apart) back.insert(back.end(), order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end));
-            k = end;
+        // The first point found at each place stands for it; a place is given back whole where
+        // its points came from more than one place.
+        PlaceTable places(moved.size());
+        std::vector<uint32_t> first(moved.size());
+        std::vector<uint8_t> apart(moved.size(), 0);
+        bool any = false;
+        for (uint32_t i = 0; i < moved.size(); ++i) {
+            first[i] = places.add(i, moved[i], [&](uint32_t j) -> const Vec3& { return moved[j]; });
+            if (given[i] != given[first[i]]) apart[first[i]] = 1, any = true;
         }
-        for (uint32_t i : back) moved.points[i] = given.points[i];
-        return !back.empty();
+        if (!any) return false;
+        for (uint32_t i = 0; i < moved.size(); ++i)
+            if (apart[first[i]]) moved[i] = given[i];
+        return true;
     };
     // Putting points back can only meet a point that moved onto their place: a second pass
     // finds those, and a third finds nothing or gives up.
@@ -42,38 +45,39 @@ bool keepPlacesApart(TaggedMesh& moved, const TaggedMesh& given) {
 }
 
 // Moves each point of `moving` within `reach` of a point of `fixed` (in every coordinate) onto
-// the nearest one, in `out` (made on the first move); which points were placed so.
-std::vector<bool> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& reachOfMoving, double reach,
-                             std::optional<TaggedMesh>& out) {
+// the nearest one, in `points` (the moving points as they go); which points were placed so.
+std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& reachOfMoving,
+                                double reach, std::vector<Vec3>& points) {
     std::vector<Vec3> targets;
     for (const Vec3& p : fixed.points)
         if (reachOfMoving.contains(p)) targets.push_back(p);
-    std::sort(targets.begin(), targets.end(), before);
+    parallelSort(targets.begin(), targets.end(), before);
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    std::vector<bool> placed(moving.points.size(), false);
+    std::vector<uint8_t> placed(moving.points.size(), 0); // bytes, not bits: ranges on threads write their own
     if (targets.empty()) return placed;
     auto byX = [](const Vec3& a, const Vec3& b) { return a.x < b.x; };
-    for (size_t i = 0; i < moving.points.size(); ++i) {
-        const Vec3& p = moving.points[i];
-        const Vec3* nearest = nullptr;
-        double best = reach;
-        // Targets are sorted by x, then y: each x within reach is a run sorted by y.
-        for (auto run = std::lower_bound(targets.begin(), targets.end(), Vec3{p.x - reach, 0, 0}, byX);
-             run != targets.end() && run->x <= p.x + reach;) {
-            const auto runEnd = std::upper_bound(run, targets.end(), *run, byX);
-            for (auto q = std::lower_bound(run, runEnd, p.y - reach, [](const Vec3&a, double y) { return a.y < y; });
-                 q != runEnd && q->y <= p.y + reach; ++q) {
-                const double d = std::max({std::fabs(q->x - p.x), std::fabs(q->y - p.y), std::fabs(q->z - p.z)});
-                if (d <= best) best = d, nearest = &*q;
+    parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const Vec3& p = moving.points[i];
+            const Vec3* nearest = nullptr;
+            double best = reach;
+            // Targets are sorted by x, then y: each x within reach is a run sorted by y.
+            for (auto run = std::lower_bound(targets.begin(), targets.end(), Vec3{p.x - reach, 0, 0}, byX);
+                 run != targets.end() && run->x <= p.x + reach;) {
+                const auto runEnd = std::upper_bound(run, targets.end(), *run, byX);
+                for (auto q =
+                         std::lower_bound(run, runEnd, p.y - reach, [](const Vec3&a, double y) { return a.y < y; });
+                     q != runEnd && q->y <= p.y + reach; ++q) {
+                    const double d = std::max({std::fabs(q->x - p.x), std::fabs(q->y - p.y), std::fabs(q->z - p.z)});
+                    if (d <= best) best = d, nearest = &*q;
+                }
+                run = runEnd;
             }
-            run = runEnd;
+            if (!nearest) continue;
+            placed[i] = 1;
+            if (*nearest != p) points[i] = *nearest;
         }
-        if (!nearest) continue;
-        placed[i] = true;
-        if (*nearest == p) continue;
-        if (!out) out = moving;
-        out->points[i] = *nearest;
-    }
+    });
     return placed;
 }
 
@@ -88,7 +92,7 @@ double resultPrecision(const TaggedMesh& a, const TaggedMesh& b, double size) {
 }
 
 NearestValues::NearestValues(std::vector<double> values) : values_(std::move(values)) {
-    std::sort(values_.begin(), values_.end());
+    parallelSort(values_.begin(), values_.end(), std::less<>());
     values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
     const size_t n = values_.size();
     if (n == 0) return;
@@ -117,40 +121,52 @@ double NearestValues::operator()(double x) const {
 
 std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, double reach) {
     const Box reachOfFixed = boxOf(fixed).padded(reach), reachOfMoving = boxOf(moving).padded(reach);
-    std::optional<TaggedMesh> out;
+    std::vector<Vec3> points = moving.points;
     // Points within reach of a point of `fixed` take it whole first: welded axis by axis, a
     // coordinate can go to another point's equal value and leave the point a rounding off its
     // twin, with faces of both operands meeting in near ties the run cannot settle.
-    const std::vector<bool> placed = weldPoints(moving, fixed, reachOfMoving, reach, out);
+    const std::vector<uint8_t> placed = weldPoints(moving, fixed, reachOfMoving, reach, points);
     // The points near the fixed ones, with the corners of every triangle reaching their box: a
     // face meant to lie in one of their planes is welded whole, not left a rounding out of it.
-    std::vector<bool> near(moving.points.size());
-    for (size_t i = 0; i < moving.points.size(); ++i) near[i] = reachOfFixed.contains(moving.points[i]);
-    for (const auto& t : moving.tris) {
-        if (near[t[0]] && near[t[1]] && near[t[2]]) continue;
-        Box b;
-        for (uint32_t v : t) b.add(moving.points[v]);
-        if (b.overlaps(reachOfFixed))
-            for (uint32_t v : t) near[v] = true;
-    }
-    for (int k = 0; k < 3; ++k) {
+    std::vector<uint8_t> near(moving.points.size()), reaches(moving.tris.size());
+    parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) near[i] = reachOfFixed.contains(moving.points[i]);
+    });
+    parallelChunks(moving.tris.size(), pointRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t) {
+            const auto& tr = moving.tris[t];
+            if (near[tr[0]] && near[tr[1]] && near[tr[2]]) continue;
+            Box b;
+            for (uint32_t v : tr) b.add(moving.points[v]);
+            reaches[t] = b.overlaps(reachOfFixed);
+        }
+    });
+    for (size_t t = 0; t < moving.tris.size(); ++t)
+        if (reaches[t])
+            for (uint32_t v : moving.tris[t]) near[v] = 1;
+    // Each axis moves its own coordinate of the points.
+    parallelFor(3, hardwareThreads(), [&](size_t k) {
         std::vector<double> values; // the fixed coordinates the moving points can reach on this axis
         for (const Vec3& p : fixed.points)
-            if (p[k] >= reachOfMoving.lo[k] && p[k] <= reachOfMoving.hi[k]) values.push_back(p[k]);
+            if (p[int(k)] >= reachOfMoving.lo[int(k)] && p[int(k)] <= reachOfMoving.hi[int(k)])
+                values.push_back(p[int(k)]);
         const NearestValues nearest(std::move(values));
-        if (nearest.empty()) continue;
-        for (size_t i = 0; i < moving.points.size(); ++i) {
-            const Vec3& p = moving.points[i];
-            if (placed[i] || !near[i]) continue;
-            // The nearest value in reach: values of one plane a rounding apart are all one.
-            const double v = nearest(p[k]);
-            if (v == p[k] || std::fabs(v - p[k]) > reach) continue;
-            if (!out) out = moving;
-            out->points[i][k] = v;
-        }
-    }
-    if (out && (!keepPlacesApart(*out, moving) || out->points == moving.points)) return std::nullopt;
-    if (out) out->knownVolume.reset();
+        if (nearest.empty()) return;
+        parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                if (placed[i] || !near[i]) continue;
+                // The nearest value in reach: values of one plane a rounding apart are all one.
+                const double x = moving.points[i][int(k)], v = nearest(x);
+                if (v == x || std::fabs(v - x) > reach) continue;
+                points[i][int(k)] = v;
+            }
+        });
+    });
+    if (points == moving.points) return std::nullopt;
+    if (!keepPlacesApart(points, moving.points) || points == moving.points) return std::nullopt;
+    std::optional<TaggedMesh> out = moving;
+    out->points = std::move(points);
+    out->knownVolume.reset();
     return out;
 }
 
