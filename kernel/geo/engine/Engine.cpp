@@ -86,6 +86,9 @@ namespace {
 
 std::atomic<uint64_t> woundTwice{0};
 
+// Triangles or points per range of work handed to a thread, where each takes a few operations.
+constexpr size_t itemRange = 16384;
+
 // The part of an operand the boolean looks at: the triangles whose boxes meet `select` (`reach`,
 // the other operand's box grown by far more than rounding, or the column above it), with their
 // points, both numbered in their order. The other triangles lie outside the other operand, so
@@ -99,11 +102,16 @@ struct Region {
     Region(const TaggedMesh& m, const Box& reach, const Box& select) {
         // Capacity never written takes no memory.
         tris.reserve(m.tris.size()), points.reserve(m.points.size());
-        for (uint32_t t = 0; t < m.tris.size(); ++t) {
-            Box b;
-            for (uint32_t v : m.tris[t]) b.add(m.points[v]);
-            if (b.overlaps(select)) tris.push_back(t);
-        }
+        std::vector<uint8_t> meets(m.tris.size()); // bytes, not bits: ranges on threads write their own
+        parallelChunks(m.tris.size(), itemRange, [&](size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t) {
+                Box b;
+                for (uint32_t v : m.tris[t]) b.add(m.points[v]);
+                meets[t] = b.overlaps(select);
+            }
+        });
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            if (meets[t]) tris.push_back(t);
         localOf.assign(m.points.size(), UINT32_MAX);
         const bool whole = tris.size() == m.tris.size();
         if (!whole)
@@ -155,7 +163,7 @@ struct Operand {
     LargeVector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
     LargeVector<Vec3> vertNormal, triNormal;       // triNormal unnormalised (twice the area)
     LargeVector<Box> triBox;
-    std::vector<bool> upright; // the triangle's shadow has no area
+    std::vector<uint8_t> upright; // the triangle's shadow has no area (bytes: ranges on threads write their own)
 
     Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox)
         : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
@@ -180,16 +188,16 @@ struct Operand {
                 triEdge[t][i] = uint32_t(edgeVert.size() - 1);
                 edgeTri.back()[m.tris[t][i] < m.tris[t][(i + 1) % 3] ? 0 : 1] = t;
             });
-        triNormal.reserve(nt), triBox.reserve(nt), upright.reserve(nt);
-        for (uint32_t t = 0; t < nt; ++t) {
-            const auto& tr = m.tris[t];
-            const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
-            triNormal.push_back(cross(b - a, c - a));
-            Box bounds;
-            bounds.add(a), bounds.add(b), bounds.add(c);
-            triBox.push_back(bounds);
-            upright.push_back(orient2d(a, b, c, 0, 1) == 0);
-        }
+        triNormal.resize(nt), triBox.resize(nt), upright.resize(nt);
+        parallelChunks(nt, itemRange, [&](size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t) {
+                const auto& tr = m.tris[t];
+                const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
+                triNormal[t] = cross(b - a, c - a);
+                triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
+                upright[t] = orient2d(a, b, c, 0, 1) == 0;
+            }
+        });
         vertNormal = pseudoNormals(std::move(region.localOf));
     }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
@@ -218,17 +226,20 @@ private:
         // outside the region.
         std::vector<uint32_t> members = wholeVert;
         addPointsAtOnePlace(slot, members);
-        LargeVector<Vec3> normal(members.size());
         std::vector<uint32_t> fan; // the triangles around the members
         fan.reserve(whole.tris.size());
         for (uint32_t t = 0; t < whole.tris.size(); ++t) {
             const auto& tr = whole.tris[t];
-            if (slot[tr[0]] == UINT32_MAX && slot[tr[1]] == UINT32_MAX && slot[tr[2]] == UINT32_MAX) continue;
+            if (slot[tr[0]] != UINT32_MAX || slot[tr[1]] != UINT32_MAX || slot[tr[2]] != UINT32_MAX) fan.push_back(t);
+        }
+        // Each corner's share of its point's normal.
+        auto shares = [&](uint32_t t) {
+            std::array<Vec3, 3> share;
+            const auto& tr = whole.tris[t];
             const Vec3 &a = whole.points[tr[0]], &b = whole.points[tr[1]], &c = whole.points[tr[2]];
             const Vec3 n0 = cross(b - a, c - a);
-            fan.push_back(t);
             const double len = length(n0);
-            if (!(len > 0)) continue;
+            if (!(len > 0)) return share;
             const Vec3 n = n0 / len;
             // Side i runs from corner i to the next; the angle at corner i lies between side i and
             // the previous side turned back.
@@ -239,9 +250,25 @@ private:
                 const int before = (i + 2) % 3;
                 const double l1 = sideLength[i], l2 = sideLength[before];
                 if (l1 > 0 && l2 > 0)
-                    normal[slot[tr[i]]] +=
-                        n * std::acos(std::clamp(-dot(side[i], side[before]) / (l1 * l2), -1.0, 1.0));
+                    share[i] = n * std::acos(std::clamp(-dot(side[i], side[before]) / (l1 * l2), -1.0, 1.0));
             }
+            return share;
+        };
+        // Summed in the order of the triangles, so the sums are the same however many threads
+        // worked the shares out; a corner without a share adds zeros, which change no sum.
+        LargeVector<Vec3> normal(members.size());
+        auto add = [&](uint32_t t, const std::array<Vec3, 3>& share) {
+            for (int i = 0; i < 3; ++i)
+                if (const uint32_t v = slot[whole.tris[t][i]]; v != UINT32_MAX) normal[v] += share[i];
+        };
+        if (fan.size() <= itemRange || hardwareThreads() == 1) {
+            for (uint32_t t : fan) add(t, shares(t));
+        } else {
+            LargeVector<std::array<Vec3, 3>> share(fan.size());
+            parallelChunks(fan.size(), itemRange, [&](size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k) share[k] = shares(fan[k]);
+            });
+            for (size_t k = 0; k < fan.size(); ++k) add(fan[k], share[k]);
         }
         turnOutwards(slot, fan, normal);
         // Vertices at one place (where the surface touches itself) move together, so that the
@@ -1036,8 +1063,8 @@ private:
     // Operands of fewer triangles than this are searched on one thread: threads would cost more
     // than they save.
     static constexpr size_t splitBelow = 2048;
-    // Edges and triangles per range of work handed to a thread.
-    static constexpr size_t edgeRange = 1024, itemRange = 16384;
+    // Edges per range of work handed to a thread.
+    static constexpr size_t edgeRange = 1024;
 
     Operand P, Q;
     BooleanKind kind;
