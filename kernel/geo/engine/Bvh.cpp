@@ -1,11 +1,15 @@
 #include "kernel/geo/engine/Bvh.h"
 
+#include "kernel/core/Parallel.h"
+
 #include <algorithm>
 #include <bit>
 #include <numeric>
 
 namespace TolvaKernel::geo {
 namespace {
+
+constexpr size_t keyRange = 16384; // items per range of work handed to a thread
 
 // Spreads the low 10 bits of x so that two zero bits follow each.
 uint32_t spread3(uint32_t x) {
@@ -28,15 +32,17 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     for (const Box& b : boxes) spread.add((b.lo + b.hi) * 0.5);
     const Vec3 ext = spread.hi - spread.lo;
     const double side = std::max({ext.x, ext.y, ext.z}), scale = side > 0 ? mortonCells / side : 0;
-    LargeVector<uint64_t> keyed;
-    keyed.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const Vec3 c = ((boxes[i].lo + boxes[i].hi) * 0.5 - spread.lo) * scale;
-        auto cell = [](double x) { return x > 0 ? uint32_t(std::min(x, mortonCells - 1)) : 0u; };
-        const uint64_t code = spread3(cell(c.x)) << 2 | spread3(cell(c.y)) << 1 | spread3(cell(c.z));
-        keyed.push_back(code << 32 | i);
-    }
-    std::sort(keyed.begin(), keyed.end());
+    LargeVector<uint64_t> keyed(n);
+    parallelChunks(n, keyRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const Vec3 c = ((boxes[i].lo + boxes[i].hi) * 0.5 - spread.lo) * scale;
+            auto cell = [](double x) { return x > 0 ? uint32_t(std::min(x, mortonCells - 1)) : 0u; };
+            const uint64_t code = spread3(cell(c.x)) << 2 | spread3(cell(c.y)) << 1 | spread3(cell(c.z));
+            keyed[i] = code << 32 | i;
+        }
+    });
+    // Keys are unique (each holds its item's number): the order is the same however sorted.
+    parallelSort(keyed.begin(), keyed.end(), std::less<>());
     items_.reserve(n);
     for (size_t i = 0; i < n; ++i) items_.push_back(uint32_t(keyed[i]));
     nodes_.reserve(2 * n); // a node per split: fewer than the items

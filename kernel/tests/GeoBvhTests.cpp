@@ -1,0 +1,47 @@
+// The search tree of the booleans' broad phase: a query reports every box it meets, once, on one
+// thread or on many.
+#include "kernel/core/Parallel.h"
+#include "kernel/geo/engine/Bvh.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace TolvaKernel;
+using namespace TolvaKernel::geo;
+
+namespace {
+
+TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
+    const size_t cores = hardwareThreads();
+    // Empty, one leaf, and trees whose keys are made and sorted in one range and in several.
+    for (const size_t count : {size_t(0), size_t(3), size_t(1000), size_t(150000)}) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> place(0, 100), size(0, 2);
+        std::vector<Box> boxes(count);
+        for (Box& b : boxes) {
+            const Vec3 lo{place(random), place(random), place(random)};
+            b.add(lo), b.add(lo + Vec3{size(random), size(random), size(random)});
+        }
+        // Boxes at one place, whose codes tie, split in the middle.
+        for (size_t i = 0; i < count / 10; ++i) boxes[i] = boxes[0];
+        Box all, small, none;
+        all.add(Vec3{-1, -1, -1}), all.add(Vec3{101, 101, 101});
+        small.add(Vec3{40, 40, 40}), small.add(Vec3{45, 43, 41});
+        none.add(Vec3{200, 200, 200}), none.add(Vec3{201, 201, 201});
+        for (const size_t threads : {size_t(1), cores}) {
+            limitThreads(threads);
+            const Bvh tree(boxes);
+            limitThreads(cores);
+            for (const Box& query : {all, small, none, boxes.empty() ? small : boxes[0]}) {
+                std::vector<int> met(count, 0);
+                tree.query(query, [&](uint32_t i) { ++met[i]; });
+                for (size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(met[i], boxes[i].overlaps(query) ? 1 : 0) << count << " boxes, box " << i;
+            }
+        }
+    }
+}
+
+} // namespace
