@@ -44,8 +44,9 @@ namespace {
 
 TEST(GeoBooleanThreads, ResultIsTheSameOnOneThreadAndOnAll) {
     if (hardwareThreads() < 2) GTEST_SKIP() << "no worker threads on one core";
-    // Large enough that every phase spreads over threads.
-    const TaggedMesh a = sphere({0, 0, 0}, 1, 96, 48), b = sphere({0.3, 0.2, 0.1}, 1, 96, 48, 1);
+    // Large enough that every phase spreads over threads, and the work on triangles and the search
+    // trees over them are cut into several ranges.
+    const TaggedMesh a = sphere({0, 0, 0}, 1, 192, 96), b = sphere({0.3, 0.2, 0.1}, 1, 192, 96, 1);
     const size_t cores = hardwareThreads();
     for (const BooleanKind kind : {BooleanKind::add, BooleanKind::subtract, BooleanKind::intersect}) {
         limitThreads(1);
