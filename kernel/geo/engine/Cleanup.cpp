@@ -18,7 +18,6 @@
 #include <deque>
 #include <limits>
 #include <optional>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -199,14 +198,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     std::vector<Vec3> normals = normalsOf(m);
     for (auto& e : shortEdges) e[0] = groups.find(e[1]);
     std::sort(shortEdges.begin(), shortEdges.end());
-    // The merges' lists, kept from one merge to the next: a clean-up tries thousands of merges.
-    std::vector<uint64_t> tags;
-    std::vector<uint32_t> around, fanOf, copyOf;
-    std::vector<std::array<uint32_t, 3>> after, link, added;
-    std::vector<bool> gone, taken;
-    std::vector<size_t> path, placeOf;
     auto tagCount = [&](uint32_t v) {
-        tags.clear();
+        std::vector<uint64_t> tags;
         for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
             tags.push_back(uint64_t(m.origin[adj.tris[k]]) << 32 | m.faceIDs[adj.tris[k]]);
         std::sort(tags.begin(), tags.end());
@@ -218,8 +211,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     };
     // Merges the sorted points `group`; false when nothing would change, when the mesh would not
     // stay index-manifold or when a wall of no thickness would appear.
-    auto merge = [&](std::span<const uint32_t> group) {
-        around.clear();
+    auto merge = [&](const std::vector<uint32_t>& group) {
+        std::vector<uint32_t> around;
         uint32_t keep = group[0];
         for (size_t keepTags = 0; uint32_t v : group) {
             around.insert(around.end(), adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
@@ -228,8 +221,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         std::sort(around.begin(), around.end());
         around.erase(std::unique(around.begin(), around.end()), around.end());
         if (std::any_of(around.begin(), around.end(), [&](uint32_t t) { return touched[t]; })) return false;
-        after.resize(around.size());
-        gone.assign(around.size(), false);
+        std::vector<std::array<uint32_t, 3>> after(around.size());
+        std::vector<bool> gone(around.size(), false);
         for (size_t k = 0; k < around.size(); ++k) {
             auto& t = after[k];
             t = m.tris[around[k]];
@@ -249,7 +242,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         // merge leaves an edge keep - x in more than two triangles, sheets meet there; the link
         // then splits into simple cycles, one fan each, and every fan but the first gets its own
         // copy of the point. Two steps x -> y would give edge x -> y twice: no merge.
-        link.clear(); // (x, y, triangle)
+        std::vector<std::array<uint32_t, 3>> link; // (x, y, triangle)
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k])
                 for (int i = 0; i < 3; ++i)
@@ -258,35 +251,32 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         std::sort(link.begin(), link.end());
         for (size_t i = 0; i + 1 < link.size(); ++i)
             if (link[i][0] == link[i + 1][0] && link[i][1] == link[i + 1][1]) return false;
-        fanOf.assign(after.size(), 0);
-        taken.assign(link.size(), false);
-        // A link vertex's place on the walk, kept at its first step in the link (none: SIZE_MAX).
-        placeOf.assign(link.size(), SIZE_MAX);
-        auto firstStep = [&](uint32_t x) {
-            return size_t(std::lower_bound(link.begin(), link.end(), std::array<uint32_t, 3>{x, 0, 0}) - link.begin());
-        };
+        std::vector<uint32_t> fanOf(after.size(), 0);
+        std::vector<bool> used(link.size(), false);
+        std::unordered_map<uint32_t, size_t> onPath; // link vertex -> its place on the walk
+        std::vector<size_t> path;
         uint32_t fans = 0;
         for (size_t s0 = 0; s0 < link.size(); ++s0) {
-            if (taken[s0]) continue;
-            path.assign(1, s0), taken[s0] = true, placeOf[firstStep(link[s0][0])] = 0;
+            if (used[s0]) continue;
+            path.assign(1, s0), used[s0] = true, onPath = {{link[s0][0], 0}};
             for (uint32_t at = link[s0][1]; !path.empty();) {
-                const size_t first = firstStep(at);
-                if (first < link.size() && link[first][0] == at && placeOf[first] != SIZE_MAX) { // a cycle closed
-                    const size_t from = placeOf[first];
+                if (const auto it = onPath.find(at); it != onPath.end()) { // a simple cycle closed
+                    const size_t from = it->second;
                     for (size_t k = from; k < path.size(); ++k)
-                        fanOf[link[path[k]][2]] = fans, placeOf[firstStep(link[path[k]][0])] = SIZE_MAX;
+                        fanOf[link[path[k]][2]] = fans, onPath.erase(link[path[k]][0]);
                     path.resize(from), ++fans;
                     continue;
                 }
-                size_t j = first;
-                while (j < link.size() && link[j][0] == at && taken[j]) ++j;
-                if (j == link.size() || link[j][0] != at) return false; // not closed around the point
-                taken[j] = true, placeOf[first] = path.size(), path.push_back(j), at = link[j][1];
+                auto next = std::lower_bound(link.begin(), link.end(), std::array<uint32_t, 3>{at, 0, 0});
+                while (next != link.end() && (*next)[0] == at && used[size_t(next - link.begin())]) ++next;
+                if (next == link.end() || (*next)[0] != at) return false; // not closed around the point
+                const size_t j = size_t(next - link.begin());
+                used[j] = true, onPath[at] = path.size(), path.push_back(j), at = link[j][1];
             }
         }
         // Each point would keep its own fan and no triangle would go: nothing to do.
         if (fans == group.size() && std::none_of(gone.begin(), gone.end(), [](bool g) { return g; })) return false;
-        copyOf.assign(fans, keep);
+        std::vector<uint32_t> copyOf(fans, keep);
         for (uint32_t f = 1; f < fans; ++f) {
             copyOf[f] = uint32_t(m.points.size());
             m.points.push_back(m.points[keep]);
@@ -296,7 +286,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
             if (!gone[k])
                 for (auto& v : after[k])
                     if (v == keep) v = copyOf[fanOf[k]];
-        added.clear();
+        std::vector<std::array<uint32_t, 3>> added;
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k]) added.push_back(after[k]);
         if (addsWall(m, adj, dead, normals, added, around)) {
@@ -323,7 +313,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         group.erase(std::unique(group.begin(), group.end()), group.end());
         bool merged = merge(group);
         for (size_t k = g0; k < g1 && !merged && group.size() > 2; ++k)
-            merged = merge(std::array{shortEdges[k][1], shortEdges[k][2]});
+            merged = merge({shortEdges[k][1], shortEdges[k][2]});
         changed = changed || merged;
     }
     if (changed) removeDead(m, dead, slots);
