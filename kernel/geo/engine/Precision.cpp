@@ -144,8 +144,10 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
     for (size_t t = 0; t < moving.tris.size(); ++t)
         if (reaches[t])
             for (uint32_t v : moving.tris[t]) near[v] = 1;
-    // Each axis moves its own coordinate of the points.
-    parallelFor(3, hardwareThreads(), [&](size_t k) {
+    // Each axis moves its own coordinate of the points, side by side where the points are many:
+    // for a few, starting helpers costs more than the work.
+    const bool many = moving.points.size() + fixed.points.size() > pointRange;
+    parallelFor(3, many ? hardwareThreads() : 1, [&](size_t k) {
         std::vector<double> values; // the fixed coordinates the moving points can reach on this axis
         for (const Vec3& p : fixed.points)
             if (p[int(k)] >= reachOfMoving.lo[int(k)] && p[int(k)] <= reachOfMoving.hi[int(k)])
