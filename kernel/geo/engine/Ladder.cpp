@@ -77,7 +77,7 @@ void mergeCrowdedPoints(TaggedMesh& m) {
 // shadow first: the exact test of a plane is slow where a point lies in it, as on the
 // coplanar faces of a plate.
 bool onTriangle(const Vec3& x, const Vec3& a, const Vec3& b, const Vec3& c) {
-    for (const auto [i, j] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
+    for (const auto& [i, j] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
         const int o = orient2d(a, b, c, i, j);
         if (o == 0) continue;
         return orient2d(a, b, x, i, j) * o >= 0 && orient2d(b, c, x, i, j) * o >= 0 &&
