@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/shell/GlRenderer.h"
 #include "app/shell/ProjectWindow.h"
@@ -25,6 +27,8 @@
 #include "core/document/ProjectFile.h"
 #include "kernel/core/Mesh.h"
 #include "kernel/modelling/Primitives.h"
+
+#include <xcb/xcb.h>
 
 namespace Quarvel {
 namespace {
@@ -286,10 +290,29 @@ TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
 } // namespace
 } // namespace Quarvel
 
+namespace {
+
+// A virtual display shared by many test processes can refuse a connection for a moment while the
+// machine is loaded, and Qt then gives up at once: wait a few seconds for one to succeed.
+void waitForDisplay() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool connected = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (connected) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // Without a display the window cases still run on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        waitForDisplay();
+    }
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
