@@ -1,11 +1,12 @@
 #include "kernel/core/Parallel.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace TolvaKernel {
 
@@ -29,6 +30,78 @@ size_t takeHelpers(size_t wanted) {
 }
 
 void giveHelpers(size_t count) { busyHelpers.fetch_sub(count, std::memory_order_acq_rel); }
+
+// Helper threads started once, as calls first need them, and parked between calls: starting
+// threads for every call cost more than the work of a middle-sized one (a boolean of two 65k
+// triangle meshes started about 50). A call posts copies of its work; a parked thread takes one
+// copy at a time. Copies no thread has taken when the caller is done are withdrawn, so a call never
+// waits for a thread to become free: only for those running its work.
+class HelperThreads {
+public:
+    struct Job {
+        const std::function<void()>* work;
+        size_t unclaimed; // copies no thread has taken yet
+        size_t running;   // copies being run
+    };
+
+    // Offers `job.unclaimed` copies of the job to the helper threads.
+    void post(Job& job) {
+        const std::lock_guard lock(mutex_);
+        start(job.unclaimed);
+        if (threads_ == 0) {
+            job.unclaimed = 0;
+            return;
+        }
+        jobs_.push_back(&job);
+        wake_.notify_all();
+    }
+
+    // Withdraws the copies not taken and waits until the taken ones have finished.
+    void finish(Job& job) {
+        std::unique_lock lock(mutex_);
+        if (job.unclaimed > 0) {
+            jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+            job.unclaimed = 0;
+        }
+        done_.wait(lock, [&] { return job.running == 0; });
+    }
+
+private:
+    // Starts threads until there are as many as helpers may run at once, or at least `wanted`
+    // more than run now; one that cannot start leaves its copies to the others and the caller.
+    void start(size_t wanted) {
+        const size_t most = std::max<size_t>(std::thread::hardware_concurrency(), 2) - 1;
+        try {
+            for (size_t i = 0; i < wanted && threads_ < most; ++i, ++threads_)
+                std::thread([this] { serve(); }).detach();
+        } catch (const std::system_error&) {}
+    }
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !jobs_.empty(); });
+            Job* job = jobs_.front();
+            if (--job->unclaimed == 0) jobs_.pop_front();
+            ++job->running;
+            lock.unlock();
+            (*job->work)(); // never throws: the work catches what its tasks throw
+            lock.lock();
+            if (--job->running == 0 && job->unclaimed == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Job*> jobs_;
+    size_t threads_ = 0;
+};
+
+// Never destroyed: parked threads wait on it until the process ends.
+HelperThreads& helperThreads() {
+    static HelperThreads* const threads = new HelperThreads;
+    return *threads;
+}
 
 } // namespace
 
@@ -62,18 +135,16 @@ void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>
         }
     };
     const size_t helpers = count > 1 && threads > 1 ? takeHelpers(std::min(threads, count) - 1) : 0;
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(helpers);
-        for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
-    } catch (...) {
-        // A thread that could not start (or no room to list it): the others, the caller among
-        // them, take its tasks.
+    if (helpers == 0) {
+        work();
+    } else {
+        const std::function<void()> shared = work;
+        HelperThreads::Job job{&shared, helpers, 0};
+        helperThreads().post(job);
+        work();
+        helperThreads().finish(job);
+        giveHelpers(helpers);
     }
-    giveHelpers(helpers - pool.size());
-    work();
-    for (std::thread& t : pool) t.join();
-    giveHelpers(pool.size());
     if (failure) std::rethrow_exception(failure);
 }
 

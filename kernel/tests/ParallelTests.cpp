@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -61,6 +62,22 @@ TEST(Parallel, FailureComesBackAfterEveryTaskFinished) {
         EXPECT_EQ(finished.load(), started.load() - 1);
         EXPECT_LT(started.load(), 64);
     }
+}
+
+// Helper threads outlive the calls: a call whose work is done before a helper took it must take
+// its offer back, and one whose helper runs must wait for it, or a helper would run a finished
+// call's work. Many short calls, nested in some, meet both.
+TEST(Parallel, ShortCallsOneAfterAnotherRunEachTaskOnce) {
+    std::atomic<int> wrong{0};
+    for (int call = 0; call < 2000; ++call) {
+        std::array<std::atomic<int>, 3> runs{};
+        parallelFor(runs.size(), hardwareThreads(), [&](size_t i) {
+            if (call % 4 == 0) parallelFor(2, hardwareThreads(), [](size_t) {});
+            ++runs[i];
+        });
+        for (const auto& r : runs) wrong += r.load() != 1;
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Parallel, NestedCallsStayWithinTheCores) {
