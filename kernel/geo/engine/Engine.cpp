@@ -84,8 +84,6 @@ uint64_t placeHash(const Vec3& p) {
 
 namespace {
 
-std::atomic<uint64_t> woundTwice{0};
-
 // Triangles or points per range of work handed to a thread, where each takes a few operations.
 constexpr size_t itemRange = 16384;
 
@@ -1014,7 +1012,6 @@ public:
             apart, [&] { emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP, out); },
             [&] { emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ, toQ); }, cancel);
         if (apart) out.join(std::move(outQ), cuts, mapQ);
-        if (deepWinding && !selfUnion) woundTwice.fetch_add(1, std::memory_order_relaxed);
         fresh = std::move(out.fresh);
         TaggedMesh result = std::move(out.mesh);
         touched.assign(result.points.size(), false);
@@ -1534,8 +1531,6 @@ private:
 
 } // namespace
 
-uint64_t runsWoundTwice() { return woundTwice.load(std::memory_order_relaxed); }
-
 EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
                     NearTies nearTies, const Cancellation* cancel) {
     Engine engine(p, q, kind, swapped, snap, nearTies, cancel);
@@ -1544,6 +1539,8 @@ EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, 
     TaggedMesh mesh = engine.run();
     EngineRun r{std::move(mesh), std::move(engine.fresh), engine.snapped(), engine.tied(), engine.grazed()};
     r.touched = std::move(engine.touched);
+    // Its own crossings wind a mesh joined with itself twice: only other operands tell.
+    r.woundTwice = engine.deepWinding && !engine.selfUnion;
     return r;
 }
 

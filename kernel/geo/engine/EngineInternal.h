@@ -60,11 +60,10 @@ struct EngineRun {
     // Points whose triangles may differ from the operands': cut points and the points of the
     // triangles the run looked at. Every other edge is kept as a sound operand had it.
     std::vector<bool> touched;
+    // A face of the moved operand met a place that the other winds twice or more, or less than
+    // once: the other passes through itself there.
+    bool woundTwice = false;
 };
-
-/// How many runs of the engine so far (in any thread) met a place that the operand that stays
-/// where it is winds twice or more, or less than once: it passes through itself there.
-uint64_t runsWoundTwice();
 
 /// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand),
 /// `linear` picks how pieces are counted, heights within `snap` are near ties, read as

@@ -187,6 +187,7 @@ namespace {
 // The runs of one boolean, from the first until one is sound or nothing does better.
 TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     auto closed = [](const TaggedMesh& m) { return closedAround(m, nullptr); };
+    bool woundTwice = false; // a run met a place an operand winds twice (see EngineRun)
     // One run of the engine, before the clean-up; `snapped` tells whether a near tie went (or,
     // watched, would go) against the exact sign.
     struct Run {
@@ -225,6 +226,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             Run r{std::move(e.mesh), std::move(e.fresh), e.snapped, e.tied, e.grazed, shared};
             r.touched = std::move(e.touched);
             r.volume = meshVolume(r.mesh);
+            woundTwice = woundTwice || e.woundTwice;
             return r;
         } catch (const GeoFailure&) {
             return std::nullopt;
@@ -413,9 +415,10 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     // A result that is not closed is never handed out; a flawed one only where neither resolving
     // its layers nor turning the operands avoids it.
     // The result with its rank: mended where it was repaired, flawed where faults are left.
-    auto handOut = [](TaggedMesh mesh, bool faulty, bool repaired, Rung rung) {
+    auto handOut = [&](TaggedMesh mesh, bool faulty, bool repaired, Rung rung) {
         countRung(rung);
         mesh.rank = faulty ? ResultRank::flawed : repaired ? ResultRank::mended : ResultRank::sound;
+        mesh.woundTwice = woundTwice;
         return mesh;
     };
     std::optional<Run> first = attempts(a, b, true);
@@ -490,6 +493,7 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
         moveA ? welded(a, b, std::max(precisionA, precisionB)) : welded(b, a, std::max(precisionA, precisionB));
     TaggedMesh r = ladder(moved && moveA ? *moved : a, moved && !moveA ? *moved : b, kind, cancel);
     r.precision = resultPrecision(a, b, extent(a, b));
+    r.woundTwice = r.woundTwice || a.woundTwice || b.woundTwice;
     return r;
 }
 

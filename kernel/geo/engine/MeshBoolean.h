@@ -36,6 +36,10 @@ struct TaggedMesh {
     /// again: set on a boolean's result, kept by edits that keep the volume (moving the mesh
     /// whole, renumbering its tags), dropped by every other.
     std::optional<double> knownVolume;
+    /// Whether a run of the booleans that made it (or its operands) met a place that an operand
+    /// winds twice or more, or less than once: that operand passes through itself there. Told
+    /// with the result, not kept apart, so that booleans on other threads cannot raise it.
+    bool woundTwice = false;
 
     /// Adds the other mesh's points and triangles; the rank and precision become the worse of
     /// the two, the known volume the sum of both.

@@ -173,7 +173,6 @@ Searched searched(const TaggedMesh& mesh, const Cancellation* cancel) {
 template <class Operation>
 TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes, Operation&& operation,
                                    const Cancellation* cancel) {
-    const uint64_t seen = runsWoundTwice();
     std::exception_ptr failure;
     std::optional<TaggedMesh> result;
     try {
@@ -181,7 +180,7 @@ TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes,
     } catch (const GeoFailure&) {
         failure = std::current_exception();
     }
-    if (result && runsWoundTwice() == seen) return std::move(*result);
+    if (result && !result->woundTwice) return std::move(*result);
     std::vector<Searched> found;
     std::vector<const TaggedMesh*> solids;
     ResultRank worst = ResultRank::sound;

@@ -8,6 +8,7 @@ namespace TolvaKernel::geo {
 void TaggedMesh::append(const TaggedMesh& other) {
     rank = std::max(rank, other.rank);
     precision = std::max(precision, other.precision);
+    woundTwice = woundTwice || other.woundTwice;
     // Signed volumes add up over triangles, wherever the parts lie.
     if (tris.empty())
         knownVolume = other.knownVolume;
