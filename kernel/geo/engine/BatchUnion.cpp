@@ -1,5 +1,5 @@
 // The union of many meshes: groups of touching boxes, each a balanced tree of unions of
-// neighbours.
+// neighbours whose leaves are sets of neighbours that do not touch.
 #include "kernel/geo/engine/EngineInternal.h"
 
 #include "kernel/core/DisjointSetsInternal.h"
@@ -58,27 +58,63 @@ TaggedMesh unionTree(std::vector<TaggedMesh> level, const Cancellation* cancel) 
     return level.empty() ? TaggedMesh{} : std::move(level[0]);
 }
 
-// Orders `ids` so that meshes near each other in space are near each other in the list: split
-// along the widest side of their boxes' centres, each part ordered alike. The first part takes
-// the largest power of two below the count, so that the parts are the subtrees whose pairs the
-// tree joins level by level: every level joins neighbours, and its meshes stay compact, with the
-// least surface for the next level to cut.
-void orderBySpace(std::span<size_t> ids, const std::vector<Box>& boxes) {
-    if (ids.size() <= 2) return;
+// Blocks of at most this many meshes are joined as sets that do not touch (see apartSets).
+constexpr size_t blockSize = 64;
+
+// Cuts `ids` into blocks of at most blockSize meshes near each other in space, in an order that
+// keeps neighbouring blocks near each other: a k-d split of their boxes' centres at the middle of
+// the widest side, so that blocks of a row or grid of meshes follow its lines and stay compact,
+// with the least surface for the unions to cut. A split leaving fewer than a quarter on one side
+// takes a quarter there, so the splits stay few however the meshes crowd.
+void blocksBySpace(std::span<size_t> ids, const std::vector<Box>& boxes, std::vector<std::span<size_t>>& blocks) {
+    if (ids.size() <= blockSize) {
+        std::sort(ids.begin(), ids.end()); // the callers' order, which apartSets follows
+        blocks.push_back(ids);
+        return;
+    }
     auto centre = [&](size_t i) { return (boxes[i].lo + boxes[i].hi) * 0.5; };
     Box around;
     for (size_t i : ids) around.add(centre(i));
     const Vec3 side = around.hi - around.lo;
     const int axis = side.x >= side.y && side.x >= side.z ? 0 : side.y >= side.z ? 1 : 2;
-    // Ties (rows of equal meshes) split by the other axes, so that each part stays compact.
-    auto key = [&](size_t i) {
-        const Vec3 c = centre(i);
-        return std::tuple{c[axis], c[(axis + 1) % 3], c[(axis + 2) % 3], i};
-    };
-    const size_t first = std::bit_floor(ids.size() - 1);
-    std::nth_element(ids.begin(), ids.begin() + first, ids.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
-    orderBySpace(ids.first(first), boxes);
-    orderBySpace(ids.subspan(first), boxes);
+    const double middle = (around.lo[axis] + around.hi[axis]) * 0.5;
+    size_t first = size_t(std::partition(ids.begin(), ids.end(), [&](size_t i) { return centre(i)[axis] < middle; }) -
+                          ids.begin());
+    if (const size_t least = ids.size() / 4; first < least || first > ids.size() - least) {
+        first = std::clamp(first, least, ids.size() - least);
+        // Ties (rows of equal meshes) split by the other axes, then by number.
+        auto key = [&](size_t i) {
+            const Vec3 c = centre(i);
+            return std::tuple{c[axis], c[(axis + 1) % 3], c[(axis + 2) % 3], i};
+        };
+        std::nth_element(ids.begin(), ids.begin() + ptrdiff_t(first), ids.end(),
+                         [&](size_t a, size_t b) { return key(a) < key(b); });
+    }
+    blocksBySpace(ids.first(first), boxes, blocks);
+    blocksBySpace(ids.subspan(first), boxes, blocks);
+}
+
+// The meshes `ids` (one block of neighbours) as sets whose boxes do not touch, each set put
+// together without a boolean: the first set that no box touches takes a mesh. Joining sets rather
+// than single meshes takes a few booleans for a block instead of one per mesh, and each boolean
+// sees fewer triangles over the tree, since a block's sets are joined in fewer levels.
+std::vector<TaggedMesh> apartSets(std::span<const size_t> ids, const std::vector<Box>& boxes,
+                                  std::vector<TaggedMesh>& meshes) {
+    std::vector<std::vector<size_t>> members;
+    std::vector<TaggedMesh> sets;
+    for (size_t i : ids) {
+        size_t s = 0;
+        while (s < members.size() &&
+               std::any_of(members[s].begin(), members[s].end(), [&](size_t j) { return boxes[j].overlaps(boxes[i]); }))
+            ++s;
+        if (s == members.size()) {
+            members.emplace_back(), sets.push_back(std::move(meshes[i]));
+        } else {
+            sets[s].append(meshes[i]);
+        }
+        members[s].push_back(i);
+    }
+    return sets;
 }
 
 } // namespace
@@ -112,10 +148,13 @@ TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes, const Cancellation* cance
     TaggedMesh result;
     for (auto& g : groups) {
         if (g.empty()) continue;
-        orderBySpace(g, boxes);
-        std::vector<TaggedMesh> members;
-        for (size_t i : g) members.push_back(std::move(meshes[i]));
-        result.append(unionTree(std::move(members), cancel));
+        std::vector<std::span<size_t>> ids;
+        blocksBySpace(g, boxes, ids);
+        std::vector<TaggedMesh> blocks(ids.size());
+        parallelFor(
+            ids.size(), hardwareThreads(),
+            [&](size_t b) { blocks[b] = unionTree(apartSets(ids[b], boxes, meshes), cancel); }, cancel);
+        result.append(unionTree(std::move(blocks), cancel));
     }
     return result;
 }
