@@ -726,10 +726,10 @@ TEST(GeoBooleanInterface, BatchUnionOfTouchingAndSeparateBoxes) {
     EXPECT_NEAR(meshVolume(r), 10, 1e-9);
 }
 
-// Batches whose members meet in different ways: a grid of overlapping boxes; teeth apart from
-// each other along one bar, so that the union tree pairs meshes whose boxes do not meet; and two
-// boxes touching up to a rounding, one solid rather than two with a void of rounding thickness
-// between them.
+// Batches whose members meet in different ways: grids of overlapping boxes, one small and one
+// cut into several blocks of neighbours; teeth apart from each other along one bar, so that the
+// union tree pairs meshes whose boxes do not meet; and two boxes touching up to a rounding, one
+// solid rather than two with a void of rounding thickness between them.
 TEST(GeoBooleanInterface, BatchUnionVolumesAndShells) {
     struct Case {
         const char* name;
@@ -737,16 +737,20 @@ TEST(GeoBooleanInterface, BatchUnionVolumesAndShells) {
         double volume;
         long shells;
     };
-    std::vector<TaggedMesh> grid, comb{box({0, 0, 0}, {10, 1, 1})};
+    std::vector<TaggedMesh> grid, largeGrid, comb{box({0, 0, 0}, {10, 1, 1})};
     for (int i = 0; i < 27; ++i) {
         const Vec3 at{double(i % 3), double(i / 3 % 3), double(i / 9)};
         grid.push_back(box(at, at + Vec3{1.3, 1.2, 1.1}, uint32_t(i)));
     }
+    for (int i = 0; i < 150; ++i) {
+        const Vec3 at{double(i % 6), double(i / 6 % 5), double(i / 30)};
+        largeGrid.push_back(box(at, at + Vec3{1.3, 1.2, 1.1}, uint32_t(i)));
+    }
     for (int i = 0; i < 5; ++i) comb.push_back(box({2.0 * i, 0.5, 0}, {2.0 * i + 1, 3, 1}, uint32_t(i + 1)));
     const double beyond = 0.1 + 0.2; // a rounding beyond 0.3
     const std::vector<TaggedMesh> touching{box({0, 0, 0}, {0.3, 1, 1}), box({beyond, 0, 0}, {1, 1, 1}, 1)};
-    for (const Case& c : {Case{"grid", grid, 3.3 * 3.2 * 3.1, 1}, Case{"comb", comb, 20, 1},
-                          Case{"touching up to a rounding", touching, 1, 1}}) {
+    for (const Case& c : {Case{"grid", grid, 3.3 * 3.2 * 3.1, 1}, Case{"large grid", largeGrid, 6.3 * 5.2 * 5.1, 1},
+                          Case{"comb", comb, 20, 1}, Case{"touching up to a rounding", touching, 1, 1}}) {
         SCOPED_TRACE(c.name);
         std::vector<GeoMeshIn> views;
         for (const auto& b : c.boxes) views.push_back(view(b));

@@ -60,6 +60,24 @@ TEST(GeoBooleanThreads, ResultIsTheSameOnOneThreadAndOnAll) {
     }
 }
 
+// The batch union's blocks and the sets within them depend on the meshes alone.
+TEST(GeoBooleanThreads, BatchUnionIsTheSameOnOneThreadAndOnAll) {
+    if (hardwareThreads() < 2) GTEST_SKIP() << "no worker threads on one core";
+    std::vector<TaggedMesh> grid;
+    for (int i = 0; i < 216; ++i) {
+        const Vec3 at{double(i % 6), double(i / 6 % 6), double(i / 36)};
+        grid.push_back(box(at, at + Vec3{1.3, 1.2, 1.1}, uint32_t(i)));
+    }
+    const size_t cores = hardwareThreads();
+    limitThreads(1);
+    const TaggedMesh one = unionMeshes(grid);
+    limitThreads(cores);
+    const TaggedMesh all = unionMeshes(grid);
+    EXPECT_EQ(one.points, all.points);
+    EXPECT_EQ(one.tris, all.tris);
+    EXPECT_EQ(one.origin, all.origin);
+}
+
 TEST(GeoBooleanThreads, CancelledBooleanStopsWithTheCancellation) {
     const TaggedMesh a = sphere({0, 0, 0}, 1, 256, 128), b = sphere({0.3, 0.2, 0.1}, 1, 256, 128, 1);
     Cancellation before;
@@ -93,8 +111,9 @@ TEST(GeoBooleanThreads, CancelledBooleanStopsWithTheCancellation) {
 
 TEST(GeoBooleanThreads, AllocationFailureOnAWorkerIsReported) {
     if (hardwareThreads() < 2) GTEST_SKIP() << "no worker threads on one core";
+    // Long enough that its blocks of neighbours are joined on workers.
     std::vector<TaggedMesh> row;
-    for (int i = 0; i < 64; ++i) row.push_back(box({0.5 * i, 0, 0}, {0.5 * i + 1, 1, 1}));
+    for (int i = 0; i < 256; ++i) row.push_back(box({0.5 * i, 0, 0}, {0.5 * i + 1, 1, 1}));
     std::vector<GeoMeshIn> views;
     for (const auto& b : row) views.push_back(view(b));
     GeoMeshOut* out = nullptr;
