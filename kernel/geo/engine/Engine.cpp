@@ -167,6 +167,31 @@ struct Operand {
         : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
           wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox) {
         const size_t nt = m.tris.size();
+        // The edges and the normals need nothing of each other: on a large operand they are made
+        // side by side.
+        parallelInvoke(
+            nt > itemRange, [&] { findEdges(); },
+            [&] {
+                triNormal.resize(nt), triBox.resize(nt), upright.resize(nt);
+                parallelChunks(nt, itemRange, [&](size_t begin, size_t end) {
+                    for (size_t t = begin; t < end; ++t) {
+                        const auto& tr = m.tris[t];
+                        const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
+                        triNormal[t] = cross(b - a, c - a);
+                        triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
+                        upright[t] = orient2d(a, b, c, 0, 1) == 0;
+                    }
+                });
+                vertNormal = pseudoNormals(std::move(region.localOf));
+            });
+    }
+    // Whether triangle t runs along edge e in its canonical direction (low index to high).
+    bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
+
+private:
+    // The undirected edges of m's triangles, each side's edge and each edge's triangles.
+    void findEdges() {
+        const size_t nt = m.tris.size();
         triEdge.resize(nt);
         // At most an edge per side; capacity never written takes no memory.
         edgeVert.reserve(3 * nt), edgeTri.reserve(3 * nt);
@@ -186,22 +211,8 @@ struct Operand {
                 triEdge[t][i] = uint32_t(edgeVert.size() - 1);
                 edgeTri.back()[m.tris[t][i] < m.tris[t][(i + 1) % 3] ? 0 : 1] = t;
             });
-        triNormal.resize(nt), triBox.resize(nt), upright.resize(nt);
-        parallelChunks(nt, itemRange, [&](size_t begin, size_t end) {
-            for (size_t t = begin; t < end; ++t) {
-                const auto& tr = m.tris[t];
-                const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
-                triNormal[t] = cross(b - a, c - a);
-                triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
-                upright[t] = orient2d(a, b, c, 0, 1) == 0;
-            }
-        });
-        vertNormal = pseudoNormals(std::move(region.localOf));
     }
-    // Whether triangle t runs along edge e in its canonical direction (low index to high).
-    bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
 
-private:
     static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
         if (r.whole(mesh)) return nullptr;
         auto p = std::make_unique<TaggedMesh>();
@@ -259,26 +270,26 @@ private:
             for (int i = 0; i < 3; ++i)
                 if (const uint32_t v = slot[whole.tris[t][i]]; v != UINT32_MAX) normal[v] += share[i];
         };
-        if (fan.size() <= itemRange || hardwareThreads() == 1) {
-            for (uint32_t t : fan) add(t, shares(t));
-        } else {
-            LargeVector<std::array<Vec3, 3>> share(fan.size());
-            parallelChunks(fan.size(), itemRange, [&](size_t begin, size_t end) {
-                for (size_t k = begin; k < end; ++k) share[k] = shares(fan[k]);
-            });
-            for (size_t k = 0; k < fan.size(); ++k) add(fan[k], share[k]);
-        }
-        turnOutwards(slot, fan, normal);
         // Vertices at one place (where the surface touches itself) move together, so that the
-        // perturbation never pushes one sheet through the other.
-        PlaceTable places(members.size());
+        // perturbation never pushes one sheet through the other. Those places are found beside
+        // the sums.
         std::vector<std::pair<uint32_t, uint32_t>> shared; // (the first member at a place, another)
-        for (uint32_t i = 0; i < members.size(); ++i) {
-            const uint32_t first = places.add(i, whole.points[members[i]],
-                                              [&](uint32_t j) -> const Vec3& { return whole.points[members[j]]; });
-            if (first != i) shared.push_back({first, i});
-        }
-        std::sort(shared.begin(), shared.end());
+        const bool large = fan.size() > itemRange && hardwareThreads() > 1;
+        parallelInvoke(
+            large,
+            [&] {
+                if (!large) {
+                    for (uint32_t t : fan) add(t, shares(t));
+                } else {
+                    LargeVector<std::array<Vec3, 3>> share(fan.size());
+                    parallelChunks(fan.size(), itemRange, [&](size_t begin, size_t end) {
+                        for (size_t k = begin; k < end; ++k) share[k] = shares(fan[k]);
+                    });
+                    for (size_t k = 0; k < fan.size(); ++k) add(fan[k], share[k]);
+                }
+                turnOutwards(slot, fan, normal);
+            },
+            [&] { shared = pointsAtOnePlace(members); });
         std::vector<uint32_t> group;
         for (size_t i = 0; i < shared.size();) {
             group.assign(1, shared[i].first);
@@ -300,6 +311,19 @@ private:
         for (Vec3& n : normal)
             for (int k = 0; k < 3; ++k) n[k] = std::round(n[k] * tolerance::normalGrid) / tolerance::normalGrid;
         return normal;
+    }
+
+    // Pairs of members at one place: the first member found there and each other one, sorted.
+    std::vector<std::pair<uint32_t, uint32_t>> pointsAtOnePlace(const std::vector<uint32_t>& members) const {
+        PlaceTable places(members.size());
+        std::vector<std::pair<uint32_t, uint32_t>> shared;
+        for (uint32_t i = 0; i < members.size(); ++i) {
+            const uint32_t first = places.add(i, whole.points[members[i]],
+                                              [&](uint32_t j) -> const Vec3& { return whole.points[members[j]]; });
+            if (first != i) shared.push_back({first, i});
+        }
+        std::sort(shared.begin(), shared.end());
+        return shared;
     }
 
     // Gives every point of `whole` at the place of one of m's points outside the other operand's
