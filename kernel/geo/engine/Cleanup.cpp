@@ -213,14 +213,15 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     // stay index-manifold or when a wall of no thickness would appear.
     auto merge = [&](const std::vector<uint32_t>& group) {
         std::vector<uint32_t> around;
-        uint32_t keep = group[0];
-        for (size_t keepTags = 0; uint32_t v : group) {
+        for (uint32_t v : group)
             around.insert(around.end(), adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
-            if (const size_t tags = size_t(tagCount(v)); tags > keepTags) keep = v, keepTags = tags;
-        }
         std::sort(around.begin(), around.end());
         around.erase(std::unique(around.begin(), around.end()), around.end());
+        // A neighbour merged in this pass: the group waits for the next, which sees its triangles.
         if (std::any_of(around.begin(), around.end(), [&](uint32_t t) { return touched[t]; })) return false;
+        uint32_t keep = group[0];
+        for (size_t keepTags = 0; uint32_t v : group)
+            if (const size_t tags = size_t(tagCount(v)); tags > keepTags) keep = v, keepTags = tags;
         std::vector<std::array<uint32_t, 3>> after(around.size());
         std::vector<bool> gone(around.size(), false);
         for (size_t k = 0; k < around.size(); ++k) {
