@@ -7,7 +7,6 @@
 #include "kernel/geo/GeoInternal.h"
 
 #include <algorithm>
-#include <bit>
 #include <numeric>
 #include <optional>
 #include <span>
