@@ -6,6 +6,7 @@
 #include "kernel/geo/engine/Tolerances.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -124,8 +125,24 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
     std::vector<Vec3> points = moving.points;
     // Points within reach of a point of `fixed` take it whole first: welded axis by axis, a
     // coordinate can go to another point's equal value and leave the point a rounding off its
-    // twin, with faces of both operands meeting in near ties the run cannot settle.
-    const std::vector<uint8_t> placed = weldPoints(moving, fixed, reachOfMoving, reach, points);
+    // twin, with faces of both operands meeting in near ties the run cannot settle. The fixed
+    // coordinates the other points can reach on each axis are gathered beside that, side by side
+    // where the points are many: for a few, starting helpers costs more than the work.
+    std::vector<uint8_t> placed;
+    std::array<std::optional<NearestValues>, 3> nearest;
+    const bool many = moving.points.size() + fixed.points.size() > pointRange;
+    parallelFor(4, many ? hardwareThreads() : 1, [&](size_t job) {
+        if (job == 0) {
+            placed = weldPoints(moving, fixed, reachOfMoving, reach, points);
+            return;
+        }
+        const int k = int(job) - 1;
+        std::vector<double> values;
+        values.reserve(fixed.points.size());
+        for (const Vec3& p : fixed.points)
+            if (p[k] >= reachOfMoving.lo[k] && p[k] <= reachOfMoving.hi[k]) values.push_back(p[k]);
+        nearest[k].emplace(std::move(values));
+    });
     // The points near the fixed ones, with the corners of every triangle reaching their box: a
     // face meant to lie in one of their planes is welded whole, not left a rounding out of it.
     std::vector<uint8_t> near(moving.points.size()), reaches(moving.tris.size());
@@ -144,25 +161,17 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
     for (size_t t = 0; t < moving.tris.size(); ++t)
         if (reaches[t])
             for (uint32_t v : moving.tris[t]) near[v] = 1;
-    // Each axis moves its own coordinate of the points, side by side where the points are many:
-    // for a few, starting helpers costs more than the work.
-    const bool many = moving.points.size() + fixed.points.size() > pointRange;
-    parallelFor(3, many ? hardwareThreads() : 1, [&](size_t k) {
-        std::vector<double> values; // the fixed coordinates the moving points can reach on this axis
-        for (const Vec3& p : fixed.points)
-            if (p[int(k)] >= reachOfMoving.lo[int(k)] && p[int(k)] <= reachOfMoving.hi[int(k)])
-                values.push_back(p[int(k)]);
-        const NearestValues nearest(std::move(values));
-        if (nearest.empty()) return;
-        parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                if (placed[i] || !near[i]) continue;
+    parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (placed[i] || !near[i]) continue;
+            for (int k = 0; k < 3; ++k) {
+                if (nearest[k]->empty()) continue;
                 // The nearest value in reach: values of one plane a rounding apart are all one.
-                const double x = moving.points[i][int(k)], v = nearest(x);
+                const double x = moving.points[i][k], v = (*nearest[k])(x);
                 if (v == x || std::fabs(v - x) > reach) continue;
-                points[i][int(k)] = v;
+                points[i][k] = v;
             }
-        });
+        }
     });
     if (points == moving.points) return std::nullopt;
     if (!keepPlacesApart(points, moving.points) || points == moving.points) return std::nullopt;
