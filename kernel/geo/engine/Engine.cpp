@@ -1178,10 +1178,13 @@ private:
     // cancellation is seen between ranges.
     void findCrossings() {
         Search pq{P, Q}, qp{Q, P};
-        nearTriangles(pq), nearTriangles(qp);
+        // Each direction's near triangles and their tree: the two directions side by side.
+        auto gather = [&](Search& s) {
+            nearTriangles(s);
+            s.bvh.emplace(s.boxes);
+        };
         parallelInvoke(
-            std::min(pq.boxes.size(), qp.boxes.size()) > splitBelow, [&] { pq.bvh.emplace(pq.boxes); },
-            [&] { qp.bvh.emplace(qp.boxes); }, cancel);
+            std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow, [&] { gather(pq); }, [&] { gather(qp); }, cancel);
         // Ranges of edge numbers: an edge whose box meets none of the near triangles' boxes is
         // left at the hierarchy's root.
         const size_t rangesPQ = (P.edgeVert.size() + edgeRange - 1) / edgeRange,
