@@ -1,7 +1,10 @@
 // Status messages, result allocation, input-mesh checks, the free functions and geo_check.
 #include "kernel/geo/GeoInternal.h"
 
+#include "kernel/core/Parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,12 @@
 #include <vector>
 
 namespace TolvaKernel::geo {
+namespace {
+
+// Points per range of the closedness check handed to a thread.
+constexpr size_t rowRange = 16384;
+
+} // namespace
 
 const char* statusMessage(int status) {
     static const char* const messages[] = {
@@ -108,16 +117,20 @@ GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around) {
     if (degenerate) return GeoStatus::notManifold;
     // Long rows are sorted and searched: a point where many triangles meet (a fan across a face)
     // costs its edges' count times its logarithm, not its square. Short ones are read through.
+    // Rows are sorted, then checked, in ranges on threads: a large result is checked whole.
     constexpr uint32_t longRow = 16;
-    for (uint32_t v = 0; v < nv; ++v)
-        if (start[v + 1] - start[v] > longRow) std::sort(target.begin() + start[v], target.begin() + start[v + 1]);
+    parallelChunks(nv, rowRange, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v)
+            if (start[v + 1] - start[v] > longRow) std::sort(target.begin() + start[v], target.begin() + start[v + 1]);
+    });
     auto times = [&](uint32_t a, uint32_t b) -> ptrdiff_t {
         const auto from = target.begin() + start[a], to = target.begin() + start[a + 1];
         if (to - from <= longRow) return std::count(from, to, b);
         const auto [low, high] = std::equal_range(from, to, b);
         return high - low;
     };
-    for (uint32_t a = 0; a < nv; ++a) {
+    // Whether every edge of row a at a looked-at point is there once and its reverse once.
+    auto rowSound = [&](uint32_t a) {
         const auto end = target.begin() + start[a + 1];
         for (auto i = target.begin() + start[a]; i != end; ++i) {
             const uint32_t b = *i;
@@ -125,10 +138,17 @@ GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around) {
             // Another a -> b after this one (the next, in a sorted row)?
             if (end - (target.begin() + start[a]) > longRow ? i + 1 != end && i[1] == b
                                                             : std::find(i + 1, end, b) != end)
-                return GeoStatus::notManifold;
-            if (times(b, a) != 1) return GeoStatus::notManifold;
+                return false;
+            if (times(b, a) != 1) return false;
         }
-    }
+        return true;
+    };
+    std::atomic<bool> open{false};
+    parallelChunks(nv, rowRange, [&](size_t begin, size_t end) {
+        for (size_t a = begin; a < end && !open.load(std::memory_order_relaxed); ++a)
+            if (!rowSound(uint32_t(a))) open.store(true, std::memory_order_relaxed);
+    });
+    if (open) return GeoStatus::notManifold;
     return GeoStatus::noError;
 }
 
