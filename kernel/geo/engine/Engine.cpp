@@ -1086,6 +1086,9 @@ private:
     static constexpr size_t splitBelow = 2048;
     // Edges per range of work handed to a thread.
     static constexpr size_t edgeRange = 1024;
+    // Faces with more kept edges than this are triangulated on threads: fewer cost less than
+    // handing them over.
+    static constexpr size_t manyEdges = 256;
 
     Operand P, Q;
     BooleanKind kind;
@@ -1299,6 +1302,16 @@ private:
         };
         size_t k = 0;
         FaceParts parts;
+        // Faces of many edges (a plate's face around the rims of many holes) take long to
+        // triangulate: they are left until the others are made, each with the place its triangles
+        // go and the result's point count then.
+        struct PendingFace {
+            uint32_t f;
+            std::vector<std::pair<uint32_t, uint32_t>> edges;
+            size_t at, pointCount;
+            Triangles tris;
+        };
+        std::vector<PendingFace> pending;
         // The faces outside the region wind 0 and come whole or not at all, in their place.
         const int outside = times(0);
         uint32_t g = 0; // the next face of `whole` to come
@@ -1366,8 +1379,34 @@ private:
                 else if (linear || n < 0)
                     edges.push_back({c.b, c.a});
             }
-            triangulateFace(o, f, edges, flip, out);
+            if (edges.size() > manyEdges)
+                pending.push_back({f, std::move(edges), out.mesh.tris.size(), out.mesh.points.size(), {}});
+            else
+                emitFaceTriangles(o, f, faceTriangles(o, f, edges, out.mesh.points), out.mesh.points.size(), flip, out);
         }
+        if (pending.empty()) return;
+        // The faces of many edges triangulated side by side, then put in their places.
+        parallelFor(
+            pending.size(), hardwareThreads(),
+            [&](size_t i) { pending[i].tris = faceTriangles(o, pending[i].f, pending[i].edges, out.mesh.points); },
+            cancel);
+        TaggedMesh made;
+        made.tris.swap(out.mesh.tris), made.origin.swap(out.mesh.origin), made.faceIDs.swap(out.mesh.faceIDs);
+        out.reserve(made.tris.size() +
+                    std::accumulate(pending.begin(), pending.end(), size_t(0),
+                                    [](size_t n, const PendingFace& p) { return n + p.tris.size(); }));
+        size_t from = 0;
+        auto keep = [&](size_t to) {
+            out.mesh.tris.insert(out.mesh.tris.end(), made.tris.begin() + from, made.tris.begin() + to);
+            out.mesh.origin.insert(out.mesh.origin.end(), made.origin.begin() + from, made.origin.begin() + to);
+            out.mesh.faceIDs.insert(out.mesh.faceIDs.end(), made.faceIDs.begin() + from, made.faceIDs.begin() + to);
+            from = to;
+        };
+        for (const PendingFace& p : pending) {
+            keep(p.at);
+            emitFaceTriangles(o, p.f, p.tris, p.pointCount, flip, out);
+        }
+        keep(made.tris.size());
     }
 
     // A valid operand winds every point 0 or 1 times. Only Q's windings tell: Q stays where it
@@ -1513,8 +1552,11 @@ private:
         for (uint32_t c = 0; c < n; ++c) cuts[c].wlo = value[root(c)];
     }
 
-    static void triangulateFace(const Operand& o, uint32_t f, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                                bool flip, Emission& out) {
+    using Triangles = std::vector<std::array<uint32_t, 3>>;
+    // The triangles, as result points, of face f of o within the loops its kept `edges` make.
+    static Triangles faceTriangles(const Operand& o, uint32_t f,
+                                   const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                                   const std::vector<Vec3>& points) {
         // Loops: every vertex has one edge in and one out within a face.
         std::unordered_map<uint32_t, std::vector<uint32_t>> next;
         for (uint32_t i = 0; i < edges.size(); ++i) next[edges[i].first].push_back(i);
@@ -1544,14 +1586,22 @@ private:
             }
             if (loop.size() >= 3) loops.push_back(std::move(loop));
         }
-        if (loops.empty()) return;
+        if (loops.empty()) return {};
         const auto [i, j] = projectionAxes(o.triNormal[f]);
         std::vector<Vec2> pts(local.size());
-        for (size_t k = 0; k < local.size(); ++k) pts[k] = {out.mesh.points[local[k]][i], out.mesh.points[local[k]][j]};
-        for (const auto& t : triangulateLoops(pts, loops)) {
-            out.emitTriangle(o.m, f, {local[t[0]], local[t[1]], local[t[2]]}, flip);
-            out.fresh.resize(out.mesh.points.size(), false);
-            for (uint32_t k : t) out.fresh[local[k]] = true;
+        for (size_t k = 0; k < local.size(); ++k) pts[k] = {points[local[k]][i], points[local[k]][j]};
+        Triangles tris = triangulateLoops(pts, loops);
+        for (auto& t : tris) t = {local[t[0]], local[t[1]], local[t[2]]};
+        return tris;
+    }
+    // Emits the triangles of face f of o, made when the result had `pointCount` points; their
+    // points are fresh.
+    static void emitFaceTriangles(const Operand& o, uint32_t f, const Triangles& tris, size_t pointCount, bool flip,
+                                  Emission& out) {
+        for (const auto& t : tris) {
+            out.emitTriangle(o.m, f, t, flip);
+            out.fresh.resize(std::max(out.fresh.size(), pointCount), false);
+            for (uint32_t v : t) out.fresh[v] = true;
         }
     }
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_set>
 
@@ -94,13 +95,14 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         const size_t k = hole.size();
         return inCone(a, P, c, pts[hole[(i + k - 1) % k]], true) && inCone(a, P, c, pts[hole[(i + 1) % k]], true);
     };
-    // The polygon's places in order, so that a hole that touches it nowhere (the usual case) is
-    // told without comparing every pair of points.
+    // The hole's places in order, so that a hole that touches the polygon nowhere (the usual case)
+    // is told without comparing every pair of points. The hole is the short one: the polygon
+    // grows by every hole bridged into it.
     auto lower = [](Vec2 p, Vec2 q) { return p.x < q.x || (p.x == q.x && p.y < q.y); };
-    std::vector<Vec2> places(n);
-    for (size_t j = 0; j < n; ++j) places[j] = pts[poly[j]];
+    std::vector<Vec2> places(hole.size());
+    for (size_t i = 0; i < hole.size(); ++i) places[i] = pts[hole[i]];
     std::sort(places.begin(), places.end(), lower);
-    const bool touches = std::any_of(hole.begin(), hole.end(), [&](uint32_t v) {
+    const bool touches = std::any_of(poly.begin(), poly.end(), [&](uint32_t v) {
         return std::binary_search(places.begin(), places.end(), pts[v], lower);
     });
     for (int pass = 0; pass < 2 && at == n && touches; ++pass)
@@ -121,12 +123,17 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         };
         // The nearest visible vertex; else the nearest reached along a side (the hole touches a
         // side of the polygon where a face keeps a strip of no width); else the nearest of all.
-        // Nearest first, so that the search ends at the first visible one.
+        // Nearest first, so that the search ends at the first visible one: taken from a heap, since
+        // it usually ends after a few of the polygon's points.
         std::vector<std::pair<double, size_t>> byDistance(n);
         for (size_t i = 0; i < n; ++i) byDistance[i] = {lengthSquared(pts[poly[i]] - M), i};
-        std::sort(byDistance.begin(), byDistance.end());
+        const auto farther = std::greater<>();
+        std::make_heap(byDistance.begin(), byDistance.end(), farther);
+        const size_t nearest = byDistance.front().second;
         size_t best = n, along = n;
-        for (const auto& [d, i] : byDistance) {
+        for (auto end = byDistance.end(); end != byDistance.begin(); --end) {
+            std::pop_heap(byDistance.begin(), end, farther);
+            const size_t i = end[-1].second;
             if (edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
             const Vec2 P = pts[poly[i]], a = pts[poly[(i + n - 1) % n]], c = pts[poly[(i + 1) % n]];
             if (!inCone(a, P, c, M, true) || !inCone(before, M, after, P, true)) continue;
@@ -138,7 +145,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
             }
             if (along == n) along = i;
         }
-        at = best < n ? best : along < n ? along : byDistance[0].second;
+        at = best < n ? best : along < n ? along : nearest;
     }
     edges.insert(undirectedEdgeKey(poly[at], hole[m]));
     std::vector<uint32_t> out;
