@@ -25,16 +25,16 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
     for (size_t i = 0; i < after.size(); ++i) total += after[i] - before[i];
     auto taken = [&](Rung rung) { return after[size_t(rung)] - before[size_t(rung)]; };
     const uint64_t first = taken(Rung::first), confirmed = taken(Rung::nearConfirmed);
-    EXPECT_GE(double(first), 0.97 * double(total)) << first << " of " << total << " booleans in their first run";
+    EXPECT_GE(double(first), 0.98 * double(total)) << first << " of " << total << " booleans in their first run";
     EXPECT_GE(double(first + confirmed), 0.995 * double(total))
         << first + confirmed << " of " << total << " booleans in their first run, or it and a near run it confirmed";
 }
 
 // Two boxes of a turned grid lying against each other on part of a face: their faces lie a
 // rounding apart where their corners are not shared. The union's exact run keeps a sheet of void
-// between them; a near run joins them, and the first run, closed, confirms its volume without a
-// further exact run. The intersection and the differences are sound in their first run, though a
-// near run would have settled near ties there against the exact signs.
+// between them, which its clean-up joins, keeping the run's volume: no second run. The
+// intersection and the differences are sound in their first run, though a near run would have
+// settled near ties there against the exact signs.
 TEST(GeoBooleanSolidChains, BoxesAgainstEachOtherOnATurnedGridEndEarly) {
     const std::vector<TaggedMesh> m = readMeshes(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" /
                                                  "mesh_pair_turned_boxes_a_rounding_apart.txt");
@@ -47,7 +47,7 @@ TEST(GeoBooleanSolidChains, BoxesAgainstEachOtherOnATurnedGridEndEarly) {
         double volume;
     };
     const double va = meshVolume(m[0]), vb = meshVolume(m[1]);
-    const Case cases[] = {{"union", m[0], m[1], BooleanKind::add, Rung::nearConfirmed, va + vb},
+    const Case cases[] = {{"union", m[0], m[1], BooleanKind::add, Rung::first, va + vb},
                           {"intersection", m[0], m[1], BooleanKind::intersect, Rung::first, 0},
                           {"difference", m[0], m[1], BooleanKind::subtract, Rung::first, va},
                           {"reversed difference", m[1], m[0], BooleanKind::subtract, Rung::first, vb}};

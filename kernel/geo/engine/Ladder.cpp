@@ -309,6 +309,24 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             return false;
         }
     };
+    // Resolves faces lying on each other where that leaves the result closed (the regular solid,
+    // as the exact boolean would give); how they lie on each other after. Planes are taken
+    // exactly, then up to rounding; with `nearOnly` up to rounding only (sheets lie in no exact
+    // plane).
+    auto flattened = [&](TaggedMesh& m, bool nearOnly = false) {
+        Layering left = Layering::none;
+        for (bool nearLayers : {false, true}) {
+            if (nearOnly && !nearLayers) continue;
+            if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
+                std::vector<bool> fresh = cleanMesh(*resolved);
+                bool overlapping = false;
+                if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved);
+            }
+            left = overlappingLayers(m, std::vector<bool>(m.points.size(), true));
+            if (left == Layering::none) break;
+        }
+        return left;
+    };
     // The first run decides by the exact signs, after welding made the ties that are meant
     // exact. It watches the near ties (heights, and points by edges, within rounding): where
     // faces may lie on each other a rounding apart, its result is checked for layers and sheets,
@@ -354,6 +372,21 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         FirstRunFault fault = FirstRunFault::count;
         std::optional<Run> exact = attempt(swapFirst, false, NearTies::watched, Rung::first, fault);
         if (exact && !exact->flawed()) return exact;
+        // A first run closed but for sheets (faces meant to coincide, turned against each other
+        // so that welding could not make them one, kept a rounding apart) is the exact boolean
+        // but for solid or void of rounding thickness: its clean-up joins those faces, and where
+        // that leaves it closed, with nothing lying on anything and the run's volume, it is sound.
+        if (exact && exact->rank() == 1) {
+            TaggedMesh joined = exact->mesh;
+            if (flattened(joined, true) == Layering::none) {
+                joined.knownVolume = meshVolume(joined);
+                if (std::fabs(*joined.knownVolume - exact->volume) <= volumeTolerance) {
+                    exact->mesh = std::move(joined);
+                    exact->sheeted = false;
+                    return exact;
+                }
+            }
+        }
         if (first) reportRefusedFirstRun(p, q, kind, fault);
         // Unsettled near ties make a near run that of the exact signs: with the same operand
         // moving, it would repeat the first run.
@@ -396,21 +429,6 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         // A flawed exact run beats a near run of another volume.
         if (flawed && (disputed || !(near && near->better(*flawed)))) return flawed;
         return near;
-    };
-    // Resolves faces lying on each other where that leaves the result closed (the regular solid,
-    // as the exact boolean would give); how they lie on each other after.
-    auto flattened = [&](TaggedMesh& m) {
-        Layering left = Layering::none;
-        for (bool nearLayers : {false, true}) {
-            if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
-                std::vector<bool> fresh = cleanMesh(*resolved);
-                bool overlapping = false;
-                if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved);
-            }
-            left = overlappingLayers(m, std::vector<bool>(m.points.size(), true));
-            if (left == Layering::none) break;
-        }
-        return left;
     };
     // A result that is not closed is never handed out; a flawed one only where neither resolving
     // its layers nor turning the operands avoids it.
