@@ -465,6 +465,35 @@ TEST(GeoBoolean, LayersARoundingApartAddUp) {
     }
 }
 
+// Results of exact runs that kept a sheet (faces turned against each other a rounding apart).
+// Resolving planes up to rounding leaves each closed, with nothing lying on anything and of its
+// volume: copies joined drop the slivers between them, an outline's spike out to a crossing and
+// back goes, a border point kept on one side splits the other side's edge, and a plane whose
+// border another one left open is resolved by a second call.
+TEST(GeoBoolean, SheetsOfExactRunsResolve) {
+    constexpr double volumeOfRounding = 1e-12; // the sheets' volume, against the mesh's
+    for (const char* name :
+         {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt", "two_planes.txt"}) {
+        SCOPED_TRACE(name);
+        const std::vector<TaggedMesh> read = readMeshes(corpus / "sheets" / name);
+        ASSERT_EQ(read.size(), 1u);
+        TaggedMesh m = read[0];
+        ASSERT_EQ(problem(m), "");
+        ASSERT_EQ(overlappingLayers(m, std::vector<bool>(m.points.size(), true)), Layering::sheets);
+        const double volume = meshVolume(m);
+        for (int call = 0; call < 2 && overlappingLayers(m, std::vector<bool>(m.points.size(), true)) != Layering::none;
+             ++call) {
+            std::optional<TaggedMesh> r = withoutLayers(m, true);
+            ASSERT_TRUE(r);
+            cleanMesh(*r);
+            ASSERT_EQ(problem(*r), "");
+            m = std::move(*r);
+        }
+        EXPECT_EQ(overlappingLayers(m, std::vector<bool>(m.points.size(), true)), Layering::none);
+        EXPECT_NEAR(meshVolume(m), volume, volumeOfRounding * std::fabs(volume));
+    }
+}
+
 // Slivers left around a prism by cutting it from a finer one touch it along whole faces that
 // nothing cuts again: a union has to join them, not keep each sliver beside the prism (the ties
 // there can be settled as if the slivers stood a hair apart, and nothing else is cut to show it).

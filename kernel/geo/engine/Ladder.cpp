@@ -22,6 +22,10 @@
 namespace TolvaKernel::geo {
 namespace {
 
+// Resolving one plane's layers can leave another's border open until copies of points are joined
+// at the end of the call: a few calls in a row resolve planes that touch each other.
+constexpr int resolvingPasses = 4;
+
 // Turning a result back leaves its coordinates off by rounding, so faces that were coplanar
 // with other faces are no longer exactly so, the case the symbolic tie-breaks cannot help with
 // in later operations. Each coordinate within `tol` of a value the operands use on that axis takes
@@ -317,12 +321,16 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         Layering left = Layering::none;
         for (bool nearLayers : {false, true}) {
             if (nearOnly && !nearLayers) continue;
-            if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
-                std::vector<bool> fresh = cleanMesh(*resolved);
-                bool overlapping = false;
-                if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved);
+            for (int pass = 0; pass < resolvingPasses; ++pass) {
+                bool changed = false;
+                if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
+                    std::vector<bool> fresh = cleanMesh(*resolved);
+                    bool overlapping = false;
+                    if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved), changed = true;
+                }
+                left = overlappingLayers(m, std::vector<bool>(m.points.size(), true));
+                if (left == Layering::none || !changed) break;
             }
-            left = overlappingLayers(m, std::vector<bool>(m.points.size(), true));
             if (left == Layering::none) break;
         }
         return left;

@@ -38,6 +38,8 @@ public:
     // The planes to resolve, as triangle lists, and each triangle's plane (-1 for none or done).
     std::vector<std::vector<uint32_t>> groups;
     std::vector<int> groupOf;
+    // Set where a plane could not be resolved because the mesh was open at its border.
+    bool borderOpen = false;
 
     // The triangle on the other side of edge a->b, UINT32_MAX where the mesh is open.
     uint32_t across(uint32_t a, uint32_t b) const {
@@ -101,7 +103,10 @@ private:
         for (uint32_t t : group)
             for (int k = 0; k < 3; ++k) {
                 const uint32_t a = m_.tris[t][k], b = m_.tris[t][(k + 1) % 3], u = across(a, b);
-                if (u == UINT32_MAX) return false;
+                if (u == UINT32_MAX) {
+                    borderOpen = true;
+                    return false;
+                }
                 if (!inGroup[u]) border.push_back({a, b});
             }
         std::vector<std::pair<ClipperLib::IntPoint, uint32_t>> created;
@@ -336,6 +341,105 @@ private:
     double tol_ = 0;
 };
 
+// The directed edges of the mesh that no triangle runs the other way.
+std::vector<std::pair<uint32_t, uint32_t>> openEdges(const TaggedMesh& m) {
+    std::unordered_set<uint64_t> directed;
+    for (const auto& t : m.tris)
+        for (int k = 0; k < 3; ++k) directed.insert(directedEdgeKey(t[k], t[(k + 1) % 3]));
+    std::vector<std::pair<uint32_t, uint32_t>> open;
+    for (const auto& t : m.tris)
+        for (int k = 0; k < 3; ++k)
+            if (!directed.count(directedEdgeKey(t[(k + 1) % 3], t[k]))) open.push_back({t[k], t[(k + 1) % 3]});
+    return open;
+}
+
+// Drops the triangles of no area (a corner on the opposite side, up to rounding) that pair with
+// nothing: each of their sides is open or run the same way by another triangle. Resolving a
+// plane leaves them where an outline went out to a crossing on a line and back.
+void dropFlatLeftovers(TaggedMesh& m) {
+    std::unordered_map<uint64_t, int> runs; // directed edge -> triangles running it
+    for (const auto& t : m.tris)
+        for (int k = 0; k < 3; ++k) ++runs[directedEdgeKey(t[k], t[(k + 1) % 3])];
+    auto flat = [&](const std::array<uint32_t, 3>& t) {
+        int k = 0; // the longest side, t[k] -> t[k + 1]
+        double longest = -1;
+        for (int i = 0; i < 3; ++i)
+            if (const double l = length(m.points[t[(i + 1) % 3]] - m.points[t[i]]); l > longest) longest = l, k = i;
+        const Vec3 a = m.points[t[k]], d = m.points[t[(k + 1) % 3]] - a;
+        return length(cross(d, m.points[t[(k + 2) % 3]] - a)) <= tolerance::onLine * dot(d, d);
+    };
+    std::vector<bool> leftover(m.tris.size(), false);
+    for (size_t i = 0; i < m.tris.size(); ++i) {
+        const auto& t = m.tris[i];
+        bool unpaired = true;
+        for (int k = 0; k < 3 && unpaired; ++k) {
+            const uint32_t a = t[k], b = t[(k + 1) % 3];
+            unpaired = runs[directedEdgeKey(a, b)] > 1 || !runs.count(directedEdgeKey(b, a));
+        }
+        leftover[i] = unpaired && flat(t);
+    }
+    removeDead(m, leftover);
+}
+
+// Where an open edge a->b faces a chain of open edges from b back to a through points on it (a
+// resolved plane's outline kept a point of its border that the triangle beyond lacks, or the
+// other way round), the edge's triangle is split at those points.
+void splitAtTJunctions(TaggedMesh& m) {
+    const std::vector<std::pair<uint32_t, uint32_t>> open = openEdges(m);
+    if (open.empty()) return;
+    std::unordered_map<uint64_t, uint32_t> triangleOf; // directed edge -> triangle
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (int k = 0; k < 3; ++k) triangleOf[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
+    std::unordered_multimap<uint32_t, uint32_t> next; // open edges by their start
+    for (const auto& [a, b] : open) next.emplace(a, b);
+    for (const auto& [a, b] : open) {
+        const auto held = triangleOf.find(directedEdgeKey(a, b));
+        if (held == triangleOf.end()) continue; // split already
+        const Vec3 pa = m.points[a], d = m.points[b] - pa;
+        const double l2 = dot(d, d);
+        // From b towards a, each step nearer to a, every point on the edge.
+        std::vector<uint32_t> chain;
+        double reached = 1;
+        bool back = false;
+        for (uint32_t v = b; !back;) {
+            uint32_t step = UINT32_MAX;
+            for (auto [it, end] = next.equal_range(v); it != end && !back; ++it) {
+                const Vec3 q = m.points[it->second] - pa;
+                const double s = dot(q, d) / l2;
+                back = it->second == a;
+                if (s > 0 && s < reached && length(cross(d, q)) <= tolerance::onLine * l2)
+                    step = it->second, reached = s;
+            }
+            if (back || step == UINT32_MAX) break;
+            chain.push_back(step);
+            v = step;
+        }
+        const uint32_t t = held->second;
+        int k = 0;
+        while (m.tris[t][k] != a) ++k;
+        const uint32_t c = m.tris[t][(k + 2) % 3];
+        // A flat triangle's own sides lead back along it: that is no junction (see dropFlatLeftovers).
+        if (!back || chain.empty() || std::find(chain.begin(), chain.end(), c) != chain.end()) continue;
+        // Pieces from a to b: a, the chain's points from a's end, b.
+        std::vector<uint32_t> row{a};
+        row.insert(row.end(), chain.rbegin(), chain.rend());
+        row.push_back(b);
+        triangleOf.erase(held);
+        for (size_t i = 0; i + 1 < row.size(); ++i) {
+            const std::array<uint32_t, 3> piece{row[i], row[i + 1], c};
+            uint32_t u = t;
+            if (i == 0)
+                m.tris[t] = piece;
+            else {
+                u = uint32_t(m.tris.size());
+                m.tris.push_back(piece), m.origin.push_back(m.origin[t]), m.faceIDs.push_back(m.faceIDs[t]);
+            }
+            triangleOf[directedEdgeKey(piece[1], piece[2])] = u;
+            triangleOf[directedEdgeKey(piece[2], piece[0])] = u;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers) {
@@ -398,21 +502,23 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
         }
         resolver.groups.push_back(std::move(group));
     }
+    // A plane whose border an earlier plane left open (copies of points, joined below) stays as
+    // it is, for another call to resolve.
+    bool resolved = false;
     for (size_t g = 0; g < resolver.groups.size(); ++g) {
-        if (!resolver.resolve(g, dead)) return std::nullopt;
+        resolver.borderOpen = false;
+        if (resolver.resolve(g, dead))
+            resolved = true;
+        else if (!resolver.borderOpen)
+            return std::nullopt;
         for (uint32_t t : resolver.groups[g]) resolver.groupOf[t] = -1;
     }
+    if (!resolved) return std::nullopt;
     removeDead(m, dead);
     // Where the solid touched itself, or its layers lay a rounding apart, its sheets had copies
     // of the same points (within the tolerance); with the layers between them gone, edges of
     // copies that face each other open and are closed by joining the copies.
-    std::unordered_set<uint64_t> directed;
-    for (const auto& t : m.tris)
-        for (int k = 0; k < 3; ++k) directed.insert(directedEdgeKey(t[k], t[(k + 1) % 3]));
-    std::vector<std::pair<uint32_t, uint32_t>> open;
-    for (const auto& t : m.tris)
-        for (int k = 0; k < 3; ++k)
-            if (!directed.count(directedEdgeKey(t[(k + 1) % 3], t[k]))) open.push_back({t[k], t[(k + 1) % 3]});
+    const std::vector<std::pair<uint32_t, uint32_t>> open = openEdges(m);
     if (open.size() > 4096) return std::nullopt; // not copies facing each other
     SmallestRootSets<uint32_t> same(m.points.size());
     auto copies = [&](uint32_t a, uint32_t b) { return length(m.points[a] - m.points[b]) <= tol; };
@@ -423,8 +529,16 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
                 same.unite(open[i].first, open[j].second), same.unite(open[i].second, open[j].first);
                 joined[i] = joined[j] = true;
             }
-    for (auto& t : m.tris)
-        for (uint32_t& v : t) v = same.find(v);
+    // A sliver between copies, joined, is a segment: its sides now pair its neighbours.
+    std::vector<bool> collapsed(m.tris.size(), false);
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        for (uint32_t& v : m.tris[t]) v = same.find(v);
+        const auto& tr = m.tris[t];
+        collapsed[t] = tr[0] == tr[1] || tr[1] == tr[2] || tr[2] == tr[0];
+    }
+    removeDead(m, collapsed);
+    dropFlatLeftovers(m);
+    splitAtTJunctions(m);
     std::vector<bool> unused(m.points.size(), false);
     removeUnusedPoints(m, unused);
     return m;
