@@ -22,6 +22,31 @@ namespace TolvaKernel::geo {
 
 namespace {
 
+// The corner of triangle t opposite its side from corner a.
+uint32_t oppositeCorner(const TaggedMesh& m, uint32_t t, uint32_t a) {
+    int k = 0;
+    while (m.tris[t][k] != a) ++k;
+    return m.tris[t][(k + 2) % 3];
+}
+
+// Splits triangle t, whose side runs from row.front() to row.back(), into a fan from the opposite
+// corner over the points of `row`; placed(u, piece) is called for each piece, t being the first.
+template <class Placed>
+void splitAlongSide(TaggedMesh& m, uint32_t t, const std::vector<uint32_t>& row, Placed&& placed) {
+    const uint32_t c = oppositeCorner(m, t, row.front());
+    for (size_t i = 0; i + 1 < row.size(); ++i) {
+        const std::array<uint32_t, 3> piece{row[i], row[i + 1], c};
+        uint32_t u = t;
+        if (i == 0)
+            m.tris[t] = piece;
+        else {
+            u = uint32_t(m.tris.size());
+            m.tris.push_back(piece), m.origin.push_back(m.origin[t]), m.faceIDs.push_back(m.faceIDs[t]);
+        }
+        placed(u, piece);
+    }
+}
+
 // The solid a plane's faces bound, wall-free: per plane, the area faced one way less the area
 // faced the other way, each kept facing its own way. Clipper works on integers: points go on a
 // grid 2^-48 of the plane's extent, far finer than the clean-up's tolerance and coarser than
@@ -311,26 +336,17 @@ private:
     void splitEdge(uint32_t a, uint32_t b, const std::vector<std::pair<double, uint32_t>>& on,
                    std::vector<bool>& dead) {
         const uint32_t t = edges_.at(directedEdgeKey(a, b));
-        int k = 0;
-        while (m_.tris[t][k] != a) ++k;
-        const uint32_t c = m_.tris[t][(k + 2) % 3];
         std::vector<uint32_t> chain{a};
         for (auto it = on.rbegin(); it != on.rend(); ++it) chain.push_back(it->second);
         chain.push_back(b);
-        for (size_t i = 0; i + 1 < chain.size(); ++i) {
-            const std::array<uint32_t, 3> piece{chain[i], chain[i + 1], c};
-            uint32_t u = t;
-            if (i == 0)
-                m_.tris[t] = piece;
-            else {
-                u = uint32_t(m_.tris.size());
-                m_.tris.push_back(piece), m_.origin.push_back(m_.origin[t]), m_.faceIDs.push_back(m_.faceIDs[t]),
-                    dead.push_back(false);
+        splitAlongSide(m_, t, chain, [&](uint32_t u, const std::array<uint32_t, 3>& piece) {
+            if (u != t) {
+                dead.push_back(false);
                 groupOf.push_back(groupOf[t]);
                 if (groupOf[t] >= 0) groups[size_t(groupOf[t])].push_back(u);
             }
             for (int j = 0; j < 3; ++j) edges_[directedEdgeKey(piece[j], piece[(j + 1) % 3])] = u;
-        }
+        });
     }
 
     TaggedMesh& m_;
@@ -415,28 +431,18 @@ void splitAtTJunctions(TaggedMesh& m) {
             v = step;
         }
         const uint32_t t = held->second;
-        int k = 0;
-        while (m.tris[t][k] != a) ++k;
-        const uint32_t c = m.tris[t][(k + 2) % 3];
         // A flat triangle's own sides lead back along it: that is no junction (see dropFlatLeftovers).
-        if (!back || chain.empty() || std::find(chain.begin(), chain.end(), c) != chain.end()) continue;
+        if (!back || chain.empty() || std::find(chain.begin(), chain.end(), oppositeCorner(m, t, a)) != chain.end())
+            continue;
         // Pieces from a to b: a, the chain's points from a's end, b.
         std::vector<uint32_t> row{a};
         row.insert(row.end(), chain.rbegin(), chain.rend());
         row.push_back(b);
         triangleOf.erase(held);
-        for (size_t i = 0; i + 1 < row.size(); ++i) {
-            const std::array<uint32_t, 3> piece{row[i], row[i + 1], c};
-            uint32_t u = t;
-            if (i == 0)
-                m.tris[t] = piece;
-            else {
-                u = uint32_t(m.tris.size());
-                m.tris.push_back(piece), m.origin.push_back(m.origin[t]), m.faceIDs.push_back(m.faceIDs[t]);
-            }
+        splitAlongSide(m, t, row, [&](uint32_t u, const std::array<uint32_t, 3>& piece) {
             triangleOf[directedEdgeKey(piece[1], piece[2])] = u;
             triangleOf[directedEdgeKey(piece[2], piece[0])] = u;
-        }
+        });
     }
 }
 
