@@ -794,6 +794,23 @@ TEST(GeoBooleanInterface, BatchUnionVolumesAndShells) {
     }
 }
 
+// Boxes on a grid of integers, meeting along faces, edges and corners. Their batch union joins
+// sets of boxes that do not touch; two unions of such sets joined with each other could both touch
+// themselves along an edge, and the result came out mended. It is sound, of the volume of the unit
+// cells the boxes cover.
+TEST(GeoBooleanInterface, BatchUnionOfIntegerBoxesIsSound) {
+    std::vector<TaggedMesh> boxes{
+        box({2, 2, 4}, {5, 5, 7}), box({1, 1, 1}, {4, 4, 4}), box({4, 4, 2}, {5, 6, 3}), box({3, 4, 2}, {4, 6, 3}),
+        box({3, 4, 2}, {4, 5, 3}), box({0, 2, 0}, {3, 5, 2}), box({1, 3, 4}, {3, 5, 6}), box({1, 4, 2}, {4, 5, 5}),
+        box({0, 4, 2}, {3, 5, 4}), box({0, 2, 4}, {2, 5, 5}), box({3, 1, 0}, {5, 3, 3}), box({3, 4, 0}, {5, 7, 2}),
+        box({0, 3, 4}, {2, 5, 5}), box({1, 1, 0}, {3, 4, 3}), box({1, 3, 2}, {4, 6, 5}), box({3, 0, 2}, {5, 1, 5})};
+    for (uint32_t i = 0; i < boxes.size(); ++i) boxes[i].origin.assign(boxes[i].tris.size(), i);
+    const TaggedMesh r = unionMeshes(boxes);
+    EXPECT_EQ(problem(r), "");
+    EXPECT_EQ(r.rank, ResultRank::sound);
+    EXPECT_NEAR(meshVolume(r), 123, 1e-9);
+}
+
 // Sums and differences with a cube and with a ball whose corners reach 1 along each axis: the
 // box grows or shrinks by exactly that much on every side.
 TEST(GeoBooleanInterface, MinkowskiOfBoxWithCubeAndBall) {

@@ -1,5 +1,5 @@
-// The union of many meshes: groups of touching boxes, each a balanced tree of unions of
-// neighbours whose leaves are sets of neighbours that do not touch.
+// The union of many meshes: groups of touching boxes, each cut into blocks of neighbours whose
+// meshes that do not touch are joined as sets, the blocks by a balanced tree of unions.
 #include "kernel/geo/engine/EngineInternal.h"
 
 #include "kernel/core/DisjointSetsInternal.h"
@@ -15,32 +15,36 @@
 namespace TolvaKernel::geo {
 namespace {
 
-// Unions one group of meshes as a balanced tree, the pairs of each level side by side. A pair
-// whose boxes do not touch is put together without a boolean. A result ranks no better than the
-// meshes it joined.
+// The union of two meshes, or nothing where the boolean fails: put together without a boolean
+// where their boxes do not touch (taking `a`'s arrays). It ranks no better than the meshes it
+// joined.
+std::optional<TaggedMesh> joined(TaggedMesh& a, const TaggedMesh& b, const Cancellation* cancel) {
+    if (!boxOf(a).padded().overlaps(boxOf(b).padded())) {
+        a.append(b);
+        return std::move(a);
+    }
+    try {
+        TaggedMesh r = booleanMeshes(a, b, BooleanKind::add, cancel);
+        r.rank = std::max({r.rank, a.rank, b.rank});
+        return r;
+    } catch (const GeoFailure&) {
+        return std::nullopt;
+    }
+}
+
+// Unions meshes as a balanced tree, the pairs of each level side by side.
 TaggedMesh unionTree(std::vector<TaggedMesh> level, const Cancellation* cancel) {
     while (level.size() > 1) {
         const size_t pairs = level.size() / 2;
         // A pair that cannot be joined goes on as two meshes, to meet other partners.
-        std::vector<std::optional<TaggedMesh>> joined(pairs);
+        std::vector<std::optional<TaggedMesh>> pairsJoined(pairs);
         parallelFor(
             pairs, hardwareThreads(),
-            [&](size_t i) {
-                if (!boxOf(level[2 * i]).padded().overlaps(boxOf(level[2 * i + 1]).padded())) {
-                    joined[i] = std::move(level[2 * i]);
-                    joined[i]->append(level[2 * i + 1]);
-                    return;
-                }
-                try {
-                    joined[i] = booleanMeshes(level[2 * i], level[2 * i + 1], BooleanKind::add, cancel);
-                    joined[i]->rank = std::max({joined[i]->rank, level[2 * i].rank, level[2 * i + 1].rank});
-                } catch (const GeoFailure&) {}
-            },
-            cancel);
+            [&](size_t i) { pairsJoined[i] = joined(level[2 * i], level[2 * i + 1], cancel); }, cancel);
         std::vector<TaggedMesh> next, unjoined;
         for (size_t i = 0; i < pairs; ++i) {
-            if (joined[i])
-                next.push_back(std::move(*joined[i]));
+            if (pairsJoined[i])
+                next.push_back(std::move(*pairsJoined[i]));
             else
                 unjoined.push_back(std::move(level[2 * i])), unjoined.push_back(std::move(level[2 * i + 1]));
         }
@@ -95,8 +99,7 @@ void blocksBySpace(std::span<size_t> ids, const std::vector<Box>& boxes, std::ve
 
 // The meshes `ids` (one block of neighbours) as sets whose boxes do not touch, each set put
 // together without a boolean: the first set that no box touches takes a mesh. Joining sets rather
-// than single meshes takes a few booleans for a block instead of one per mesh, and each boolean
-// sees fewer triangles over the tree, since a block's sets are joined in fewer levels.
+// than single meshes takes a few booleans for a block instead of one per mesh.
 std::vector<TaggedMesh> apartSets(std::span<const size_t> ids, const std::vector<Box>& boxes,
                                   std::vector<TaggedMesh>& meshes) {
     std::vector<std::vector<size_t>> members;
@@ -114,6 +117,28 @@ std::vector<TaggedMesh> apartSets(std::span<const size_t> ids, const std::vector
         members[s].push_back(i);
     }
     return sets;
+}
+
+// Joins a block's sets one after another. The mesh joined so far may touch itself where its parts
+// meet along an edge or at a corner, which the boolean can only settle by moving the other
+// operand; a set never touches itself, while two sets' unions joined in a tree could both (on
+// batches of boxes on a grid of integers, a tree of sets left one result in six mended or
+// flawed). A set whose union fails waits until the others are joined and is tried again.
+TaggedMesh unionChain(std::vector<TaggedMesh> sets, const Cancellation* cancel) {
+    TaggedMesh all = std::move(sets.front());
+    std::vector<TaggedMesh> waiting(std::make_move_iterator(sets.begin() + 1), std::make_move_iterator(sets.end()));
+    while (!waiting.empty()) {
+        std::vector<TaggedMesh> failed;
+        for (TaggedMesh& set : waiting) {
+            if (std::optional<TaggedMesh> r = joined(all, set, cancel))
+                all = std::move(*r);
+            else
+                failed.push_back(std::move(set));
+        }
+        if (failed.size() == waiting.size()) throw GeoFailure("The geometry kernel failed"); // none joined
+        waiting = std::move(failed);
+    }
+    return all;
 }
 
 } // namespace
@@ -152,7 +177,7 @@ TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes, const Cancellation* cance
         std::vector<TaggedMesh> blocks(ids.size());
         parallelFor(
             ids.size(), hardwareThreads(),
-            [&](size_t b) { blocks[b] = unionTree(apartSets(ids[b], boxes, meshes), cancel); }, cancel);
+            [&](size_t b) { blocks[b] = unionChain(apartSets(ids[b], boxes, meshes), cancel); }, cancel);
         result.append(unionTree(std::move(blocks), cancel));
     }
     return result;
