@@ -62,9 +62,9 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
                          const Cancellation* cancel = nullptr);
 
 /// The union of many meshes: operands whose boxes do not touch are gathered without a boolean,
-/// the others merged by balanced trees of unions over blocks of neighbours, the blocks and the
-/// pairs of a level on threads. The result ranks as the worst of its unions. With `cancel`, a
-/// cancelled call throws Cancelled.
+/// the others joined per block of neighbours and the blocks by a balanced tree of unions, the
+/// blocks and the pairs of a level on threads. The result ranks as the worst of its unions. With
+/// `cancel`, a cancelled call throws Cancelled.
 TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes, const Cancellation* cancel = nullptr);
 
 /// Merges coincident points and removes degenerate triangles (zero-length edges, needles and
