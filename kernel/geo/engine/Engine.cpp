@@ -26,19 +26,41 @@
 
 namespace TolvaKernel::geo {
 
+namespace {
+
+// Points or triangles per range of a box handed to a thread.
+constexpr size_t boxRange = 65536;
+
+// The box of what `add(i, box)` adds for every i in [0, count), made in ranges on threads where
+// there are several: boxes join exactly, so it is the same however many threads.
+template <class Add>
+Box boxOver(size_t count, Add&& add) {
+    Box box;
+    if (count <= boxRange) { // one range: no list of boxes to join
+        for (size_t i = 0; i < count; ++i) add(i, box);
+        return box;
+    }
+    std::vector<Box> boxes((count + boxRange - 1) / boxRange);
+    parallelChunks(count, boxRange, [&](size_t begin, size_t end) {
+        Box& b = boxes[begin / boxRange];
+        for (size_t i = begin; i < end; ++i) add(i, b);
+    });
+    for (const Box& b : boxes) box.add(b);
+    return box;
+}
+
+} // namespace
+
 // The box of all of a mesh's points.
 Box boxOf(const TaggedMesh& m) {
-    Box b;
-    for (const auto& p : m.points) b.add(p);
-    return b;
+    return boxOver(m.points.size(), [&](size_t i, Box& b) { b.add(m.points[i]); });
 }
 
 // The box of the points a mesh's triangles use.
 Box triangleBox(const TaggedMesh& m) {
-    Box b;
-    for (const auto& t : m.tris)
-        for (uint32_t v : t) b.add(m.points[v]);
-    return b;
+    return boxOver(m.tris.size(), [&](size_t t, Box& b) {
+        for (uint32_t v : m.tris[t]) b.add(m.points[v]);
+    });
 }
 
 // The points of the triangles whose boxes meet `box` in pieces of the mesh that have none of the
@@ -368,20 +390,31 @@ private:
             const auto& tr = whole.tris[t];
             return cross(whole.points[tr[1]] - whole.points[tr[0]], whole.points[tr[2]] - whole.points[tr[0]]);
         };
-        std::vector<bool> against(normal.size(), false);
-        bool any = false;
+        // Whether the normal of corner v of a triangle of normal n points against it.
+        auto against = [&](uint32_t v, const Vec3& n) {
+            return slot[v] != UINT32_MAX && dot(normal[slot[v]], n) <= 0 && lengthSquared(n) > 0;
+        };
+        // Most meshes fold nowhere that sharply: looked for on threads first.
+        std::atomic<bool> any{false};
+        parallelChunks(fan.size(), itemRange, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end && !any.load(std::memory_order_relaxed); ++k) {
+                const Vec3 n = faceNormal(fan[k]);
+                for (uint32_t v : whole.tris[fan[k]])
+                    if (against(v, n)) any.store(true, std::memory_order_relaxed);
+            }
+        });
+        if (!any) return;
+        std::vector<bool> turned(normal.size(), false);
         for (uint32_t t : fan) {
             const Vec3 n = faceNormal(t);
             for (uint32_t v : whole.tris[t])
-                if (slot[v] != UINT32_MAX && dot(normal[slot[v]], n) <= 0 && lengthSquared(n) > 0)
-                    against[slot[v]] = any = true;
+                if (against(v, n)) turned[slot[v]] = true;
         }
-        if (!any) return;
         std::unordered_map<uint32_t, std::vector<Vec3>> fans;
         for (uint32_t t : fan) {
             const Vec3 n = faceNormal(t);
             for (uint32_t v : whole.tris[t])
-                if (slot[v] != UINT32_MAX && against[slot[v]] && lengthSquared(n) > 0)
+                if (slot[v] != UINT32_MAX && turned[slot[v]] && lengthSquared(n) > 0)
                     fans[slot[v]].push_back(normalize(n));
         }
         for (auto& [v, normals] : fans) {
