@@ -1,9 +1,18 @@
 // Meshes whose triangles carry their source.
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include "kernel/core/Parallel.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace TolvaKernel::geo {
+namespace {
+
+// Triangles per range of a volume's sum handed to a thread.
+constexpr size_t volumeRange = 16384;
+
+} // namespace
 
 void TaggedMesh::append(const TaggedMesh& other) {
     rank = std::max(rank, other.rank);
@@ -38,9 +47,22 @@ double meshVolume(const TaggedMesh& mesh) {
     // with the cube of its distance and cancel, leaving their rounding.
     if (mesh.tris.empty()) return 0;
     const Vec3 o = mesh.points[mesh.tris[0][0]];
+    auto sum = [&](size_t begin, size_t end) {
+        double v = 0;
+        for (size_t i = begin; i < end; ++i) {
+            const auto& t = mesh.tris[i];
+            v += dot(mesh.points[t[0]] - o, cross(mesh.points[t[1]] - o, mesh.points[t[2]] - o));
+        }
+        return v;
+    };
+    if (mesh.tris.size() <= volumeRange) return sum(0, mesh.tris.size()) / 6;
+    // Summed in ranges fixed by the count alone, on threads, and the ranges' sums added in their
+    // order: the same to the bit however many threads there are.
+    std::vector<double> sums((mesh.tris.size() + volumeRange - 1) / volumeRange);
+    parallelChunks(mesh.tris.size(), volumeRange,
+                   [&](size_t begin, size_t end) { sums[begin / volumeRange] = sum(begin, end); });
     double v = 0;
-    for (const auto& t : mesh.tris)
-        v += dot(mesh.points[t[0]] - o, cross(mesh.points[t[1]] - o, mesh.points[t[2]] - o));
+    for (double s : sums) v += s;
     return v / 6;
 }
 
