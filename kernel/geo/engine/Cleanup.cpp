@@ -141,11 +141,14 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
     std::vector<uint32_t> gone = replaced;
     std::sort(gone.begin(), gone.end());
     auto count = [&](const std::vector<std::array<uint32_t, 3>>& tris) {
+        // Triangles facing the same way form no wall: told by their normals before the exact test.
+        std::vector<Vec3> facing(tris.size());
+        for (size_t k = 0; k < tris.size(); ++k) facing[k] = normal(m, tris[k]);
         size_t n = 0;
         for (size_t k = 0; k < tris.size(); ++k) {
-            for (size_t l = k + 1; l < tris.size(); ++l) n += wallInPlane(m, tris[k], tris[l]);
-            // Triangles facing the same way form no wall: told here once per triangle's normal.
-            const Vec3 nk = normal(m, tris[k]);
+            const Vec3& nk = facing[k];
+            for (size_t l = k + 1; l < tris.size(); ++l)
+                if (!(dot(nk, facing[l]) >= 0)) n += wallInPlane(m, tris[k], tris[l]);
             for (uint32_t x : tris[k]) {
                 if (x + 1 >= adj.start.size()) continue;
                 for (uint32_t i = adj.start[x]; i < adj.start[x + 1]; ++i) {
@@ -198,8 +201,15 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     std::vector<Vec3> normals = normalsOf(m);
     for (auto& e : shortEdges) e[0] = groups.find(e[1]);
     std::sort(shortEdges.begin(), shortEdges.end());
+    // Buffers of the merges below, kept from one group to the next: a clean-up of a batch union
+    // merges thousands of small groups.
+    std::vector<uint64_t> tags;
+    std::vector<uint32_t> around, fanOf;
+    std::vector<std::array<uint32_t, 3>> after, link, added;
+    std::vector<bool> gone, taken; // taken: the link's steps the walk took
+    std::vector<size_t> path;
     auto tagCount = [&](uint32_t v) {
-        std::vector<uint64_t> tags;
+        tags.clear();
         for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
             tags.push_back(uint64_t(m.origin[adj.tris[k]]) << 32 | m.faceIDs[adj.tris[k]]);
         std::sort(tags.begin(), tags.end());
@@ -212,7 +222,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     // Merges the sorted points `group`; false when nothing would change, when the mesh would not
     // stay index-manifold or when a wall of no thickness would appear.
     auto merge = [&](const std::vector<uint32_t>& group) {
-        std::vector<uint32_t> around;
+        around.clear();
         for (uint32_t v : group)
             around.insert(around.end(), adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
         std::sort(around.begin(), around.end());
@@ -222,8 +232,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         uint32_t keep = group[0];
         for (size_t keepTags = 0; uint32_t v : group)
             if (const size_t tags = size_t(tagCount(v)); tags > keepTags) keep = v, keepTags = tags;
-        std::vector<std::array<uint32_t, 3>> after(around.size());
-        std::vector<bool> gone(around.size(), false);
+        after.resize(around.size());
+        gone.assign(around.size(), false);
         for (size_t k = 0; k < around.size(); ++k) {
             auto& t = after[k];
             t = m.tris[around[k]];
@@ -243,7 +253,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         // merge leaves an edge keep - x in more than two triangles, sheets meet there; the link
         // then splits into simple cycles, one fan each, and every fan but the first gets its own
         // copy of the point. Two steps x -> y would give edge x -> y twice: no merge.
-        std::vector<std::array<uint32_t, 3>> link; // (x, y, triangle)
+        link.clear(); // (x, y, triangle)
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k])
                 for (int i = 0; i < 3; ++i)
@@ -252,27 +262,26 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         std::sort(link.begin(), link.end());
         for (size_t i = 0; i + 1 < link.size(); ++i)
             if (link[i][0] == link[i + 1][0] && link[i][1] == link[i + 1][1]) return false;
-        std::vector<uint32_t> fanOf(after.size(), 0);
-        std::vector<bool> used(link.size(), false);
-        std::unordered_map<uint32_t, size_t> onPath; // link vertex -> its place on the walk
-        std::vector<size_t> path;
+        fanOf.assign(after.size(), 0);
+        taken.assign(link.size(), false);
         uint32_t fans = 0;
         for (size_t s0 = 0; s0 < link.size(); ++s0) {
-            if (used[s0]) continue;
-            path.assign(1, s0), used[s0] = true, onPath = {{link[s0][0], 0}};
+            if (taken[s0]) continue;
+            path.assign(1, s0), taken[s0] = true;
             for (uint32_t at = link[s0][1]; !path.empty();) {
-                if (const auto it = onPath.find(at); it != onPath.end()) { // a simple cycle closed
-                    const size_t from = it->second;
-                    for (size_t k = from; k < path.size(); ++k)
-                        fanOf[link[path[k]][2]] = fans, onPath.erase(link[path[k]][0]);
+                // The walk's steps leave distinct points: a step leaving `at` closes a simple cycle.
+                const auto it = std::find_if(path.begin(), path.end(), [&](size_t j) { return link[j][0] == at; });
+                if (it != path.end()) {
+                    const size_t from = size_t(it - path.begin());
+                    for (size_t k = from; k < path.size(); ++k) fanOf[link[path[k]][2]] = fans;
                     path.resize(from), ++fans;
                     continue;
                 }
                 auto next = std::lower_bound(link.begin(), link.end(), std::array<uint32_t, 3>{at, 0, 0});
-                while (next != link.end() && (*next)[0] == at && used[size_t(next - link.begin())]) ++next;
+                while (next != link.end() && (*next)[0] == at && taken[size_t(next - link.begin())]) ++next;
                 if (next == link.end() || (*next)[0] != at) return false; // not closed around the point
                 const size_t j = size_t(next - link.begin());
-                used[j] = true, onPath[at] = path.size(), path.push_back(j), at = link[j][1];
+                taken[j] = true, path.push_back(j), at = link[j][1];
             }
         }
         // Each point would keep its own fan and no triangle would go: nothing to do.
@@ -287,7 +296,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
             if (!gone[k])
                 for (auto& v : after[k])
                     if (v == keep) v = copyOf[fanOf[k]];
-        std::vector<std::array<uint32_t, 3>> added;
+        added.clear();
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k]) added.push_back(after[k]);
         if (addsWall(m, adj, dead, normals, added, around)) {
