@@ -82,6 +82,16 @@ TEST(GeoBooleanSolidChains, HoledBoxUnitedWithTheBoxIsTheBox) {
     }
 }
 
+// The shape a chain builds before its last step, placed in `frame` and numbered as `numbers` says.
+TaggedMesh shapeBeforeLastStep(const SolidChain& chain, const Frame& frame, ShapeNumbers numbers) {
+    TaggedMesh shape;
+    for (size_t step = 0; step + 1 < chain.size(); ++step) {
+        if (numbers == ShapeNumbers::asCaller) shape = numberedAsOneOperand(std::move(shape));
+        shape = booleanMeshes(shape, frame(chain[step].mesh(1)), chain[step].op);
+    }
+    return numbers == ShapeNumbers::asCaller ? numberedAsOneOperand(std::move(shape)) : shape;
+}
+
 // A corner of the shape, where a prism met a box, lies on a face of the next box, two of its
 // edges running along that face. Such an edge meets the face where the motion carries its ends
 // apart, and the motion of the corner runs along the face but for the rounding of the vertex
@@ -93,12 +103,32 @@ TEST(GeoBooleanSolidChains, CutsOfEdgesAlongAFaceMeetAtTheirCorner) {
         readSolidChain(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean/solid_chain_large_200510.txt");
     ASSERT_EQ(chain.size(), 5u);
     for (const Frame& frame : {Frame{}, frameNamed("large")}) {
-        TaggedMesh shape;
-        for (size_t step = 0; step + 1 < chain.size(); ++step)
-            shape = booleanMeshes(shape, frame(chain[step].mesh(1)), chain[step].op);
+        const TaggedMesh shape = shapeBeforeLastStep(chain, frame, ShapeNumbers::kept);
         const TaggedMesh r = booleanMeshes(shape, frame(chain.back().mesh(1)), chain.back().op);
         EXPECT_EQ(problem(r), "") << frame.scale;
         EXPECT_EQ(r.rank, ResultRank::sound) << frame.scale;
+    }
+}
+
+// A prism less the same prism cut by two balls. Between the balls, the cut prism's faces lie a
+// rounding inside the prism's upright faces, turned about its edges, where the near run meets no
+// near ties. Moved by (1000, 1000, 1000), two such sheets touch along an edge and rounding lays one
+// flat, so that no run of the operands as given closes; the tiny turn's first run kept the sheets,
+// which snapping back laid into a wall, and was handed out flawed. As built, the first run closes
+// with the sheets, which its clean-up joins.
+TEST(GeoBooleanSolidChains, SheetsOnUprightFacesAreJoined) {
+    const SolidChain chain =
+        readSolidChain(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean/solid_chain_moved_511489.txt");
+    ASSERT_EQ(chain.size(), 5u);
+    for (const Frame& frame : {Frame{}, frameNamed("moved")}) {
+        const TaggedMesh cut = shapeBeforeLastStep(chain, frame, ShapeNumbers::asCaller);
+        const TaggedMesh prism = frame(chain.back().mesh(1));
+        const TaggedMesh r = booleanMeshes(prism, cut, BooleanKind::subtract);
+        EXPECT_EQ(problem(r), "") << frame.offset.x;
+        EXPECT_NE(r.rank, ResultRank::flawed) << frame.offset.x;
+        EXPECT_EQ(overlappingLayers(r, std::vector<bool>(r.points.size(), true)), Layering::none) << frame.offset.x;
+        EXPECT_NEAR(frame.volume(r), frame.volume(prism) - frame.volume(cut), 1e-9 * frame.volume(prism))
+            << frame.offset.x;
     }
 }
 
