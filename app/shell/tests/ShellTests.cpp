@@ -292,26 +292,26 @@ TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
 
 namespace {
 
-// A virtual display shared by many test processes can refuse a connection for a moment while the
-// machine is loaded, and Qt then gives up at once: wait a few seconds for one to succeed.
-void waitForDisplay() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+// A virtual display shared by many test processes can refuse connections for a while when the
+// machine is loaded, and Qt then gives up at once: wait for one to succeed. Where none does, the
+// cases run on the offscreen platform rather than aborting the whole process.
+bool waitForDisplay() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
         const bool connected = xcb_connection_has_error(connection) == 0;
         xcb_disconnect(connection);
-        if (connected) return;
+        if (connected) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Without a display the window cases still run on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !waitForDisplay()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        waitForDisplay();
     }
     QSurfaceFormat format;
     format.setVersion(3, 3);
