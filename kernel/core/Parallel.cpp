@@ -152,6 +152,10 @@ void parallelChunks(size_t count, size_t grain, const std::function<void(size_t,
                     const Cancellation* cancel) {
     grain = std::max<size_t>(grain, 1);
     const size_t ranges = (count + grain - 1) / grain;
+    if (ranges <= 1) { // nothing to spread: called here, as the work of small meshes often is
+        if (count > 0) checkCancelled(cancel), task(0, count);
+        return;
+    }
     parallelFor(
         ranges, hardwareThreads(), [&](size_t i) { task(i * grain, std::min(count, (i + 1) * grain)); }, cancel);
 }

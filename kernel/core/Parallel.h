@@ -52,7 +52,7 @@ void parallelChunks(size_t count, size_t grain, const std::function<void(size_t,
                     const Cancellation* cancel = nullptr);
 
 /// Items per range that parallelSort sorts on one thread before merging.
-inline constexpr size_t sortRange = 65536;
+inline constexpr size_t sortRange = 16384;
 
 /// Sorts [first, last) by `less` as std::sort does: ranges of sortRange items on threads, then
 /// neighbouring ranges merged pairwise on threads. The ranges depend on the count alone, so equal
