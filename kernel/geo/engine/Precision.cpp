@@ -16,7 +16,7 @@ namespace {
 bool before(const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
 
 // Points or values per range of work handed to a thread.
-constexpr size_t pointRange = 16384;
+constexpr size_t pointRange = 8192;
 
 // Puts back the points of `moved` that would share a place with a point that was elsewhere in
 // `given`: two places of one mesh must not become one. Whether every point is then at a place of
