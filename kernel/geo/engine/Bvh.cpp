@@ -12,6 +12,9 @@ namespace {
 
 constexpr size_t keyRange = 16384; // items per range of work handed to a thread
 constexpr int digitBits = 10;      // bits of a Morton code per axis
+// Fewer keys than this are sorted by comparison: the counting sort's passes over every digit cost
+// more.
+constexpr size_t countedFrom = 4096;
 
 // Spreads the low 10 bits of x so that two zero bits follow each.
 uint32_t spread3(uint32_t x) {
@@ -43,30 +46,35 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
             keyed[i] = code << 32 | i;
         }
     });
-    // The keys come in the order of their items' numbers, so ordering them by code alone, keeping
-    // that order within a code, sorts them: a counting sort per ten bits of the code, linear where
-    // a comparison sort is not. Each range of keys counts its digits and places its keys on a
+    // Keys are unique (each holds its item's number): the order is the same however sorted. The
+    // keys come in the order of their items' numbers, so ordering them by code alone, keeping that
+    // order within a code, sorts them: a counting sort per ten bits of the code, linear where a
+    // comparison sort is not. Each range of keys counts its digits and places its keys on a
     // thread, after those of the ranges before it.
-    static_assert(mortonCells == 1 << digitBits);
-    constexpr size_t digits = size_t(1) << digitBits;
-    const size_t ranges = (n + keyRange - 1) / keyRange;
-    std::vector<uint32_t> place(ranges * digits); // range r's next place for digit d: [r * digits + d]
-    LargeVector<uint64_t> other(n);
-    for (int shift = 32; shift < 32 + 3 * digitBits; shift += digitBits) {
-        auto digit = [&](uint64_t key) { return size_t(key >> shift) & (digits - 1); };
-        std::fill(place.begin(), place.end(), 0);
-        parallelChunks(n, keyRange, [&](size_t begin, size_t end) {
-            uint32_t* count = &place[begin / keyRange * digits];
-            for (size_t i = begin; i < end; ++i) ++count[digit(keyed[i])];
-        });
-        uint32_t sum = 0;
-        for (size_t d = 0; d < digits; ++d)
-            for (size_t r = 0; r < ranges; ++r) sum += std::exchange(place[r * digits + d], sum);
-        parallelChunks(n, keyRange, [&](size_t begin, size_t end) {
-            uint32_t* next = &place[begin / keyRange * digits];
-            for (size_t i = begin; i < end; ++i) other[next[digit(keyed[i])]++] = keyed[i];
-        });
-        keyed.swap(other);
+    if (n < countedFrom) {
+        std::sort(keyed.begin(), keyed.end());
+    } else {
+        static_assert(mortonCells == 1 << digitBits);
+        constexpr size_t digits = size_t(1) << digitBits;
+        const size_t ranges = (n + keyRange - 1) / keyRange;
+        std::vector<uint32_t> place(ranges * digits); // range r's next place for digit d: [r * digits + d]
+        LargeVector<uint64_t> other(n);
+        for (int shift = 32; shift < 32 + 3 * digitBits; shift += digitBits) {
+            auto digit = [&](uint64_t key) { return size_t(key >> shift) & (digits - 1); };
+            std::fill(place.begin(), place.end(), 0);
+            parallelChunks(n, keyRange, [&](size_t begin, size_t end) {
+                uint32_t* count = &place[begin / keyRange * digits];
+                for (size_t i = begin; i < end; ++i) ++count[digit(keyed[i])];
+            });
+            uint32_t sum = 0;
+            for (size_t d = 0; d < digits; ++d)
+                for (size_t r = 0; r < ranges; ++r) sum += std::exchange(place[r * digits + d], sum);
+            parallelChunks(n, keyRange, [&](size_t begin, size_t end) {
+                uint32_t* next = &place[begin / keyRange * digits];
+                for (size_t i = begin; i < end; ++i) other[next[digit(keyed[i])]++] = keyed[i];
+            });
+            keyed.swap(other);
+        }
     }
     items_.reserve(n);
     for (size_t i = 0; i < n; ++i) items_.push_back(uint32_t(keyed[i]));
