@@ -1061,7 +1061,8 @@ public:
         Emission outQ;
         if (apart) outQ.mesh.points = out.mesh.points;
         Emission& toQ = apart ? outQ : out;
-        out.reserve(P.whole.tris.size() + (apart ? 0 : Q.whole.tris.size()) + 4 * cuts);
+        // Room for Q's part too, made apart or not: joined into a full array, P's part would be copied.
+        out.reserve(P.whole.tris.size() + Q.whole.tris.size() + 4 * cuts);
         outQ.reserve(apart ? Q.whole.tris.size() + 4 * cuts : 0);
         // Each operand's faces read the other's crossings: both lists are ordered first.
         const std::vector<uint32_t> starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
