@@ -95,6 +95,33 @@ TEST(GeoCheck, AroundPointsFaultsThereAreFoundAndTheRestIsNotLookedAt) {
     }
 }
 
+// A mesh of many points is checked in several ranges of points: a fault is found in any of them.
+TEST(GeoCheck, LargeMeshesAreCheckedInEveryRange) {
+    const std::string notClosed = "The mesh is not closed (it has holes or edges shared by more than two triangles)";
+    const Mesh one = tetrahedron();
+    Mesh many; // 6000 tetrahedra: 24000 points
+    for (int k = 0; k < 6000; ++k) {
+        const uint32_t base = uint32_t(many.xyz.size() / 3);
+        for (size_t i = 0; i < one.xyz.size(); ++i) many.xyz.push_back(one.xyz[i] + 2 * k);
+        for (uint32_t v : one.tris) many.tris.push_back(v + base);
+    }
+    auto turned = [&](size_t tetrahedron) {
+        Mesh m = many;
+        std::swap(m.tris[12 * tetrahedron], m.tris[12 * tetrahedron + 1]);
+        return m;
+    };
+    const struct {
+        const char* name;
+        Mesh mesh;
+        std::string message;
+    } cases[] = {
+        {"closed", many, "ok"},
+        {"turned in the first range", turned(0), notClosed},
+        {"turned in the last range", turned(5999), notClosed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checkMessage(c.mesh), c.message) << c.name;
+}
+
 TEST(GeoCheck, MissingArraysAreRefusedNotRead) {
     char err[256] = {};
     const GeoMeshIn noPoints{nullptr, 4, nullptr, 0, nullptr};
