@@ -1,7 +1,8 @@
 // The search tree of the booleans' broad phase: a query reports every box it meets, once, on one
-// thread or on many.
+// thread or on many; and the boxes of large meshes, made in ranges.
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/EngineInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,27 @@ TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
                     ASSERT_EQ(met[i], boxes[i].overlaps(query) ? 1 : 0) << count << " boxes, box " << i;
             }
         }
+    }
+}
+
+// The boxes of a mesh's points and of the points its triangles use, made in several ranges: the
+// extremes lie in the first range and in the last, and a point no triangle uses lies outside.
+TEST(GeoBvh, BoxesOfLargeMeshesReachEveryRange) {
+    TaggedMesh m;
+    for (int i = 0; i < 300000; ++i) m.points.push_back({double(i % 1000), double(i / 1000), 0});
+    m.points[0] = {-5, 0, 0}, m.points[299999] = {0, 0, 7};
+    for (uint32_t t = 0; t + 2 < 299999; t += 3) m.tris.push_back({t, t + 1, t + 2});
+    m.points.push_back({100000, 0, 0}); // in no triangle
+    Box points, used;
+    points.add(Vec3{-5, 0, 0}), points.add(Vec3{100000, 299, 7});
+    used.add(Vec3{-5, 0, 0}), used.add(Vec3{999, 299, 0});
+    for (const size_t threads : {size_t(1), hardwareThreads()}) {
+        limitThreads(threads);
+        const Box all = boxOf(m), tris = triangleBox(m);
+        EXPECT_EQ(all.lo, points.lo) << threads;
+        EXPECT_EQ(all.hi, points.hi) << threads;
+        EXPECT_EQ(tris.lo, used.lo) << threads;
+        EXPECT_EQ(tris.hi, used.hi) << threads;
     }
 }
 
