@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -1065,7 +1066,9 @@ public:
         out.reserve(P.whole.tris.size() + Q.whole.tris.size() + 4 * cuts);
         outQ.reserve(apart ? Q.whole.tris.size() + 4 * cuts : 0);
         // Each operand's faces read the other's crossings: both lists are ordered first.
-        const std::vector<uint32_t> starts12 = splitEdges(P, c12, wP), starts21 = splitEdges(Q, c21, wQ);
+        std::vector<uint32_t> starts12, starts21;
+        parallelInvoke(
+            apart, [&] { starts12 = splitEdges(P, c12, wP); }, [&] { starts21 = splitEdges(Q, c21, wQ); }, cancel);
         parallelInvoke(
             apart, [&] { emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP, out); },
             [&] { emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ, toQ); }, cancel);
@@ -1211,8 +1214,8 @@ private:
 
     // Crossings of the edges of each operand with the other's triangles, both directions and the
     // edges within each spread over threads. Each step's work is cut into ranges fixed by its
-    // size alone, so the crossings come out in one order however many threads there are, and a
-    // cancellation is seen between ranges.
+    // size alone, so the crossings come out in one order however many threads there are (each
+    // direction's in the order of their edges), and a cancellation is seen between ranges.
     void findCrossings() {
         Search pq{P, Q}, qp{Q, P};
         // Each direction's near triangles and their tree: the two directions side by side.
@@ -1289,9 +1292,11 @@ private:
         }
     }
 
-    // Orders each edge's crossings along it; returns the first crossing of every edge (CSR).
+    // Orders each edge's crossings along it; returns the first crossing of every edge (CSR). The
+    // search gives them in the order of their edges already.
     static std::vector<uint32_t> splitEdges(const Operand& o, std::vector<Crossing>& c, const std::vector<int>& w) {
-        std::stable_sort(c.begin(), c.end(), [](const Crossing& a, const Crossing& b) { return a.edge < b.edge; });
+        assert(
+            std::is_sorted(c.begin(), c.end(), [](const Crossing& a, const Crossing& b) { return a.edge < b.edge; }));
         std::vector<uint32_t> start(o.edgeVert.size() + 1, 0);
         for (const auto& x : c) ++start[x.edge + 1];
         for (size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
