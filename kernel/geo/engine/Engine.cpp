@@ -1056,23 +1056,56 @@ public:
         for (auto& c : c12) c.vert = out.addPoint(c.pos);
         addMirroredPoints(out);
         const uint32_t cuts = uint32_t(out.mesh.points.size());
-        // Large operands' faces are made side by side, Q's apart with their own numbers, joined
-        // after P's: the result is the same as made one after the other.
+        // Large operands' faces are made in pieces side by side: two ranges of each operand's
+        // faces, each piece but P's first with points of its own after the cut points and a map
+        // of its own, joined in order after P's first. The result is the same as made one after
+        // the other.
         const bool apart = std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow && hardwareThreads() > 1;
-        Emission outQ;
-        if (apart) outQ.mesh.points = out.mesh.points;
-        Emission& toQ = apart ? outQ : out;
-        // Room for Q's part too, made apart or not: joined into a full array, P's part would be copied.
+        const uint32_t ranges = apart ? 2 : 1;
+        struct Piece {
+            bool isP;
+            uint32_t begin, end; // faces of the operand's region
+            Emission out;        // its own, apart
+            std::vector<uint32_t> map;
+        };
+        std::vector<Piece> pieces;
+        for (const bool isP : {true, false}) {
+            const uint32_t n = uint32_t((isP ? P : Q).m.tris.size());
+            for (uint32_t r = 0; r < ranges; ++r) pieces.push_back({isP, n * r / ranges, n * (r + 1) / ranges, {}, {}});
+        }
+        // Room for every piece: joined into a full array, the first piece's part would be copied.
         out.reserve(P.whole.tris.size() + Q.whole.tris.size() + 4 * cuts);
-        outQ.reserve(apart ? Q.whole.tris.size() + 4 * cuts : 0);
+        if (apart)
+            for (size_t i = 1; i < pieces.size(); ++i) {
+                const Operand& o = pieces[i].isP ? P : Q;
+                pieces[i].out.mesh.points = out.mesh.points;
+                pieces[i].out.reserve(o.whole.tris.size() / ranges + 4 * cuts);
+                pieces[i].map.assign(o.whole.points.size(), UINT32_MAX);
+            }
         // Each operand's faces read the other's crossings: both lists are ordered first.
         std::vector<uint32_t> starts12, starts21;
         parallelInvoke(
             apart, [&] { starts12 = splitEdges(P, c12, wP); }, [&] { starts21 = splitEdges(Q, c21, wQ); }, cancel);
+        std::vector<FacePoint> pointsP, pointsQ;
         parallelInvoke(
-            apart, [&] { emitFaces(P, true, wP, mapP, c12, starts12, keepInsideP, cutP, out); },
-            [&] { emitFaces(Q, false, wQ, mapQ, c21, starts21, keepInsideQ, cutQ, toQ); }, cancel);
-        if (apart) out.join(std::move(outQ), cuts, mapQ);
+            apart, [&] { pointsP = facePoints(P, true); }, [&] { pointsQ = facePoints(Q, false); }, cancel);
+        auto emit = [&](size_t i) {
+            Piece& piece = pieces[i];
+            const bool own = apart && i > 0;
+            std::vector<uint32_t>& map = own ? piece.map : piece.isP ? mapP : mapQ;
+            Emission& to = own ? piece.out : out;
+            if (piece.isP)
+                emitFaces(P, true, wP, map, c12, starts12, pointsP, piece.begin, piece.end, keepInsideP, cutP, to);
+            else
+                emitFaces(Q, false, wQ, map, c21, starts21, pointsQ, piece.begin, piece.end, keepInsideQ, cutQ, to);
+        };
+        if (apart)
+            parallelFor(pieces.size(), hardwareThreads(), emit, cancel);
+        else
+            for (size_t i = 0; i < pieces.size(); ++i) emit(i);
+        if (apart)
+            for (size_t i = 1; i < pieces.size(); ++i)
+                out.join(std::move(pieces[i].out), cuts, pieces[i].isP ? mapP : mapQ, pieces[i].map);
         fresh = std::move(out.fresh);
         TaggedMesh result = std::move(out.mesh);
         touched.assign(result.points.size(), false);
@@ -1159,20 +1192,26 @@ private:
             mesh.origin.push_back(m.origin[face]);
             mesh.faceIDs.push_back(m.faceIDs[face]);
         }
-        // Appends `other`, made apart with the same first `cuts` points: its other points take the
-        // numbers after this one's, in `map` too.
-        void join(Emission&& other, uint32_t cuts, std::vector<uint32_t>& map) {
-            const uint32_t shift = uint32_t(mesh.points.size()) - cuts;
-            auto moved = [&](uint32_t v) { return v < cuts ? v : v + shift; };
-            mesh.points.insert(mesh.points.end(), other.mesh.points.begin() + cuts, other.mesh.points.end());
-            for (auto& t : other.mesh.tris) mesh.tris.push_back({moved(t[0]), moved(t[1]), moved(t[2])});
+        // Appends `other`, made apart with the same first `cuts` points and its own `otherMap` of
+        // `whole`'s points: a point `map` numbers already keeps its number, the others take the
+        // next ones in the order `other` made them, in `map` too, as made one after the other.
+        void join(Emission&& other, uint32_t cuts, std::vector<uint32_t>& map, const std::vector<uint32_t>& otherMap) {
+            std::vector<uint32_t> number(other.mesh.points.size());
+            std::iota(number.begin(), number.begin() + cuts, 0u);
+            std::vector<uint32_t> source(other.mesh.points.size() - cuts); // the point of `whole` each is
+            for (uint32_t v = 0; v < otherMap.size(); ++v)
+                if (otherMap[v] != UINT32_MAX) source[otherMap[v] - cuts] = v;
+            for (size_t i = 0; i < source.size(); ++i) {
+                uint32_t& at = map[source[i]];
+                if (at == UINT32_MAX) at = addPoint(other.mesh.points[cuts + i]);
+                number[cuts + i] = at;
+            }
+            for (const auto& t : other.mesh.tris) mesh.tris.push_back({number[t[0]], number[t[1]], number[t[2]]});
             mesh.origin.insert(mesh.origin.end(), other.mesh.origin.begin(), other.mesh.origin.end());
             mesh.faceIDs.insert(mesh.faceIDs.end(), other.mesh.faceIDs.begin(), other.mesh.faceIDs.end());
             fresh.resize(mesh.points.size(), false);
             for (uint32_t v = 0; v < other.fresh.size(); ++v)
-                if (other.fresh[v]) fresh[moved(v)] = true;
-            for (uint32_t& v : map)
-                if (v != UINT32_MAX) v = moved(v);
+                if (other.fresh[v]) fresh[number[v]] = true;
         }
     };
 
@@ -1308,14 +1347,11 @@ private:
         return start;
     }
 
-    // Emits the kept part of every face of operand o (P when isP) into `out`.
-    void emitFaces(const Operand& o, bool isP, const std::vector<int>& w, std::vector<uint32_t>& map,
-                   const std::vector<Crossing>& own, const std::vector<uint32_t>& ownStart, bool keepInside, bool flip,
-                   Emission& out) const {
-        const std::vector<Crossing>& other = isP ? c21 : c12;
+    // Points of every (face of o, other face) pair: crossings of the face's edges with the other
+    // face, and of the other face's edges with this face; by face, then other face.
+    std::vector<FacePoint> facePoints(const Operand& o, bool isP) const {
+        const std::vector<Crossing>&own = isP ? c12 : c21, &other = isP ? c21 : c12;
         const Operand& O = isP ? Q : P;
-        // Points of every (face, other face) pair: crossings of the face's edges with the other
-        // face, and of the other face's edges with this face.
         std::vector<FacePoint> fp;
         fp.reserve(2 * (own.size() + other.size()));
         for (uint32_t i = 0; i < own.size(); ++i)
@@ -1325,6 +1361,15 @@ private:
         std::sort(fp.begin(), fp.end(), [](const FacePoint& a, const FacePoint& b) {
             return a.face != b.face ? a.face < b.face : a.other < b.other;
         });
+        return fp;
+    }
+
+    // Emits the kept part of faces [fBegin, fEnd) of operand o (P when isP) into `out`, and the
+    // faces of `whole` outside the region that come between them; `fp` are o's face points.
+    void emitFaces(const Operand& o, bool isP, const std::vector<int>& w, std::vector<uint32_t>& map,
+                   const std::vector<Crossing>& own, const std::vector<uint32_t>& ownStart,
+                   const std::vector<FacePoint>& fp, uint32_t fBegin, uint32_t fEnd, bool keepInside, bool flip,
+                   Emission& out) const {
         // How many times a piece of the face where the other operand winds wn times goes into the
         // result (turned over when negative). For valid operands that is once or not at all. Where
         // the moved operand overlaps itself (its sheets touched before the motion), the plain
@@ -1339,7 +1384,9 @@ private:
             if (selfUnion) return int(isP && wn == 0);
             return linear ? (keepInside ? wn : 1 - wn) : int(inside(wn) == keepInside);
         };
-        size_t k = 0;
+        size_t k =
+            size_t(std::partition_point(fp.begin(), fp.end(), [&](const FacePoint& x) { return x.face < fBegin; }) -
+                   fp.begin());
         FaceParts parts;
         // Faces of many edges (a plate's face around the rims of many holes) take long to
         // triangulate: they are left until the others are made, each with the place its triangles
@@ -1353,8 +1400,9 @@ private:
         std::vector<PendingFace> pending;
         // The faces outside the region wind 0 and come whole or not at all, in their place.
         const int outside = times(0);
-        uint32_t g = 0; // the next face of `whole` to come
-        for (uint32_t f = 0; f <= o.m.tris.size(); ++f) {
+        // The next face of `whole` to come: those before face fBegin came with the faces before it.
+        uint32_t g = fBegin == 0 ? 0 : o.wholeTri[fBegin];
+        for (uint32_t f = fBegin; f <= fEnd; ++f) {
             const uint32_t next = f < o.m.tris.size() ? o.wholeTri[f] : uint32_t(o.whole.tris.size());
             for (; outside > 0 && g < next; ++g) {
                 const auto& tr = o.whole.tris[g];
@@ -1364,7 +1412,7 @@ private:
                     flip);
             }
             g = next + 1;
-            if (f == o.m.tris.size()) break;
+            if (f == fEnd) break;
             const auto& tr = o.m.tris[f];
             if (k == fp.size() || fp[k].face != f) {
                 noteWinding(isP, w[tr[0]]);
