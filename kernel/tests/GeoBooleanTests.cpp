@@ -468,12 +468,13 @@ TEST(GeoBoolean, LayersARoundingApartAddUp) {
 // Results of exact runs that kept a sheet (faces turned against each other a rounding apart).
 // Resolving planes up to rounding leaves each closed, with nothing lying on anything and of its
 // volume: copies joined drop the slivers between them, an outline's spike out to a crossing and
-// back goes, a border point kept on one side splits the other side's edge, and a plane whose
-// border another one left open is resolved by a second call.
+// back goes, as do flat triangles that pair only with each other, a border point kept on one side
+// splits the other side's edge, and a plane whose border another one left open is resolved by a
+// second call.
 TEST(GeoBoolean, SheetsOfExactRunsResolve) {
     constexpr double volumeOfRounding = 1e-12; // the sheets' volume, against the mesh's
-    for (const char* name :
-         {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt", "two_planes.txt"}) {
+    for (const char* name : {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt",
+                             "two_planes.txt", "flat_pieces.txt"}) {
         SCOPED_TRACE(name);
         const std::vector<TaggedMesh> read = readMeshes(corpus / "sheets" / name);
         ASSERT_EQ(read.size(), 1u);

@@ -370,13 +370,15 @@ std::vector<std::pair<uint32_t, uint32_t>> openEdges(const TaggedMesh& m) {
 }
 
 // Drops the triangles of no area (a corner on the opposite side, up to rounding) that pair with
-// nothing: each of their sides is open or run the same way by another triangle. Resolving a
-// plane leaves them where an outline went out to a crossing on a line and back.
+// nothing but each other: taken in pieces joined across sides they run both ways, each side a
+// piece does not pair within itself is open or run the same way by another triangle. Resolving a
+// plane leaves such pieces where an outline went out to a crossing on a line and back, or Clipper
+// made one crossing twice a grid step apart.
 void dropFlatLeftovers(TaggedMesh& m) {
     std::unordered_map<uint64_t, int> runs; // directed edge -> triangles running it
     for (const auto& t : m.tris)
         for (int k = 0; k < 3; ++k) ++runs[directedEdgeKey(t[k], t[(k + 1) % 3])];
-    auto flat = [&](const std::array<uint32_t, 3>& t) {
+    auto isFlat = [&](const std::array<uint32_t, 3>& t) {
         int k = 0; // the longest side, t[k] -> t[k + 1]
         double longest = -1;
         for (int i = 0; i < 3; ++i)
@@ -384,16 +386,32 @@ void dropFlatLeftovers(TaggedMesh& m) {
         const Vec3 a = m.points[t[k]], d = m.points[t[(k + 1) % 3]] - a;
         return length(cross(d, m.points[t[(k + 2) % 3]] - a)) <= tolerance::onLine * dot(d, d);
     };
-    std::vector<bool> leftover(m.tris.size(), false);
-    for (size_t i = 0; i < m.tris.size(); ++i) {
-        const auto& t = m.tris[i];
-        bool unpaired = true;
-        for (int k = 0; k < 3 && unpaired; ++k) {
-            const uint32_t a = t[k], b = t[(k + 1) % 3];
-            unpaired = runs[directedEdgeKey(a, b)] > 1 || !runs.count(directedEdgeKey(b, a));
+    std::vector<uint32_t> flat;
+    std::unordered_multimap<uint64_t, uint32_t> flatSides; // directed side -> flat triangle
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        if (isFlat(m.tris[t])) {
+            flat.push_back(t);
+            for (int k = 0; k < 3; ++k) flatSides.emplace(directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3]), t);
         }
-        leftover[i] = unpaired && flat(t);
-    }
+    if (flat.empty()) return;
+    SmallestRootSets<uint32_t> pieces(m.tris.size());
+    for (uint32_t t : flat)
+        for (int k = 0; k < 3; ++k)
+            for (auto [it, end] = flatSides.equal_range(directedEdgeKey(m.tris[t][(k + 1) % 3], m.tris[t][k]));
+                 it != end; ++it)
+                pieces.unite(t, it->second);
+    std::vector<bool> kept(m.tris.size(), false); // by piece: a side of it pairs with the rest
+    for (uint32_t t : flat)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = m.tris[t][k], b = m.tris[t][(k + 1) % 3];
+            bool within = false;
+            for (auto [it, end] = flatSides.equal_range(directedEdgeKey(b, a)); it != end && !within; ++it)
+                within = pieces.find(it->second) == pieces.find(t);
+            if (!within && runs[directedEdgeKey(a, b)] == 1 && runs.count(directedEdgeKey(b, a)))
+                kept[pieces.find(t)] = true;
+        }
+    std::vector<bool> leftover(m.tris.size(), false);
+    for (uint32_t t : flat) leftover[t] = !kept[pieces.find(t)];
     removeDead(m, leftover);
 }
 
