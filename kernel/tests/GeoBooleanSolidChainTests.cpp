@@ -110,25 +110,32 @@ TEST(GeoBooleanSolidChains, CutsOfEdgesAlongAFaceMeetAtTheirCorner) {
     }
 }
 
-// A prism less the same prism cut by two balls. Between the balls, the cut prism's faces lie a
-// rounding inside the prism's upright faces, turned about its edges, where the near run meets no
-// near ties. Moved by (1000, 1000, 1000), two such sheets touch along an edge and rounding lays one
-// flat, so that no run of the operands as given closes; the tiny turn's first run kept the sheets,
-// which snapping back laid into a wall, and was handed out flawed. As built, the first run closes
-// with the sheets, which its clean-up joins.
-TEST(GeoBooleanSolidChains, SheetsOnUprightFacesAreJoined) {
-    const SolidChain chain =
-        readSolidChain(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean/solid_chain_moved_511489.txt");
-    ASSERT_EQ(chain.size(), 5u);
-    for (const Frame& frame : {Frame{}, frameNamed("moved")}) {
-        const TaggedMesh cut = shapeBeforeLastStep(chain, frame, ShapeNumbers::asCaller);
-        const TaggedMesh prism = frame(chain.back().mesh(1));
-        const TaggedMesh r = booleanMeshes(prism, cut, BooleanKind::subtract);
-        EXPECT_EQ(problem(r), "") << frame.offset.x;
-        EXPECT_NE(r.rank, ResultRank::flawed) << frame.offset.x;
-        EXPECT_EQ(overlappingLayers(r, std::vector<bool>(r.points.size(), true)), Layering::none) << frame.offset.x;
-        EXPECT_NEAR(frame.volume(r), frame.volume(prism) - frame.volume(cut), 1e-9 * frame.volume(prism))
-            << frame.offset.x;
+// A prism less the shape a chain built before it, whose faces lie a rounding off the prism's, as
+// built and moved by (1000, 1000, 1000): closed, with nothing lying on anything, of its volume.
+// - The same prism cut by two balls: between the balls, its faces lie a rounding inside the prism's
+//   upright faces, turned about its edges, where the near run meets no near ties. Moved, two such
+//   sheets touch along an edge and rounding lays one flat, so that no run of the operands as given
+//   closes; the tiny turn's first run kept the sheets, which snapping back laid into a wall, and
+//   was handed out flawed.
+// - The prism's intersection with a ball, less which the prism came from a large turn. Moved,
+//   snapping that back reached coordinates of the operands 1e-4 away, and the change of volume it
+//   made (3e-7 of the result) passed as rounding against the largest coordinate.
+TEST(GeoBooleanSolidChains, PrismLessTheShapeCutFromIt) {
+    for (const char* file : {"solid_chain_moved_511489.txt", "solid_chain_moved_902705.txt"}) {
+        const SolidChain chain = readSolidChain(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" / file);
+        ASSERT_GE(chain.size(), 2u) << file;
+        for (const Frame& frame : {Frame{}, frameNamed("moved")}) {
+            const TaggedMesh shape = shapeBeforeLastStep(chain, frame, ShapeNumbers::asCaller);
+            const TaggedMesh prism = frame(chain.back().mesh(1));
+            const TaggedMesh r = booleanMeshes(prism, shape, BooleanKind::subtract);
+            const double expected =
+                frame.volume(prism) - frame.volume(booleanMeshes(shape, prism, BooleanKind::intersect));
+            SCOPED_TRACE(std::string(file) + (frame.offset.x != 0 ? " moved" : " as built"));
+            EXPECT_EQ(problem(r), "");
+            EXPECT_NE(r.rank, ResultRank::flawed);
+            EXPECT_EQ(overlappingLayers(r, std::vector<bool>(r.points.size(), true)), Layering::none);
+            EXPECT_NEAR(frame.volume(r), expected, 1e-9 * frame.volume(prism));
+        }
     }
 }
 

@@ -482,7 +482,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         snapToOperands(snapped, a, b, tolerance::snapBackReach * std::min(angle, tolerance::smallTurn) * size);
         std::optional<TaggedMesh> flat; // the snapped result flattened, where it is taken
         Layering left = Layering::none;
-        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= tolerance::snapBackVolume * volumeUnit) {
+        if (std::fabs(meshVolume(snapped) - meshVolume(r->mesh)) <= tolerance::snapBackVolume * span * span * span) {
             TaggedMesh f = snapped;
             const Layering l = flattened(f);
             if (l <= overlappingLayers(r->mesh, std::vector<bool>(r->mesh.points.size(), true)))

@@ -29,8 +29,10 @@ inline constexpr double sharedMargin = 1e-10;
 /// (points moved by their rounding, over the area of the part), within which a clean-up changed
 /// nothing and two runs agree: far above rounding, far below any real part.
 inline constexpr double runVolume = 1e-10;
-/// A change of volume, against the same, that snapping a turned-back result to the operands'
-/// coordinates may make: it moved points by rounding only.
+/// A change of volume, against the cube of the operands' span, that snapping a turned-back result
+/// to the operands' coordinates may make: it moved points by rounding only. Held to the part's
+/// own size, since the snap's reach grows with the largest coordinate: far from the origin, a
+/// volume against that let points move onto unrelated coordinates.
 inline constexpr double snapBackVolume = 1e-12;
 
 // --- Relative to a mesh's size (the diagonal of its box) ---
