@@ -50,6 +50,7 @@ bool keepPlacesApart(std::vector<Vec3>& moved, const std::vector<Vec3>& given) {
 std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& reachOfMoving,
                                 double reach, std::vector<Vec3>& points) {
     std::vector<Vec3> targets;
+    targets.reserve(fixed.points.size()); // capacity never written takes no memory
     for (const Vec3& p : fixed.points)
         if (reachOfMoving.contains(p)) targets.push_back(p);
     parallelSort(targets.begin(), targets.end(), before);
