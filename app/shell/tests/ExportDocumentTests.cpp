@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/shell/ExportDocument.h"
 #include "core/foundation/SafeFile.h"
@@ -14,12 +17,20 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-fs::path freshFolder(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("quarvel-export-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+// An empty folder of this process (test runs of several checkouts share the temporary folder),
+// removed with the test.
+struct FreshFolder {
+    fs::path path;
+    explicit FreshFolder(const std::string& name)
+        : path(fs::temp_directory_path() / ("quarvel-export-" + std::to_string(::getpid()) + "-" + name)) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~FreshFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
 
 // The folder's entries and their bytes.
 std::map<std::string, Bytes> entries(const fs::path& folder) {
@@ -32,7 +43,8 @@ std::map<std::string, Bytes> entries(const fs::path& folder) {
 ExportDocument folder(std::vector<TolvaCore::Exporter::File> files) { return {std::move(files)}; }
 
 TEST(ExportDocument, WritesAFileOrAFolderOfFiles) {
-    const fs::path dir = freshFolder("write");
+    const FreshFolder fresh("write");
+    const fs::path& dir = fresh.path;
     ExportDocument{Bytes{1, 2, 3}}.write(dir / "part.stl");
     EXPECT_EQ(TolvaCore::SafeFile::read(dir / "part.stl"), Bytes({1, 2, 3}));
     ExportDocument{Bytes{}}.write(dir / "empty.stl");
@@ -48,7 +60,8 @@ TEST(ExportDocument, WritesAFileOrAFolderOfFiles) {
 }
 
 TEST(ExportDocument, AFolderReplacesWhatStoodThereWhole) {
-    const fs::path dir = freshFolder("replace");
+    const FreshFolder fresh("replace");
+    const fs::path& dir = fresh.path;
     folder({{"old.stl", {9}}, {"a.stl", {9}}}).write(dir / "out");
     folder({{"a.stl", {1}}}).write(dir / "out");
     EXPECT_EQ(entries(dir / "out"), (std::map<std::string, Bytes>{{"a.stl", {1}}}));
@@ -59,7 +72,8 @@ TEST(ExportDocument, AFolderReplacesWhatStoodThereWhole) {
 }
 
 TEST(ExportDocument, RefusesNamesThatWouldLoseOrEscapeAFileAndWritesNothing) {
-    const fs::path dir = freshFolder("names");
+    const FreshFolder fresh("names");
+    const fs::path& dir = fresh.path;
     folder({{"keep.stl", {5}}}).write(dir / "out");
     const struct {
         std::vector<TolvaCore::Exporter::File> files;
@@ -84,7 +98,8 @@ TEST(ExportDocument, RefusesNamesThatWouldLoseOrEscapeAFileAndWritesNothing) {
 }
 
 TEST(ExportDocument, AFailedWriteReportsASentenceAndLeavesNothing) {
-    const fs::path dir = freshFolder("fail");
+    const FreshFolder fresh("fail");
+    const fs::path& dir = fresh.path;
     try {
         ExportDocument{Bytes{1}}.write(dir / "missing" / "part.stl");
         ADD_FAILURE() << "wrote into a folder that does not exist";
@@ -95,7 +110,8 @@ TEST(ExportDocument, AFailedWriteReportsASentenceAndLeavesNothing) {
 }
 
 TEST(ExportDocument, ReadingGivesTheFileOrEmptyData) {
-    const fs::path dir = freshFolder("read");
+    const FreshFolder fresh("read");
+    const fs::path& dir = fresh.path;
     ExportDocument{Bytes{4, 2}}.write(dir / "part.3mf");
     EXPECT_EQ(std::get<Bytes>(ExportDocument::read(dir / "part.3mf").content), Bytes({4, 2}));
     EXPECT_EQ(std::get<Bytes>(ExportDocument::read(dir / "absent").content), Bytes{});
