@@ -469,12 +469,14 @@ TEST(GeoBoolean, LayersARoundingApartAddUp) {
 // Resolving planes up to rounding leaves each closed, with nothing lying on anything and of its
 // volume: copies joined drop the slivers between them, an outline's spike out to a crossing and
 // back goes, as do flat triangles that pair only with each other, a border point kept on one side
-// splits the other side's edge, and a plane whose border another one left open is resolved by a
-// second call.
+// splits the other side's edge, a plane whose border another one left open is resolved by a
+// second call, sides crossing a rounding beside a corner meet at the corner, and a sliver a
+// rounding wide left between the outlines goes.
 TEST(GeoBoolean, SheetsOfExactRunsResolve) {
     constexpr double volumeOfRounding = 1e-12; // the sheets' volume, against the mesh's
-    for (const char* name : {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt",
-                             "two_planes.txt", "flat_pieces.txt"}) {
+    for (const char* name :
+         {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt", "two_planes.txt",
+          "flat_pieces.txt", "crossing_beside_corner.txt", "rounding_sliver.txt"}) {
         SCOPED_TRACE(name);
         const std::vector<TaggedMesh> read = readMeshes(corpus / "sheets" / name);
         ASSERT_EQ(read.size(), 1u);
@@ -484,7 +486,7 @@ TEST(GeoBoolean, SheetsOfExactRunsResolve) {
         const double volume = meshVolume(m);
         for (int call = 0; call < 2 && overlappingLayers(m, std::vector<bool>(m.points.size(), true)) != Layering::none;
              ++call) {
-            std::optional<TaggedMesh> r = withoutLayers(m, true);
+            std::optional<TaggedMesh> r = withoutLayers(m, true, true);
             ASSERT_TRUE(r);
             cleanMesh(*r);
             ASSERT_EQ(problem(*r), "");

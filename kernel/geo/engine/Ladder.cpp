@@ -323,7 +323,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             if (nearOnly && !nearLayers) continue;
             for (int pass = 0; pass < resolvingPasses; ++pass) {
                 bool changed = false;
-                if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers)) {
+                if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers, nearOnly)) {
                     std::vector<bool> fresh = cleanMesh(*resolved);
                     bool overlapping = false;
                     if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved), changed = true;

@@ -107,8 +107,10 @@ Layering overlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& acti
 /// sliver merges with it. This is the solid's regular form. Planes are taken exactly, or with
 /// `nearLayers` up to rounding (which also takes in slivers and folds of rounding thickness).
 /// Nothing when the mesh has no layers or they do not add up to one face anywhere; the caller
-/// checks the result is closed.
-std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers);
+/// checks the result is closed. With `sheets` (and `nearLayers`), the layers are faces turned
+/// against each other a rounding apart: slivers of that width their outlines leave are dropped
+/// and crossings beside a corner are the corner.
+std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets = false);
 
 /// Whether two triangles at one of the `active` points, or at a point of a triangle there, form a
 /// wall: they face opposite ways in exactly one plane and overlap by more than rounding. Such

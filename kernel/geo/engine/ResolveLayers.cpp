@@ -54,8 +54,9 @@ void splitAlongSide(TaggedMesh& m, uint32_t t, const std::vector<uint32_t>& row,
 // themselves; crossing points are new and lie on the triangle edges they were cut from.
 class LayerResolver {
 public:
-    // Points within `tolerance` of each other are copies of one point.
-    LayerResolver(TaggedMesh& m, double tolerance) : m_(m), tol_(tolerance) {
+    // Points within `tolerance` of each other are copies of one point; `sheets`: the planes are
+    // faces turned against each other a rounding apart.
+    LayerResolver(TaggedMesh& m, double tolerance, bool sheets) : m_(m), tol_(tolerance), sheets_(sheets) {
         for (uint32_t t = 0; t < m.tris.size(); ++t)
             for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
     }
@@ -164,7 +165,7 @@ private:
                 keptArea += (upward ? 1 : -1) * ClipperLib::Area(n->Contour);
             std::vector<const ClipperLib::PolyNode*> outers;
             for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
-                if (!n->IsHole()) outers.push_back(n);
+                if (!n->IsHole() && !(sheets_ && narrow(n->Contour))) outers.push_back(n);
             for (const ClipperLib::PolyNode* outer : outers) {
                 Outline& o = outlines.emplace_back(Outline{upward, {}, {}, {}});
                 auto addLoop = [&](const ClipperLib::Path& path) {
@@ -250,6 +251,18 @@ private:
         return true;
     }
 
+    // Whether a loop is thinner than the tolerance throughout (twice its area against its
+    // perimeter): in a sheet, a sliver where the layers' outlines differ by a rounding, as where a
+    // corner of one lies a rounding off the other's side; no face of the solid.
+    bool narrow(const ClipperLib::Path& path) const {
+        double perimeter = 0;
+        for (size_t k = 0; k < path.size(); ++k) {
+            const ClipperLib::IntPoint &a = path[k], &b = path[(k + 1) % path.size()];
+            perimeter += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+        }
+        return 2 * std::fabs(ClipperLib::Area(path)) <= tol_ * scale_ * perimeter;
+    }
+
     // What is left of a plane: an outer loop and its holes, facing up or down.
     struct Outline {
         bool upward;
@@ -278,6 +291,16 @@ private:
                 std::llabs(c.first.Y - p.Y) <= tolerance::crossingGridSteps)
                 return c.second;
         const Vec2 at{double(p.X) / scale_ + centre_.x, double(p.Y) / scale_ + centre_.y};
+        // In a sheet, a crossing a rounding from a corner of the plane is that corner (sides
+        // meeting there, a rounding apart, cross beside it).
+        if (sheets_) {
+            uint32_t nearest = UINT32_MAX;
+            double closest = tol_;
+            for (uint32_t t : group)
+                for (uint32_t v : m_.tris[t])
+                    if (const double d = length(flat(v) - at); d <= closest) closest = d, nearest = v;
+            if (nearest != UINT32_MAX) return nearest;
+        }
         double best = HUGE_VAL;
         Vec3 point;
         for (uint32_t t : group)
@@ -355,6 +378,7 @@ private:
     Vec2 centre_;
     double scale_ = 1;
     double tol_ = 0;
+    bool sheets_ = false;
 };
 
 // The directed edges of the mesh that no triangle runs the other way.
@@ -466,7 +490,7 @@ void splitAtTJunctions(TaggedMesh& m) {
 
 } // namespace
 
-std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers) {
+std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets) {
     const size_t n = mesh.tris.size();
     const double tol = nearLayers ? layerTolerance(mesh) : 0;
     // Whether point v lies in the plane of triangle t (exactly, or within the tolerance).
@@ -488,7 +512,7 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers)
     if (partners.empty()) return std::nullopt;
     TaggedMesh m = mesh;
     m.knownVolume.reset();
-    LayerResolver resolver(m, tol);
+    LayerResolver resolver(m, tol, nearLayers && sheets);
     resolver.groupOf.assign(n, -1);
     // Each plane with layers: its triangles reached across edges and layers, and up to rounding
     // any triangle of the plane near them (a sliver that overlaps by too little to count as a
