@@ -309,10 +309,11 @@ bool waitForDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Without a display the window cases still run on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !waitForDisplay()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // Without a display the window cases still run on the offscreen platform; with one, Qt falls
+    // back to it where its own connection is refused after ours succeeded.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM",
+                !qEnvironmentVariableIsEmpty("DISPLAY") && waitForDisplay() ? "xcb;offscreen" : "offscreen");
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
