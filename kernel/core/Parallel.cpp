@@ -12,6 +12,13 @@ namespace TolvaKernel {
 
 namespace {
 
+// The machine's cores (at least 1), read once: the system reads them from a file at every ask,
+// which cost more than a small job when asked at every call.
+size_t machineCores() {
+    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
+}
+
 // Helper threads running, shared by every call in the process: a call takes what the cap leaves
 // free and gives it back when its helpers have finished, so nested calls never exceed the cap.
 std::atomic<size_t> busyHelpers{0};
@@ -53,7 +60,9 @@ public:
             return;
         }
         jobs_.push_back(&job);
-        wake_.notify_all();
+        // One parked thread per copy: waking them all cost more than small jobs, most of them
+        // finding nothing left to take.
+        for (size_t i = 0; i < job.unclaimed; ++i) wake_.notify_one();
     }
 
     // Withdraws the copies not taken and waits until the taken ones have finished.
@@ -70,7 +79,7 @@ private:
     // Starts threads until there are as many as helpers may run at once, or at least `wanted`
     // more than run now; one that cannot start leaves its copies to the others and the caller.
     void start(size_t wanted) {
-        const size_t most = std::max<size_t>(std::thread::hardware_concurrency(), 2) - 1;
+        const size_t most = std::max<size_t>(machineCores(), 2) - 1;
         try {
             for (size_t i = 0; i < wanted && threads_ < most; ++i, ++threads_)
                 std::thread([this] { serve(); }).detach();
@@ -110,9 +119,8 @@ void Cancellation::check() const {
 }
 
 size_t hardwareThreads() {
-    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t cap = threadCap.load(std::memory_order_relaxed);
-    return cap == 0 ? cores : std::min(cap, cores);
+    return cap == 0 ? machineCores() : std::min(cap, machineCores());
 }
 
 void limitThreads(size_t threads) { threadCap.store(std::max<size_t>(threads, 1), std::memory_order_relaxed); }
