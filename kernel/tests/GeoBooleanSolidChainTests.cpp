@@ -1,9 +1,12 @@
 // Chains of booleans on turned boxes, prisms and balls that share faces, caps, corners and
 // centres up to rounding: every result closed and index-manifold, volumes adding up. The oracle
 // suite runs the same chains with a self-intersection check and holds the stress run.
+#include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/tests/support/SolidChains.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -137,6 +140,36 @@ TEST(GeoBooleanSolidChains, PrismLessTheShapeCutFromIt) {
             EXPECT_NEAR(frame.volume(r), expected, 1e-9 * frame.volume(prism));
         }
     }
+}
+
+// How many shells, joined by their edges, the mesh has.
+size_t shellCount(const TaggedMesh& m) {
+    SmallestRootSets<uint32_t> shells(m.tris.size());
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> firstAlong;
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (size_t k = 0; k < 3; ++k) {
+            const auto [at, added] = firstAlong.emplace(std::minmax(m.tris[t][k], m.tris[t][(k + 1) % 3]), t);
+            if (!added) shells.unite(at->second, t);
+        }
+    size_t count = 0;
+    for (uint32_t t = 0; t < m.tris.size(); ++t) count += shells.find(t) == t;
+    return count;
+}
+
+// A prism united with itself as a chain rebuilt it, moved by (1000, 1000, 1000), its numbers kept:
+// a ball less the prism, united with it and cut back to it. That shape's top face held triangles
+// of no area along a line; the union's clean-up left four of them as a closed shell of no volume
+// lying on the face and touching it at one corner, whose long side a triangle of the face, tilted
+// by rounding, met, and the result was handed out as sound. The union is one shell.
+TEST(GeoBooleanSolidChains, PrismUnitedWithItselfRebuiltIsOneShell) {
+    const SolidChain chain =
+        readSolidChain(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean/solid_chain_moved_713663.txt");
+    ASSERT_EQ(chain.size(), 5u);
+    const Frame frame = frameNamed("moved");
+    const TaggedMesh shape = shapeBeforeLastStep(chain, frame, ShapeNumbers::kept);
+    const TaggedMesh r = booleanMeshes(shape, frame(chain.back().mesh(1)), chain.back().op);
+    EXPECT_EQ(problem(r), "");
+    EXPECT_EQ(shellCount(r), 1u);
 }
 
 } // namespace

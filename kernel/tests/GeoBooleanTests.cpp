@@ -191,7 +191,9 @@ TEST(GeoBoolean, BoxesSharingAPlane) {
 }
 
 // The clean-up drops closed pieces of rounding-thin volume (a flattened tetrahedron, a box a
-// rounding thick) and keeps small real ones beside a large part.
+// rounding thick) and keeps small real ones beside a large part. A piece touching the part at a
+// corner counts on its own: four points on a line of the part's top face, one of them its corner,
+// made a closed shell of no volume lying on that face, which a later cut crossed.
 TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
     struct Case {
         const char* name;
@@ -202,13 +204,24 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
     flat.points = {{3, 0, 0}, {5, 0, 0}, {4, 2, 0}, {4, 1, 1e-17}};
     flat.tris = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
     flat.origin.assign(4, 1), flat.faceIDs.assign(4, 0);
+    TaggedMesh onFace;
+    onFace.points = {{0.5, 0.5, 2}, {1.5, 1.5, 2}, {1, 1, 2}, {2, 2, 2}};
+    onFace.tris = {{0, 1, 3}, {3, 2, 0}, {1, 2, 3}, {0, 2, 1}};
+    onFace.origin.assign(4, 1), onFace.faceIDs.assign(4, 0);
     const Case cases[] = {{"flattened tetrahedron", flat, false},
                           {"box a rounding thick", box({3, 0, 0}, {5, 2, 2e-16}, 1), false},
+                          {"flat shell on a face, at its corner", onFace, false},
                           {"small cube", box({3, 0, 0}, {3.001, 0.001, 0.001}, 1), true},
+                          {"small cube at a corner", box({2, 2, 2}, {2.001, 2.001, 2.001}, 1), true},
                           {"thin plate", box({3, 0, 0}, {5, 2, 1e-6}, 1), true}};
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {2, 2, 2});
         m.append(c.piece);
+        // A point of the piece at a corner of the box is that corner.
+        for (auto& t : m.tris)
+            for (uint32_t& v : t)
+                for (uint32_t corner = 0; corner < 8; ++corner)
+                    if (m.points[v] == m.points[corner]) v = corner;
         cleanMesh(m);
         EXPECT_EQ(problem(m), "") << c.name;
         EXPECT_EQ(m.tris.size(), c.kept ? 12 + c.piece.tris.size() : 12u) << c.name;

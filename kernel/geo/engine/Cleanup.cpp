@@ -679,16 +679,29 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active) {
     return true;
 }
 
+// A closed piece's volume, summed about one of its points (which keeps the sum small), and box.
+struct Piece {
+    Box box;
+    double volume = 0;
+    void add(const TaggedMesh& m, const std::array<uint32_t, 3>& tr, const Vec3& o) {
+        volume += dot(m.points[tr[0]] - o, cross(m.points[tr[1]] - o, m.points[tr[2]] - o)) / 6;
+        for (uint32_t v : tr) box.add(m.points[v]);
+    }
+    // Whether it encloses no more than rounding: a volume below a tiny part of the cube of its
+    // size, far below any real part and far above rounding.
+    bool sliver() const {
+        const double size = length(box.hi - box.lo);
+        return std::fabs(volume) <= tolerance::sliverVolume * size * size * size;
+    }
+};
+
 // Drops closed pieces that enclose no more than rounding: a sliver left where faces meant to
-// coincide cancelled, or a result that should be empty. A piece is dropped when its volume is
-// below a tiny part of the cube of its size, far below any real part and far above rounding.
-void dropSlivers(TaggedMesh& m) {
+// coincide cancelled, or a result that should be empty. Pieces are the parts joined by points;
+// around the `active` points also the parts joined by edges that close up by themselves, since a
+// flat shell the clean-up left lying on a face may touch it at a corner and nowhere else.
+void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
     SmallestRootSets<uint32_t> pieces(m.points.size());
     for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
-    struct Piece {
-        Box box;
-        double volume = 0;
-    };
     std::vector<uint32_t> pieceOf(m.tris.size());
     std::vector<uint32_t> number(m.points.size(), UINT32_MAX);
     std::vector<Piece> all;
@@ -696,21 +709,42 @@ void dropSlivers(TaggedMesh& m) {
         const auto& tr = m.tris[t];
         const uint32_t root = pieces.find(tr[0]);
         if (number[root] == UINT32_MAX) number[root] = uint32_t(all.size()), all.emplace_back();
-        Piece& p = all[number[root]];
-        const Vec3 o = m.points[root]; // a point of the piece keeps the sum small
-        p.volume += dot(m.points[tr[0]] - o, cross(m.points[tr[1]] - o, m.points[tr[2]] - o)) / 6;
-        for (uint32_t v : tr) p.box.add(m.points[v]);
+        all[number[root]].add(m, tr, m.points[root]);
         pieceOf[t] = number[root];
     }
-    std::vector<bool> sliver(all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        const double size = length(all[i].box.hi - all[i].box.lo);
-        sliver[i] = std::fabs(all[i].volume) <= tolerance::sliverVolume * size * size * size;
-    }
-    if (std::none_of(sliver.begin(), sliver.end(), [](bool x) { return x; })) return;
     std::vector<bool> dead(m.tris.size());
-    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
-    removeDead(m, dead);
+    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = all[pieceOf[t]].sliver();
+    // The triangles left at the active points, joined across their edges; a part with an edge
+    // not used as often one way as the other is open by itself (joined to the rest there).
+    std::vector<uint32_t> near;
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        if (!dead[t] && (active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]])) near.push_back(t);
+    SmallestRootSets<uint32_t> parts(near.size());
+    std::vector<uint32_t> unpaired; // a triangle of each part with such an edge
+    uint64_t last = UINT64_MAX;
+    uint32_t first = 0;
+    int balance = 0; // sides of the current edge running up, less those running down
+    auto corner = [&](size_t c) { return m.tris[near[c / 3]][c % 3]; };
+    forEachSideByEdge(near.size() * 3, m.points.size(), corner, [&](uint32_t smaller, uint32_t larger, uint32_t side) {
+        const uint64_t key = directedEdgeKey(smaller, larger);
+        if (key != last) {
+            if (balance != 0) unpaired.push_back(first);
+            last = key, first = side / 3, balance = 0;
+        }
+        parts.unite(first, side / 3);
+        balance += corner(side) == smaller ? 1 : -1;
+    });
+    if (balance != 0) unpaired.push_back(first);
+    std::vector<bool> open(near.size(), false);
+    for (uint32_t t : unpaired) open[parts.find(t)] = true;
+    std::vector<Piece> part(near.size());
+    for (uint32_t i = 0; i < near.size(); ++i) {
+        const uint32_t root = parts.find(i);
+        part[root].add(m, m.tris[near[i]], m.points[m.tris[near[root]][0]]);
+    }
+    for (uint32_t i = 0; i < near.size(); ++i)
+        if (const uint32_t root = parts.find(i); !open[root] && part[root].sliver()) dead[near[i]] = true;
+    if (std::find(dead.begin(), dead.end(), true) != dead.end()) removeDead(m, dead);
 }
 
 // Twice the area of the part of triangle t (2D) on the inner side of each side of triangle c,
@@ -1093,9 +1127,9 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     if (!box.empty()) {
         const double tol = tolerance::cleanupDistance * std::max(length(box.hi - box.lo), tolerance::nonZeroSize);
         if (!cleanedAround(mesh, tol, active)) cleanPasses(mesh, tol, active, nullptr);
-        dropSlivers(mesh);
+        active.resize(mesh.points.size(), false);
+        dropSlivers(mesh, active);
     }
-    active.resize(mesh.points.size(), false);
     removeUnusedPoints(mesh, active);
     return active;
 }
