@@ -570,29 +570,30 @@ TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) { EXPECT_GT(replayMeshPairs(corp
 // Chains found by the stress run below that still fail; a fix moves them up into the corpus.
 TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) { EXPECT_GT(replayBoxChains(corpus / "open-failures"), 0); }
 
-// Long random chains, one seed each: QUARVEL_STRESS_FIRST and QUARVEL_STRESS_COUNT pick the
-// seeds (default 0 and 300), QUARVEL_STRESS_STEPS the length (default 20), QUARVEL_STRESS_FRAME
-// where the boxes are placed (see stressFrame). Each failing chain is written, up to its failing
-// step, to QUARVEL_STRESS_OUT (default the working folder) as box_chain_stress_<seed>.txt. At the
-// end it prints how many booleans each rung of the ladder gave.
+// Long random chains, one seed each (see stressFailures for the seeds and threads, default 300
+// seeds), QUARVEL_STRESS_STEPS long (default 20), placed as QUARVEL_STRESS_FRAME says (see
+// stressFrame). Each failing chain is written, up to its failing step, to QUARVEL_STRESS_OUT
+// (default the working folder) as box_chain_stress_<seed>.txt. At the end it prints how many
+// booleans each rung of the ladder gave.
 TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
-    const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 300);
     const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
     const Frame frame = stressFrame();
     const RungCounts before = rungCounts();
     const RefusedFirstRuns refused;
-    for (int seed = first; seed < first + count; ++seed) {
-        std::mt19937 rng{unsigned(seed)};
-        BoxChain ops = randomBoxChain(rng, steps);
-        size_t failedStep = 0;
-        const std::string failure = boxChainFailure(ops, &failedStep, frame);
-        if (failure.empty()) continue;
-        ops.resize(failedStep + 1);
-        ADD_FAILURE() << "seed " << seed << " " << failure;
-        writeBoxChain(
-            std::filesystem::path(outDir ? outDir : ".") / ("box_chain_stress_" + std::to_string(seed) + ".txt"), ops);
-    }
+    for (const std::string& failure : stressFailures(300, [&](int seed) {
+             std::mt19937 rng{unsigned(seed)};
+             BoxChain ops = randomBoxChain(rng, steps);
+             size_t failedStep = 0;
+             const std::string failure = boxChainFailure(ops, &failedStep, frame);
+             if (failure.empty()) return failure;
+             ops.resize(failedStep + 1);
+             writeBoxChain(std::filesystem::path(outDir ? outDir : ".") /
+                               ("box_chain_stress_" + std::to_string(seed) + ".txt"),
+                           ops);
+             return "seed " + std::to_string(seed) + " " + failure;
+         }))
+        ADD_FAILURE() << failure;
     printRungTable(before);
 }
 

@@ -5,8 +5,6 @@
 #include "kernel/tests/support/SolidChains.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
@@ -14,8 +12,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <map>
+#include <memory>
+#include <numeric>
 #include <random>
+#include <string_view>
+#include <unordered_map>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -26,21 +27,59 @@ namespace {
 using Point = CGAL::Exact_predicates_inexact_constructions_kernel::Point_3;
 using Mesh = CGAL::Surface_mesh<Point>;
 
+Point toPoint(Vec3 p) { return {p.x, p.y, p.z}; }
+
+// Each side of each triangle as (lower point, higher point, triangle), sorted: the triangles on
+// one edge come together.
+std::vector<std::array<uint32_t, 3>> sortedSides(const TaggedMesh& m) {
+    std::vector<std::array<uint32_t, 3>> sides;
+    sides.reserve(3 * m.tris.size());
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (size_t k = 0; k < 3; ++k) {
+            const auto [lo, hi] = std::minmax(m.tris[t][k], m.tris[t][(k + 1) % 3]);
+            sides.push_back({lo, hi, t});
+        }
+    std::sort(sides.begin(), sides.end());
+    return sides;
+}
+
 // The mesh with a copy of each vertex per fan of triangles around it, since a result may pinch
-// at a vertex; face i is triangle i.
-Mesh surfaceMesh(const TaggedMesh& m) {
-    std::vector<Point> points;
-    for (const auto& p : m.points) points.push_back({p.x, p.y, p.z});
-    std::vector<std::vector<size_t>> polygons;
-    for (const auto& t : m.tris) polygons.push_back({t[0], t[1], t[2]});
-    CGAL::Polygon_mesh_processing::orient_polygon_soup(points, polygons);
+// at a vertex; face i is triangle i. The triangles are oriented alike (every mesh checked here
+// is), so they go in as they are. Corners at one point are in one fan where an edge of the mesh
+// joins their triangles (its only two).
+Mesh surfaceMesh(const TaggedMesh& m, const std::vector<std::array<uint32_t, 3>>& sides) {
+    std::vector<uint32_t> fan(3 * m.tris.size()); // union-find over corners 3t + k
+    std::iota(fan.begin(), fan.end(), 0u);
+    auto root = [&](uint32_t c) {
+        while (fan[c] != c) c = fan[c] = fan[fan[c]];
+        return c;
+    };
+    auto corner = [&](uint32_t t, uint32_t v) {
+        return 3 * t + uint32_t(std::find(m.tris[t].begin(), m.tris[t].end(), v) - m.tris[t].begin());
+    };
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i + 1;
+        while (j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1]) ++j;
+        if (j == i + 2)
+            for (size_t end = 0; end < 2; ++end)
+                fan[root(corner(sides[i][2], sides[i][end]))] = root(corner(sides[i + 1][2], sides[i][end]));
+        i = j;
+    }
     Mesh s;
-    CGAL::Polygon_mesh_processing::polygon_soup_to_polygon_mesh(points, polygons, s);
+    std::vector<Mesh::Vertex_index> vertexOf(fan.size());
+    for (uint32_t c = 0; c < fan.size(); ++c) {
+        const uint32_t r = root(c);
+        if (r == c) vertexOf[c] = s.add_vertex(toPoint(m.points[m.tris[c / 3][c % 3]]));
+    }
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        s.add_face(vertexOf[root(3 * t)], vertexOf[root(3 * t + 1)], vertexOf[root(3 * t + 2)]);
     EXPECT_EQ(s.number_of_faces(), m.tris.size());
     return s;
 }
 
-bool selfIntersects(const TaggedMesh& m) { return CGAL::Polygon_mesh_processing::does_self_intersect(surfaceMesh(m)); }
+bool selfIntersects(const TaggedMesh& m) {
+    return CGAL::Polygon_mesh_processing::does_self_intersect(surfaceMesh(m, sortedSides(m)));
+}
 
 // Which triangle pairs that the exact test calls intersecting are faults. A boolean resolves
 // exact ties as if one operand were moved by an infinitesimal, so parts that touch (a vertex on
@@ -163,19 +202,16 @@ double intersectionDepth(const Triangle& f, const Triangle& g, double tol, bool&
 // overlap like any other pair.
 std::string selfIntersection(const TaggedMesh& m, double unit = 1) {
     const double tol = roundingTolerance * unit;
+    const std::vector<std::array<uint32_t, 3>> sides = sortedSides(m);
     std::vector<std::pair<size_t, size_t>> pairs;
     {
         std::vector<std::pair<Mesh::Face_index, Mesh::Face_index>> found;
-        CGAL::Polygon_mesh_processing::self_intersections(surfaceMesh(m), std::back_inserter(found));
+        CGAL::Polygon_mesh_processing::self_intersections(surfaceMesh(m, sides), std::back_inserter(found));
         for (const auto& [a, b] : found) pairs.emplace_back(size_t(a), size_t(b));
     }
-    std::map<std::pair<uint32_t, uint32_t>, std::vector<size_t>> edgeTris;
-    for (size_t t = 0; t < m.tris.size(); ++t)
-        for (int k = 0; k < 3; ++k)
-            edgeTris[std::minmax(m.tris[t][size_t(k)], m.tris[t][size_t((k + 1) % 3)])].push_back(t);
-    for (const auto& [edge, tris] : edgeTris)
-        for (size_t i = 0; i < tris.size(); ++i)
-            for (size_t j = i + 1; j < tris.size(); ++j) pairs.emplace_back(tris[i], tris[j]);
+    for (size_t i = 0; i < sides.size(); ++i)
+        for (size_t j = i + 1; j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1]; ++j)
+            pairs.emplace_back(sides[i][2], sides[j][2]);
     double deepest = tol;
     std::string worst;
     for (const auto& [a, b] : pairs) {
@@ -194,9 +230,8 @@ std::string selfIntersection(const TaggedMesh& m, double unit = 1) {
         if (shared >= 2 && !flat) continue;
         const char* fault = "cross";
         if (flat) {
-            auto point = [](Vec3 p) { return Point{p.x, p.y, p.z}; };
             const bool exact = std::all_of(g.begin(), g.end(), [&](Vec3 p) {
-                return CGAL::orientation(point(f[0]), point(f[1]), point(f[2]), point(p)) == CGAL::COPLANAR;
+                return CGAL::orientation(toPoint(f[0]), toPoint(f[1]), toPoint(f[2]), toPoint(p)) == CGAL::COPLANAR;
             });
             if (dot(cross(f[1] - f[0], f[2] - f[0]), cross(g[1] - g[0], g[2] - g[0])) > 0)
                 fault = "lie in two layers facing one way";
@@ -211,6 +246,33 @@ std::string selfIntersection(const TaggedMesh& m, double unit = 1) {
         worst = s.str();
     }
     return worst;
+}
+
+// selfIntersection that judges each mesh once: a chain numbered both ways and the results of
+// one step often give the same mesh (a solid inside the shape leaves the union as it was). Meshes
+// count as the same where their points and triangles are. Not to be shared across threads.
+std::function<std::string(const TaggedMesh&, double)> selfIntersectionOnce() {
+    struct Judged {
+        std::vector<Vec3> points;
+        std::vector<std::array<uint32_t, 3>> tris;
+        double unit;
+        std::string fault;
+    };
+    auto judged = std::make_shared<std::unordered_multimap<size_t, Judged>>();
+    return [judged](const TaggedMesh& m, double unit) {
+        auto bytes = [](const auto& v) {
+            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+        };
+        const size_t key =
+            std::hash<std::string_view>{}(bytes(m.points)) ^ std::hash<std::string_view>{}(bytes(m.tris));
+        const auto [lo, hi] = judged->equal_range(key);
+        for (auto it = lo; it != hi; ++it)
+            if (it->second.unit == unit && it->second.points == m.points && it->second.tris == m.tris)
+                return it->second.fault;
+        std::string fault = selfIntersection(m, unit);
+        judged->emplace(key, Judged{m.points, m.tris, unit, fault});
+        return fault;
+    };
 }
 
 TaggedMesh randomSolid(std::mt19937& rng, uint32_t origin) {
@@ -323,7 +385,7 @@ TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
 TEST(GeoBooleanOracle, TurnedSolidsOnASharedGrid) {
     for (unsigned seed : quickSolidChainSeeds()) {
         std::mt19937 rng(seed);
-        const auto failure = solidChainFailure(randomSolidChain(rng, quickSolidChainSteps), selfIntersection);
+        const auto failure = solidChainFailure(randomSolidChain(rng, quickSolidChainSteps), selfIntersectionOnce());
         EXPECT_FALSE(failure) << "seed " << seed << " " << failure->what();
     }
 }
@@ -340,8 +402,9 @@ int replaySolidChains(const std::filesystem::path& dir) {
         const SolidChain chain = readSolidChain(entry.path());
         const std::string_view rest = std::string_view(name).substr(std::string_view("solid_chain_").size());
         const Frame frame = frameNamed(rest.substr(0, rest.find('_')));
+        const auto check = selfIntersectionOnce();
         for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
-            const auto failure = solidChainFailure(chain, selfIntersection, numbers, frame);
+            const auto failure = solidChainFailure(chain, check, numbers, frame);
             EXPECT_FALSE(failure) << entry.path().filename().string()
                                   << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ") << failure->what();
         }
@@ -358,12 +421,14 @@ TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) { EXPECT_GT(replaySolidC
 
 // Drops steps, first to last, while the chain still fails the same way, and ends it at the
 // failing step.
-SolidChain reduced(SolidChain chain, const ChainFailure& failure, ShapeNumbers numbers, const Frame& frame) {
+SolidChain reduced(SolidChain chain, const ChainFailure& failure,
+                   const std::function<std::string(const TaggedMesh&, double)>& check, ShapeNumbers numbers,
+                   const Frame& frame) {
     chain.resize(failure.step + 1);
     for (size_t i = 0; i + 1 < chain.size();) {
         SolidChain shorter = chain;
         shorter.erase(shorter.begin() + std::ptrdiff_t(i));
-        if (const auto f = solidChainFailure(shorter, selfIntersection, numbers, frame); f && f->kind == failure.kind) {
+        if (const auto f = solidChainFailure(shorter, check, numbers, frame); f && f->kind == failure.kind) {
             shorter.resize(f->step + 1);
             chain = std::move(shorter);
         } else {
@@ -373,36 +438,37 @@ SolidChain reduced(SolidChain chain, const ChainFailure& failure, ShapeNumbers n
     return chain;
 }
 
-// Long random solid chains, one seed each, the shape numbered both ways: QUARVEL_STRESS_FIRST and
-// QUARVEL_STRESS_COUNT pick the seeds (default 0 and 100), QUARVEL_STRESS_STEPS the length
-// (default 20), QUARVEL_STRESS_FRAME where the chains are placed (see stressFrame). Each failing
-// chain is cut down to the fewest steps that still fail the same way and written to
-// QUARVEL_STRESS_OUT (default the working folder) as solid_chain_stress_<seed>.txt. At the end it
-// prints how many booleans each rung of the ladder gave.
+// Long random solid chains, one seed each (see stressFailures for the seeds and threads, default
+// 100 seeds), the shape numbered both ways: QUARVEL_STRESS_STEPS long (default 20), placed as
+// QUARVEL_STRESS_FRAME says (see stressFrame). Each failing chain is cut down to the fewest steps
+// that still fail the same way and written to QUARVEL_STRESS_OUT (default the working folder) as
+// solid_chain_stress_<seed>.txt. At the end it prints how many booleans each rung of the ladder
+// gave.
 TEST(GeoBooleanOracle, DISABLED_RandomSolidChainStress) {
-    const int first = stressSetting("QUARVEL_STRESS_FIRST", 0), count = stressSetting("QUARVEL_STRESS_COUNT", 100);
     const int steps = stressSetting("QUARVEL_STRESS_STEPS", 20);
     const char* outDir = std::getenv("QUARVEL_STRESS_OUT");
     const Frame frame = stressFrame();
     const RungCounts before = rungCounts();
     const RefusedFirstRuns refused;
-    for (int seed = first; seed < first + count; ++seed) {
-        std::mt19937 rng{unsigned(seed)};
-        const SolidChain chain = randomSolidChain(rng, steps);
-        for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
-            const auto failure = solidChainFailure(chain, selfIntersection, numbers, frame);
-            if (!failure) continue;
-            const SolidChain cut = reduced(chain, *failure, numbers, frame);
-            const auto last = solidChainFailure(cut, selfIntersection, numbers, frame);
-            ADD_FAILURE() << "seed " << seed << (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ")
-                          << failure->what() << "; reduced to " << cut.size()
-                          << " steps: " << (last ? last->what() : "");
-            writeSolidChain(std::filesystem::path(outDir ? outDir : ".") /
-                                ("solid_chain_stress_" + std::to_string(seed) + ".txt"),
-                            cut);
-            break;
-        }
-    }
+    for (const std::string& failure : stressFailures(100, [&](int seed) -> std::string {
+             std::mt19937 rng{unsigned(seed)};
+             const SolidChain chain = randomSolidChain(rng, steps);
+             const auto check = selfIntersectionOnce();
+             for (ShapeNumbers numbers : {ShapeNumbers::asCaller, ShapeNumbers::kept}) {
+                 const auto failure = solidChainFailure(chain, check, numbers, frame);
+                 if (!failure) continue;
+                 const SolidChain cut = reduced(chain, *failure, check, numbers, frame);
+                 const auto last = solidChainFailure(cut, check, numbers, frame);
+                 writeSolidChain(std::filesystem::path(outDir ? outDir : ".") /
+                                     ("solid_chain_stress_" + std::to_string(seed) + ".txt"),
+                                 cut);
+                 return "seed " + std::to_string(seed) + (numbers == ShapeNumbers::kept ? " (numbers kept) " : " ") +
+                        failure->what() + "; reduced to " + std::to_string(cut.size()) +
+                        " steps: " + (last ? last->what() : "");
+             }
+             return "";
+         }))
+        ADD_FAILURE() << failure;
     printRungTable(before);
 }
 

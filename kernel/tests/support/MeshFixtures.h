@@ -1,14 +1,17 @@
 #pragma once
 // Closed test meshes (boxes, cylinders, spheres) and checks of boolean results, shared by the
 // kernel tests, the oracle tests, the benchmarks and the fuzz target.
+#include "kernel/core/Parallel.h"
 #include "kernel/geo/TolvaGeo.h"
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <numbers>
@@ -199,6 +202,19 @@ inline std::vector<TaggedMesh> readMeshes(const std::filesystem::path& path) {
 inline int stressSetting(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v ? std::atoi(v) : fallback;
+}
+
+/// Runs `failure(seed)` for each seed of a stress run: QUARVEL_STRESS_COUNT of them (default
+/// `count`) from QUARVEL_STRESS_FIRST (default 0) on, on QUARVEL_STRESS_THREADS threads (default
+/// 1) through the kernel's runner; each tells what went wrong with its seed, or "". Returns the
+/// failures in seed order, so that a run reads the same however many threads it had.
+inline std::vector<std::string> stressFailures(int count, const std::function<std::string(int seed)>& failure) {
+    const int first = stressSetting("QUARVEL_STRESS_FIRST", 0);
+    std::vector<std::string> found(size_t(std::max(0, stressSetting("QUARVEL_STRESS_COUNT", count))));
+    parallelFor(found.size(), size_t(std::max(1, stressSetting("QUARVEL_STRESS_THREADS", 1))),
+                [&](size_t i) { found[i] = failure(first + int(i)); });
+    std::erase(found, std::string());
+    return found;
 }
 
 /// Where a stress run places its shapes: with QUARVEL_STRESS_FRAME "moved" they are moved by
