@@ -33,35 +33,45 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
         << first + confirmed << " of " << total << " booleans in their first run, or it and a near run it confirmed";
 }
 
-// Two boxes of a turned grid lying against each other on part of a face: their faces lie a
-// rounding apart where their corners are not shared. The union's exact run keeps a sheet of void
-// between them, which its clean-up joins, keeping the run's volume: no second run. The
-// intersection and the differences are sound in their first run, though a near run would have
-// settled near ties there against the exact signs.
+// Boxes of a turned grid whose faces lie a rounding apart where their corners are not shared. Two
+// lying against each other on part of a face: the union's exact run keeps a sheet of void between
+// them, which its clean-up joins, keeping the run's volume: no second run. The intersection and
+// the differences are sound in their first run, though a near run would have settled near ties
+// there against the exact signs. Two overlapping far from the origin, one corner in common: the
+// difference's exact run keeps faces lying on each other as layers, which its clean-up resolves,
+// again at the run's volume.
 TEST(GeoBooleanSolidChains, BoxesAgainstEachOtherOnATurnedGridEndEarly) {
-    const std::vector<TaggedMesh> m = readMeshes(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" /
-                                                 "mesh_pair_turned_boxes_a_rounding_apart.txt");
-    ASSERT_EQ(m.size(), 2u);
-    struct Case {
-        const char* name;
-        const TaggedMesh &a, &b;
-        BooleanKind kind;
-        Rung rung;
-        double volume;
+    struct Pair {
+        const char* file;
+        double common; // the intersection's volume
     };
-    const double va = meshVolume(m[0]), vb = meshVolume(m[1]);
-    const Case cases[] = {{"union", m[0], m[1], BooleanKind::add, Rung::first, va + vb},
-                          {"intersection", m[0], m[1], BooleanKind::intersect, Rung::first, 0},
-                          {"difference", m[0], m[1], BooleanKind::subtract, Rung::first, va},
-                          {"reversed difference", m[1], m[0], BooleanKind::subtract, Rung::first, vb}};
-    for (const Case& c : cases) {
-        const RungCounts before = rungCounts();
-        const TaggedMesh r = booleanMeshes(c.a, c.b, c.kind);
-        const RungCounts after = rungCounts();
-        EXPECT_EQ(problem(r), "") << c.name;
-        EXPECT_EQ(r.rank, ResultRank::sound) << c.name;
-        EXPECT_NEAR(meshVolume(r), c.volume, 1e-12 * (va + vb)) << c.name;
-        EXPECT_EQ(after[size_t(c.rung)] - before[size_t(c.rung)], 1u) << c.name;
+    for (const Pair& pair : {Pair{"mesh_pair_turned_boxes_a_rounding_apart.txt", 0},
+                             Pair{"mesh_pair_turned_boxes_sharing_a_corner.txt", 2}}) {
+        const std::vector<TaggedMesh> m =
+            readMeshes(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" / pair.file);
+        ASSERT_EQ(m.size(), 2u);
+        struct Case {
+            const char* name;
+            const TaggedMesh &a, &b;
+            BooleanKind kind;
+            double volume;
+        };
+        const double va = meshVolume(m[0]), vb = meshVolume(m[1]);
+        const Case cases[] = {{"union", m[0], m[1], BooleanKind::add, va + vb - pair.common},
+                              {"intersection", m[0], m[1], BooleanKind::intersect, pair.common},
+                              {"difference", m[0], m[1], BooleanKind::subtract, va - pair.common},
+                              {"reversed difference", m[1], m[0], BooleanKind::subtract, vb - pair.common}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(pair.file) + ", " + c.name);
+            const RungCounts before = rungCounts();
+            const TaggedMesh r = booleanMeshes(c.a, c.b, c.kind);
+            const RungCounts after = rungCounts();
+            EXPECT_EQ(problem(r), "");
+            EXPECT_EQ(r.rank, ResultRank::sound);
+            EXPECT_EQ(overlappingLayers(r, std::vector<bool>(r.points.size(), true)), Layering::none);
+            EXPECT_NEAR(meshVolume(r), c.volume, 1e-12 * (va + vb));
+            EXPECT_EQ(after[size_t(Rung::first)] - before[size_t(Rung::first)], 1u);
+        }
     }
 }
 

@@ -382,15 +382,18 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         if (exact && !exact->flawed()) return exact;
         // A first run closed but for sheets (faces meant to coincide, turned against each other
         // so that welding could not make them one, kept a rounding apart) is the exact boolean
-        // but for solid or void of rounding thickness: its clean-up joins those faces, and where
-        // that leaves it closed, with nothing lying on anything and the run's volume, it is sound.
-        if (exact && exact->rank() == 1) {
+        // but for solid or void of rounding thickness: its clean-up joins those faces. One closed
+        // but for layers (faces lying on each other, a wall of no thickness) is the exact boolean
+        // but for faces of no thickness: its clean-up replaces each plane's faces by what they
+        // add up to. Where that leaves it closed, with nothing lying on anything and the volume
+        // the closed run had, it is the regular solid the exact boolean bounds: sound.
+        if (exact && !exact->mended && !exact->crossed) {
             TaggedMesh joined = exact->mesh;
-            if (flattened(joined, true) == Layering::none) {
+            if (flattened(joined, !exact->layered) == Layering::none) {
                 joined.knownVolume = meshVolume(joined);
                 if (std::fabs(*joined.knownVolume - exact->volume) <= volumeTolerance) {
                     exact->mesh = std::move(joined);
-                    exact->sheeted = false;
+                    exact->sheeted = exact->layered = false;
                     return exact;
                 }
             }
