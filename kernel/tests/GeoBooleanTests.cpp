@@ -510,6 +510,24 @@ TEST(GeoBoolean, SheetsOfExactRunsResolve) {
     }
 }
 
+// Pairs whose first run came out open: an edge grazing the other operand's faces crossed them in
+// an order along it that stepped out of the other operand and back (its place there is
+// ill-conditioned), and a loop where one operand meets a face of the other, running out to a
+// point and back, took its winding from a piece on the wrong side. The first run closes now.
+TEST(GeoBoolean, FirstRunsClose) {
+    for (const auto& [name, kind] : {std::pair{"edge_grazing_faces.txt", BooleanKind::subtract},
+                                     std::pair{"loop_of_no_area.txt", BooleanKind::subtract}}) {
+        SCOPED_TRACE(name);
+        const std::vector<TaggedMesh> m = readMeshes(corpus / "first-runs" / name);
+        ASSERT_EQ(m.size(), 2u);
+        const RungCounts before = rungCounts();
+        const TaggedMesh r = booleanMeshes(m[0], m[1], kind);
+        EXPECT_EQ(problem(r), "");
+        EXPECT_EQ(r.rank, ResultRank::sound);
+        EXPECT_EQ(rungCounts()[size_t(Rung::first)] - before[size_t(Rung::first)], 1u);
+    }
+}
+
 // Slivers left around a prism by cutting it from a finer one touch it along whole faces that
 // nothing cuts again: a union has to join them, not keep each sliver beside the prism (the ties
 // there can be settled as if the slivers stood a hair apart, and nothing else is cut to show it).

@@ -833,8 +833,11 @@ struct Decisions {
 
 // Where an edge meets a triangle, as a parameter along the edge: where it passes the triangle's
 // plane, kept within the triangle. An edge lying in the plane passes it where the perturbation
-// carries its ends to either side, in proportion to their first-order offsets.
-double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t t) {
+// carries its ends to either side, in proportion to their first-order offsets. `loose` tells that
+// the place is ill-conditioned (the edge grazes or lies in the plane, or the triangle is flat):
+// rounding may put it anywhere along the part of the edge near the triangle.
+double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t t, bool& loose) {
+    loose = true;
     const Operand &from = edgeOfP ? D.P : D.Q, &to = edgeOfP ? D.Q : D.P;
     const uint32_t iu = from.edgeVert[e][0], iv = from.edgeVert[e][1];
     const Vec3 &u = from.m.points[iu], &v = from.m.points[iv];
@@ -860,12 +863,14 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     double du = det3Value(a, b, a, c, a, u), dv = det3Value(a, b, a, c, a, v);
     // An edge within a grazing angle of the plane grazes it, unless it lies exactly in the plane:
     // that one has every point there, one off it by a rounding does not.
-    if (std::fabs(du - dv) <= tolerance::grazingSine * length(n) * length(v - u) && (du != 0 || dv != 0))
-        D.grazed = true;
+    const bool grazing =
+        std::fabs(du - dv) <= tolerance::grazingSine * length(n) * length(v - u) && (du != 0 || dv != 0);
+    if (grazing) D.grazed = true;
     const double limit = D.snapLimit(n);
     if (std::fabs(du) <= limit) du = 0;
     if (std::fabs(dv) <= limit) dv = 0;
     const bool inPlane = du == 0 && dv == 0;
+    loose = grazing || inPlane;
     if (inPlane) {
         if (edgeOfP) {
             du = dot(n, D.dir(iu)), dv = dot(n, D.dir(iv));
@@ -906,7 +911,8 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
 struct Crossing {
     uint32_t edge, tri;
     int x;
-    double t; // parameter along the edge's canonical direction
+    double t;   // parameter along the edge's canonical direction
+    bool loose; // t is ill-conditioned (see crossingParameter)
     Vec3 pos;
     uint32_t vert = 0; // index in the result
     int wBefore = 0;   // the other operand's winding just before the crossing, canonically
@@ -958,20 +964,28 @@ std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, R
 
 bool inside(int w) { return w >= 1; }
 
-// Orders the crossings of one edge along it. Crossings at one spot may come in any order, so
-// they are ordered to keep the winding number within the range it spans (0 and 1 for valid
-// operands) rather than step out and back.
+// Orders the crossings of one edge along it. Crossings at one spot may come in any order, and an
+// ill-conditioned one (loose) may lie anywhere near the triangle it crosses, so they are ordered
+// to keep the winding number within the range it spans (0 and 1 for valid operands) rather than
+// step out and back: a cut whose winding was read from a step out would not meet the cuts at its
+// other end, and the faces would not close.
 void orderAlongEdge(std::vector<Crossing>& c, size_t begin, size_t end, int w0) {
     std::sort(c.begin() + begin, c.begin() + end, [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
     int wEnd = w0;
     for (size_t i = begin; i < end; ++i) wEnd += c[i].x;
     const int lo = std::min({0, w0, wEnd}), hi = std::max({1, w0, wEnd});
+    // Whether crossing j may come before crossings i to j - 1.
+    auto mayPass = [&](size_t i, size_t j) {
+        return std::all_of(c.begin() + ptrdiff_t(i), c.begin() + ptrdiff_t(j), [&](const Crossing& k) {
+            return c[j].loose || k.loose || std::fabs(c[j].t - k.t) <= tolerance::sameSpotOnEdge;
+        });
+    };
     int w = w0;
     for (size_t i = begin; i < end; ++i) {
         if (w + c[i].x < lo || w + c[i].x > hi) {
-            for (size_t j = i + 1; j < end && c[j].t - c[i].t <= tolerance::sameSpotOnEdge; ++j)
-                if (w + c[j].x >= lo && w + c[j].x <= hi) {
-                    std::swap(c[i], c[j]);
+            for (size_t j = i + 1; j < end; ++j)
+                if (w + c[j].x >= lo && w + c[j].x <= hi && mayPass(i, j)) {
+                    std::rotate(c.begin() + ptrdiff_t(i), c.begin() + ptrdiff_t(j), c.begin() + ptrdiff_t(j) + 1);
                     break;
                 }
         }
@@ -1325,8 +1339,9 @@ private:
                 const int x = edgeOfP ? D.edgeTriPQ(e, t) : D.edgeTriQP(e, t);
                 if (x == 0) return;
                 if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
-                const double param = crossingParameter(D, edgeOfP, e, t);
-                out.push_back({e, t, x, param, u + (v - u) * param});
+                bool loose = false;
+                const double param = crossingParameter(D, edgeOfP, e, t, loose);
+                out.push_back({e, t, x, param, loose, u + (v - u) * param});
             });
         }
     }
@@ -1598,6 +1613,18 @@ private:
         for (uint32_t c = 0; c < n; ++c)
             if (cuts[c].known && !known[root(c)]) known[root(c)] = true, value[root(c)] = cuts[c].wlo;
         auto at = [&](uint32_t v) { return Vec2{points[v][ax], points[v][ay]}; };
+        // A chain closed inside the face is a loop where the other operand passes through the face:
+        // on either side of it that operand winds as the face's pieces show, or one more or less.
+        // Where the loop encloses no area (it runs out to a place and back), the nearest piece
+        // beside a cut may lie across the loop: a winding beyond those of the face's pieces comes
+        // of that and is no answer, and the loop keeps winding 0 in front. The union of a mesh with
+        // itself winds twice where it overlaps itself, inside such loops too.
+        int lowest = 0, highest = 1;
+        for (const Side& sd : parts.sides) lowest = std::min(lowest, sd.w), highest = std::max(highest, sd.w);
+        for (uint32_t c = 0; c < n; ++c)
+            if (known[root(c)])
+                lowest = std::min(lowest, value[root(c)]), highest = std::max(highest, value[root(c)] + 1);
+        auto possible = [&](int wlo) { return selfUnion || (wlo >= lowest && wlo + 1 <= highest); };
         // Cuts in the first operand's faces are crossings with the unmoved second operand, which
         // never overlaps itself unless it is the first: in front of its faces the winding is 0.
         // Only the moved first operand can overlap itself, so otherwise only cuts in the second
@@ -1629,7 +1656,7 @@ private:
                         const int wl = r ? value[root(x)] : 0;
                         consider(at(cuts[x].a), at(cuts[x].b), r, wl, wl + 1);
                     }
-                    if (!ok) continue;
+                    if (!ok || !possible(side > 0 ? found : found - 1)) continue;
                     known[root(c)] = true, value[root(c)] = side > 0 ? found : found - 1;
                     progress = true;
                     break;
