@@ -229,18 +229,20 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
 }
 
 // On a large mesh the clean-up mends what lies around the points asked about, and only that: of
-// two edges a rounding long, the one at those points is merged, the far one is left.
+// three edges a rounding long, the two at those points (far apart, cleaned as regions of their
+// own) are merged, the far one is left.
 TEST(GeoBoolean, CleanUpOfALargeMeshStaysAroundItsPoints) {
     TaggedMesh ball = sphere({0, 0, 0}, 1, 128, 64);
     const size_t tris = ball.tris.size();
     auto shorten = [&](uint32_t a, uint32_t b) { ball.points[b] = ball.points[a] + Vec3{1e-12, 0, 0}; };
-    const uint32_t near = 1 + 16 * 128, far = 1 + 48 * 128 + 64; // points of rings 17 and 49
-    shorten(near, near + 1), shorten(far, far + 1);
+    // Points of rings 17, 33 and 49.
+    const uint32_t near = 1 + 16 * 128, other = 1 + 32 * 128 + 64, far = 1 + 48 * 128 + 64;
+    shorten(near, near + 1), shorten(other, other + 1), shorten(far, far + 1);
     std::vector<bool> active(ball.points.size(), false);
-    active[near] = active[near + 1] = true;
+    active[near] = active[near + 1] = active[other] = active[other + 1] = true;
     cleanMesh(ball, active);
     EXPECT_EQ(problem(ball), "");
-    EXPECT_EQ(ball.tris.size(), tris - 2);
+    EXPECT_EQ(ball.tris.size(), tris - 4);
 }
 
 // A small cut into a large mesh is checked for closedness where it cut: the points the checks

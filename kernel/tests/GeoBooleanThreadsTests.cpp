@@ -44,20 +44,31 @@ namespace {
 
 TEST(GeoBooleanThreads, ResultIsTheSameOnOneThreadAndOnAll) {
     if (hardwareThreads() < 2) GTEST_SKIP() << "no worker threads on one core";
-    // Large enough that every phase spreads over threads, and the work on triangles and the search
-    // trees over them are cut into several ranges.
-    const TaggedMesh a = sphere({0, 0, 0}, 1, 192, 96), b = sphere({0.3, 0.2, 0.1}, 1, 192, 96, 1);
+    // Offset balls: large enough that every phase spreads over threads, and the work on triangles
+    // and the search trees over them are cut into several ranges. A ball drilled in eight places
+    // far apart at once: its clean-up runs in regions side by side.
+    TaggedMesh drills;
+    for (int i = 0; i < 8; ++i)
+        drills.append(cylinder({i % 2 ? 0.45 : -0.45, i / 2 % 2 ? 0.45 : -0.45, i < 4 ? 0.4 : -1.4}, 0.12, 1, 32, 1));
+    const struct {
+        const char* name;
+        TaggedMesh a, b;
+    } cases[] = {
+        {"offset balls", sphere({0, 0, 0}, 1, 192, 96), sphere({0.3, 0.2, 0.1}, 1, 192, 96, 1)},
+        {"drilled ball", sphere({0, 0, 0}, 1, 192, 96), drills},
+    };
     const size_t cores = hardwareThreads();
-    for (const BooleanKind kind : {BooleanKind::add, BooleanKind::subtract, BooleanKind::intersect}) {
-        limitThreads(1);
-        const TaggedMesh one = booleanMeshes(a, b, kind);
-        limitThreads(cores);
-        const TaggedMesh all = booleanMeshes(a, b, kind);
-        EXPECT_EQ(one.points, all.points) << int(kind);
-        EXPECT_EQ(one.tris, all.tris) << int(kind);
-        EXPECT_EQ(one.origin, all.origin) << int(kind);
-        EXPECT_EQ(one.faceIDs, all.faceIDs) << int(kind);
-    }
+    for (const auto& c : cases)
+        for (const BooleanKind kind : {BooleanKind::add, BooleanKind::subtract, BooleanKind::intersect}) {
+            limitThreads(1);
+            const TaggedMesh one = booleanMeshes(c.a, c.b, kind);
+            limitThreads(cores);
+            const TaggedMesh all = booleanMeshes(c.a, c.b, kind);
+            EXPECT_EQ(one.points, all.points) << c.name << ' ' << int(kind);
+            EXPECT_EQ(one.tris, all.tris) << c.name << ' ' << int(kind);
+            EXPECT_EQ(one.origin, all.origin) << c.name << ' ' << int(kind);
+            EXPECT_EQ(one.faceIDs, all.faceIDs) << c.name << ' ' << int(kind);
+        }
 }
 
 // The batch union's blocks and the sets within them depend on the meshes alone.

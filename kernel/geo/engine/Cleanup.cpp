@@ -6,6 +6,7 @@
 
 #include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/MeshBoolean.h"
@@ -89,16 +90,16 @@ std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& p
     return near;
 }
 
-// The points the clean-up looks at (`active`) and those the latest step changed (`changed`): a
-// step marks the points of every triangle it edits as both, so that the later steps look there
-// too.
+// The points the clean-up looks at (`active`) and those the latest step and the latest pass
+// changed (`changed`, `inPass`): a step marks the points of every triangle it edits as all three,
+// so that the later steps look there too.
 struct Marks {
-    std::vector<bool> active, changed;
+    std::vector<bool> active, changed, inPass;
     bool operator[](uint32_t v) const { return active[v]; }
-    void mark(uint32_t v) { active[v] = changed[v] = true; }
+    void mark(uint32_t v) { active[v] = changed[v] = inPass[v] = true; }
     // A point added by a step, changed by it.
-    void add() { active.push_back(true), changed.push_back(true); }
-    void resize(size_t n) { active.resize(n), changed.resize(n); }
+    void add() { active.push_back(true), changed.push_back(true), inPass.push_back(true); }
+    void resize(size_t n) { active.resize(n), changed.resize(n), inPass.resize(n); }
 };
 
 // Whether two triangles facing opposite ways lie exactly in one plane and overlap with area: a
@@ -575,10 +576,22 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<u
     if (any) removeDead(m, dead, slots);
 }
 
+// Meshes of fewer triangles are cleaned whole: copying regions of them costs more than it saves.
+constexpr size_t fewestCopied = 4096;
+
+bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, const std::vector<bool>& look,
+                   std::vector<uint32_t>* slots);
+
 // The clean-up's passes: until nothing changes, short edges merged, caps flipped and flat
 // vertices collapsed around the active points. Every step looks at the triangles at most two
 // edges from an active point, and marks active the points whose triangles it changed. `slots`,
 // where given, follows each remaining triangle's first number.
+//
+// A step decides at a point by what lies a few edges from it, so a pass can change something
+// only around the points the pass before changed: on a large mesh, the passes after the first
+// look only there, and once those places lie in regions small enough, the passes go on in copies
+// of them (cleanedAround). The later passes of a wide clean-up, which mend a few places left,
+// cost what those places touch.
 //
 // Flips alone can go round in a cycle: in a flat quad (a bridge between holes lying along a row
 // of them leaves such quads) either diagonal leaves a cap, so each pass flips it back. A pass
@@ -587,6 +600,7 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<u
 void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
     constexpr int maxPasses = 32;
     constexpr size_t longestCycle = 4; // passes a flip cycle may take to come back
+    constexpr int decidingRings = 3;   // rings a step's decision at a point depends on
     struct FlipState {
         std::vector<std::array<uint32_t, 3>> tris;
         std::vector<uint32_t> origin, faceIDs;
@@ -594,7 +608,14 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
         bool operator==(const FlipState&) const = default;
     };
     std::deque<FlipState> flipped; // the states after the latest passes that only flipped
-    Marks marks{std::move(active), {}};
+    // The points the next pass looks at: on a large mesh, after the first pass, those within
+    // reach of the points the pass before changed; `active` gathers every point marked.
+    Marks marks{active, {}, {}};
+    const bool large = mesh.tris.size() >= fewestCopied;
+    auto gather = [&] {
+        active.resize(mesh.points.size(), false);
+        for (size_t v = 0; v < active.size(); ++v) active[v] = active[v] || marks.active[v];
+    };
     // The step, then the pillows left: after the first step that changed something, those among
     // the active points (the run may have left some there), after later ones those at the points
     // the step changed, where a pillow it made lies whole.
@@ -606,76 +627,106 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
         return changed;
     };
     for (int pass = 0; pass < maxPasses; ++pass) {
+        if (large && cleanedAround(mesh, tol, active, marks.active, slots)) return;
+        marks.inPass.assign(mesh.points.size(), false);
         bool changed = edit(mergeShortEdges);
         bool edited = changed;
         changed = flipCaps(mesh, tol, marks) || changed;
         if (edit(collapseFlatVertices)) changed = edited = true;
-        if (!changed) break;
+        gather();
+        if (!changed) return;
+        if (large) {
+            marks.active = marks.inPass;
+            for (int r = 0; r < decidingRings; ++r) marks.active = withNeighbours(mesh, marks.active);
+            for (size_t v = 0; v < active.size(); ++v) marks.active[v] = marks.active[v] && active[v];
+        }
         if (edited) {
             flipped.clear();
             continue;
         }
         FlipState now{mesh.tris, mesh.origin, mesh.faceIDs, marks.active};
-        if (std::find(flipped.begin(), flipped.end(), now) != flipped.end()) break;
+        if (std::find(flipped.begin(), flipped.end(), now) != flipped.end()) return;
         if (flipped.size() == longestCycle) flipped.pop_front();
         flipped.push_back(std::move(now));
     }
-    active = std::move(marks.active);
 }
 
-// Cleans a mesh whose active points are few through a copy of the triangles around them, so that
-// a cut into a large mesh costs what the cut touches: the passes give the same result as on the
-// whole mesh wherever the points they reach have all their triangles in the copy. Whether that
-// held; if not, the mesh is left as it was.
-bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active) {
-    // Rings of points copied around the active ones, and rings a pass may look at from the
+// Cleans a large mesh around the points `look` (active ones) through copies of the triangles
+// around them, one copy per region (triangles joined by shared points), the regions side by side:
+// a cut into a large mesh costs what the cut touches, and places far apart are cleaned apart. The
+// passes give the same result as on the whole mesh wherever the points they reach have all their
+// triangles in the copy. Whether that held in every region; if not, the mesh is left as it was.
+// `active` gains the points the passes marked; `slots` as in cleanPasses.
+bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, const std::vector<bool>& look,
+                   std::vector<uint32_t>* slots) {
+    // Rings of points copied around the looked at ones, and rings a pass may look at from the
     // active points it ends with (two) with one to spare.
     constexpr int copiedRings = 4, lookedRings = 3;
-    constexpr size_t fewest = 4096; // smaller meshes are cleaned whole
-    if (mesh.tris.size() < fewest) return false;
-    std::vector<bool> near = active;
+    std::vector<bool> near = look;
     for (int r = 0; r < copiedRings; ++r) near = withNeighbours(mesh, near);
-    std::vector<uint32_t> slots; // the copied triangles
-    for (uint32_t t = 0; t < mesh.tris.size(); ++t)
-        if (near[mesh.tris[t][0]] || near[mesh.tris[t][1]] || near[mesh.tris[t][2]]) slots.push_back(t);
-    if (2 * slots.size() > mesh.tris.size()) return false;
-    // The copy numbers points and triangles in their order, so the passes take them in the order
-    // they would take them in the whole mesh.
-    std::vector<uint32_t> local(mesh.points.size(), UINT32_MAX), points;
-    for (uint32_t t : slots)
-        for (uint32_t v : mesh.tris[t]) local[v] = 0;
-    for (uint32_t v = 0; v < mesh.points.size(); ++v)
-        if (local[v] != UINT32_MAX) local[v] = uint32_t(points.size()), points.push_back(v);
-    TaggedMesh part;
-    std::vector<bool> partActive(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        part.points.push_back(mesh.points[points[i]]), partActive[i] = active[points[i]];
-    for (uint32_t t : slots) {
+    SmallestRootSets<uint32_t> joined(mesh.points.size());
+    std::vector<uint32_t> copied;
+    for (uint32_t t = 0; t < mesh.tris.size(); ++t) {
         const auto& tr = mesh.tris[t];
-        part.tris.push_back({local[tr[0]], local[tr[1]], local[tr[2]]});
-        part.origin.push_back(mesh.origin[t]), part.faceIDs.push_back(mesh.faceIDs[t]);
+        if (near[tr[0]] || near[tr[1]] || near[tr[2]])
+            copied.push_back(t), joined.unite(tr[0], tr[1]), joined.unite(tr[0], tr[2]);
     }
-    const std::vector<uint32_t> copied = slots;
-    cleanPasses(part, tol, partActive, &slots);
-    // Points beyond the copied rings have triangles the copy lacks: none may be in reach.
-    std::vector<bool> reached = partActive;
-    for (int r = 0; r < lookedRings; ++r) reached = withNeighbours(part, reached);
-    for (size_t i = 0; i < points.size(); ++i)
-        if (reached[i] && !near[points[i]]) return false;
-    const uint32_t before = uint32_t(mesh.points.size());
-    for (size_t i = 0; i < points.size(); ++i) active[points[i]] = partActive[i];
-    for (size_t i = points.size(); i < part.points.size(); ++i)
-        mesh.points.push_back(part.points[i]), active.push_back(partActive[i]);
-    auto global = [&](uint32_t v) { return v < points.size() ? points[v] : before + (v - uint32_t(points.size())); };
+    if (2 * copied.size() > mesh.tris.size()) return false;
+    // Regions come in the order of their first triangle; each copy numbers its points and
+    // triangles in their order, so the passes take them in the order they would take them in the
+    // whole mesh.
+    struct Region {
+        std::vector<uint32_t> points, slots; // slots: the copied triangles, then those kept
+        TaggedMesh part;
+        std::vector<bool> active;
+        bool held = false;
+    };
+    std::vector<Region> regions;
+    std::vector<uint32_t> regionOf(mesh.points.size(), UINT32_MAX), local(mesh.points.size(), UINT32_MAX);
+    for (uint32_t t : copied) {
+        uint32_t& r = regionOf[joined.find(mesh.tris[t][0])];
+        if (r == UINT32_MAX) r = uint32_t(regions.size()), regions.emplace_back();
+        regions[r].slots.push_back(t);
+        for (uint32_t v : mesh.tris[t]) local[v] = 0;
+    }
+    for (uint32_t v = 0; v < mesh.points.size(); ++v)
+        if (local[v] != UINT32_MAX) {
+            std::vector<uint32_t>& points = regions[regionOf[joined.find(v)]].points;
+            local[v] = uint32_t(points.size()), points.push_back(v);
+        }
+    parallelFor(regions.size(), hardwareThreads(), [&](size_t i) {
+        Region& g = regions[i];
+        for (uint32_t v : g.points) g.part.points.push_back(mesh.points[v]), g.active.push_back(look[v]);
+        for (uint32_t t : g.slots) {
+            const auto& tr = mesh.tris[t];
+            g.part.tris.push_back({local[tr[0]], local[tr[1]], local[tr[2]]});
+            g.part.origin.push_back(mesh.origin[t]), g.part.faceIDs.push_back(mesh.faceIDs[t]);
+        }
+        cleanPasses(g.part, tol, g.active, &g.slots);
+        // Points beyond the copied rings have triangles the copy lacks: none may be in reach.
+        std::vector<bool> reached = g.active;
+        for (int r = 0; r < lookedRings; ++r) reached = withNeighbours(g.part, reached);
+        g.held = true;
+        for (size_t k = 0; k < g.points.size(); ++k) g.held = g.held && (!reached[k] || near[g.points[k]]);
+    });
+    if (!std::all_of(regions.begin(), regions.end(), [](const Region& g) { return g.held; })) return false;
     std::vector<bool> dead(mesh.tris.size(), false);
     for (uint32_t t : copied) dead[t] = true;
-    for (size_t k = 0; k < slots.size(); ++k) {
-        const uint32_t t = slots[k];
-        dead[t] = false;
-        mesh.tris[t] = {global(part.tris[k][0]), global(part.tris[k][1]), global(part.tris[k][2])};
-        mesh.origin[t] = part.origin[k], mesh.faceIDs[t] = part.faceIDs[k];
+    for (const Region& g : regions) {
+        const auto count = uint32_t(g.points.size()), before = uint32_t(mesh.points.size());
+        for (uint32_t k = 0; k < count; ++k) active[g.points[k]] = active[g.points[k]] || g.active[k];
+        for (size_t k = count; k < g.part.points.size(); ++k)
+            mesh.points.push_back(g.part.points[k]), active.push_back(g.active[k]);
+        auto global = [&](uint32_t v) { return v < count ? g.points[v] : before + (v - count); };
+        for (size_t k = 0; k < g.slots.size(); ++k) {
+            const uint32_t t = g.slots[k];
+            const auto& tr = g.part.tris[k];
+            dead[t] = false;
+            mesh.tris[t] = {global(tr[0]), global(tr[1]), global(tr[2])};
+            mesh.origin[t] = g.part.origin[k], mesh.faceIDs[t] = g.part.faceIDs[k];
+        }
     }
-    removeDead(mesh, dead);
+    removeDead(mesh, dead, slots);
     return true;
 }
 
@@ -1126,7 +1177,7 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     for (const auto& p : mesh.points) box.add(p);
     if (!box.empty()) {
         const double tol = tolerance::cleanupDistance * std::max(length(box.hi - box.lo), tolerance::nonZeroSize);
-        if (!cleanedAround(mesh, tol, active)) cleanPasses(mesh, tol, active, nullptr);
+        cleanPasses(mesh, tol, active, nullptr);
         active.resize(mesh.points.size(), false);
         dropSlivers(mesh, active);
     }
