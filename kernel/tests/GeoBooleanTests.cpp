@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 using namespace TolvaKernel;
@@ -589,6 +591,23 @@ TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) { EXPECT_GT(replayMeshPairs(corp
 
 // Chains found by the stress run below that still fail; a fix moves them up into the corpus.
 TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) { EXPECT_GT(replayBoxChains(corpus / "open-failures"), 0); }
+
+// A stress run on threads reports its failures in seed order, and a seed that throws is one of
+// them while the others go on.
+TEST(GeoBoolean, StressFailuresComeInSeedOrder) {
+    const char* names[] = {"QUARVEL_STRESS_FIRST", "QUARVEL_STRESS_COUNT", "QUARVEL_STRESS_THREADS"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names)
+        saved.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+    setenv("QUARVEL_STRESS_FIRST", "10", 1), setenv("QUARVEL_STRESS_COUNT", "40", 1);
+    setenv("QUARVEL_STRESS_THREADS", "4", 1);
+    const std::vector<std::string> found = stressFailures(1, [](int seed) -> std::string {
+        if (seed == 12) throw std::runtime_error("no mesh");
+        return seed % 10 == 3 ? std::to_string(seed) : "";
+    });
+    for (size_t i = 0; i < saved.size(); ++i) saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
+    EXPECT_EQ(found, (std::vector<std::string>{"seed 12 threw: no mesh", "13", "23", "33", "43"}));
+}
 
 // Long random chains, one seed each (see stressFailures for the seeds and threads, default 300
 // seeds), QUARVEL_STRESS_STEPS long (default 20), placed as QUARVEL_STRESS_FRAME says (see

@@ -368,6 +368,10 @@ TEST(GeoBooleanOracle, SelfIntersectionTellsTouchesFromFaults) {
                                                 {{0, 1, 2}, {3, 2, 4}}, {}, 0);
     EXPECT_EQ(selfIntersection(needles, 1000), "");
     EXPECT_NE(selfIntersection(needles).find("cross"), std::string::npos);
+    // Judged once per mesh and unit: the verdict in one unit is not taken for another.
+    const auto once = selfIntersectionOnce();
+    EXPECT_EQ(once(needles, 1000), "");
+    EXPECT_NE(once(needles, 1).find("cross"), std::string::npos);
     // Two triangles on one edge folded flat onto each other: the packaged test skips such pairs.
     const TaggedMesh fold =
         TaggedMesh::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 0, 3}}, {}, 0);

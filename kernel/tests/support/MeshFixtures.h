@@ -206,13 +206,20 @@ inline int stressSetting(const char* name, int fallback) {
 
 /// Runs `failure(seed)` for each seed of a stress run: QUARVEL_STRESS_COUNT of them (default
 /// `count`) from QUARVEL_STRESS_FIRST (default 0) on, on QUARVEL_STRESS_THREADS threads (default
-/// 1) through the kernel's runner; each tells what went wrong with its seed, or "". Returns the
-/// failures in seed order, so that a run reads the same however many threads it had.
+/// 1) through the kernel's runner; each tells what went wrong with its seed, or "". A seed whose
+/// check throws is a failure too, and the others go on. Returns the failures in seed order, so
+/// that a run reads the same however many threads it had.
 inline std::vector<std::string> stressFailures(int count, const std::function<std::string(int seed)>& failure) {
     const int first = stressSetting("QUARVEL_STRESS_FIRST", 0);
     std::vector<std::string> found(size_t(std::max(0, stressSetting("QUARVEL_STRESS_COUNT", count))));
-    parallelFor(found.size(), size_t(std::max(1, stressSetting("QUARVEL_STRESS_THREADS", 1))),
-                [&](size_t i) { found[i] = failure(first + int(i)); });
+    parallelFor(found.size(), size_t(std::max(1, stressSetting("QUARVEL_STRESS_THREADS", 1))), [&](size_t i) {
+        const int seed = first + int(i);
+        try {
+            found[i] = failure(seed);
+        } catch (const std::exception& e) {
+            found[i] = "seed " + std::to_string(seed) + " threw: " + e.what();
+        }
+    });
     std::erase(found, std::string());
     return found;
 }
