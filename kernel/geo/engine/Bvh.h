@@ -34,11 +34,13 @@ struct Box {
     /// rounding overlap.
     Box padded(double atLeast = 0) const {
         Box b = *this;
+        // Plain comparisons: std::fmax is a call to the maths library, and the crossing search pads
+        // every triangle's box.
+        auto larger = [](double x, double y) { return y > x ? y : x; };
         const double m =
-            std::fmax(atLeast, tolerance::pointRounding *
-                                   (1 + std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
-                                                  std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
-                                                            std::fmax(std::fabs(lo.z), std::fabs(hi.z))))));
+            larger(atLeast, tolerance::pointRounding * (1 + larger(larger(larger(std::fabs(lo.x), std::fabs(hi.x)),
+                                                                          larger(std::fabs(lo.y), std::fabs(hi.y))),
+                                                                   larger(std::fabs(lo.z), std::fabs(hi.z)))));
         b.lo -= Vec3{m, m, m};
         b.hi += Vec3{m, m, m};
         return b;
