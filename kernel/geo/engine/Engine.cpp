@@ -171,7 +171,8 @@ struct Region {
 };
 
 // One operand prepared for the boolean: the triangles of its region (see Region) with their
-// undirected edges, and the normals that set the direction of its symbolic perturbation.
+// undirected edges, and for the operand that moves (P), the normals that set the direction of its
+// symbolic perturbation.
 struct Operand {
     const TaggedMesh& whole;
     std::unique_ptr<TaggedMesh> part;              // the region's triangles, where they are not all
@@ -182,30 +183,38 @@ struct Operand {
     LargeVector<std::array<uint32_t, 3>> triEdge;  // edge of side i (tri[i] -> tri[i + 1])
     LargeVector<std::array<uint32_t, 2>> edgeVert; // (u, v) with u < v
     LargeVector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
-    LargeVector<Vec3> vertNormal, triNormal;       // triNormal unnormalised (twice the area)
+    LargeVector<Vec3> vertNormal;                  // P's only: Q does not move
+    LargeVector<Vec3> triNormal;                   // unnormalised (twice the area)
     LargeVector<Box> triBox;
     std::vector<uint8_t> upright; // the triangle's shadow has no area (bytes: ranges on threads write their own)
 
-    Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox)
+    Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox, bool moves)
         : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
           wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox) {
         const size_t nt = m.tris.size();
-        // The edges and the normals need nothing of each other: on a large operand they are made
-        // side by side.
+        // The edges, the triangles' normals and boxes, and the vertex normals need nothing of each
+        // other: on a large operand they are made side by side.
+        const bool large = nt > itemRange;
         parallelInvoke(
-            nt > itemRange, [&] { findEdges(); },
+            large, [&] { findEdges(); },
             [&] {
-                triNormal.resize(nt), triBox.resize(nt), upright.resize(nt);
-                parallelChunks(nt, itemRange, [&](size_t begin, size_t end) {
-                    for (size_t t = begin; t < end; ++t) {
-                        const auto& tr = m.tris[t];
-                        const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
-                        triNormal[t] = cross(b - a, c - a);
-                        triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
-                        upright[t] = orient2d(a, b, c, 0, 1) == 0;
-                    }
-                });
-                vertNormal = pseudoNormals(std::move(region.localOf));
+                parallelInvoke(
+                    large && moves,
+                    [&] {
+                        triNormal.resize(nt), triBox.resize(nt), upright.resize(nt);
+                        parallelChunks(nt, itemRange, [&](size_t begin, size_t end) {
+                            for (size_t t = begin; t < end; ++t) {
+                                const auto& tr = m.tris[t];
+                                const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
+                                triNormal[t] = cross(b - a, c - a);
+                                triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
+                                upright[t] = orient2d(a, b, c, 0, 1) == 0;
+                            }
+                        });
+                    },
+                    [&] {
+                        if (moves) vertNormal = pseudoNormals(std::move(region.localOf));
+                    });
             });
     }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
@@ -1070,12 +1079,12 @@ public:
         for (auto& c : c12) c.vert = out.addPoint(c.pos);
         addMirroredPoints(out);
         const uint32_t cuts = uint32_t(out.mesh.points.size());
-        // Large operands' faces are made in pieces side by side: two ranges of each operand's
+        // Large operands' faces are made in pieces side by side: four ranges of each operand's
         // faces, each piece but P's first with points of its own after the cut points and a map
         // of its own, joined in order after P's first. The result is the same as made one after
         // the other.
         const bool apart = std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow && hardwareThreads() > 1;
-        const uint32_t ranges = apart ? 2 : 1;
+        const uint32_t ranges = apart ? 4 : 1;
         struct Piece {
             bool isP;
             uint32_t begin, end; // faces of the operand's region
@@ -1151,8 +1160,8 @@ private:
         if (castB) rb.emplace(b, reachB, Region::column(reachB));
         std::optional<Operand> first, second;
         parallelInvoke(
-            std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA); },
-            [&] { second.emplace(b, std::move(*rb), boxB); }, cancel);
+            std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA, true); },
+            [&] { second.emplace(b, std::move(*rb), boxB, false); }, cancel);
         return {std::move(*first), std::move(*second)};
     }
     // The moved operand grows where the result keeps its outside (a union, or the part cut away
