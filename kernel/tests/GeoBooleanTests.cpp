@@ -487,13 +487,15 @@ TEST(GeoBoolean, LayersARoundingApartAddUp) {
 // volume: copies joined drop the slivers between them, an outline's spike out to a crossing and
 // back goes, as do flat triangles that pair only with each other, a border point kept on one side
 // splits the other side's edge, a plane whose border another one left open is resolved by a
-// second call, sides crossing a rounding beside a corner meet at the corner, and a sliver a
-// rounding wide left between the outlines goes.
+// second call, sides crossing a rounding beside a corner meet at the corner, a sliver a
+// rounding wide left between the outlines goes, as do holes a rounding thin and a region that
+// cancels out, and where the layers' sides run along one line, shifted, each side is split at the
+// other's corner.
 TEST(GeoBoolean, SheetsOfExactRunsResolve) {
     constexpr double volumeOfRounding = 1e-12; // the sheets' volume, against the mesh's
-    for (const char* name :
-         {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt", "two_planes.txt",
-          "flat_pieces.txt", "crossing_beside_corner.txt", "rounding_sliver.txt"}) {
+    for (const char* name : {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt",
+                             "two_planes.txt", "flat_pieces.txt", "crossing_beside_corner.txt", "rounding_sliver.txt",
+                             "thin_holes.txt", "shifted_sides.txt"}) {
         SCOPED_TRACE(name);
         const std::vector<TaggedMesh> read = readMeshes(corpus / "sheets" / name);
         ASSERT_EQ(read.size(), 1u);

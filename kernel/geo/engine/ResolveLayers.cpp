@@ -165,7 +165,7 @@ private:
                 keptArea += (upward ? 1 : -1) * ClipperLib::Area(n->Contour);
             std::vector<const ClipperLib::PolyNode*> outers;
             for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())
-                if (!n->IsHole() && !(sheets_ && narrow(n->Contour))) outers.push_back(n);
+                if (!n->IsHole() && !(sheets_ && narrow(*n, true))) outers.push_back(n);
             for (const ClipperLib::PolyNode* outer : outers) {
                 Outline& o = outlines.emplace_back(Outline{upward, {}, {}, {}});
                 auto addLoop = [&](const ClipperLib::Path& path) {
@@ -201,7 +201,8 @@ private:
                     if (loop.size() < 3) o.loops.pop_back();
                 };
                 addLoop(outer->Contour);
-                for (const ClipperLib::PolyNode* hole : outer->Childs) addLoop(hole->Contour);
+                for (const ClipperLib::PolyNode* hole : outer->Childs)
+                    if (!(sheets_ && narrow(*hole, false))) addLoop(hole->Contour);
             }
         }
         std::vector<std::array<uint32_t, 3>> added;
@@ -215,23 +216,26 @@ private:
             }
         if (tol_ > 0 && std::fabs(keptArea - signedArea) > tolerance::keptArea * totalArea) return false;
         for (uint32_t t : group) dead[t] = true;
-        // Points of the outlines on the border that are no corners of it (new crossings, or
-        // points a sliver of the plane left on its edge) split the triangle on its other side
-        // (before the new triangles take their edges: a flat one may run along the border too).
-        std::vector<uint32_t> corners, inner;
+        // Points of the outlines on a border edge between its ends split the triangle on its
+        // other side (before the new triangles take their edges: a flat one may run along the
+        // border too): new crossings, points a sliver of the plane left on its edge, and in a
+        // sheet corners of the border itself, where the layers' sides run along one line, shifted.
+        // Only there: in a plane of layers, such a split left a wall in solid_chain_moved_511489.
+        std::vector<uint32_t> corners, kept;
         for (const auto& [a, b] : border) corners.push_back(a), corners.push_back(b);
         std::sort(corners.begin(), corners.end());
         for (const Outline& o : outlines)
             for (const auto& loop : o.loops)
                 for (uint32_t i : loop)
-                    if (!std::binary_search(corners.begin(), corners.end(), o.local[i])) inner.push_back(o.local[i]);
-        std::sort(inner.begin(), inner.end());
-        inner.erase(std::unique(inner.begin(), inner.end()), inner.end());
+                    if (sheets_ || !std::binary_search(corners.begin(), corners.end(), o.local[i]))
+                        kept.push_back(o.local[i]);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
         for (const auto& [a, b] : border) {
             std::vector<std::pair<double, uint32_t>> on;
             const Vec2 pa = flat(a), d = flat(b) - pa;
             const double l2 = dot(d, d);
-            for (uint32_t v : inner) {
+            for (uint32_t v : kept) {
                 const Vec2 q = flat(v) - pa;
                 const double s = dot(q, d) / l2;
                 if (s > 0 && s < 1 && std::fabs(cross(d, q)) <= tolerance::onLine * l2) on.push_back({s, v});
@@ -251,16 +255,24 @@ private:
         return true;
     }
 
-    // Whether a loop is thinner than the tolerance throughout (twice its area against its
-    // perimeter): in a sheet, a sliver where the layers' outlines differ by a rounding, as where a
-    // corner of one lies a rounding off the other's side; no face of the solid.
-    bool narrow(const ClipperLib::Path& path) const {
-        double perimeter = 0;
-        for (size_t k = 0; k < path.size(); ++k) {
-            const ClipperLib::IntPoint &a = path[k], &b = path[(k + 1) % path.size()];
-            perimeter += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
-        }
-        return 2 * std::fabs(ClipperLib::Area(path)) <= tol_ * scale_ * perimeter;
+    // Whether a region is thinner than the tolerance throughout (twice its area against the
+    // length of its loops): in a sheet, a sliver where the layers' outlines differ by a rounding,
+    // as where a corner of one lies a rounding off the other's side; no face of the solid. The
+    // region is one loop, or with `withHoles` an outline less its holes (Clipper may give a region
+    // that cancels out as an outline and a hole of the same points).
+    bool narrow(const ClipperLib::PolyNode& region, bool withHoles) const {
+        double area = 0, perimeter = 0;
+        auto add = [&](const ClipperLib::Path& path) {
+            area += ClipperLib::Area(path);
+            for (size_t k = 0; k < path.size(); ++k) {
+                const ClipperLib::IntPoint &a = path[k], &b = path[(k + 1) % path.size()];
+                perimeter += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+            }
+        };
+        add(region.Contour);
+        if (withHoles)
+            for (const ClipperLib::PolyNode* hole : region.Childs) add(hole->Contour);
+        return 2 * std::fabs(area) <= tol_ * scale_ * perimeter;
     }
 
     // What is left of a plane: an outer loop and its holes, facing up or down.
