@@ -258,7 +258,8 @@ inline Frame stressFrame() {
 /// While it lives, counts the booleans whose first run is refused by the check that refused it,
 /// and prints the counts at its end. Where QUARVEL_STRESS_FIRST_RUNS names a folder, it writes
 /// the operands of each there as a mesh pair file (see readMeshes), first_run_<n>.txt, its first
-/// line naming the boolean and the check.
+/// line naming the boolean and the check; n counts them as met, so a run on several threads
+/// numbers the same files differently from run to run.
 class RefusedFirstRuns {
 public:
     RefusedFirstRuns() {
