@@ -13,7 +13,8 @@
 namespace TolvaKernel::geo {
 namespace {
 
-bool before(const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
+// A closure, not a function: the sorts take its type and inline it.
+constexpr auto before = [](const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); };
 
 // Points or values per range of work handed to a thread.
 constexpr size_t pointRange = 8192;
