@@ -584,14 +584,15 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, cons
 
 // The clean-up's passes: until nothing changes, short edges merged, caps flipped and flat
 // vertices collapsed around the active points. Every step looks at the triangles at most two
-// edges from an active point, and marks active the points whose triangles it changed. `slots`,
-// where given, follows each remaining triangle's first number.
+// edges from an active point, and marks active the points whose triangles it changed. `slots` is
+// given for a copy (cleanedAround) and follows each remaining triangle's first number.
 //
 // A step decides at a point by what lies a few edges from it, so a pass can change something
 // only around the points the pass before changed: on a large mesh, the passes after the first
 // look only there, and once those places lie in regions small enough, the passes go on in copies
-// of them (cleanedAround). The later passes of a wide clean-up, which mend a few places left,
-// cost what those places touch.
+// of them. The later passes of a wide clean-up, which mend a few places left, cost what those
+// places touch. A copy is already cut to the rings around what it cleans: its passes go on over
+// all of it, as the rings of a later pass there would cost more than they save.
 //
 // Flips alone can go round in a cycle: in a flat quad (a bridge between holes lying along a row
 // of them leaves such quads) either diagonal leaves a cap, so each pass flips it back. A pass
@@ -609,13 +610,9 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
     };
     std::deque<FlipState> flipped; // the states after the latest passes that only flipped
     // The points the next pass looks at: on a large mesh, after the first pass, those within
-    // reach of the points the pass before changed; `active` gathers every point marked.
-    Marks marks{active, {}, {}};
-    const bool large = mesh.tris.size() >= fewestCopied;
-    auto gather = [&] {
-        active.resize(mesh.points.size(), false);
-        for (size_t v = 0; v < active.size(); ++v) active[v] = active[v] || marks.active[v];
-    };
+    // reach of the points the pass before changed, and `active` gathers every point marked.
+    const bool large = !slots && mesh.tris.size() >= fewestCopied;
+    Marks marks{large ? active : std::move(active), {}, {}};
     // The step, then the pillows left: after the first step that changed something, those among
     // the active points (the run may have left some there), after later ones those at the points
     // the step changed, where a pillow it made lies whole.
@@ -633,8 +630,11 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
         bool edited = changed;
         changed = flipCaps(mesh, tol, marks) || changed;
         if (edit(collapseFlatVertices)) changed = edited = true;
-        gather();
-        if (!changed) return;
+        if (large) {
+            active.resize(mesh.points.size(), false);
+            for (size_t v = 0; v < active.size(); ++v) active[v] = active[v] || marks.active[v];
+        }
+        if (!changed) break;
         if (large) {
             marks.active = marks.inPass;
             for (int r = 0; r < decidingRings; ++r) marks.active = withNeighbours(mesh, marks.active);
@@ -645,10 +645,11 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
             continue;
         }
         FlipState now{mesh.tris, mesh.origin, mesh.faceIDs, marks.active};
-        if (std::find(flipped.begin(), flipped.end(), now) != flipped.end()) return;
+        if (std::find(flipped.begin(), flipped.end(), now) != flipped.end()) break;
         if (flipped.size() == longestCycle) flipped.pop_front();
         flipped.push_back(std::move(now));
     }
+    if (!large) active = std::move(marks.active);
 }
 
 // Cleans a large mesh around the points `look` (active ones) through copies of the triangles
