@@ -230,6 +230,28 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
     }
 }
 
+// A fin folded flat onto a box's top face: where the face's triangles meet along its diagonal
+// at points one side lacks, three triangles of no area close the gap, out to a point on the
+// diagonal beyond them all and back. Each is a cap whose flip would make an edge the fin already
+// has; the clean-up collapses the fin's point and flips the cap left, so that every triangle has
+// area.
+TEST(GeoBoolean, CleanUpFoldsAFinOnAFaceAway) {
+    TaggedMesh m;
+    m.points = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0},     {0, 2, 0},       {0, 0, 2}, {2, 0, 2},
+                {2, 2, 2}, {0, 2, 2}, {0.5, 0.5, 2}, {0.25, 0.25, 2}, {1, 1, 2}};
+    m.tris = {{0, 2, 1},  {0, 3, 2},  {0, 1, 5}, {0, 5, 4},  {1, 2, 6},  {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
+              {3, 0, 4},  {3, 4, 7},  {4, 5, 8}, {8, 5, 10}, {10, 5, 6}, {4, 8, 7}, {8, 6, 7}, // the top face
+              {9, 8, 10}, {9, 10, 6}, {9, 6, 8}};                                              // the fin
+    m.origin.assign(m.tris.size(), 0), m.faceIDs.assign(m.tris.size(), 0);
+    ASSERT_EQ(problem(m), "");
+    cleanMesh(m);
+    EXPECT_EQ(problem(m), "");
+    EXPECT_EQ(meshVolume(m), 8);
+    for (const auto& t : m.tris)
+        EXPECT_GT(length(cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]])), 0)
+            << t[0] << " " << t[1] << " " << t[2];
+}
+
 // On a large mesh the clean-up mends what lies around the points asked about, and only that: of
 // three edges a rounding long, the two at those points (far apart, cleaned as regions of their
 // own) are merged, the far one is left.

@@ -333,7 +333,10 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
 
 // Removes vertices that shape nothing: inside a flat region of one face, or on a straight
 // stretch of a crease or a face border. Each is collapsed into a neighbour along which the
-// surface does not change, when no triangle around it turns over or degenerates.
+// surface does not change, when no triangle around it turns over or degenerates. A vertex whose
+// triangles all have no area (a fin folded flat onto a face, which no flip undoes: each of its
+// triangles is a cap whose flip would make an edge it already has) is collapsed where they all
+// keep none.
 bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<uint32_t>* slots) {
     std::vector<bool> dead(m.tris.size(), false);
     const Adjacency adj(m, dead);
@@ -342,6 +345,12 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
     bool changed = false;
     auto parallel = [](const Vec3& a, const Vec3& b, double eps) {
         return length(cross(a, b)) <= eps * length(a) * length(b) && dot(a, b) > 0;
+    };
+    // Whether a triangle of that normal lies within tol of its longest side.
+    auto arealess = [&](const std::array<uint32_t, 3>& tr, const Vec3& n) {
+        double longest = 0;
+        for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[tr[(k + 1) % 3]] - m.points[tr[k]]));
+        return length(n) <= tol * longest;
     };
     std::vector<uint32_t> ring, ringW, crease, common;
     std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, k): the triangle at adj.tris[k] runs w -> v
@@ -354,9 +363,11 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
             for (int c = 0; c < 3; ++c)
                 if (m.tris[adj.tris[k]][(c + 1) % 3] == v) arriving.push_back({m.tris[adj.tris[k]][c], k});
         std::sort(arriving.begin(), arriving.end());
-        bool usable = true;
+        bool usable = true, fin = true;
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && fin; ++k)
+            fin = arealess(m.tris[adj.tris[k]], normals[adj.tris[k]]);
         // More than two creases keep the point whatever the other edges are.
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && usable && crease.size() <= 2; ++k) {
+        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && usable && !fin && crease.size() <= 2; ++k) {
             const uint32_t t = adj.tris[k];
             const auto& tr = m.tris[t];
             const int i = tr[0] == v ? 0 : tr[1] == v ? 1 : 2;
@@ -402,8 +413,9 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
                 for (auto& x : tr)
                     if (x == v) x = w;
                 const Vec3 after = normal(m, tr);
-                ok =
-                    dot(before, after) > 0 && length(after) > tol * tol && parallel(before, after, tolerance::flatSine);
+                ok = fin ? arealess(tr, after)
+                         : dot(before, after) > 0 && length(after) > tol * tol &&
+                               parallel(before, after, tolerance::flatSine);
             }
             if (!ok) continue;
             std::vector<std::array<uint32_t, 3>> added;
