@@ -920,8 +920,8 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
 struct Crossing {
     uint32_t edge, tri;
     int x;
-    double t;   // parameter along the edge's canonical direction
     bool loose; // t is ill-conditioned (see crossingParameter)
+    double t;   // parameter along the edge's canonical direction
     Vec3 pos;
     uint32_t vert = 0; // index in the result
     int wBefore = 0;   // the other operand's winding just before the crossing, canonically
@@ -977,28 +977,44 @@ bool inside(int w) { return w >= 1; }
 // ill-conditioned one (loose) may lie anywhere near the triangle it crosses, so they are ordered
 // to keep the winding number within the range it spans (0 and 1 for valid operands) rather than
 // step out and back: a cut whose winding was read from a step out would not meet the cuts at its
-// other end, and the faces would not close.
+// other end, and the faces would not close. A later crossing that may pass the ones before it
+// comes forward; where none fits, a loose one before the step goes behind it.
 void orderAlongEdge(std::vector<Crossing>& c, size_t begin, size_t end, int w0) {
     std::sort(c.begin() + begin, c.begin() + end, [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
     int wEnd = w0;
     for (size_t i = begin; i < end; ++i) wEnd += c[i].x;
     const int lo = std::min({0, w0, wEnd}), hi = std::max({1, w0, wEnd});
+    auto fits = [&](int w) { return w >= lo && w <= hi; };
     // Whether crossing j may come before crossings i to j - 1.
     auto mayPass = [&](size_t i, size_t j) {
         return std::all_of(c.begin() + ptrdiff_t(i), c.begin() + ptrdiff_t(j), [&](const Crossing& k) {
             return c[j].loose || k.loose || std::fabs(c[j].t - k.t) <= tolerance::sameSpotOnEdge;
         });
     };
+    // Each step back moves a loose crossing behind a later one: a bounded number of them.
+    size_t stepsBack = (end - begin) * (end - begin);
     int w = w0;
-    for (size_t i = begin; i < end; ++i) {
-        if (w + c[i].x < lo || w + c[i].x > hi) {
+    for (size_t i = begin; i < end;) {
+        if (!fits(w + c[i].x))
             for (size_t j = i + 1; j < end; ++j)
-                if (w + c[j].x >= lo && w + c[j].x <= hi && mayPass(i, j)) {
+                if (fits(w + c[j].x) && mayPass(i, j)) {
                     std::rotate(c.begin() + ptrdiff_t(i), c.begin() + ptrdiff_t(j), c.begin() + ptrdiff_t(j) + 1);
                     break;
                 }
+        if (!fits(w + c[i].x) && stepsBack > 0) {
+            size_t k = i;
+            while (k > begin && !c[k - 1].loose) --k;
+            if (k > begin) {
+                --stepsBack;
+                std::rotate(c.begin() + ptrdiff_t(k) - 1, c.begin() + ptrdiff_t(k), c.begin() + ptrdiff_t(i) + 1);
+                i = k - 1;
+                w = w0;
+                for (size_t m = begin; m < i; ++m) w += c[m].x;
+                continue;
+            }
         }
         w += c[i].x;
+        ++i;
     }
 }
 
@@ -1350,7 +1366,7 @@ private:
                 if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
                 bool loose = false;
                 const double param = crossingParameter(D, edgeOfP, e, t, loose);
-                out.push_back({e, t, x, param, loose, u + (v - u) * param});
+                out.push_back({e, t, x, loose, param, u + (v - u) * param});
             });
         }
     }
