@@ -325,6 +325,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
                 bool changed = false;
                 if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers, nearOnly)) {
                     std::vector<bool> fresh = cleanMesh(*resolved);
+                    splitSeamsAlongLines(*resolved); // the clean-up drops flat triangles along them
                     bool overlapping = false;
                     if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved), changed = true;
                 }

@@ -502,6 +502,67 @@ void splitAtTJunctions(TaggedMesh& m) {
 
 } // namespace
 
+void splitSeamsAlongLines(TaggedMesh& m) {
+    const std::vector<std::pair<uint32_t, uint32_t>> open = openEdges(m);
+    if (open.empty()) return;
+    // The loops of open edges, as sets of points joined by them.
+    SmallestRootSets<uint32_t> loops(m.points.size());
+    for (const auto& [a, b] : open) loops.unite(a, b);
+    std::unordered_map<uint32_t, std::vector<uint32_t>> pointsOf; // by the loop's root
+    for (const auto& [a, b] : open)
+        for (uint32_t v : {a, b}) pointsOf[loops.find(v)].push_back(v);
+    for (auto& [root, pts] : pointsOf) {
+        std::sort(pts.begin(), pts.end());
+        pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    }
+    // Whether point v lies on the line through a and b (within the distance that makes points
+    // copies of one another when layers are resolved), and where along it.
+    const double tol = layerTolerance(m);
+    auto onLineOf = [&](uint32_t a, uint32_t b, uint32_t v, double& s) {
+        const Vec3 d = m.points[b] - m.points[a], q = m.points[v] - m.points[a];
+        const double l2 = dot(d, d);
+        s = dot(q, d) / l2;
+        return l2 > 0 && length(cross(d, q)) <= tol * std::sqrt(l2);
+    };
+    // A loop lies along one line where every point lies on the line through its two ends (the
+    // point farthest from any point, and the one farthest from that).
+    std::unordered_map<uint32_t, bool> alongLine;
+    for (const auto& [root, pts] : pointsOf) {
+        auto farthest = [&](uint32_t from) {
+            uint32_t best = from;
+            for (uint32_t v : pts)
+                if (length(m.points[v] - m.points[from]) > length(m.points[best] - m.points[from])) best = v;
+            return best;
+        };
+        const uint32_t a = farthest(pts.front()), b = farthest(a);
+        double s = 0;
+        alongLine[root] = std::all_of(pts.begin(), pts.end(), [&](uint32_t v) { return onLineOf(a, b, v, s); });
+    }
+    std::unordered_map<uint64_t, uint32_t> triangleOf; // directed edge -> triangle
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        for (int k = 0; k < 3; ++k) triangleOf[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
+    for (const auto& [a, b] : open) {
+        const uint32_t root = loops.find(a);
+        if (!alongLine[root]) continue;
+        std::vector<std::pair<double, uint32_t>> on;
+        for (uint32_t v : pointsOf[root])
+            if (double s = 0; onLineOf(a, b, v, s) && s > 0 && s < 1) on.push_back({s, v});
+        if (on.empty()) continue;
+        std::sort(on.begin(), on.end());
+        std::vector<uint32_t> row{a};
+        for (const auto& [s, v] : on) row.push_back(v);
+        row.push_back(b);
+        const auto held = triangleOf.find(directedEdgeKey(a, b));
+        if (held == triangleOf.end()) continue;
+        const uint32_t t = held->second;
+        triangleOf.erase(held);
+        splitAlongSide(m, t, row, [&](uint32_t u, const std::array<uint32_t, 3>& piece) {
+            triangleOf[directedEdgeKey(piece[1], piece[2])] = u;
+            triangleOf[directedEdgeKey(piece[2], piece[0])] = u;
+        });
+    }
+}
+
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets) {
     const size_t n = mesh.tris.size();
     const double tol = nearLayers ? layerTolerance(mesh) : 0;
