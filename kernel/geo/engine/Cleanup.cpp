@@ -590,6 +590,9 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<u
 
 // Meshes of fewer triangles are cleaned whole: copying regions of them costs more than it saves.
 constexpr size_t fewestCopied = 4096;
+// Meshes of fewer triangles are cleaned whole by every pass: the rings that narrow a pass to
+// what the pass before changed cost more than they save.
+constexpr size_t fewestNarrowed = 16384;
 
 bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, const std::vector<bool>& look,
                    std::vector<uint32_t>* slots);
@@ -624,6 +627,7 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
     // The points the next pass looks at: on a large mesh, after the first pass, those within
     // reach of the points the pass before changed, and `active` gathers every point marked.
     const bool large = !slots && mesh.tris.size() >= fewestCopied;
+    const bool narrowed = large && mesh.tris.size() >= fewestNarrowed;
     Marks marks{large ? active : std::move(active), {}, {}};
     // The step, then the pillows left: after the first step that changed something, those among
     // the active points (the run may have left some there), after later ones those at the points
@@ -635,19 +639,28 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
         if (changed) removePillows(mesh, pillowsSought ? marks.changed : marks.active, slots), pillowsSought = true;
         return changed;
     };
+    // The points looked at when the copies last held too much or reached their edge: the rings
+    // around a few fewer would hold as much, so the copies are tried again once they halved.
+    size_t tried = SIZE_MAX;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        if (large && cleanedAround(mesh, tol, active, marks.active, slots)) return;
+        if (pass == 0 ? large : narrowed) {
+            const size_t looked = narrowed ? size_t(std::count(marks.active.begin(), marks.active.end(), true)) : 0;
+            if (2 * looked <= tried) {
+                if (cleanedAround(mesh, tol, active, marks.active, slots)) return;
+                tried = looked;
+            }
+        }
         marks.inPass.assign(mesh.points.size(), false);
         bool changed = edit(mergeShortEdges);
         bool edited = changed;
         changed = flipCaps(mesh, tol, marks) || changed;
         if (edit(collapseFlatVertices)) changed = edited = true;
-        if (large) {
+        if (narrowed) {
             active.resize(mesh.points.size(), false);
             for (size_t v = 0; v < active.size(); ++v) active[v] = active[v] || marks.active[v];
         }
         if (!changed) break;
-        if (large) {
+        if (narrowed) {
             marks.active = marks.inPass;
             for (int r = 0; r < decidingRings; ++r) marks.active = withNeighbours(mesh, marks.active);
             for (size_t v = 0; v < active.size(); ++v) marks.active[v] = marks.active[v] && active[v];
@@ -661,7 +674,7 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
         if (flipped.size() == longestCycle) flipped.pop_front();
         flipped.push_back(std::move(now));
     }
-    if (!large) active = std::move(marks.active);
+    if (!narrowed) active = std::move(marks.active);
 }
 
 // Cleans a large mesh around the points `look` (active ones) through copies of the triangles
@@ -677,14 +690,13 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, cons
     constexpr int copiedRings = 4, lookedRings = 3;
     std::vector<bool> near = look;
     for (int r = 0; r < copiedRings; ++r) near = withNeighbours(mesh, near);
-    SmallestRootSets<uint32_t> joined(mesh.points.size());
     std::vector<uint32_t> copied;
-    for (uint32_t t = 0; t < mesh.tris.size(); ++t) {
-        const auto& tr = mesh.tris[t];
-        if (near[tr[0]] || near[tr[1]] || near[tr[2]])
-            copied.push_back(t), joined.unite(tr[0], tr[1]), joined.unite(tr[0], tr[2]);
-    }
+    for (uint32_t t = 0; t < mesh.tris.size(); ++t)
+        if (near[mesh.tris[t][0]] || near[mesh.tris[t][1]] || near[mesh.tris[t][2]]) copied.push_back(t);
     if (2 * copied.size() > mesh.tris.size()) return false;
+    SmallestRootSets<uint32_t> joined(mesh.points.size());
+    for (uint32_t t : copied)
+        joined.unite(mesh.tris[t][0], mesh.tris[t][1]), joined.unite(mesh.tris[t][0], mesh.tris[t][2]);
     // Regions come in the order of their first triangle; each copy numbers its points and
     // triangles in their order, so the passes take them in the order they would take them in the
     // whole mesh.
