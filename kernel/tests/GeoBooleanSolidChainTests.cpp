@@ -39,14 +39,17 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
 // the differences are sound in their first run, though a near run would have settled near ties
 // there against the exact signs. Two overlapping far from the origin, one corner in common: the
 // difference's exact run keeps faces lying on each other as layers, which its clean-up resolves,
-// again at the run's volume.
+// again at the run's volume. Three scaled by 0.001, two apart as one operand: the union's exact run
+// keeps layers a rounding apart that close only resolved as sheets are (a crossing beside a corner
+// taken as the corner, slivers of rounding width dropped).
 TEST(GeoBooleanSolidChains, BoxesAgainstEachOtherOnATurnedGridEndEarly) {
     struct Pair {
         const char* file;
         double common; // the intersection's volume
     };
     for (const Pair& pair : {Pair{"mesh_pair_turned_boxes_a_rounding_apart.txt", 0},
-                             Pair{"mesh_pair_turned_boxes_sharing_a_corner.txt", 2}}) {
+                             Pair{"mesh_pair_turned_boxes_sharing_a_corner.txt", 2},
+                             Pair{"mesh_pair_turned_boxes_scaled_down.txt", 1e-9}}) {
         const std::vector<TaggedMesh> m =
             readMeshes(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" / pair.file);
         ASSERT_EQ(m.size(), 2u);

@@ -387,10 +387,17 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         // but for layers (faces lying on each other, a wall of no thickness) is the exact boolean
         // but for faces of no thickness: its clean-up replaces each plane's faces by what they
         // add up to. Where that leaves it closed, with nothing lying on anything and the volume
-        // the closed run had, it is the regular solid the exact boolean bounds: sound.
+        // the closed run had, it is the regular solid the exact boolean bounds: sound. Layers a
+        // rounding apart whose outlines do not close that way (a corner of one a rounding off the
+        // other's side) are resolved as sheets are.
         if (exact && !exact->mended && !exact->crossed) {
             TaggedMesh joined = exact->mesh;
-            if (flattened(joined, !exact->layered) == Layering::none) {
+            Layering left = flattened(joined, !exact->layered);
+            if (left != Layering::none && exact->layered) {
+                joined = exact->mesh;
+                left = flattened(joined, true);
+            }
+            if (left == Layering::none) {
                 joined.knownVolume = meshVolume(joined);
                 if (std::fabs(*joined.knownVolume - exact->volume) <= volumeTolerance) {
                     exact->mesh = std::move(joined);
