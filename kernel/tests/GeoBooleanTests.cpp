@@ -295,6 +295,14 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     TaggedMesh tinyTilted = box({2 - tiny, 0.5, 0.5}, {2, 0.5 + tiny, 0.5 + tiny}, 1);
     for (Vec3& p : tinyTilted.points)
         if (p.x == 2 && p.z > 0.5) p.x = std::nextafter(2.0, 1.0);
+    // Triangles of no area between four points from a to b, closed like a tetrahedron.
+    auto flatShell = [](Vec3 a, Vec3 b) {
+        TaggedMesh shell;
+        for (double f : {0.0, 0.25, 0.5, 1.0}) shell.points.push_back(a + (b - a) * f);
+        shell.tris = {{0, 1, 3}, {3, 2, 0}, {1, 2, 3}, {0, 2, 1}};
+        shell.origin.assign(4, 1), shell.faceIDs.assign(4, 0);
+        return shell;
+    };
     constexpr Layering none = Layering::none, sheets = Layering::sheets, layers = Layering::layers;
     struct Case {
         const char* name;
@@ -315,7 +323,9 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
         {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
         {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, sheets, false},
         {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, none, true},
-        {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, none, false}};
+        {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, none, false},
+        {"a flat shell through a face", flatShell({1.5, 0.3, 0.6}, {3, 0.3, 0.6}), false, none, true},
+        {"a flat shell on a face", flatShell({2, 0.1, 0.5}, {2, 0.9, 0.5}), false, none, false}};
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
         m.append(c.other);

@@ -896,7 +896,9 @@ namespace {
 
 // How deep triangles t and u cross: how far inside both the line where they meet runs. Zero for
 // triangles that share a side, only touch up to tol, lie in one plane (layers are judged by
-// onEachOther) or are too thin to have a plane.
+// onEachOther) or are both too thin to have a plane. One too thin to have a plane counts as its
+// longest side, passing through the other as deep as it reaches on both sides and inside it: a
+// closed shell of such triangles would otherwise cross the rest unseen.
 double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
                      const std::array<uint32_t, 3>& u) {
     int shared = 0;
@@ -904,19 +906,36 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
     if (shared >= 2) return 0;
     struct Side {
         std::array<Vec3, 3> p;
-        Vec3 n;      // unit normal
-        double d[3]; // heights of the other triangle's points over this plane
+        Vec3 n;             // unit normal
+        double d[3];        // heights of the other triangle's points over this plane
+        size_t longest = 0; // its longest side runs from corner `longest` on
     };
+    auto inset = [](const Side& side, const Vec3& q) {
+        double d = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < 3; ++k)
+            d = std::min(d, dot(q - side.p[k], normalize(cross(side.n, side.p[(k + 1) % 3] - side.p[k]))));
+        return d;
+    };
+    auto sideLength = [](const Side& side, size_t k) { return length(side.p[(k + 1) % 3] - side.p[k]); };
     Side s[2];
+    bool thin[2];
     for (int i = 0; i < 2; ++i) {
         const auto& w = i == 0 ? t : u;
         s[i].p = {m.points[w[0]], m.points[w[1]], m.points[w[2]]};
         const Vec3 n = normal(m, w);
-        double longest = 0;
-        for (int k = 0; k < 3; ++k)
-            longest = std::max(longest, length(s[i].p[size_t((k + 1) % 3)] - s[i].p[size_t(k)]));
-        if (!(length(n) > tol * longest)) return 0;
-        s[i].n = normalize(n);
+        for (size_t k = 1; k < 3; ++k)
+            if (sideLength(s[i], k) > sideLength(s[i], s[i].longest)) s[i].longest = k;
+        thin[i] = !(length(n) > tol * sideLength(s[i], s[i].longest));
+        if (!thin[i]) s[i].n = normalize(n);
+    }
+    if (thin[0] && thin[1]) return 0;
+    if (thin[0] || thin[1]) {
+        const Side &segment = s[thin[0] ? 0 : 1], &face = s[thin[0] ? 1 : 0];
+        const Vec3 a = segment.p[segment.longest], b = segment.p[(segment.longest + 1) % 3];
+        const double da = dot(a - face.p[0], face.n), db = dot(b - face.p[0], face.n);
+        const double through = std::min(std::max(da, db), -std::min(da, db));
+        if (through <= tol) return 0;
+        return std::min(through, inset(face, a + (b - a) * (da / (da - db))));
     }
     for (int i = 0; i < 2; ++i)
         for (size_t k = 0; k < 3; ++k) s[i].d[k] = dot(s[1 - i].p[k] - s[i].p[0], s[i].n);
@@ -942,12 +961,6 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
                  b1 = dot(cut[1][1], along);
     const double lo = std::max(a0, b0), hi = std::min(a1, b1);
     if (hi - lo <= tol) return 0;
-    auto inset = [](const Side& side, const Vec3& q) {
-        double d = std::numeric_limits<double>::infinity();
-        for (size_t k = 0; k < 3; ++k)
-            d = std::min(d, dot(q - side.p[k], normalize(cross(side.n, side.p[(k + 1) % 3] - side.p[k]))));
-        return d;
-    };
     auto at = [](const std::array<Vec3, 2>& c, double c0, double c1, double x) {
         return c[0] + (c[1] - c[0]) * ((x - c0) / (c1 - c0));
     };
