@@ -522,13 +522,13 @@ TEST(GeoBoolean, LayersARoundingApartAddUp) {
 // second call, sides crossing a rounding beside a corner meet at the corner, a sliver a
 // rounding wide left between the outlines goes, as do holes a rounding thin and a region that
 // cancels out, where the layers' sides run along one line, shifted, each side is split at the
-// other's corner, and open edges left along one line after the clean-up are split at each other's
-// points.
+// other's corner, and open edges left along one line after the clean-up (some run twice one way,
+// with a triangle of no area along them) are split at each other's points.
 TEST(GeoBoolean, SheetsOfExactRunsResolve) {
     constexpr double volumeOfRounding = 1e-12; // the sheets' volume, against the mesh's
     for (const char* name : {"joined_copies_with_slivers.txt", "outline_spike.txt", "border_point_on_one_side.txt",
                              "two_planes.txt", "flat_pieces.txt", "crossing_beside_corner.txt", "rounding_sliver.txt",
-                             "thin_holes.txt", "shifted_sides.txt", "seam_along_line.txt"}) {
+                             "thin_holes.txt", "shifted_sides.txt", "seam_along_line.txt", "seam_run_twice.txt"}) {
         SCOPED_TRACE(name);
         const std::vector<TaggedMesh> read = readMeshes(corpus / "sheets" / name);
         ASSERT_EQ(read.size(), 1u);

@@ -325,7 +325,9 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
                 bool changed = false;
                 if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers, nearOnly)) {
                     std::vector<bool> fresh = cleanMesh(*resolved);
-                    splitSeamsAlongLines(*resolved); // the clean-up drops flat triangles along them
+                    // Sheets only: in a plane of layers (a tube crossing itself at one height), that
+                    // let the crossing pass as mended.
+                    if (nearOnly) splitSeamsAlongLines(*resolved);
                     bool overlapping = false;
                     if (closes(*resolved, fresh, overlapping) && !overlapping) m = std::move(*resolved), changed = true;
                 }

@@ -112,10 +112,11 @@ Layering overlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& acti
 /// and crossings beside a corner are the corner.
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets = false);
 
-/// Where the mesh's open edges run in loops along one line (a resolved plane's outline and the
-/// border beyond it meeting along a side, each with points the other lacks), splits each edge of
-/// such a loop at the loop's points on it: a loop along a line runs each stretch between its
-/// points as often one way as the other, so the pieces pair up.
+/// Where the mesh's open edges (or edges run more often one way than the other) run in loops
+/// along one line (a resolved plane's outline and the border beyond it meeting along a side, each
+/// with points the other lacks), drops the triangles of no area along that line and splits every
+/// side along it at the loop's points: a loop along a line runs each stretch between its points as
+/// often one way as the other, so the pieces pair up.
 void splitSeamsAlongLines(TaggedMesh& mesh);
 
 /// Whether two triangles at one of the `active` points, or at a point of a triangle there, form a

@@ -503,18 +503,23 @@ void splitAtTJunctions(TaggedMesh& m) {
 } // namespace
 
 void splitSeamsAlongLines(TaggedMesh& m) {
-    const std::vector<std::pair<uint32_t, uint32_t>> open = openEdges(m);
-    if (open.empty()) return;
-    // The loops of open edges, as sets of points joined by them.
+    // The directed edges run more often than the other way (open, or run twice by sheets
+    // touching along them), and the loops they form, as sets of points joined by them.
+    std::unordered_map<uint64_t, int> runs; // directed edge -> triangles running it
+    for (const auto& t : m.tris)
+        for (int k = 0; k < 3; ++k) ++runs[directedEdgeKey(t[k], t[(k + 1) % 3])];
     SmallestRootSets<uint32_t> loops(m.points.size());
-    for (const auto& [a, b] : open) loops.unite(a, b);
-    std::unordered_map<uint32_t, std::vector<uint32_t>> pointsOf; // by the loop's root
-    for (const auto& [a, b] : open)
-        for (uint32_t v : {a, b}) pointsOf[loops.find(v)].push_back(v);
-    for (auto& [root, pts] : pointsOf) {
-        std::sort(pts.begin(), pts.end());
-        pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    std::vector<uint32_t> ends;
+    for (const auto& [key, n] : runs) {
+        const uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
+        const auto back = runs.find(directedEdgeKey(b, a));
+        if (back == runs.end() || back->second < n) loops.unite(a, b), ends.push_back(a), ends.push_back(b);
     }
+    if (ends.empty()) return;
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::unordered_map<uint32_t, std::vector<uint32_t>> pointsOf; // by the loop's root
+    for (uint32_t v : ends) pointsOf[loops.find(v)].push_back(v);
     // Whether point v lies on the line through a and b (within the distance that makes points
     // copies of one another when layers are resolved), and where along it.
     const double tol = layerTolerance(m);
@@ -526,7 +531,7 @@ void splitSeamsAlongLines(TaggedMesh& m) {
     };
     // A loop lies along one line where every point lies on the line through its two ends (the
     // point farthest from any point, and the one farthest from that).
-    std::unordered_map<uint32_t, bool> alongLine;
+    std::vector<bool> alongLine(m.points.size(), false); // by the loop's root
     for (const auto& [root, pts] : pointsOf) {
         auto farthest = [&](uint32_t from) {
             uint32_t best = from;
@@ -538,29 +543,35 @@ void splitSeamsAlongLines(TaggedMesh& m) {
         double s = 0;
         alongLine[root] = std::all_of(pts.begin(), pts.end(), [&](uint32_t v) { return onLineOf(a, b, v, s); });
     }
-    std::unordered_map<uint64_t, uint32_t> triangleOf; // directed edge -> triangle
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        for (int k = 0; k < 3; ++k) triangleOf[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
-    for (const auto& [a, b] : open) {
-        const uint32_t root = loops.find(a);
-        if (!alongLine[root]) continue;
-        std::vector<std::pair<double, uint32_t>> on;
-        for (uint32_t v : pointsOf[root])
-            if (double s = 0; onLineOf(a, b, v, s) && s > 0 && s < 1) on.push_back({s, v});
-        if (on.empty()) continue;
-        std::sort(on.begin(), on.end());
-        std::vector<uint32_t> row{a};
-        for (const auto& [s, v] : on) row.push_back(v);
-        row.push_back(b);
-        const auto held = triangleOf.find(directedEdgeKey(a, b));
-        if (held == triangleOf.end()) continue;
-        const uint32_t t = held->second;
-        triangleOf.erase(held);
-        splitAlongSide(m, t, row, [&](uint32_t u, const std::array<uint32_t, 3>& piece) {
-            triangleOf[directedEdgeKey(piece[1], piece[2])] = u;
-            triangleOf[directedEdgeKey(piece[2], piece[0])] = u;
-        });
+    // Triangles of no area along such a line run out along it and back: they go.
+    std::vector<bool> flat(m.tris.size(), false);
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        const auto& tr = m.tris[t];
+        const uint32_t root = loops.find(tr[0]);
+        double s = 0;
+        flat[t] = alongLine[root] && loops.find(tr[1]) == root && loops.find(tr[2]) == root &&
+                  onLineOf(tr[0], tr[1], tr[2], s);
     }
+    removeDead(m, flat);
+    // Every side along such a line, whichever way it runs, is split at the loop's points on it.
+    const size_t count = m.tris.size();
+    for (uint32_t t = 0; t < count; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = m.tris[t][k], b = m.tris[t][(k + 1) % 3];
+            const uint32_t root = loops.find(a);
+            if (!alongLine[root] || loops.find(b) != root) continue;
+            double s = 0;
+            std::vector<std::pair<double, uint32_t>> on;
+            for (uint32_t v : pointsOf[root])
+                if (onLineOf(a, b, v, s) && s > 0 && s < 1) on.push_back({s, v});
+            if (on.empty()) continue;
+            std::sort(on.begin(), on.end());
+            std::vector<uint32_t> row{a};
+            for (const auto& [at, v] : on) row.push_back(v);
+            row.push_back(b);
+            splitAlongSide(m, t, row, [](uint32_t, const std::array<uint32_t, 3>&) {});
+            break; // its other sides run to the opposite corner, off the line
+        }
 }
 
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets) {
