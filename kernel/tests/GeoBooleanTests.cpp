@@ -626,10 +626,14 @@ int replayMeshPairs(const std::filesystem::path& dir) {
 TEST(GeoBoolean, MeshPairCorpus) { EXPECT_GT(replayMeshPairs(corpus), 0); }
 
 // Mesh pairs that still fail; a fix moves them up into the corpus.
-TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) { EXPECT_GT(replayMeshPairs(corpus / "open-failures"), 0); }
+TEST(GeoBoolean, DISABLED_MeshPairOpenFailures) {
+    if (replayMeshPairs(corpus / "open-failures") == 0) GTEST_SKIP() << "no mesh pair is open";
+}
 
 // Chains found by the stress run below that still fail; a fix moves them up into the corpus.
-TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) { EXPECT_GT(replayBoxChains(corpus / "open-failures"), 0); }
+TEST(GeoBoolean, DISABLED_BoxChainOpenFailures) {
+    if (replayBoxChains(corpus / "open-failures") == 0) GTEST_SKIP() << "no box chain is open";
+}
 
 // A stress run on threads reports its failures in seed order, and a seed that throws is one of
 // them while the others go on.

@@ -421,7 +421,9 @@ int replaySolidChains(const std::filesystem::path& dir) {
 TEST(GeoBooleanOracle, SolidChainCorpus) { replaySolidChains(corpus); }
 
 // Chains found by the stress run below that still fail; a fix moves them up into the corpus.
-TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) { EXPECT_GT(replaySolidChains(corpus / "open-failures"), 0); }
+TEST(GeoBooleanOracle, DISABLED_SolidChainOpenFailures) {
+    if (replaySolidChains(corpus / "open-failures") == 0) GTEST_SKIP() << "no solid chain is open";
+}
 
 // Drops steps, first to last, while the chain still fails the same way, and ends it at the
 // failing step.
