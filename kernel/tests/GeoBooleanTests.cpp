@@ -554,12 +554,15 @@ TEST(GeoBoolean, SheetsOfExactRunsResolve) {
 // an order along it that stepped out of the other operand and back (its place there is
 // ill-conditioned), once where the ill-conditioned crossing came first and once where it came
 // before firm ones that had to come first; and a loop where one operand meets a face of the
-// other, running out to a point and back, took its winding from a piece on the wrong side. The
-// first run closes now.
+// other, running out to a point and back, took its winding from a piece on the wrong side. Far
+// from the origin, a difference's sheets resolved on a grid of their plane's extent, finer than
+// the points' rounding, left sides a rounding apart crossing instead of meeting. The first run
+// closes now.
 TEST(GeoBoolean, FirstRunsClose) {
     for (const auto& [name, kind] : {std::pair{"edge_grazing_faces.txt", BooleanKind::subtract},
                                      std::pair{"crossing_at_an_edge_end.txt", BooleanKind::add},
-                                     std::pair{"loop_of_no_area.txt", BooleanKind::subtract}}) {
+                                     std::pair{"loop_of_no_area.txt", BooleanKind::subtract},
+                                     std::pair{"sheets_far_from_origin.txt", BooleanKind::subtract}}) {
         SCOPED_TRACE(name);
         const std::vector<TaggedMesh> m = readMeshes(corpus / "first-runs" / name);
         ASSERT_EQ(m.size(), 2u);

@@ -323,7 +323,12 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
             if (nearOnly && !nearLayers) continue;
             for (int pass = 0; pass < resolvingPasses; ++pass) {
                 bool changed = false;
-                if (std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers, nearOnly)) {
+                // Up to rounding, the plane's grid is tried, then where that leaves the mesh
+                // open, one of the points' rounding (sides a rounding apart far from the origin).
+                for (bool coarseGrid : {false, true}) {
+                    if (changed || (coarseGrid && !nearLayers)) break;
+                    std::optional<TaggedMesh> resolved = withoutLayers(m, nearLayers, nearOnly, coarseGrid);
+                    if (!resolved) continue;
                     std::vector<bool> fresh = cleanMesh(*resolved);
                     // Sheets only: in a plane of layers (a tube crossing itself at one height), that
                     // let the crossing pass as mended.

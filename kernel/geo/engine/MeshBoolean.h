@@ -109,8 +109,12 @@ Layering overlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& acti
 /// Nothing when the mesh has no layers or they do not add up to one face anywhere; the caller
 /// checks the result is closed. With `sheets` (and `nearLayers`), the layers are faces turned
 /// against each other a rounding apart: slivers of that width their outlines leave are dropped
-/// and crossings beside a corner are the corner.
-std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets = false);
+/// and crossings beside a corner are the corner. A plane's points go on a grid of its own extent;
+/// with `coarseGrid` (and `nearLayers`), on one no finer than a few units in the last place of its
+/// largest coordinate: far from the origin, a plane's grid is finer than its points' rounding, and
+/// sides a rounding apart cross there instead of meeting.
+std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets = false,
+                                        bool coarseGrid = false);
 
 /// Where the mesh's open edges (or edges run more often one way than the other) run in loops
 /// along one line (a resolved plane's outline and the border beyond it meeting along a side, each

@@ -49,14 +49,15 @@ void splitAlongSide(TaggedMesh& m, uint32_t t, const std::vector<uint32_t>& row,
 
 // The solid a plane's faces bound, wall-free: per plane, the area faced one way less the area
 // faced the other way, each kept facing its own way. Clipper works on integers: points go on a
-// grid 2^-48 of the plane's extent, far finer than the clean-up's tolerance and coarser than
+// grid 2^-48 of the plane's extent (or of the points' rounding, see withoutLayers), far finer than the clean-up's tolerance and coarser than
 // rounding, so sides crossing by a rounding meet as collinear. Points of the mesh map back to
 // themselves; crossing points are new and lie on the triangle edges they were cut from.
 class LayerResolver {
 public:
     // Points within `tolerance` of each other are copies of one point; `sheets`: the planes are
-    // faces turned against each other a rounding apart.
-    LayerResolver(TaggedMesh& m, double tolerance, bool sheets) : m_(m), tol_(tolerance), sheets_(sheets) {
+    // faces turned against each other a rounding apart; `coarseGrid`: see withoutLayers.
+    LayerResolver(TaggedMesh& m, double tolerance, bool sheets, bool coarseGrid)
+        : m_(m), tol_(tolerance), sheets_(sheets), coarseGrid_(coarseGrid) {
         for (uint32_t t = 0; t < m.tris.size(); ++t)
             for (int k = 0; k < 3; ++k) edges_[directedEdgeKey(m.tris[t][k], m.tris[t][(k + 1) % 3])] = t;
     }
@@ -97,7 +98,15 @@ private:
             for (uint32_t v : m_.tris[t]) box.add(flat(v));
         centre_ = (box.lo + box.hi) * 0.5;
         const double half = std::max({box.hi.x - centre_.x, box.hi.y - centre_.y, tolerance::nonZeroSize});
-        scale_ = std::ldexp(1.0, bits - std::ilogb(half) - 1);
+        int exponent = bits - std::ilogb(half) - 1;
+        if (coarseGrid_) {
+            double largest = 0;
+            for (uint32_t t : group)
+                for (uint32_t v : m_.tris[t])
+                    for (int k = 0; k < 3; ++k) largest = std::max(largest, std::fabs(m_.points[v][k]));
+            exponent = std::min(exponent, -std::ilogb(std::max(tolerance::gridStep * largest, tolerance::nonZeroSize)));
+        }
+        scale_ = std::ldexp(1.0, exponent);
         // Each side's triangles as Clipper paths; the mesh's points by their integer position.
         // Copies of one point (where the solid touches itself) share a grid point.
         std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::vector<uint32_t>> known;
@@ -391,6 +400,7 @@ private:
     double scale_ = 1;
     double tol_ = 0;
     bool sheets_ = false;
+    bool coarseGrid_ = false;
 };
 
 // The directed edges of the mesh that no triangle runs the other way.
@@ -574,7 +584,7 @@ void splitSeamsAlongLines(TaggedMesh& m) {
         }
 }
 
-std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets) {
+std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets, bool coarseGrid) {
     const size_t n = mesh.tris.size();
     const double tol = nearLayers ? layerTolerance(mesh) : 0;
     // Whether point v lies in the plane of triangle t (exactly, or within the tolerance).
@@ -596,7 +606,7 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers,
     if (partners.empty()) return std::nullopt;
     TaggedMesh m = mesh;
     m.knownVolume.reset();
-    LayerResolver resolver(m, tol, nearLayers && sheets);
+    LayerResolver resolver(m, tol, nearLayers && sheets, nearLayers && coarseGrid);
     resolver.groupOf.assign(n, -1);
     // Each plane with layers: its triangles reached across edges and layers, and up to rounding
     // any triangle of the plane near them (a sliver that overlaps by too little to count as a

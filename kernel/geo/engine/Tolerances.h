@@ -20,6 +20,9 @@ inline constexpr double apartPerSnap = 2000;
 /// largest coordinate, with room: boxes padded by it touch where their meshes do, points this
 /// close are one place, and no exact decision of pairs farther apart can be near a tie.
 inline constexpr double pointRounding = 1e-12;
+/// The finest grid step a plane resolved up to rounding is put on: four units in the last place,
+/// so that points a rounding apart share a grid point wherever the plane lies.
+inline constexpr double gridStep = 0x1p-50;
 /// How far beyond the other operand's box its region reaches: far above rounding and the snap,
 /// so every triangle a decision can tie with is in.
 inline constexpr double regionMargin = 1e-9;
