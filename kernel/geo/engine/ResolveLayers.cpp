@@ -542,7 +542,8 @@ void splitSeamsAlongLines(TaggedMesh& m) {
     // A loop lies along one line where every point lies on the line through its two ends (the
     // point farthest from any point, and the one farthest from that).
     std::vector<bool> alongLine(m.points.size(), false); // by the loop's root
-    for (const auto& [root, pts] : pointsOf) {
+    for (const auto& loop : pointsOf) {
+        const std::vector<uint32_t>& pts = loop.second;
         auto farthest = [&](uint32_t from) {
             uint32_t best = from;
             for (uint32_t v : pts)
@@ -551,7 +552,7 @@ void splitSeamsAlongLines(TaggedMesh& m) {
         };
         const uint32_t a = farthest(pts.front()), b = farthest(a);
         double s = 0;
-        alongLine[root] = std::all_of(pts.begin(), pts.end(), [&](uint32_t v) { return onLineOf(a, b, v, s); });
+        alongLine[loop.first] = std::all_of(pts.begin(), pts.end(), [&](uint32_t v) { return onLineOf(a, b, v, s); });
     }
     // Triangles of no area along such a line run out along it and back: they go.
     std::vector<bool> flat(m.tris.size(), false);
