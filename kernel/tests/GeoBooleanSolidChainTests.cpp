@@ -28,8 +28,8 @@ TEST(GeoBooleanSolidChains, TurnedSolidsOnASharedGrid) {
     for (size_t i = 0; i < after.size(); ++i) total += after[i] - before[i];
     auto taken = [&](Rung rung) { return after[size_t(rung)] - before[size_t(rung)]; };
     const uint64_t first = taken(Rung::first), confirmed = taken(Rung::nearConfirmed);
-    EXPECT_GE(double(first), 0.99 * double(total)) << first << " of " << total << " booleans in their first run";
-    EXPECT_GE(double(first + confirmed), 0.995 * double(total))
+    EXPECT_GE(double(first), 0.998 * double(total)) << first << " of " << total << " booleans in their first run";
+    EXPECT_GE(double(first + confirmed), 0.999 * double(total))
         << first + confirmed << " of " << total << " booleans in their first run, or it and a near run it confirmed";
 }
 
