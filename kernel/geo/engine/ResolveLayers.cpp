@@ -49,9 +49,10 @@ void splitAlongSide(TaggedMesh& m, uint32_t t, const std::vector<uint32_t>& row,
 
 // The solid a plane's faces bound, wall-free: per plane, the area faced one way less the area
 // faced the other way, each kept facing its own way. Clipper works on integers: points go on a
-// grid 2^-48 of the plane's extent (or of the points' rounding, see withoutLayers), far finer than the clean-up's tolerance and coarser than
-// rounding, so sides crossing by a rounding meet as collinear. Points of the mesh map back to
-// themselves; crossing points are new and lie on the triangle edges they were cut from.
+// grid 2^-48 of the plane's extent (or of the points' rounding, see withoutLayers), far finer
+// than the clean-up's tolerance and coarser than rounding, so sides crossing by a rounding meet
+// as collinear. Points of the mesh map back to themselves; crossing points are new and lie on the
+// triangle edges they were cut from.
 class LayerResolver {
 public:
     // Points within `tolerance` of each other are copies of one point; `sheets`: the planes are
