@@ -11,6 +11,8 @@ cd "$build"
 if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then
   ctest --output-on-failure -j"$(nproc)"
 else
-  # The application's tests open real windows.
-  xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j"$(nproc)"
+  # The application's tests open real windows, each test in its own process. By default the
+  # virtual display resets whenever its last client leaves, and a process connecting during a
+  # reset loses its connection (SIGPIPE) or its OpenGL context (a crash inside Qt): it must not.
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure -j"$(nproc)"
 fi

@@ -293,17 +293,18 @@ TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
 namespace {
 
 // A virtual display shared by many test processes can refuse connections for a while when the
-// machine is loaded, and Qt then gives up at once: wait for one to succeed. Where none does, the
-// cases run on the offscreen platform rather than aborting the whole process.
-bool waitForDisplay() {
+// machine is loaded, and Qt then gives up at once: wait for one to succeed. The connection is
+// kept until Qt has its own: were ours the display's last client, closing it could reset the
+// display under Qt. Where none succeeds, the cases run on the offscreen platform rather than
+// aborting the whole process.
+xcb_connection_t* waitForDisplay() {
     for (int attempt = 0; attempt < 200; ++attempt) {
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        const bool connected = xcb_connection_has_error(connection) == 0;
+        if (xcb_connection_has_error(connection) == 0) return connection;
         xcb_disconnect(connection);
-        if (connected) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -311,15 +312,18 @@ bool waitForDisplay() {
 int main(int argc, char** argv) {
     // Without a display the window cases still run on the offscreen platform; with one, Qt falls
     // back to it where its own connection is refused after ours succeeded.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM",
-                !qEnvironmentVariableIsEmpty("DISPLAY") && waitForDisplay() ? "xcb;offscreen" : "offscreen");
+    xcb_connection_t* display = nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) display = waitForDisplay();
+        qputenv("QT_QPA_PLATFORM", display ? "xcb;offscreen" : "offscreen");
+    }
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
+    if (display) xcb_disconnect(display);
     QApplication::setOrganizationName(QStringLiteral("QuarvelTests"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath() + "/quarvel-shell-settings");
     ::testing::InitGoogleTest(&argc, argv);
