@@ -1,4 +1,5 @@
 // Operands welded to their precision before a boolean, and which operand a first run moves.
+#include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/Precision.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
@@ -54,7 +55,7 @@ TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
         TaggedMesh m;
         m.points = c.moving;
         m.tris = c.tris;
-        const std::optional<TaggedMesh> w = welded(m, f, reach);
+        const std::optional<TaggedMesh> w = welded(m, f, boxOf(m), boxOf(f), reach);
         EXPECT_EQ(w ? w->points : m.points, c.expected) << c.name;
         EXPECT_EQ(bool(w), c.expected != c.moving) << c.name;
     }
@@ -136,11 +137,11 @@ TEST(GeoPrecision, FaceReachingIntoTheOtherBoxIsWeldedWhole) {
 // Each boolean rounds new points: its result's precision is worse than its operands'.
 TEST(GeoPrecision, GrowsWithEachBoolean) {
     TaggedMesh shape = box({0, 0, 0}, {2, 2, 2});
-    double last = precisionOf(shape);
+    double last = precisionOf(shape, boxOf(shape));
     for (int i = 0; i < 3; ++i) {
         shape = booleanMeshes(shape, box({0.5 + i, 0.5, 0.5}, {1.5 + i, 1.5, 3}, 1), BooleanKind::subtract);
-        EXPECT_GT(precisionOf(shape), last) << "boolean " << i;
-        last = precisionOf(shape);
+        EXPECT_GT(precisionOf(shape, boxOf(shape)), last) << "boolean " << i;
+        last = precisionOf(shape, boxOf(shape));
     }
 }
 

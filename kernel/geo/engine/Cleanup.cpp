@@ -8,6 +8,7 @@
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 #include "kernel/geo/engine/Predicates.h"
@@ -46,6 +47,7 @@ void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
     std::vector<uint32_t> map(m.points.size(), UINT32_MAX);
     std::vector<Vec3> pts;
     std::vector<bool> kept;
+    pts.reserve(m.points.size()), kept.reserve(m.points.size());
     for (auto& t : m.tris)
         for (uint32_t& v : t) {
             if (map[v] == UINT32_MAX)
@@ -128,7 +130,9 @@ bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const st
 // Every triangle's normal, as normal() gives it; a step that edits triangles renews theirs.
 std::vector<Vec3> normalsOf(const TaggedMesh& m) {
     std::vector<Vec3> normals(m.tris.size());
-    for (size_t t = 0; t < m.tris.size(); ++t) normals[t] = normal(m, m.tris[t]);
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t) normals[t] = normal(m, m.tris[t]);
+    });
     return normals;
 }
 
@@ -759,8 +763,12 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, cons
 struct Piece {
     Box box;
     double volume = 0;
-    void add(const TaggedMesh& m, const std::array<uint32_t, 3>& tr, const Vec3& o) {
-        volume += dot(m.points[tr[0]] - o, cross(m.points[tr[1]] - o, m.points[tr[2]] - o)) / 6;
+    // Triangle tr's share of the volume, about point o.
+    static double share(const TaggedMesh& m, const std::array<uint32_t, 3>& tr, const Vec3& o) {
+        return dot(m.points[tr[0]] - o, cross(m.points[tr[1]] - o, m.points[tr[2]] - o)) / 6;
+    }
+    void add(const TaggedMesh& m, const std::array<uint32_t, 3>& tr, double share) {
+        volume += share;
         for (uint32_t v : tr) box.add(m.points[v]);
     }
     // Whether it encloses no more than rounding: a volume below a tiny part of the cube of its
@@ -778,18 +786,23 @@ struct Piece {
 void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
     SmallestRootSets<uint32_t> pieces(m.points.size());
     for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
-    std::vector<uint32_t> pieceOf(m.tris.size());
+    std::vector<uint32_t> pieceOf(m.tris.size()), rootOf(m.tris.size());
     std::vector<uint32_t> number(m.points.size(), UINT32_MAX);
     std::vector<Piece> all;
     for (size_t t = 0; t < m.tris.size(); ++t) {
-        const auto& tr = m.tris[t];
-        const uint32_t root = pieces.find(tr[0]);
+        const uint32_t root = pieces.find(m.tris[t][0]);
         if (number[root] == UINT32_MAX) number[root] = uint32_t(all.size()), all.emplace_back();
-        all[number[root]].add(m, tr, m.points[root]);
-        pieceOf[t] = number[root];
+        pieceOf[t] = number[root], rootOf[t] = root;
     }
-    std::vector<bool> dead(m.tris.size());
-    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = all[pieceOf[t]].sliver();
+    // The triangles' shares on threads; each piece sums its own in the order of its triangles.
+    std::vector<double> shares(m.tris.size());
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t) shares[t] = Piece::share(m, m.tris[t], m.points[rootOf[t]]);
+    });
+    for (size_t t = 0; t < m.tris.size(); ++t) all[pieceOf[t]].add(m, m.tris[t], shares[t]);
+    std::vector<bool> sliver(all.size()), dead(m.tris.size());
+    for (size_t i = 0; i < all.size(); ++i) sliver[i] = all[i].sliver();
+    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
     // The triangles left at the active points, joined across their edges; a part with an edge
     // not used as often one way as the other is open by itself (joined to the rest there).
     std::vector<uint32_t> near;
@@ -816,7 +829,7 @@ void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
     std::vector<Piece> part(near.size());
     for (uint32_t i = 0; i < near.size(); ++i) {
         const uint32_t root = parts.find(i);
-        part[root].add(m, m.tris[near[i]], m.points[m.tris[near[root]][0]]);
+        part[root].add(m, m.tris[near[i]], Piece::share(m, m.tris[near[i]], m.points[m.tris[near[root]][0]]));
     }
     for (uint32_t i = 0; i < near.size(); ++i)
         if (const uint32_t root = parts.find(i); !open[root] && part[root].sliver()) dead[near[i]] = true;
@@ -997,13 +1010,18 @@ bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     // A new triangle can lie on an old one that shares only an old point with it: the points of
     // the triangles at the active points are looked at too.
     const std::vector<bool> near = withNeighbours(m, active);
-    // The triangles at each of those points, gathered in one pass: a cut into a large mesh costs
-    // what it touches, not tables over the whole mesh.
-    std::vector<std::pair<uint32_t, uint32_t>> around; // (point, triangle), by point
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        for (uint32_t v : m.tris[t])
-            if (near[v]) around.push_back({v, t});
-    std::sort(around.begin(), around.end());
+    // The triangles at each of those points, (point, triangle) by point and then by triangle: they
+    // come by triangle, so a counting sort by point orders them.
+    const std::vector<std::pair<uint32_t, uint32_t>> found =
+        gatheredOverTriangles<std::pair<uint32_t, uint32_t>>(m, [&](uint32_t t, auto& out) {
+            for (uint32_t v : m.tris[t])
+                if (near[v]) out.push_back({v, t});
+        });
+    std::vector<uint32_t> bucket(m.points.size() + 1, 0);
+    for (const auto& f : found) ++bucket[f.first + 1];
+    for (size_t v = 0; v < m.points.size(); ++v) bucket[v + 1] += bucket[v];
+    std::vector<std::pair<uint32_t, uint32_t>> around(found.size());
+    for (const auto& f : found) around[bucket[f.first]++] = f;
     const double tol = layerTolerance(m);
     std::vector<Vec3> normals;
     for (size_t i = 0, j; i < around.size(); i = j) {

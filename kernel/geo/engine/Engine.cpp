@@ -30,7 +30,7 @@ namespace TolvaKernel::geo {
 namespace {
 
 // Points or triangles per range of a box handed to a thread.
-constexpr size_t boxRange = 65536;
+constexpr size_t boxRange = 16384;
 
 // The box of what `add(i, box)` adds for every i in [0, count), made in ranges on threads where
 // there are several: boxes join exactly, so it is the same however many threads.
@@ -1029,9 +1029,10 @@ public:
     // With `swapped`, a is the second operand of the boolean and b the first: the first operand
     // given is always the one that moves. `linear` picks how pieces are counted (see emitFaces).
     // `cancel` (may be null) is checked between the phases of the run.
-    Engine(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, bool swapped, double snap, NearTies nearTies,
-           const Cancellation* cancel)
-        : Engine(prepare(a, b, cancel), kind, swapped, snap, nearTies, cancel) {}
+    // `boxA` and `boxB` are the operands' triangle boxes (triangleBox).
+    Engine(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, const Box& boxB, BooleanKind kind, bool swapped,
+           double snap, NearTies nearTies, const Cancellation* cancel)
+        : Engine(prepare(a, b, boxA, boxB, cancel), kind, swapped, snap, nearTies, cancel) {}
 
     bool linear = false;
     // Both operands are one mesh: the boolean resolves where that mesh passes through itself.
@@ -1158,8 +1159,8 @@ public:
 private:
     // Both operands prepared, each as far as the other's box reaches. The margin is far above
     // rounding and the snap, so every triangle that a decision can tie with is in.
-    static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b, const Cancellation* cancel) {
-        const Box boxA = triangleBox(a), boxB = triangleBox(b);
+    static std::pair<Operand, Operand> prepare(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA,
+                                               const Box& boxB, const Cancellation* cancel) {
         const double margin = tolerance::regionMargin * (1 + largestCoordinate(boxA, boxB));
         const Box reachA = boxB.padded(margin), reachB = boxA.padded(margin);
         const bool large = std::min(a.tris.size(), b.tris.size()) > 8192;
@@ -1747,9 +1748,9 @@ private:
 
 } // namespace
 
-EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
-                    NearTies nearTies, const Cancellation* cancel) {
-    Engine engine(p, q, kind, swapped, snap, nearTies, cancel);
+EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, const Box& boxP, const Box& boxQ, BooleanKind kind,
+                    bool swapped, bool linear, double snap, NearTies nearTies, const Cancellation* cancel) {
+    Engine engine(p, q, boxP, boxQ, kind, swapped, snap, nearTies, cancel);
     engine.linear = linear;
     engine.selfUnion = &p == &q && kind == BooleanKind::add;
     TaggedMesh mesh = engine.run();

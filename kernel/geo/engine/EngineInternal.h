@@ -17,6 +17,27 @@ Box triangleBox(const TaggedMesh& m);
 /// The points of the triangles whose boxes meet `box` in pieces of the mesh that have none of the
 /// `fresh` points: pieces of an operand that nothing cut. Whether there are any.
 bool uncutPointsIn(const TaggedMesh& m, const std::vector<bool>& fresh, const Box& box, std::vector<bool>& points);
+/// Triangles per range of a whole-mesh scan handed to a thread.
+inline constexpr size_t triangleRange = 16384;
+
+/// What `gather(t, out)` appends for every triangle t, gathered in ranges on threads and joined in
+/// the ranges' order: the list one pass over the triangles would make.
+template <class Item, class Gather>
+std::vector<Item> gatheredOverTriangles(const TaggedMesh& m, Gather&& gather) {
+    std::vector<std::vector<Item>> ranges((m.tris.size() + triangleRange - 1) / triangleRange);
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        std::vector<Item>& out = ranges[begin / triangleRange];
+        for (size_t t = begin; t < end; ++t) gather(uint32_t(t), out);
+    });
+    if (ranges.size() == 1) return std::move(ranges[0]);
+    std::vector<Item> all;
+    size_t count = 0;
+    for (const auto& r : ranges) count += r.size();
+    all.reserve(count);
+    for (const auto& r : ranges) all.insert(all.end(), r.begin(), r.end());
+    return all;
+}
+
 /// The largest coordinate in the two boxes: rounding errors scale with it.
 double largestCoordinate(const Box& a, const Box& b);
 
@@ -65,12 +86,13 @@ struct EngineRun {
     bool woundTwice = false;
 };
 
-/// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand),
+/// One run of the engine: `p` moves (with `swapped` it is the boolean's second operand; `boxP` and
+/// `boxQ` are the operands' triangle boxes, worked out once for every run of a boolean),
 /// `linear` picks how pieces are counted, heights within `snap` are near ties, read as
 /// `nearTies` says. A union whose `p` and `q` are one object is that mesh's union with itself: the
 /// solid of its positive winding, where the mesh passes through itself. Throws GeoFailure where
 /// the run does not close up; with `cancel`, a cancelled run throws Cancelled.
-EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, BooleanKind kind, bool swapped, bool linear, double snap,
-                    NearTies nearTies, const Cancellation* cancel);
+EngineRun runEngine(const TaggedMesh& p, const TaggedMesh& q, const Box& boxP, const Box& boxQ, BooleanKind kind,
+                    bool swapped, bool linear, double snap, NearTies nearTies, const Cancellation* cancel);
 
 } // namespace TolvaKernel::geo

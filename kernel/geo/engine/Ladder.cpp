@@ -55,10 +55,11 @@ void mergeCrowdedPoints(TaggedMesh& m) {
         const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), 1.0});
         return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) <= tolerance::pointRounding * scale;
     };
-    std::vector<uint64_t> none;
-    for (const auto& t : m.tris)
+    std::vector<uint64_t> none = gatheredOverTriangles<uint64_t>(m, [&](uint32_t k, std::vector<uint64_t>& out) {
+        const auto& t = m.tris[k];
         for (int i = 0; i < 3; ++i)
-            if (tiny(m.points[t[i]], m.points[t[(i + 1) % 3]])) none.push_back(directedEdgeKey(t[i], t[(i + 1) % 3]));
+            if (tiny(m.points[t[i]], m.points[t[(i + 1) % 3]])) out.push_back(directedEdgeKey(t[i], t[(i + 1) % 3]));
+    });
     if (none.empty()) return;
     std::sort(none.begin(), none.end());
     SmallestRootSets<uint32_t> places(m.points.size());
@@ -145,9 +146,6 @@ std::pair<uint32_t, uint32_t> originRange(const TaggedMesh& m) {
     return {*low, *high};
 }
 
-// The largest coordinate of either mesh: rounding errors of their points scale with it.
-double extent(const TaggedMesh& a, const TaggedMesh& b) { return largestCoordinate(boxOf(a), boxOf(b)); }
-
 std::array<std::atomic<uint64_t>, size_t(Rung::count)> rungsTaken;
 std::atomic<uint64_t> pointsChecked;
 
@@ -188,8 +186,10 @@ uint64_t closedChecksPoints() { return pointsChecked.load(std::memory_order_rela
 
 namespace {
 
-// The runs of one boolean, from the first until one is sound or nothing does better.
-TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
+// The runs of one boolean, from the first until one is sound or nothing does better. `boxA` and
+// `boxB` are the operands' boxes (boxOf), which every step below scales its tolerances by.
+TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, const Box& boxB, BooleanKind kind,
+                  const Cancellation* cancel) {
     auto closed = [](const TaggedMesh& m) { return closedAround(m, nullptr); };
     bool woundTwice = false; // a run met a place an operand winds twice (see EngineRun)
     // One run of the engine, before the clean-up; `snapped` tells whether a near tie went (or,
@@ -222,11 +222,11 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         bool better(const Run& other) const { return rank() < other.rank(); }
         int rank() const { return mended ? 3 : layered || crossed ? 2 : sheeted ? 1 : 0; }
     };
-    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, bool swapped, bool linear, double snap, NearTies nearTies,
-                   const Box& shared) -> std::optional<Run> {
+    auto run = [&](const TaggedMesh& p, const TaggedMesh& q, const Box& boxP, const Box& boxQ, bool swapped,
+                   bool linear, double snap, NearTies nearTies, const Box& shared) -> std::optional<Run> {
         checkCancelled(cancel);
         try {
-            EngineRun e = runEngine(p, q, kind, swapped, linear, snap, nearTies, cancel);
+            EngineRun e = runEngine(p, q, boxP, boxQ, kind, swapped, linear, snap, nearTies, cancel);
             Run r{std::move(e.mesh), std::move(e.fresh), e.snapped, e.tied, e.grazed, shared};
             r.touched = std::move(e.touched);
             r.volume = meshVolume(r.mesh);
@@ -258,7 +258,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     // where it did, the run was no solid (its inconsistent pieces overlapped or left gaps).
     // Points move by their rounding (against the largest coordinate) over the part's area (against
     // the square of the operands' span): far from the origin, a part's volume is no less exact.
-    const double size = extent(a, b), span = length(boxOf(a).hi - boxOf(a).lo) + length(boxOf(b).hi - boxOf(b).lo);
+    const double size = largestCoordinate(boxA, boxB), span = length(boxA.hi - boxA.lo) + length(boxB.hi - boxB.lo);
     const double volumeUnit = size * span * span, volumeTolerance = tolerance::runVolume * volumeUnit;
     // The volume any result of the operands can have: a run outside it kept pieces on the wrong
     // side, though it may close (a solid minus a copy of itself handed out inside out). An operand
@@ -359,18 +359,20 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
     // triangles crossing where a cut at a tiny angle, or a near tie settled against the exact
     // sign, placed a new point off its faces) is handed out only where no other attempt closes
     // without.
-    // `first`: the operands as given, whose first run is reported where it is refused.
-    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q, bool first) -> std::optional<Run> {
-        const double size = extent(p, q), snap = tolerance::nearTie * size;
+    // `first`: the operands as given, whose first run is reported where it is refused. `boxP` and
+    // `boxQ`: their boxes (boxOf).
+    auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q, const Box& boxP, const Box& boxQ,
+                        bool first) -> std::optional<Run> {
+        const double size = largestCoordinate(boxP, boxQ), snap = tolerance::nearTie * size;
         // Where both operands reach, the same for every run.
         Box shared;
-        const Box boxP = triangleBox(p), boxQ = triangleBox(q);
-        shared.grow(max(boxP.lo, boxQ.lo), min(boxP.hi, boxQ.hi));
+        const Box trianglesP = triangleBox(p), trianglesQ = triangleBox(q);
+        shared.grow(max(trianglesP.lo, trianglesQ.lo), min(trianglesP.hi, trianglesQ.hi));
         shared = shared.padded(tolerance::sharedMargin * size);
         // One run, finished; `fault` tells why it is not sound (count: it is).
         auto attempt = [&](bool swapped, bool linear, NearTies nearTies, Rung rung, FirstRunFault& fault) {
-            std::optional<Run> r = swapped ? run(q, p, true, linear, snap, nearTies, shared)
-                                           : run(p, q, false, linear, snap, nearTies, shared);
+            std::optional<Run> r = swapped ? run(q, p, trianglesQ, trianglesP, true, linear, snap, nearTies, shared)
+                                           : run(p, q, trianglesP, trianglesQ, false, linear, snap, nearTies, shared);
             fault = FirstRunFault::threw;
             if (!r) return r;
             r->rung = rung;
@@ -465,7 +467,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         mesh.woundTwice = woundTwice;
         return mesh;
     };
-    std::optional<Run> first = attempts(a, b, true);
+    std::optional<Run> first = attempts(a, b, boxA, boxB, true);
     if (first && !first->flawed()) return handOut(std::move(first->mesh), false, false, first->rung);
     if (first && !first->crossed && !first->mended && flattened(first->mesh) == Layering::none)
         return handOut(std::move(first->mesh), false, true, Rung::layersResolved);
@@ -486,7 +488,8 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
         };
         checkCancelled(cancel);
         const Rung rung = std::exchange(framing, Rung(int(framing) + 1));
-        std::optional<Run> r = attempts(turn(a, sn), turn(b, sn), false);
+        const TaggedMesh turnedA = turn(a, sn), turnedB = turn(b, sn);
+        std::optional<Run> r = attempts(turnedA, turnedB, boxOf(turnedA), boxOf(turnedB), false);
         if (!r || (r->flawed() && first && !r->better(*first))) continue;
         r->mesh = turn(std::move(r->mesh), -sn);
         // Snapping takes back the operands' coordinates. Where that changes the volume beyond
@@ -531,12 +534,16 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, co
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     // Points of the two operands within their precision of each other are one point: the less
     // precise operand (the one more booleans rounded) takes the other's, so their ties are exact.
-    const double precisionA = precisionOf(a), precisionB = precisionOf(b);
+    // Each operand's box is worked out once: a mesh of many points takes a while.
+    const Box boxA = boxOf(a), boxB = boxOf(b);
+    const double precisionA = precisionOf(a, boxA), precisionB = precisionOf(b, boxB);
     const bool moveA = precisionA >= precisionB;
-    const std::optional<TaggedMesh> moved =
-        moveA ? welded(a, b, std::max(precisionA, precisionB)) : welded(b, a, std::max(precisionA, precisionB));
-    TaggedMesh r = ladder(moved && moveA ? *moved : a, moved && !moveA ? *moved : b, kind, cancel);
-    r.precision = resultPrecision(a, b, extent(a, b));
+    const double reach = std::max(precisionA, precisionB);
+    const std::optional<TaggedMesh> moved = moveA ? welded(a, b, boxA, boxB, reach) : welded(b, a, boxB, boxA, reach);
+    const Box movedBox = moved ? boxOf(*moved) : Box{};
+    TaggedMesh r = ladder(moved && moveA ? *moved : a, moved && !moveA ? *moved : b, moved && moveA ? movedBox : boxA,
+                          moved && !moveA ? movedBox : boxB, kind, cancel);
+    r.precision = resultPrecision(precisionA, precisionB, largestCoordinate(boxA, boxB));
     r.woundTwice = r.woundTwice || a.woundTwice || b.woundTwice;
     return r;
 }

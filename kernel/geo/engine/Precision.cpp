@@ -86,12 +86,12 @@ std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixe
 
 } // namespace
 
-double precisionOf(const TaggedMesh& m) {
-    return std::max(m.precision, tolerance::pointPrecision * largestCoordinate(boxOf(m), Box{}));
+double precisionOf(const TaggedMesh& m, const Box& box) {
+    return std::max(m.precision, tolerance::pointPrecision * largestCoordinate(box, Box{}));
 }
 
-double resultPrecision(const TaggedMesh& a, const TaggedMesh& b, double size) {
-    return std::max(precisionOf(a), precisionOf(b)) + tolerance::pointPrecision * size;
+double resultPrecision(double precisionA, double precisionB, double size) {
+    return std::max(precisionA, precisionB) + tolerance::pointPrecision * size;
 }
 
 NearestValues::NearestValues(std::vector<double> values) : values_(std::move(values)) {
@@ -122,8 +122,9 @@ double NearestValues::operator()(double x) const {
     return *it;
 }
 
-std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, double reach) {
-    const Box reachOfFixed = boxOf(fixed).padded(reach), reachOfMoving = boxOf(moving).padded(reach);
+std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& movingBox,
+                                 const Box& fixedBox, double reach) {
+    const Box reachOfFixed = fixedBox.padded(reach), reachOfMoving = movingBox.padded(reach);
     std::vector<Vec3> points = moving.points;
     // Points within reach of a point of `fixed` take it whole first: welded axis by axis, a
     // coordinate can go to another point's equal value and leave the point a rounding off its

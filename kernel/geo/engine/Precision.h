@@ -5,6 +5,7 @@
 // rounding apart; the exact predicates see them as apart and the run has to settle their near ties
 // against the exact signs. Welded first, they are one, and the symbolic perturbation settles their
 // ties consistently.
+#include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
 #include <cstdint>
@@ -33,19 +34,20 @@ private:
 };
 
 /// How far a mesh's points may lie from where they are meant to be: the rounding of its largest
-/// coordinate, or what the booleans that made it added up to.
-double precisionOf(const TaggedMesh& m);
+/// coordinate, or what the booleans that made it added up to. `box`: the box of its points (boxOf).
+double precisionOf(const TaggedMesh& m, const Box& box);
 
 /// The precision of a boolean's result: its operands' worse one, grown by the rounding of the new
 /// points (against the operands' largest coordinate, `size`).
-double resultPrecision(const TaggedMesh& a, const TaggedMesh& b, double size);
+double resultPrecision(double precisionA, double precisionB, double size);
 
 /// `moving` with each of its points that lies within `reach` of a point of `fixed` moved onto the
 /// nearest one, and each coordinate of its other points (near `fixed`) that lies within `reach` of
 /// a coordinate of `fixed`'s points on that axis moved onto the nearest one: points meant to be one
 /// become one, and faces meant to lie in one axis-aligned plane do. A point that would come to
 /// share its place with another place of `moving` stays where it is (an edge would lose its
-/// length). Nothing where no point moves.
-std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, double reach);
+/// length). Nothing where no point moves. `movingBox` and `fixedBox` are the boxes of their points.
+std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& movingBox,
+                                 const Box& fixedBox, double reach);
 
 } // namespace TolvaKernel::geo
