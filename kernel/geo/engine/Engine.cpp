@@ -1194,8 +1194,13 @@ private:
     // Operands of fewer triangles than this are searched on one thread: threads would cost more
     // than they save.
     static constexpr size_t splitBelow = 2048;
+    // A crossing search of fewer pairs than this (each operand's edges times the other's triangles
+    // near them) runs on one thread: threads would cost more than they save. The pairs, not the
+    // operands' sizes, tell: a small operand cut into a large one's long triangles (a hole drilled
+    // into a plate whose faces run between earlier holes) makes work of many pairs.
+    static constexpr size_t fewestPairsSpread = size_t(1) << 18;
     // Edges per range of work handed to a thread.
-    static constexpr size_t edgeRange = 1024;
+    static constexpr size_t edgeRange = 256;
     // Faces with more kept edges than this are triangulated on threads: fewer cost less than
     // handing them over.
     static constexpr size_t manyEdges = 256;
@@ -1309,8 +1314,9 @@ private:
         const size_t rangesPQ = (P.edgeVert.size() + edgeRange - 1) / edgeRange,
                      rangesQP = (Q.edgeVert.size() + edgeRange - 1) / edgeRange;
         std::vector<std::vector<Crossing>> parts(rangesPQ + rangesQP);
+        const size_t pairs = P.edgeVert.size() * pq.near.size() + Q.edgeVert.size() * qp.near.size();
         parallelFor(
-            parts.size(), std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow ? hardwareThreads() : 1,
+            parts.size(), pairs >= fewestPairsSpread ? hardwareThreads() : 1,
             [&](size_t part) {
                 const bool edgeOfP = part < rangesPQ;
                 const Search& s = edgeOfP ? pq : qp;
