@@ -155,6 +155,25 @@ TEST(GeoBooleanSolidChains, PrismLessTheShapeCutFromIt) {
     }
 }
 
+// Two prisms touching along an edge and a box face passing through that edge, less the first
+// prism: the first run keeps a sheet in the plane of the prism's face, which the second prism's
+// face continues beyond the edge. Resolving that plane joined both faces into triangles across the
+// edge, which the box face then crossed by 0.03 (the prism is 1 wide), and the result was handed
+// out as sound. Resolved planes that cross the rest are refused; the near run gives the difference.
+TEST(GeoBooleanSolidChains, ShapeLessAPrismItTouchesAlongAnEdge) {
+    const SolidChain chain =
+        readSolidChain(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean/solid_chain_built_1035374.txt");
+    ASSERT_EQ(chain.size(), 6u);
+    const TaggedMesh shape = shapeBeforeLastStep(chain, Frame{}, ShapeNumbers::asCaller);
+    const TaggedMesh prism = chain.back().mesh(1);
+    const TaggedMesh r = booleanMeshes(shape, prism, BooleanKind::subtract);
+    EXPECT_EQ(problem(r), "");
+    EXPECT_EQ(r.rank, ResultRank::sound);
+    EXPECT_FALSE(crossesAtPoints(r, std::vector<bool>(r.points.size(), true)));
+    EXPECT_NEAR(meshVolume(r), meshVolume(shape) - meshVolume(booleanMeshes(shape, prism, BooleanKind::intersect)),
+                1e-9 * meshVolume(shape));
+}
+
 // How many shells, joined by their edges, the mesh has.
 size_t shellCount(const TaggedMesh& m) {
     SmallestRootSets<uint32_t> shells(m.tris.size());

@@ -68,6 +68,8 @@ public:
     std::vector<int> groupOf;
     // Set where a plane could not be resolved because the mesh was open at its border.
     bool borderOpen = false;
+    // The points of the triangles placed in resolved planes.
+    std::vector<uint32_t> placed;
 
     // The triangle on the other side of edge a->b, UINT32_MAX where the mesh is open.
     uint32_t across(uint32_t a, uint32_t b) const {
@@ -259,6 +261,7 @@ private:
                 edges_[directedEdgeKey(added[i][k], added[i][(k + 1) % 3])] = uint32_t(m_.tris.size());
             m_.tris.push_back(added[i]), m_.origin.push_back(m_.origin[addedTag[i]]),
                 m_.faceIDs.push_back(m_.faceIDs[addedTag[i]]);
+            placed.insert(placed.end(), added[i].begin(), added[i].end());
             groupOf.push_back(-1);
             dead.push_back(false);
         }
@@ -683,8 +686,14 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers,
     removeDead(m, collapsed);
     dropFlatLeftovers(m);
     splitAtTJunctions(m);
-    std::vector<bool> unused(m.points.size(), false);
-    removeUnusedPoints(m, unused);
+    std::vector<bool> resolvedAt(m.points.size(), false);
+    for (uint32_t v : resolver.placed) resolvedAt[same.find(v)] = true;
+    removeUnusedPoints(m, resolvedAt);
+    // A plane's faces are replaced by what they add up to as if nothing met the plane inside
+    // them; where another part of the solid touches the plane along a line between its faces
+    // (two parts meeting along an edge there, a third face passing through that edge), the new
+    // triangles run across that line and cross the part: no solid's surface.
+    if (crossesAtPoints(m, resolvedAt)) return std::nullopt;
     return m;
 }
 
