@@ -1102,12 +1102,6 @@ public:
         // the other.
         const bool apart = std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow && hardwareThreads() > 1;
         const uint32_t ranges = apart ? 4 : 1;
-        struct Piece {
-            bool isP;
-            uint32_t begin, end; // faces of the operand's region
-            Emission out;        // its own, apart
-            std::vector<uint32_t> map;
-        };
         std::vector<Piece> pieces;
         for (const bool isP : {true, false}) {
             const uint32_t n = uint32_t((isP ? P : Q).m.tris.size());
@@ -1120,7 +1114,6 @@ public:
                 const Operand& o = pieces[i].isP ? P : Q;
                 pieces[i].out.mesh.points = out.mesh.points;
                 pieces[i].out.reserve(o.whole.tris.size() / ranges + 4 * cuts);
-                pieces[i].map.assign(o.whole.points.size(), UINT32_MAX);
             }
         // Each operand's faces read the other's crossings: both lists are ordered first.
         std::vector<uint32_t> starts12, starts21;
@@ -1132,20 +1125,23 @@ public:
         auto emit = [&](size_t i) {
             Piece& piece = pieces[i];
             const bool own = apart && i > 0;
+            if (own) piece.map.assign((piece.isP ? P : Q).whole.points.size(), UINT32_MAX);
             std::vector<uint32_t>& map = own ? piece.map : piece.isP ? mapP : mapQ;
             Emission& to = own ? piece.out : out;
             if (piece.isP)
                 emitFaces(P, true, wP, map, c12, starts12, pointsP, piece.begin, piece.end, keepInsideP, cutP, to);
             else
                 emitFaces(Q, false, wQ, map, c21, starts21, pointsQ, piece.begin, piece.end, keepInsideQ, cutQ, to);
+            if (!own) return;
+            piece.source.assign(piece.out.mesh.points.size() - cuts, 0);
+            for (uint32_t v = 0; v < map.size(); ++v)
+                if (map[v] != UINT32_MAX) piece.source[map[v] - cuts] = v;
         };
         if (apart)
             parallelFor(pieces.size(), hardwareThreads(), emit, cancel);
         else
             for (size_t i = 0; i < pieces.size(); ++i) emit(i);
-        if (apart)
-            for (size_t i = 1; i < pieces.size(); ++i)
-                out.join(std::move(pieces[i].out), cuts, pieces[i].isP ? mapP : mapQ, pieces[i].map);
+        if (apart) join(out, pieces, cuts, mapP, mapQ);
         fresh = std::move(out.fresh);
         TaggedMesh result = std::move(out.mesh);
         touched.assign(result.points.size(), false);
@@ -1237,28 +1233,63 @@ private:
             mesh.origin.push_back(m.origin[face]);
             mesh.faceIDs.push_back(m.faceIDs[face]);
         }
-        // Appends `other`, made apart with the same first `cuts` points and its own `otherMap` of
-        // `whole`'s points: a point `map` numbers already keeps its number, the others take the
-        // next ones in the order `other` made them, in `map` too, as made one after the other.
-        void join(Emission&& other, uint32_t cuts, std::vector<uint32_t>& map, const std::vector<uint32_t>& otherMap) {
-            std::vector<uint32_t> number(other.mesh.points.size());
-            std::iota(number.begin(), number.begin() + cuts, 0u);
-            std::vector<uint32_t> source(other.mesh.points.size() - cuts); // the point of `whole` each is
-            for (uint32_t v = 0; v < otherMap.size(); ++v)
-                if (otherMap[v] != UINT32_MAX) source[otherMap[v] - cuts] = v;
-            for (size_t i = 0; i < source.size(); ++i) {
-                uint32_t& at = map[source[i]];
-                if (at == UINT32_MAX) at = addPoint(other.mesh.points[cuts + i]);
-                number[cuts + i] = at;
-            }
-            for (const auto& t : other.mesh.tris) mesh.tris.push_back({number[t[0]], number[t[1]], number[t[2]]});
-            mesh.origin.insert(mesh.origin.end(), other.mesh.origin.begin(), other.mesh.origin.end());
-            mesh.faceIDs.insert(mesh.faceIDs.end(), other.mesh.faceIDs.begin(), other.mesh.faceIDs.end());
-            fresh.resize(mesh.points.size(), false);
-            for (uint32_t v = 0; v < other.fresh.size(); ++v)
-                if (other.fresh[v]) fresh[number[v]] = true;
-        }
     };
+
+    // A range of a large operand's faces made apart, with points of its own after the cut points
+    // and its own map of the operand's `whole` points.
+    struct Piece {
+        bool isP;
+        uint32_t begin, end;          // faces of the operand's region
+        Emission out;                 // its own, apart
+        std::vector<uint32_t> map;    // its number of each point of `whole`
+        std::vector<uint32_t> source; // the point of `whole` each of its points after the cut points is
+    };
+
+    // Appends pieces 1 on to `out` as if made one after the other into it: a point `mapP` or
+    // `mapQ` numbers already keeps its number, the others take the next ones in the order the
+    // pieces made them, in the map too. The numbers are given in order; the points and triangles
+    // are copied to their places side by side.
+    void join(Emission& out, std::vector<Piece>& pieces, uint32_t cuts, std::vector<uint32_t>& mapP,
+              std::vector<uint32_t>& mapQ) const {
+        std::vector<std::vector<uint32_t>> numbers(pieces.size());
+        std::vector<size_t> firstPoint(pieces.size()), firstTri(pieces.size());
+        size_t points = out.mesh.points.size(), tris = out.mesh.tris.size();
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            const Piece& piece = pieces[i];
+            std::vector<uint32_t>& map = piece.isP ? mapP : mapQ;
+            std::vector<uint32_t>& number = numbers[i];
+            number.resize(piece.out.mesh.points.size());
+            std::iota(number.begin(), number.begin() + cuts, 0u);
+            firstPoint[i] = points, firstTri[i] = tris;
+            for (size_t k = 0; k < piece.source.size(); ++k) {
+                uint32_t& at = map[piece.source[k]];
+                if (at == UINT32_MAX) at = uint32_t(points++);
+                number[cuts + k] = at;
+            }
+            tris += piece.out.mesh.tris.size();
+        }
+        TaggedMesh& mesh = out.mesh;
+        mesh.points.resize(points), mesh.tris.resize(tris), mesh.origin.resize(tris), mesh.faceIDs.resize(tris);
+        parallelFor(
+            pieces.size() - 1, hardwareThreads(),
+            [&](size_t j) {
+                const size_t i = j + 1;
+                const TaggedMesh& own = pieces[i].out.mesh;
+                const std::vector<uint32_t>& number = numbers[i];
+                for (size_t k = cuts; k < number.size(); ++k)
+                    if (number[k] >= firstPoint[i]) mesh.points[number[k]] = own.points[k];
+                for (size_t t = 0; t < own.tris.size(); ++t)
+                    mesh.tris[firstTri[i] + t] = {number[own.tris[t][0]], number[own.tris[t][1]],
+                                                  number[own.tris[t][2]]};
+                std::copy(own.origin.begin(), own.origin.end(), mesh.origin.begin() + std::ptrdiff_t(firstTri[i]));
+                std::copy(own.faceIDs.begin(), own.faceIDs.end(), mesh.faceIDs.begin() + std::ptrdiff_t(firstTri[i]));
+            },
+            cancel);
+        out.fresh.resize(points, false);
+        for (size_t i = 1; i < pieces.size(); ++i)
+            for (uint32_t v = 0; v < pieces[i].out.fresh.size(); ++v)
+                if (pieces[i].out.fresh[v]) out.fresh[numbers[i][v]] = true;
+    }
 
     // Points of the crossings of Q's edges through P's triangles. In a union of a mesh with itself,
     // an edge of one of its parts passing through a triangle of another is met twice: as a P edge

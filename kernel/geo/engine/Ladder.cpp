@@ -386,7 +386,14 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
         };
         // An operand touching itself (where separate parts meet along an edge or at a corner, or a
         // corner rests on a face) overlaps itself once moved: the other one moves first.
-        const bool swapFirst = touchesItself(p, shared) && !touchesItself(q, shared);
+        // Each operand's search is a pass over its points: on large operands the two run side by
+        // side, on small ones the second only where the first touches.
+        const bool large = std::min(p.tris.size(), q.tris.size()) > triangleRange;
+        bool touchesP = false, touchesQ = false;
+        parallelInvoke(
+            large, [&] { touchesP = touchesItself(p, shared); },
+            [&] { touchesQ = (large || touchesP) && touchesItself(q, shared); }, cancel);
+        const bool swapFirst = touchesP && !touchesQ;
         FirstRunFault fault = FirstRunFault::count;
         std::optional<Run> exact = attempt(swapFirst, false, NearTies::watched, Rung::first, fault);
         if (exact && !exact->flawed()) return exact;
