@@ -86,9 +86,12 @@ struct Adjacency {
 
 // The given points and every point of a triangle at one of them.
 std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& points) {
+    // The triangles at the points are found in ranges on threads, their points marked after.
+    const std::vector<uint32_t> at = gatheredOverTriangles<uint32_t>(m, [&](uint32_t t, std::vector<uint32_t>& out) {
+        if (points[m.tris[t][0]] || points[m.tris[t][1]] || points[m.tris[t][2]]) out.push_back(t);
+    });
     std::vector<bool> near = points;
-    for (const auto& t : m.tris)
-        if (points[t[0]] || points[t[1]] || points[t[2]]) near[t[0]] = near[t[1]] = near[t[2]] = true;
+    for (uint32_t t : at) near[m.tris[t][0]] = near[m.tris[t][1]] = near[m.tris[t][2]] = true;
     return near;
 }
 
@@ -794,12 +797,21 @@ void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
         if (number[root] == UINT32_MAX) number[root] = uint32_t(all.size()), all.emplace_back();
         pieceOf[t] = number[root], rootOf[t] = root;
     }
-    // The triangles' shares on threads; each piece sums its own in the order of its triangles.
+    // The triangles' shares and the boxes of each run of triangles of one piece, on threads; each
+    // piece sums its shares in the order of its triangles and joins its boxes in order.
     std::vector<double> shares(m.tris.size());
+    std::vector<std::vector<std::pair<uint32_t, Box>>> runs((m.tris.size() + triangleRange - 1) / triangleRange);
     parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
-        for (size_t t = begin; t < end; ++t) shares[t] = Piece::share(m, m.tris[t], m.points[rootOf[t]]);
+        std::vector<std::pair<uint32_t, Box>>& own = runs[begin / triangleRange];
+        for (size_t t = begin; t < end; ++t) {
+            shares[t] = Piece::share(m, m.tris[t], m.points[rootOf[t]]);
+            if (own.empty() || own.back().first != pieceOf[t]) own.push_back({pieceOf[t], Box{}});
+            for (uint32_t v : m.tris[t]) own.back().second.add(m.points[v]);
+        }
     });
-    for (size_t t = 0; t < m.tris.size(); ++t) all[pieceOf[t]].add(m, m.tris[t], shares[t]);
+    for (size_t t = 0; t < m.tris.size(); ++t) all[pieceOf[t]].volume += shares[t];
+    for (const auto& range : runs)
+        for (const auto& [piece, box] : range) all[piece].box.add(box);
     std::vector<bool> sliver(all.size()), dead(m.tris.size());
     for (size_t i = 0; i < all.size(); ++i) sliver[i] = all[i].sliver();
     for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
