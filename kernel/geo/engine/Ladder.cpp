@@ -295,18 +295,25 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
             r.refused = FirstRunFault::volumeChanged;
             r.mesh.knownVolume = meshVolume(r.mesh);
             if (std::fabs(*r.mesh.knownVolume - volume) > volumeTolerance) return false;
-            // Where a point lay on a plane, a piece that nothing cut may lie on the other
-            // operand's faces (solids touching along a face, kept apart).
+            // The checks only read the mesh: on a large one, the search for crossing triangles
+            // runs beside the searches for layers and walls.
+            const bool crossings = r.grazed || r.snapped;
             Layering found = Layering::none;
-            if (r.tied) {
-                found = layers(r.mesh, r.fresh);
-                if (std::vector<bool> uncut;
-                    found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
-                    found = std::max(found, layers(r.mesh, uncut));
-            }
-            r.layered = found == Layering::layers || hasWallAtPoints(r.mesh, r.fresh);
+            parallelInvoke(
+                crossings && r.mesh.tris.size() > triangleRange,
+                [&] {
+                    // Where a point lay on a plane, a piece that nothing cut may lie on the other
+                    // operand's faces (solids touching along a face, kept apart).
+                    if (r.tied) {
+                        found = layers(r.mesh, r.fresh);
+                        if (std::vector<bool> uncut;
+                            found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
+                            found = std::max(found, layers(r.mesh, uncut));
+                    }
+                    r.layered = found == Layering::layers || hasWallAtPoints(r.mesh, r.fresh);
+                },
+                [&] { r.crossed = crossings && crossesAtPoints(r.mesh, r.fresh); });
             r.sheeted = found == Layering::sheets;
-            r.crossed = (r.grazed || r.snapped) && crossesAtPoints(r.mesh, r.fresh);
             return true;
         } catch (const GeoFailure&) {
             r.refused = FirstRunFault::threw;
