@@ -60,8 +60,7 @@ void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
 
 // The tolerance of "in one plane" for layers: far above rounding, far below any real feature.
 double layerTolerance(const TaggedMesh& m) {
-    Box all;
-    for (const Vec3& p : m.points) all.add(p);
+    const Box all = boxOf(m);
     return all.empty() ? 0 : tolerance::cleanupDistance * length(all.hi - all.lo);
 }
 
@@ -1241,8 +1240,7 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
 std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     mesh.knownVolume.reset();
     if (active.empty()) active.assign(mesh.points.size(), true);
-    Box box;
-    for (const auto& p : mesh.points) box.add(p);
+    const Box box = boxOf(mesh);
     if (!box.empty()) {
         const double tol = tolerance::cleanupDistance * std::max(length(box.hi - box.lo), tolerance::nonZeroSize);
         cleanPasses(mesh, tol, active, nullptr);
