@@ -107,12 +107,13 @@ Layering overlappingLayers(const TaggedMesh& mesh, const std::vector<bool>& acti
 /// sliver merges with it. This is the solid's regular form. Planes are taken exactly, or with
 /// `nearLayers` up to rounding (which also takes in slivers and folds of rounding thickness).
 /// Nothing when the mesh has no layers, they do not add up to one face anywhere or the new faces
-/// cross the rest of the mesh; the caller checks the result is closed. With `sheets` (and `nearLayers`), the layers are faces turned
-/// against each other a rounding apart: slivers of that width their outlines leave are dropped
-/// and crossings beside a corner are the corner. A plane's points go on a grid of its own extent;
-/// with `coarseGrid` (and `nearLayers`), on one no finer than a few units in the last place of its
-/// largest coordinate: far from the origin, a plane's grid is finer than its points' rounding, and
-/// sides a rounding apart cross there instead of meeting.
+/// cross the rest of the mesh; the caller checks the result is closed. With `sheets` (and
+/// `nearLayers`), the layers are faces turned against each other a rounding apart: slivers of that
+/// width their outlines leave are dropped and crossings beside a corner are the corner. A plane's
+/// points go on a grid of its own extent; with `coarseGrid` (and `nearLayers`), on one no finer
+/// than a few units in the last place of its largest coordinate: far from the origin, a plane's
+/// grid is finer than its points' rounding, and sides a rounding apart cross there instead of
+/// meeting.
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets = false,
                                         bool coarseGrid = false);
 
