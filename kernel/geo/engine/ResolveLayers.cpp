@@ -47,6 +47,56 @@ void splitAlongSide(TaggedMesh& m, uint32_t t, const std::vector<uint32_t>& row,
     }
 }
 
+// The loops that bound a set of triangles as their winding counts it: sides that two of them run
+// opposite ways cancel, what is left is chained into loops. Clipper joins the pieces of a result
+// along their common edges at a cost that grows with their number squared: given a plane's
+// triangles themselves, a plane of 9,020 took minutes (solid_chain_moved_1092343).
+ClipperLib::Paths boundaryLoops(const ClipperLib::Paths& triangles) {
+    using Point = std::pair<ClipperLib::cInt, ClipperLib::cInt>;
+    struct Side {
+        Point lo, hi;
+        int runs; // +1 from lo to hi, -1 back
+        auto operator<=>(const Side&) const = default;
+    };
+    std::vector<Side> sides;
+    for (const ClipperLib::Path& t : triangles)
+        for (size_t k = 0; k < t.size(); ++k) {
+            const Point a{t[k].X, t[k].Y}, b{t[(k + 1) % t.size()].X, t[(k + 1) % t.size()].Y};
+            if (a != b) sides.push_back(a < b ? Side{a, b, 1} : Side{b, a, -1});
+        }
+    std::sort(sides.begin(), sides.end());
+    std::vector<std::pair<Point, Point>> left; // directed sides, sorted by where they start
+    for (size_t i = 0, j = 0; i < sides.size(); i = j) {
+        int runs = 0;
+        for (j = i; j < sides.size() && sides[j].lo == sides[i].lo && sides[j].hi == sides[i].hi; ++j)
+            runs += sides[j].runs;
+        for (; runs > 0; --runs) left.push_back({sides[i].lo, sides[i].hi});
+        for (; runs < 0; ++runs) left.push_back({sides[i].hi, sides[i].lo});
+    }
+    std::sort(left.begin(), left.end());
+    // Every point has as many sides in as out, so a walk from a side ends where it began.
+    std::vector<bool> used(left.size());
+    auto unusedFrom = [&](const Point& p) {
+        auto it =
+            std::lower_bound(left.begin(), left.end(), p, [](const auto& s, const Point& q) { return s.first < q; });
+        for (; it != left.end() && it->first == p; ++it)
+            if (!used[size_t(it - left.begin())]) return size_t(it - left.begin());
+        return left.size();
+    };
+    ClipperLib::Paths loops;
+    for (size_t first = 0; first < left.size(); ++first) {
+        if (used[first]) continue;
+        ClipperLib::Path loop;
+        for (size_t s = first; s < left.size(); s = unusedFrom(left[s].second)) {
+            used[s] = true;
+            loop.push_back({left[s].first.first, left[s].first.second});
+            if (left[s].second == left[first].first) break;
+        }
+        if (loop.size() >= 3) loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
 // The solid a plane's faces bound, wall-free: per plane, the area faced one way less the area
 // faced the other way, each kept facing its own way. Clipper works on integers: points go on a
 // grid 2^-48 of the plane's extent (or of the points' rounding, see withoutLayers), far finer
@@ -158,19 +208,27 @@ private:
         double signedArea = 0, keptArea = 0, totalArea = 0;
         for (const auto& path : all)
             signedArea += ClipperLib::Area(path), totalArea += std::fabs(ClipperLib::Area(path));
+        // A large plane goes to Clipper as the loops that bound its triangles (see boundaryLoops),
+        // a small one as its triangles, on whose sides' crossings, as Clipper rounds them, the
+        // checks after resolving were settled. Loops can cancel throughout: nothing is left then
+        // (Clipper, given no path, fails).
+        const bool asLoops = all.size() > tolerance::planeTrianglesAsLoops;
+        auto given = [&](const ClipperLib::Paths& triangles) { return asLoops ? boundaryLoops(triangles) : triangles; };
         for (bool upward : {true, false}) {
             ClipperLib::Clipper clipper;
             clipper.StrictlySimple(true);
             clipper.PreserveCollinear(true);
             ClipperLib::PolyTree tree;
+            bool any = false;
             if (tol_ > 0) {
-                clipper.AddPaths(all, ClipperLib::ptSubject, true);
+                any = clipper.AddPaths(given(all), ClipperLib::ptSubject, true);
                 const ClipperLib::PolyFillType fill = upward ? ClipperLib::pftPositive : ClipperLib::pftNegative;
-                if (!clipper.Execute(ClipperLib::ctUnion, tree, fill, fill)) return false;
+                if ((any || !asLoops) && !clipper.Execute(ClipperLib::ctUnion, tree, fill, fill)) return false;
             } else {
-                clipper.AddPaths(upward ? up : down, ClipperLib::ptSubject, true);
-                clipper.AddPaths(upward ? down : up, ClipperLib::ptClip, true);
-                if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+                any = clipper.AddPaths(given(upward ? up : down), ClipperLib::ptSubject, true);
+                any = clipper.AddPaths(given(upward ? down : up), ClipperLib::ptClip, true) || any;
+                if ((any || !asLoops) &&
+                    !clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
                     return false;
             }
             for (const ClipperLib::PolyNode* n = tree.GetFirst(); n; n = n->GetNext())

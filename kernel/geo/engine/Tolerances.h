@@ -4,6 +4,8 @@
 // with its coordinates; angles are sines or squared sines, free of scale. Doubles carry 2^-52
 // (about 2.2e-16) of relative precision: the sizes below are counted against that.
 
+#include <cstddef>
+
 namespace TolvaKernel::geo::tolerance {
 
 // --- Relative to the operands' largest coordinate ---
@@ -67,6 +69,9 @@ inline constexpr double onLine = 1e-12;
 /// A resolved plane's area may differ from what its layers add up to by this part of their
 /// total area (Clipper's grid rounds every corner).
 inline constexpr double keptArea = 1e-9;
+/// A plane of more triangles than this goes to Clipper as the loops that bound them (its joins
+/// of common edges cost the square of the pieces it is given).
+inline constexpr size_t planeTrianglesAsLoops = 256;
 /// Grid steps within which two crossings Clipper made are one (its runs round one crossing a
 /// few steps apart).
 inline constexpr long long crossingGridSteps = 16;
