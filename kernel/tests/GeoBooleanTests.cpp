@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <set>
@@ -450,38 +452,48 @@ TEST(GeoBoolean, SheetsTouchingAlongALineAreSeparated) {
 
 // Two blocks meeting face to face as one mesh: the faces between them form a wall, which
 // cancels to the area each covers beyond the other, facing its own way; the rest of the mesh
-// is split where the outlines cross and joined where a face vanished whole.
+// is split where the outlines cross and joined where a face vanished whole. A wall of many
+// triangles goes to Clipper as the loops bounding them, which can cancel throughout.
 TEST(GeoBoolean, WallsCancelToTheRegularSolid) {
     struct Case {
         const char* name;
-        TaggedMesh top;
+        TaggedMesh bottom, top;
         double volume, upArea, downArea;
     };
-    const Case cases[] = {{"a cube on a cube", box({0, 0, 1}, {1, 1, 2}, 1), 2, 0, 0},
-                          {"a block across a corner", box({0.5, 0.5, 1}, {1.5, 1.5, 2}, 1), 2, 0.75, 0.75},
-                          {"a block inside the face", box({0.25, 0.25, 1}, {0.75, 0.5, 2}, 1), 1.125, 0.875, 0}};
-    for (const Case& c : cases) {
-        TaggedMesh both = box({0, 0, 0}, {1, 1, 1});
-        both.append(c.top);
-        const std::optional<TaggedMesh> m = withoutLayers(both, false);
-        ASSERT_TRUE(m) << c.name;
-        EXPECT_EQ(problem(*m), "") << c.name;
-        EXPECT_NEAR(meshVolume(*m), c.volume, 1e-12) << c.name;
-        EXPECT_EQ(overlappingLayers(*m, std::vector<bool>(m->points.size(), true)), Layering::none) << c.name;
-        double up = 0, down = 0;
-        for (size_t t = 0; t < m->tris.size(); ++t) {
-            const auto& tr = m->tris[t];
-            const Vec3 a = m->points[tr[0]], b = m->points[tr[1]], d = m->points[tr[2]];
-            if (a.z != 1 || b.z != 1 || d.z != 1) continue;
-            const double area = cross(b - a, d - a).z / 2;
-            if (area == 0) continue; // flat leftovers of collinear points, for the clean-up
-            (area > 0 ? up : down) += std::fabs(area);
-            EXPECT_EQ(m->origin[t], area > 0 ? 0u : 1u) << c.name << ": the faces keep their tags";
+    const TaggedMesh cube = box({0, 0, 0}, {1, 1, 1});
+    const int sides = 300; // the prisms' caps are fans of as many triangles
+    const double cap = sides / 2.0 * std::sin(2 * std::numbers::pi / sides), small = 0.16 * cap;
+    const Case cases[] = {{"a cube on a cube", cube, box({0, 0, 1}, {1, 1, 2}, 1), 2, 0, 0},
+                          {"a block across a corner", cube, box({0.5, 0.5, 1}, {1.5, 1.5, 2}, 1), 2, 0.75, 0.75},
+                          {"a block inside the face", cube, box({0.25, 0.25, 1}, {0.75, 0.5, 2}, 1), 1.125, 0.875, 0},
+                          {"a many-sided prism inside the face", cube, cylinder({0.5, 0.5, 1}, 0.4, 1, sides, 1),
+                           1 + small, 1 - small, 0},
+                          {"a many-sided prism on its copy", cylinder({0, 0, 0}, 1, 1, sides),
+                           cylinder({0, 0, 1}, 1, 1, sides, 1), 2 * cap, 0, 0}};
+    for (const Case& c : cases)
+        for (bool nearLayers : {false, true}) {
+            SCOPED_TRACE(nearLayers ? "up to rounding" : "exact planes");
+            TaggedMesh both = c.bottom;
+            both.append(c.top);
+            const std::optional<TaggedMesh> m = withoutLayers(both, nearLayers);
+            ASSERT_TRUE(m) << c.name;
+            EXPECT_EQ(problem(*m), "") << c.name;
+            EXPECT_NEAR(meshVolume(*m), c.volume, 1e-12) << c.name;
+            EXPECT_EQ(overlappingLayers(*m, std::vector<bool>(m->points.size(), true)), Layering::none) << c.name;
+            double up = 0, down = 0;
+            for (size_t t = 0; t < m->tris.size(); ++t) {
+                const auto& tr = m->tris[t];
+                const Vec3 a = m->points[tr[0]], b = m->points[tr[1]], d = m->points[tr[2]];
+                if (a.z != 1 || b.z != 1 || d.z != 1) continue;
+                const double area = cross(b - a, d - a).z / 2;
+                if (area == 0) continue; // flat leftovers of collinear points, for the clean-up
+                (area > 0 ? up : down) += std::fabs(area);
+                EXPECT_EQ(m->origin[t], area > 0 ? 0u : 1u) << c.name << ": the faces keep their tags";
+            }
+            EXPECT_NEAR(up, c.upArea, 1e-12) << c.name;
+            EXPECT_NEAR(down, c.downArea, 1e-12) << c.name;
         }
-        EXPECT_NEAR(up, c.upArea, 1e-12) << c.name;
-        EXPECT_NEAR(down, c.downArea, 1e-12) << c.name;
-    }
-    EXPECT_FALSE(withoutLayers(box({0, 0, 0}, {1, 1, 1}), false)) << "no wall";
+    EXPECT_FALSE(withoutLayers(cube, false)) << "no wall";
 }
 
 // A block filling a pocket just under a face, the lid between them a rounding thin: the lid's
