@@ -1,12 +1,14 @@
 #include "kernel/core/Parallel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace TolvaKernel {
 
@@ -42,13 +44,19 @@ void giveHelpers(size_t count) { busyHelpers.fetch_sub(count, std::memory_order_
 // threads for every call cost more than the work of a middle-sized one (a boolean of two 65k
 // triangle meshes started about 50). A call posts copies of its work; a parked thread takes one
 // copy at a time. Copies no thread has taken when the caller is done are withdrawn, so a call never
-// waits for a thread to become free: only for those running its work.
+// waits for a thread to become free: only for those running its work. Each copy holds one of the
+// helpers the call took until it is run or withdrawn: a helper that found no work left gives its
+// place back at once, to calls nested beside the caller's own work (the two sides of a
+// parallelInvoke rarely take as long as each other). A thread out of work, and a caller waiting
+// for its copies, spin a while before they sleep: a boolean posts work every few hundred
+// microseconds, some eighty times for two spheres of 65k triangles each, and a call took some fifty
+// microseconds with sleeping threads against thirty with spinning ones.
 class HelperThreads {
 public:
     struct Job {
         const std::function<void()>* work;
-        size_t unclaimed; // copies no thread has taken yet
-        size_t running;   // copies being run
+        size_t unclaimed;            // copies no thread has taken yet
+        std::atomic<size_t> running; // copies being run
     };
 
     // Offers `job.unclaimed` copies of the job to the helper threads.
@@ -56,10 +64,11 @@ public:
         const std::lock_guard lock(mutex_);
         start(job.unclaimed);
         if (threads_ == 0) {
-            job.unclaimed = 0;
+            giveHelpers(std::exchange(job.unclaimed, 0));
             return;
         }
         jobs_.push_back(&job);
+        queued_.store(jobs_.size(), std::memory_order_relaxed);
         // One parked thread per copy: waking them all cost more than small jobs, most of them
         // finding nothing left to take.
         for (size_t i = 0; i < job.unclaimed; ++i) wake_.notify_one();
@@ -70,9 +79,14 @@ public:
         std::unique_lock lock(mutex_);
         if (job.unclaimed > 0) {
             jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-            job.unclaimed = 0;
+            queued_.store(jobs_.size(), std::memory_order_relaxed);
+            giveHelpers(std::exchange(job.unclaimed, 0));
         }
-        done_.wait(lock, [&] { return job.running == 0; });
+        lock.unlock();
+        auto finished = [&] { return job.running.load(std::memory_order_acquire) == 0; };
+        spinUntil(finished);
+        lock.lock();
+        done_.wait(lock, finished);
     }
 
 private:
@@ -86,23 +100,42 @@ private:
         } catch (const std::system_error&) {}
     }
 
+    // Spins until `ready()`, giving the core to other threads at each turn, for `spinning` at most.
+    template <class Ready>
+    static void spinUntil(Ready&& ready) {
+        const auto until = std::chrono::steady_clock::now() + spinning;
+        while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+
     void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return !jobs_.empty(); });
+            if (jobs_.empty()) {
+                lock.unlock();
+                spinUntil([&] { return queued_.load(std::memory_order_relaxed) > 0; });
+                lock.lock();
+                wake_.wait(lock, [&] { return !jobs_.empty(); });
+            }
             Job* job = jobs_.front();
-            if (--job->unclaimed == 0) jobs_.pop_front();
-            ++job->running;
+            if (--job->unclaimed == 0) jobs_.pop_front(), queued_.store(jobs_.size(), std::memory_order_relaxed);
+            job->running.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             (*job->work)(); // never throws: the work catches what its tasks throw
+            giveHelpers(1);
             lock.lock();
-            if (--job->running == 0 && job->unclaimed == 0) done_.notify_all();
+            // Nothing of the job is read once its last copy is done: its caller may have returned.
+            const bool withdrawn = job->unclaimed == 0;
+            if (job->running.fetch_sub(1, std::memory_order_acq_rel) == 1 && withdrawn) done_.notify_all();
         }
     }
+
+    // How long a thread out of work, or a caller waiting for its copies, spins before it sleeps.
+    static constexpr std::chrono::microseconds spinning{200};
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<Job*> jobs_;
+    std::atomic<size_t> queued_{0}; // jobs_.size(), read by the spinning threads without the lock
     size_t threads_ = 0;
 };
 
@@ -125,7 +158,8 @@ size_t hardwareThreads() {
 
 void limitThreads(size_t threads) { threadCap.store(std::max<size_t>(threads, 1), std::memory_order_relaxed); }
 
-void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>& task, const Cancellation* cancel) {
+void parallelForEach(size_t count, size_t threads, const std::function<void(size_t)>& task,
+                     const Cancellation* cancel) {
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
@@ -151,12 +185,11 @@ void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>
         helperThreads().post(job);
         work();
         helperThreads().finish(job);
-        giveHelpers(helpers);
     }
     if (failure) std::rethrow_exception(failure);
 }
 
-void parallelChunks(size_t count, size_t grain, const std::function<void(size_t, size_t)>& task,
+void parallelRanges(size_t count, size_t grain, const std::function<void(size_t, size_t)>& task,
                     const Cancellation* cancel) {
     grain = std::max<size_t>(grain, 1);
     const size_t ranges = (count + grain - 1) / grain;
@@ -164,13 +197,13 @@ void parallelChunks(size_t count, size_t grain, const std::function<void(size_t,
         if (count > 0) checkCancelled(cancel), task(0, count);
         return;
     }
-    parallelFor(
+    parallelForEach(
         ranges, hardwareThreads(), [&](size_t i) { task(i * grain, std::min(count, (i + 1) * grain)); }, cancel);
 }
 
-void parallelInvoke(bool apart, const std::function<void()>& first, const std::function<void()>& second,
-                    const Cancellation* cancel) {
-    parallelFor(
+void parallelBoth(bool apart, const std::function<void()>& first, const std::function<void()>& second,
+                  const Cancellation* cancel) {
+    parallelForEach(
         2, apart ? 2 : 1, [&](size_t i) { i == 0 ? first() : second(); }, cancel);
 }
 

@@ -36,20 +36,41 @@ inline void checkCancelled(const Cancellation* cancel) {
     if (cancel) cancel->check();
 }
 
+/// The number of threads work may use at most: the machine's cores (at least 1), or fewer where
+/// limitThreads set a lower cap.
+size_t hardwareThreads();
+
+/// Caps the threads work may use at `threads` (at least 1): later calls start helpers only while
+/// fewer than `threads - 1` run, so one core is measured with 1. Helpers running keep going.
+void limitThreads(size_t threads);
+
+/// The work behind parallelFor, parallelChunks and parallelInvoke below, which hand it their
+/// tasks as std::functions made from references to them: a task made a std::function itself is
+/// copied, often to the heap, and a small boolean makes many calls.
+void parallelForEach(size_t count, size_t threads, const std::function<void(size_t)>& task, const Cancellation* cancel);
+void parallelRanges(size_t count, size_t grain, const std::function<void(size_t, size_t)>& task,
+                    const Cancellation* cancel);
+void parallelBoth(bool apart, const std::function<void()>& first, const std::function<void()>& second,
+                  const Cancellation* cancel);
+
 /// Runs task(i) for every i in [0, count), each once, on the calling thread and at most
 /// `threads - 1` helper threads (fewer where the process-wide cap leaves fewer free). Tasks are
 /// taken in order; after a task throws, or once `cancel` is cancelled, no further task starts,
 /// and the first exception (Cancelled for a cancellation) is rethrown here after every thread
 /// has finished.
-void parallelFor(size_t count, size_t threads, const std::function<void(size_t)>& task,
-                 const Cancellation* cancel = nullptr);
+template <class Task>
+void parallelFor(size_t count, size_t threads, Task&& task, const Cancellation* cancel = nullptr) {
+    parallelForEach(count, threads, std::ref(task), cancel);
+}
 
 /// Runs task(begin, end) over [0, count) cut into ranges of `grain` items (the last may be
 /// shorter), on as many threads as the cap allows where there are several ranges; exceptions and
 /// cancellation as parallelFor. The ranges depend on count and grain alone, so work gathered per
 /// range comes out in one order however many threads run.
-void parallelChunks(size_t count, size_t grain, const std::function<void(size_t, size_t)>& task,
-                    const Cancellation* cancel = nullptr);
+template <class Task>
+void parallelChunks(size_t count, size_t grain, Task&& task, const Cancellation* cancel = nullptr) {
+    parallelRanges(count, grain, std::ref(task), cancel);
+}
 
 /// Items per range that parallelSort sorts on one thread before merging.
 inline constexpr size_t sortRange = 16384;
@@ -73,15 +94,9 @@ void parallelSort(Iterator first, Iterator last, Less less, const Cancellation* 
 
 /// Runs first() and second(), side by side when `apart`, else one after the other; exceptions
 /// as parallelFor.
-void parallelInvoke(bool apart, const std::function<void()>& first, const std::function<void()>& second,
-                    const Cancellation* cancel = nullptr);
-
-/// The number of threads work may use at most: the machine's cores (at least 1), or fewer where
-/// limitThreads set a lower cap.
-size_t hardwareThreads();
-
-/// Caps the threads work may use at `threads` (at least 1): later calls start helpers only while
-/// fewer than `threads - 1` run, so one core is measured with 1. Helpers running keep going.
-void limitThreads(size_t threads);
+template <class First, class Second>
+void parallelInvoke(bool apart, First&& first, Second&& second, const Cancellation* cancel = nullptr) {
+    parallelBoth(apart, std::ref(first), std::ref(second), cancel);
+}
 
 } // namespace TolvaKernel
