@@ -20,6 +20,11 @@ struct SmallestRootSets {
         }
         return x;
     }
+    /// find without shortening paths: callers on several threads may read at once.
+    Index root(Index x) const {
+        while (parent[x] != x) x = parent[x];
+        return x;
+    }
     void unite(Index a, Index b) {
         a = find(a);
         b = find(b);

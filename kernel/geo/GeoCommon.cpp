@@ -78,24 +78,34 @@ GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around) {
     if (nt > 0 && !mesh->tris) return GeoStatus::propertiesWrongLength;
     const uint32_t* tris = mesh->tris;
     auto looked = [&](uint32_t v) { return !around || (*around)[v]; };
-    // The triangles at the looked-at points (all, without `around`), in one pass that checks
-    // every index first. Every triangle using an edge at such a point is listed, since it holds
-    // the point.
-    std::vector<uint32_t> listed;
-    for (uint32_t t = 0; t < nt; ++t) {
-        const uint32_t* c = tris + 3 * size_t(t);
-        if (c[0] >= nv || c[1] >= nv || c[2] >= nv) return GeoStatus::vertexOutOfBounds;
-        if (around && (looked(c[0]) || looked(c[1]) || looked(c[2]))) listed.push_back(t);
-    }
+    // The triangles at the looked-at points (all, without `around`), listed per range of
+    // triangles on threads in one pass that checks every index first. Every triangle using an
+    // edge at such a point is listed, since it holds the point.
+    std::vector<std::vector<uint32_t>> listed(around ? (size_t(nt) + rowRange - 1) / rowRange : 0);
+    std::atomic<bool> outOfBounds{false};
+    parallelChunks(nt, rowRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t) {
+            const uint32_t* c = tris + 3 * t;
+            if (c[0] >= nv || c[1] >= nv || c[2] >= nv) return outOfBounds.store(true, std::memory_order_relaxed);
+            if (around && (looked(c[0]) || looked(c[1]) || looked(c[2])))
+                listed[begin / rowRange].push_back(uint32_t(t));
+        }
+    });
+    if (outOfBounds) return GeoStatus::vertexOutOfBounds;
     auto eachListed = [&](auto&& f) {
         if (!around)
             for (uint32_t t = 0; t < nt; ++t) f(tris + 3 * size_t(t));
-        for (uint32_t t : listed) f(tris + 3 * size_t(t));
+        for (const std::vector<uint32_t>& range : listed)
+            for (uint32_t t : range) f(tris + 3 * size_t(t));
     };
-    for (uint32_t v = 0; v < nv; ++v)
-        if (looked(v))
-            for (int k = 0; k < 3; ++k)
-                if (!std::isfinite(mesh->xyz[3 * size_t(v) + k])) return GeoStatus::nonFiniteVertex;
+    std::atomic<bool> nonFinite{false};
+    parallelChunks(nv, rowRange, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v)
+            if (looked(uint32_t(v)))
+                for (int k = 0; k < 3; ++k)
+                    if (!std::isfinite(mesh->xyz[3 * v + k])) return nonFinite.store(true, std::memory_order_relaxed);
+    });
+    if (nonFinite) return GeoStatus::nonFiniteVertex;
 
     // Outgoing edges per vertex (compressed rows) of the listed triangles: every directed edge at
     // a looked-at point must appear once, and its reverse exactly once, for the mesh to be closed,

@@ -44,16 +44,22 @@ Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
 
 // Drops the points no triangle uses; `active` follows the renumbering.
 void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
-    std::vector<uint32_t> map(m.points.size(), UINT32_MAX);
-    std::vector<Vec3> pts;
-    std::vector<bool> kept;
-    pts.reserve(m.points.size()), kept.reserve(m.points.size());
+    // Points are numbered in the order the triangles first use them, in one pass that renumbers
+    // the triangles; the points and their marks are then copied in ranges on threads (ranges of a
+    // multiple of 64 marks, so that no two threads write one word of them).
+    std::vector<uint32_t> map(m.points.size(), UINT32_MAX), order;
+    order.reserve(m.points.size());
     for (auto& t : m.tris)
         for (uint32_t& v : t) {
-            if (map[v] == UINT32_MAX)
-                map[v] = uint32_t(pts.size()), pts.push_back(m.points[v]), kept.push_back(active[v]);
+            if (map[v] == UINT32_MAX) map[v] = uint32_t(order.size()), order.push_back(v);
             v = map[v];
         }
+    std::vector<Vec3> pts(order.size());
+    std::vector<bool> kept(order.size());
+    static_assert(triangleRange % 64 == 0);
+    parallelChunks(order.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) pts[i] = m.points[order[i]], kept[i] = active[order[i]];
+    });
     m.points.swap(pts);
     active.swap(kept);
 }
@@ -696,9 +702,10 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, cons
     constexpr int copiedRings = 4, lookedRings = 3;
     std::vector<bool> near = look;
     for (int r = 0; r < copiedRings; ++r) near = withNeighbours(mesh, near);
-    std::vector<uint32_t> copied;
-    for (uint32_t t = 0; t < mesh.tris.size(); ++t)
-        if (near[mesh.tris[t][0]] || near[mesh.tris[t][1]] || near[mesh.tris[t][2]]) copied.push_back(t);
+    const std::vector<uint32_t> copied =
+        gatheredOverTriangles<uint32_t>(mesh, [&](uint32_t t, std::vector<uint32_t>& out) {
+            if (near[mesh.tris[t][0]] || near[mesh.tris[t][1]] || near[mesh.tris[t][2]]) out.push_back(t);
+        });
     if (2 * copied.size() > mesh.tris.size()) return false;
     SmallestRootSets<uint32_t> joined(mesh.points.size());
     for (uint32_t t : copied)
@@ -788,37 +795,39 @@ struct Piece {
 void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
     SmallestRootSets<uint32_t> pieces(m.points.size());
     for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
-    std::vector<uint32_t> pieceOf(m.tris.size()), rootOf(m.tris.size());
-    std::vector<uint32_t> number(m.points.size(), UINT32_MAX);
-    std::vector<Piece> all;
-    for (size_t t = 0; t < m.tris.size(); ++t) {
-        const uint32_t root = pieces.find(m.tris[t][0]);
-        if (number[root] == UINT32_MAX) number[root] = uint32_t(all.size()), all.emplace_back();
-        pieceOf[t] = number[root], rootOf[t] = root;
-    }
-    // The triangles' shares and the boxes of each run of triangles of one piece, on threads; each
-    // piece sums its shares in the order of its triangles and joins its boxes in order.
+    // Each triangle's piece (its smallest point), its share and the boxes of each run of triangles
+    // of one piece, on threads once every piece is joined; each piece sums its shares in the order
+    // of its triangles and joins its boxes in order.
+    std::vector<uint32_t> rootOf(m.tris.size());
     std::vector<double> shares(m.tris.size());
     std::vector<std::vector<std::pair<uint32_t, Box>>> runs((m.tris.size() + triangleRange - 1) / triangleRange);
     parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
         std::vector<std::pair<uint32_t, Box>>& own = runs[begin / triangleRange];
         for (size_t t = begin; t < end; ++t) {
-            shares[t] = Piece::share(m, m.tris[t], m.points[rootOf[t]]);
-            if (own.empty() || own.back().first != pieceOf[t]) own.push_back({pieceOf[t], Box{}});
+            const uint32_t root = rootOf[t] = pieces.root(m.tris[t][0]);
+            shares[t] = Piece::share(m, m.tris[t], m.points[root]);
+            if (own.empty() || own.back().first != root) own.push_back({root, Box{}});
             for (uint32_t v : m.tris[t]) own.back().second.add(m.points[v]);
         }
     });
-    for (size_t t = 0; t < m.tris.size(); ++t) all[pieceOf[t]].volume += shares[t];
+    std::vector<uint32_t> pieceOf(m.tris.size()), number(m.points.size(), UINT32_MAX);
+    std::vector<Piece> all;
+    for (size_t t = 0; t < m.tris.size(); ++t) {
+        uint32_t& piece = number[rootOf[t]];
+        if (piece == UINT32_MAX) piece = uint32_t(all.size()), all.emplace_back();
+        pieceOf[t] = piece, all[piece].volume += shares[t];
+    }
     for (const auto& range : runs)
-        for (const auto& [piece, box] : range) all[piece].box.add(box);
+        for (const auto& [root, box] : range) all[number[root]].box.add(box);
     std::vector<bool> sliver(all.size()), dead(m.tris.size());
     for (size_t i = 0; i < all.size(); ++i) sliver[i] = all[i].sliver();
-    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
+    if (std::find(sliver.begin(), sliver.end(), true) != sliver.end())
+        for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
     // The triangles left at the active points, joined across their edges; a part with an edge
     // not used as often one way as the other is open by itself (joined to the rest there).
-    std::vector<uint32_t> near;
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (!dead[t] && (active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]])) near.push_back(t);
+    const std::vector<uint32_t> near = gatheredOverTriangles<uint32_t>(m, [&](uint32_t t, std::vector<uint32_t>& out) {
+        if (!dead[t] && (active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]])) out.push_back(t);
+    });
     SmallestRootSets<uint32_t> parts(near.size());
     std::vector<uint32_t> unpaired; // a triangle of each part with such an edge
     uint64_t last = UINT64_MAX;

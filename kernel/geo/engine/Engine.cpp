@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -109,6 +110,9 @@ namespace {
 
 // Triangles or points per range of work handed to a thread, where each takes a few operations.
 constexpr size_t itemRange = 16384;
+// Triangles per range of the vertex normals' shares, each three arc cosines: finer ranges keep
+// every thread busy to the end.
+constexpr size_t sharesRange = 2048;
 
 // The part of an operand the boolean looks at: the triangles whose boxes meet `select` (`reach`,
 // the other operand's box grown by far more than rounding, or the column above it), with their
@@ -186,36 +190,33 @@ struct Operand {
     LargeVector<Vec3> vertNormal;                  // P's only: Q does not move
     LargeVector<Vec3> triNormal;                   // unnormalised (twice the area)
     LargeVector<Box> triBox;
-    std::vector<uint8_t> upright; // the triangle's shadow has no area (bytes: ranges on threads write their own)
+    std::vector<uint8_t> upright;  // the triangle's shadow has no area (bytes: ranges on threads write their own)
+    std::vector<uint32_t> localOf; // a point's place among m's points, or UINT32_MAX; taken by the vertex normals
 
-    Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox, bool moves)
+    // The region copied; its edges and normals are made by the jobs of addWork.
+    Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox)
         : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
-          wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox) {
-        const size_t nt = m.tris.size();
-        // The edges, the triangles' normals and boxes, and the vertex normals need nothing of each
-        // other: on a large operand they are made side by side.
-        const bool large = nt > itemRange;
-        parallelInvoke(
-            large, [&] { findEdges(); },
-            [&] {
-                parallelInvoke(
-                    large && moves,
-                    [&] {
-                        triNormal.resize(nt), triBox.resize(nt), upright.resize(nt);
-                        parallelChunks(nt, itemRange, [&](size_t begin, size_t end) {
-                            for (size_t t = begin; t < end; ++t) {
-                                const auto& tr = m.tris[t];
-                                const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
-                                triNormal[t] = cross(b - a, c - a);
-                                triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
-                                upright[t] = orient2d(a, b, c, 0, 1) == 0;
-                            }
-                        });
-                    },
-                    [&] {
-                        if (moves) vertNormal = pseudoNormals(std::move(region.localOf));
-                    });
+          wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox),
+          localOf(std::move(region.localOf)) {}
+
+    // The edges, the triangles' normals and boxes, and for the operand that moves the vertex
+    // normals: jobs that need nothing of each other (nor of the other operand's).
+    void addWork(std::vector<std::function<void()>>& jobs, bool moves) {
+        jobs.push_back([this] { findEdges(); });
+        jobs.push_back([this] {
+            const size_t nt = m.tris.size();
+            triNormal.resize(nt), triBox.resize(nt), upright.resize(nt);
+            parallelChunks(nt, itemRange, [&](size_t begin, size_t end) {
+                for (size_t t = begin; t < end; ++t) {
+                    const auto& tr = m.tris[t];
+                    const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
+                    triNormal[t] = cross(b - a, c - a);
+                    triBox[t].add(a), triBox[t].add(b), triBox[t].add(c);
+                    upright[t] = orient2d(a, b, c, 0, 1) == 0;
+                }
             });
+        });
+        if (moves) jobs.push_back([this] { vertNormal = pseudoNormals(std::move(localOf)); });
     }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
     bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
@@ -247,15 +248,21 @@ private:
 
     static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
         if (r.whole(mesh)) return nullptr;
+        // Copied in ranges on threads.
         auto p = std::make_unique<TaggedMesh>();
-        p->points.reserve(r.points.size());
-        for (uint32_t v : r.points) p->points.push_back(mesh.points[v]);
-        p->tris.reserve(r.tris.size()), p->origin.reserve(r.tris.size()), p->faceIDs.reserve(r.tris.size());
-        for (uint32_t t : r.tris) {
-            const auto& tr = mesh.tris[t];
-            p->tris.push_back({r.localOf[tr[0]], r.localOf[tr[1]], r.localOf[tr[2]]});
-            p->origin.push_back(mesh.origin[t]), p->faceIDs.push_back(mesh.faceIDs[t]);
-        }
+        p->points.resize(r.points.size());
+        parallelChunks(r.points.size(), itemRange, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) p->points[i] = mesh.points[r.points[i]];
+        });
+        p->tris.resize(r.tris.size()), p->origin.resize(r.tris.size()), p->faceIDs.resize(r.tris.size());
+        parallelChunks(r.tris.size(), itemRange, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const uint32_t t = r.tris[i];
+                const auto& tr = mesh.tris[t];
+                p->tris[i] = {r.localOf[tr[0]], r.localOf[tr[1]], r.localOf[tr[2]]};
+                p->origin[i] = mesh.origin[t], p->faceIDs[i] = mesh.faceIDs[t];
+            }
+        });
         return p;
     }
 
@@ -267,12 +274,11 @@ private:
         // outside the region.
         std::vector<uint32_t> members = wholeVert;
         addPointsAtOnePlace(slot, members);
-        std::vector<uint32_t> fan; // the triangles around the members
-        fan.reserve(whole.tris.size());
-        for (uint32_t t = 0; t < whole.tris.size(); ++t) {
+        // The triangles around the members.
+        const std::vector<uint32_t> fan = gatheredOverTriangles<uint32_t>(whole, [&](uint32_t t, auto& out) {
             const auto& tr = whole.tris[t];
-            if (slot[tr[0]] != UINT32_MAX || slot[tr[1]] != UINT32_MAX || slot[tr[2]] != UINT32_MAX) fan.push_back(t);
-        }
+            if (slot[tr[0]] != UINT32_MAX || slot[tr[1]] != UINT32_MAX || slot[tr[2]] != UINT32_MAX) out.push_back(t);
+        });
         // Each corner's share of its point's normal.
         auto shares = [&](uint32_t t) {
             std::array<Vec3, 3> share;
@@ -314,7 +320,7 @@ private:
                     for (uint32_t t : fan) add(t, shares(t));
                 } else {
                     LargeVector<std::array<Vec3, 3>> share(fan.size());
-                    parallelChunks(fan.size(), itemRange, [&](size_t begin, size_t end) {
+                    parallelChunks(fan.size(), sharesRange, [&](size_t begin, size_t end) {
                         for (size_t k = begin; k < end; ++k) share[k] = shares(fan[k]);
                     });
                     for (size_t k = 0; k < fan.size(); ++k) add(fan[k], share[k]);
@@ -340,8 +346,11 @@ private:
         // the same motion is weighed in another sum. On a coarse grid, equal parts cancel exactly
         // and the noise is gone, leaving such ties to the fixed direction.
         normal.resize(wholeVert.size());
-        for (Vec3& n : normal)
-            for (int k = 0; k < 3; ++k) n[k] = std::round(n[k] * tolerance::normalGrid) / tolerance::normalGrid;
+        parallelChunks(normal.size(), itemRange, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                for (int k = 0; k < 3; ++k)
+                    normal[i][k] = std::round(normal[i][k] * tolerance::normalGrid) / tolerance::normalGrid;
+        });
         return normal;
     }
 
@@ -1171,11 +1180,16 @@ private:
             [&] { castB = !rb->whole(b) && ra->enclosesPiece(a); }, cancel);
         if (castA) ra.emplace(a, reachA, Region::column(reachA));
         if (castB) rb.emplace(b, reachB, Region::column(reachB));
-        std::optional<Operand> first, second;
-        parallelInvoke(
-            std::min(ra->tris.size(), rb->tris.size()) > 4096, [&] { first.emplace(a, std::move(*ra), boxA, true); },
-            [&] { second.emplace(b, std::move(*rb), boxB, false); }, cancel);
-        return {std::move(*first), std::move(*second)};
+        const bool apart =
+            std::min(ra->tris.size(), rb->tris.size()) > 4096 || std::max(ra->tris.size(), rb->tris.size()) > itemRange;
+        Operand first(a, std::move(*ra), boxA), second(b, std::move(*rb), boxB);
+        // Both operands' jobs side by side as one set, on large operands: a thread done with a
+        // short one then waits inside no operand while the other's longer jobs go on.
+        std::vector<std::function<void()>> jobs;
+        first.addWork(jobs, true), second.addWork(jobs, false);
+        parallelFor(
+            jobs.size(), apart ? hardwareThreads() : 1, [&](size_t i) { jobs[i](); }, cancel);
+        return {std::move(first), std::move(second)};
     }
     // The moved operand grows where the result keeps its outside (a union, or the part cut away
     // by a difference) and shrinks where the result keeps its inside.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -236,11 +237,10 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
             return std::nullopt;
         }
     };
-    // Whether the mesh is closed as it is (looking only `around`, where given), or once sheets
-    // touching along a line are separated (setting `overlapping` where they nest).
-    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh, bool& overlapping,
-                      const std::vector<bool>* around = nullptr) {
-        return closedAround(m, around) || (separateSheets(m, fresh, overlapping) && closed(m));
+    // Whether the mesh is closed as it is, or once sheets touching along a line are separated
+    // (setting `overlapping` where they nest).
+    auto closes = [&](TaggedMesh& m, std::vector<bool>& fresh, bool& overlapping) {
+        return closed(m) || (separateSheets(m, fresh, overlapping) && closed(m));
     };
     // Where the operands' numbers tell their triangles apart, a pair from one operand is looked at
     // for layers only where the engine made both anew: the check then stays near the cuts
@@ -280,41 +280,76 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
             // clean-up changes triangles only at the points it marks: the result need be checked
             // there only, so that a small cut into a large mesh costs what it touches. Where the
             // run is open or crowded somewhere, the clean-up may mend it: the whole result is
-            // checked.
-            const bool touchedClosed = closedAround(r.mesh, &r.touched);
-            mergeCrowdedPoints(r.mesh);
-            r.fresh.resize(r.mesh.points.size(), false);
-            r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
+            // checked. Where the run touched most of a large mesh (two large operands cut all
+            // over), that check reads a copy of the run beside the clean-up, which spends most of
+            // its time on one thread where the cuts make one region; a small cut into a large mesh
+            // checks little and would pay for the copy.
+            bool touchedClosed = false;
+            const bool beside = hardwareThreads() > 1 && r.mesh.tris.size() > triangleRange &&
+                                2 * size_t(std::count(r.touched.begin(), r.touched.end(), true)) > r.touched.size();
+            TaggedMesh asRun;
+            if (beside) asRun.points = r.mesh.points, asRun.tris = r.mesh.tris;
+            parallelInvoke(
+                beside, [&] { touchedClosed = closedAround(beside ? asRun : r.mesh, &r.touched); },
+                [&] {
+                    mergeCrowdedPoints(r.mesh);
+                    r.fresh.resize(r.mesh.points.size(), false);
+                    r.fresh = cleanMesh(r.mesh, std::move(r.fresh));
+                });
+            // The cleaned run's volume, false where the clean-up changed it, then the checks, which
+            // only read the mesh: on a large one, the search for crossing triangles runs beside the
+            // searches for layers and walls.
+            auto checked = [&] {
+                r.mesh.knownVolume = meshVolume(r.mesh);
+                if (std::fabs(*r.mesh.knownVolume - volume) > volumeTolerance) return false;
+                const bool crossings = r.grazed || r.snapped;
+                Layering found = Layering::none;
+                parallelInvoke(
+                    crossings && r.mesh.tris.size() > triangleRange,
+                    [&] {
+                        // Where a point lay on a plane, a piece that nothing cut may lie on the other
+                        // operand's faces (solids touching along a face, kept apart).
+                        if (r.tied) {
+                            found = layers(r.mesh, r.fresh);
+                            if (std::vector<bool> uncut;
+                                found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
+                                found = std::max(found, layers(r.mesh, uncut));
+                        }
+                        r.layered = found == Layering::layers || hasWallAtPoints(r.mesh, r.fresh);
+                    },
+                    [&] { r.crossed = crossings && crossesAtPoints(r.mesh, r.fresh); });
+                r.sheeted = found == Layering::sheets;
+                return true;
+            };
+            // On such a run the checks go on beside the check that the cleaned run is closed as it
+            // is, and count where it is (what they throw too); where it is not, they are made
+            // again on the mesh as mended.
+            bool closedAsIs = false, held = false;
+            std::exception_ptr failure;
+            parallelInvoke(
+                beside, [&] { closedAsIs = closedAround(r.mesh, touchedClosed ? &r.fresh : nullptr); },
+                [&] {
+                    if (!beside) return;
+                    try {
+                        held = checked();
+                    } catch (const GeoFailure&) {
+                        failure = std::current_exception();
+                    }
+                });
+            r.refused = FirstRunFault::volumeChanged;
+            if (beside && closedAsIs) {
+                if (failure) std::rethrow_exception(failure);
+                return held;
+            }
             // Where an operand overlaps itself, a spot decided inconsistently leaves a small
             // hole, or the result keeps the overlap: mended, it is the last choice.
-            if (!closes(r.mesh, r.fresh, r.mended, touchedClosed ? &r.fresh : nullptr)) {
+            if (!closedAsIs && !(separateSheets(r.mesh, r.fresh, r.mended) && closed(r.mesh))) {
                 r.refused = FirstRunFault::open;
                 if (!closeSmallHoles(r.mesh, 16) || !closed(r.mesh)) return false;
                 r.mended = true;
             }
             r.refused = FirstRunFault::volumeChanged;
-            r.mesh.knownVolume = meshVolume(r.mesh);
-            if (std::fabs(*r.mesh.knownVolume - volume) > volumeTolerance) return false;
-            // The checks only read the mesh: on a large one, the search for crossing triangles
-            // runs beside the searches for layers and walls.
-            const bool crossings = r.grazed || r.snapped;
-            Layering found = Layering::none;
-            parallelInvoke(
-                crossings && r.mesh.tris.size() > triangleRange,
-                [&] {
-                    // Where a point lay on a plane, a piece that nothing cut may lie on the other
-                    // operand's faces (solids touching along a face, kept apart).
-                    if (r.tied) {
-                        found = layers(r.mesh, r.fresh);
-                        if (std::vector<bool> uncut;
-                            found != Layering::layers && uncutPointsIn(r.mesh, r.fresh, r.shared, uncut))
-                            found = std::max(found, layers(r.mesh, uncut));
-                    }
-                    r.layered = found == Layering::layers || hasWallAtPoints(r.mesh, r.fresh);
-                },
-                [&] { r.crossed = crossings && crossesAtPoints(r.mesh, r.fresh); });
-            r.sheeted = found == Layering::sheets;
-            return true;
+            return checked();
         } catch (const GeoFailure&) {
             r.refused = FirstRunFault::threw;
             return false;
@@ -371,9 +406,12 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
     auto attempts = [&](const TaggedMesh& p, const TaggedMesh& q, const Box& boxP, const Box& boxQ,
                         bool first) -> std::optional<Run> {
         const double size = largestCoordinate(boxP, boxQ), snap = tolerance::nearTie * size;
-        // Where both operands reach, the same for every run.
-        Box shared;
-        const Box trianglesP = triangleBox(p), trianglesQ = triangleBox(q);
+        // Where both operands reach, the same for every run; on large operands each operand's box
+        // is made beside the other's.
+        const bool large = std::min(p.tris.size(), q.tris.size()) > triangleRange;
+        Box shared, trianglesP, trianglesQ;
+        parallelInvoke(
+            large, [&] { trianglesP = triangleBox(p); }, [&] { trianglesQ = triangleBox(q); }, cancel);
         shared.grow(max(trianglesP.lo, trianglesQ.lo), min(trianglesP.hi, trianglesQ.hi));
         shared = shared.padded(tolerance::sharedMargin * size);
         // One run, finished; `fault` tells why it is not sound (count: it is).
@@ -395,7 +433,6 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
         // corner rests on a face) overlaps itself once moved: the other one moves first.
         // Each operand's search is a pass over its points: on large operands the two run side by
         // side, on small ones the second only where the first touches.
-        const bool large = std::min(p.tris.size(), q.tris.size()) > triangleRange;
         bool touchesP = false, touchesQ = false;
         parallelInvoke(
             large, [&] { touchesP = touchesItself(p, shared); },
@@ -548,8 +585,12 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
 TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     // Points of the two operands within their precision of each other are one point: the less
     // precise operand (the one more booleans rounded) takes the other's, so their ties are exact.
-    // Each operand's box is worked out once: a mesh of many points takes a while.
-    const Box boxA = boxOf(a), boxB = boxOf(b);
+    // Each operand's box is worked out once (a mesh of many points takes a while), beside the
+    // other's where both are large.
+    Box boxA, boxB;
+    parallelInvoke(
+        std::min(a.points.size(), b.points.size()) > triangleRange, [&] { boxA = boxOf(a); }, [&] { boxB = boxOf(b); },
+        cancel);
     const double precisionA = precisionOf(a, boxA), precisionB = precisionOf(b, boxB);
     const bool moveA = precisionA >= precisionB;
     const double reach = std::max(precisionA, precisionB);
