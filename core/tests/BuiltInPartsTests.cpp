@@ -298,8 +298,9 @@ TEST(BuiltInParts, ThreadFitTestMakesTwoToFiveNutsOfItsSize) {
                                         [](const auto& body) { return body.second.name == "Nut"; });
         EXPECT_EQ(size_t(nuts), c.made) << c.nuts;
         for (const Feature& f : project.features)
-            if (f.operation.is<ScrewThread>())
+            if (f.operation.is<ScrewThread>()) {
                 EXPECT_EQ(f.operation.get<ScrewThread>().size.diameter, c.diameter) << c.size;
+            }
     }
 }
 

@@ -62,6 +62,8 @@ TEST(DefaultFieldValues, RecordsMadeOrReadWithoutFieldsHoldTheDefaults) {
         ASSERT_NE(record, records.end()) << name;
         EXPECT_EQ(record->second.made(), entry["new"]) << name;
         // Keys a file may leave out read as the defaults.
-        if (entry.contains("stored")) EXPECT_EQ(record->second.read(entry["stored"]), entry["new"]) << name;
+        if (entry.contains("stored")) {
+            EXPECT_EQ(record->second.read(entry["stored"]), entry["new"]) << name;
+        }
     }
 }

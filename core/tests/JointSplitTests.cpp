@@ -57,7 +57,9 @@ TEST(JointLocks, Shapes) {
         double top = 0;
         for (std::size_t i = 0; i < points.points.size(); ++i) {
             top = std::max(top, points.points[i].y);
-            if (i > 0) EXPECT_GT(distance(points.points[i], points.points[i - 1]), 1e-7);
+            if (i > 0) {
+                EXPECT_GT(distance(points.points[i], points.points[i - 1]), 1e-7);
+            }
         }
         EXPECT_NEAR(top, c.depth, 0.01); // the head is sampled 96 steps a turn
     }

@@ -27,7 +27,8 @@ Bytes exif(uint16_t orientation, bool bigEndian = false) {
 }
 Bytes app1(const Bytes& block) {
     Bytes out{'E', 'x', 'i', 'f', 0, 0};
-    out.insert(out.end(), block.begin(), block.end());
+    out.resize(out.size() + block.size());
+    std::copy(block.begin(), block.end(), out.end() - std::ptrdiff_t(block.size()));
     return out;
 }
 
