@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpolyclipping-dev libcgal-dev libgmp-dev libmpfr-dev
+  libpolyclipping-dev libcgal-dev libcgal-demo libgmp-dev libmpfr-dev
   nlohmann-json3-dev libexpat1-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-urw-base35
   libpng-dev libjpeg-dev libtiff-dev
