@@ -2,6 +2,7 @@
 // winding number is positive, so overlapping parts count once and voids stay voids.
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
+#include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Shells.h"
 #include "kernel/tests/support/MeshFixtures.h"
 #include "kernel/tests/support/SelfCrossingMeshes.h"
@@ -122,7 +123,8 @@ TEST(OverlappingShells, ShellJoinedWithItselfCountsItsCrossingsOnce) {
 
 // A mesh passing through itself means the solid of its positive winding: in every operation with
 // a small cube where it passes through itself, and in a batch union, it counts as its union with
-// itself.
+// itself. Made that solid as soon as a run meets the place, it costs first runs only: not the
+// later rungs of the ladder, dozens of runs that end failed or mended.
 TEST(OverlappingShells, ShellPassingThroughItselfCountsItsCrossingsOnceInEveryOperation) {
     for (const SelfCrossingMesh& c : selfCrossingMeshes()) {
         const Vec3 half{0.1, 0.1, 0.1};
@@ -133,7 +135,12 @@ TEST(OverlappingShells, ShellPassingThroughItselfCountsItsCrossingsOnceInEveryOp
                 const TaggedMesh &a = meshFirst ? c.mesh : cube, &b = meshFirst ? cube : c.mesh;
                 const double expected =
                     meshVolume(booleanMeshes(meshFirst ? solid : cube, meshFirst ? cube : solid, BooleanKind(op)));
+                const RungCounts before = rungCounts();
                 const Outcome r = boolean(a, b, op);
+                const RungCounts after = rungCounts();
+                for (size_t k = 0; k < after.size(); ++k)
+                    if (k != size_t(Rung::first))
+                        EXPECT_EQ(after[k], before[k]) << c.name << " " << op << " " << meshFirst << " " << rungNames[k];
                 EXPECT_EQ(problem(r.mesh), "") << c.name << " " << op << " " << meshFirst;
                 EXPECT_EQ(r.rank, ResultRank::sound) << c.name << " " << op << " " << meshFirst;
                 EXPECT_NEAR(meshVolume(r.mesh), expected, 1e-9 * c.volume) << c.name << " " << op << " " << meshFirst;

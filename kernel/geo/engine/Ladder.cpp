@@ -189,8 +189,15 @@ namespace {
 
 // The runs of one boolean, from the first until one is sound or nothing does better. `boxA` and
 // `boxB` are the operands' boxes (boxOf), which every step below scales its tolerances by.
+// Thrown by the ladder where it stops at a first run that met a place an operand winds twice.
+struct StoppedWoundTwice {};
+
+// `untilWoundTwice`: where a run of the operands as given met a place an operand winds twice (the
+// operand passes through itself) and is not sound, the ladder stops there, throwing
+// StoppedWoundTwice: its caller makes such operands their solids first, and the rest of the
+// ladder would cost it many runs for a result it does not hand out.
 TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, const Box& boxB, BooleanKind kind,
-                  const Cancellation* cancel) {
+                  const Cancellation* cancel, bool untilWoundTwice) {
     auto closed = [](const TaggedMesh& m) { return closedAround(m, nullptr); };
     bool woundTwice = false; // a run met a place an operand winds twice (see EngineRun)
     // One run of the engine, before the clean-up; `snapped` tells whether a near tie went (or,
@@ -419,14 +426,16 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
             std::optional<Run> r = swapped ? run(q, p, trianglesQ, trianglesP, true, linear, snap, nearTies, shared)
                                            : run(p, q, trianglesP, trianglesQ, false, linear, snap, nearTies, shared);
             fault = FirstRunFault::threw;
-            if (!r) return r;
-            r->rung = rung;
-            if (!finish(*r)) {
-                fault = r->refused;
-                r.reset();
-            } else {
-                fault = r->flawed() ? r->flaw() : FirstRunFault::count;
+            if (r) {
+                r->rung = rung;
+                if (!finish(*r)) {
+                    fault = r->refused;
+                    r.reset();
+                } else {
+                    fault = r->flawed() ? r->flaw() : FirstRunFault::count;
+                }
             }
+            if (first && untilWoundTwice && woundTwice && (!r || r->flawed())) throw StoppedWoundTwice{};
             return r;
         };
         // An operand touching itself (where separate parts meet along an edge or at a corner, or a
@@ -580,9 +589,9 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
     throw GeoFailure("The geometry kernel failed");
 }
 
-} // namespace
-
-TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
+// booleanMeshes, or where `untilWoundTwice` the boolean as far as the ladder goes (see ladder).
+TaggedMesh booleanOf(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel,
+                     bool untilWoundTwice) {
     // Points of the two operands within their precision of each other are one point: the less
     // precise operand (the one more booleans rounded) takes the other's, so their ties are exact.
     // Each operand's box is worked out once (a mesh of many points takes a while), beside the
@@ -597,10 +606,25 @@ TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind k
     const std::optional<TaggedMesh> moved = moveA ? welded(a, b, boxA, boxB, reach) : welded(b, a, boxB, boxA, reach);
     const Box movedBox = moved ? boxOf(*moved) : Box{};
     TaggedMesh r = ladder(moved && moveA ? *moved : a, moved && !moveA ? *moved : b, moved && moveA ? movedBox : boxA,
-                          moved && !moveA ? movedBox : boxB, kind, cancel);
+                          moved && !moveA ? movedBox : boxB, kind, cancel, untilWoundTwice);
     r.precision = resultPrecision(precisionA, precisionB, largestCoordinate(boxA, boxB));
     r.woundTwice = r.woundTwice || a.woundTwice || b.woundTwice;
     return r;
+}
+
+} // namespace
+
+TaggedMesh booleanMeshes(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
+    return booleanOf(a, b, kind, cancel, false);
+}
+
+std::optional<TaggedMesh> booleanUnlessWoundTwice(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
+                                                  const Cancellation* cancel) {
+    try {
+        return booleanOf(a, b, kind, cancel, true);
+    } catch (const StoppedWoundTwice&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace TolvaKernel::geo

@@ -1,12 +1,14 @@
 #pragma once
 // Which rung of booleanMeshes' ladder gave each result, and how much of the results the checks
 // looked at: counted for the stress runs, benchmarks and tests, which read how often one boolean
-// needed more than its first run and whether a small cut was checked where it cut only.
+// needed more than its first run and whether a small cut was checked where it cut only; and the
+// ladder cut short for callers that resolve operands passing through themselves.
 #include "kernel/geo/engine/MeshBoolean.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace TolvaKernel::geo {
@@ -60,5 +62,11 @@ using FirstRunWatcher = std::function<void(const TaggedMesh& a, const TaggedMesh
 
 /// Sets the watcher (empty: none); it may be called from several threads at once.
 void watchFirstRuns(FirstRunWatcher watcher);
+
+/// booleanMeshes for a caller that makes operands passing through themselves their solids first:
+/// none where its first run met a place an operand winds twice (TaggedMesh::woundTwice) and was
+/// not sound, instead of the rest of the ladder.
+std::optional<TaggedMesh> booleanUnlessWoundTwice(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
+                                                  const Cancellation* cancel = nullptr);
 
 } // namespace TolvaKernel::geo

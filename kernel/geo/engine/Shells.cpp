@@ -4,6 +4,7 @@
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/EngineInternal.h"
+#include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Predicates.h"
 
 #include <algorithm>
@@ -169,14 +170,17 @@ Searched searched(const TaggedMesh& mesh, const Cancellation* cancel) {
 // The operation run on the meshes; where a run met a place wound twice or more, or less than once,
 // or the operation failed, the meshes are searched for shells passing through themselves and the
 // operation runs again on the solids of their positive winding. A mesh left passing through itself
-// ranks the result flawed.
-template <class Operation>
-TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes, Operation&& operation,
+// ranks the result flawed. `first` is the operation tried first: none where it stopped at such a
+// place, to be run whole where no mesh changes.
+template <class First, class Operation>
+TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes, First&& first, Operation&& operation,
                                    const Cancellation* cancel) {
     std::exception_ptr failure;
     std::optional<TaggedMesh> result;
+    bool stopped = false;
     try {
-        result = operation(meshes);
+        result = first(meshes);
+        stopped = !result;
     } catch (const GeoFailure&) {
         failure = std::current_exception();
     }
@@ -193,6 +197,7 @@ TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes,
     }
     if (!changed) {
         if (failure) std::rethrow_exception(failure);
+        if (stopped) result = operation(meshes);
         result->rank = std::max(result->rank, worst);
         return std::move(*result);
     }
@@ -206,21 +211,22 @@ TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes,
 
 TaggedMesh booleanOfSolids(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
     return searchedWhereWoundTwice(
-        {&a, &b}, [&](const std::vector<const TaggedMesh*>& m) { return booleanMeshes(*m[0], *m[1], kind, cancel); },
-        cancel);
+        {&a, &b},
+        [&](const std::vector<const TaggedMesh*>& m) { return booleanUnlessWoundTwice(*m[0], *m[1], kind, cancel); },
+        [&](const std::vector<const TaggedMesh*>& m) { return booleanMeshes(*m[0], *m[1], kind, cancel); }, cancel);
 }
 
 TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* cancel) {
     std::vector<const TaggedMesh*> all;
     for (const TaggedMesh& m : meshes) all.push_back(&m);
+    auto unionOf = [&](const std::vector<const TaggedMesh*>& m) {
+        std::vector<TaggedMesh> copies;
+        copies.reserve(m.size());
+        for (const TaggedMesh* x : m) copies.push_back(*x);
+        return unionMeshes(std::move(copies), cancel);
+    };
     return searchedWhereWoundTwice(
-        all,
-        [&](const std::vector<const TaggedMesh*>& m) {
-            std::vector<TaggedMesh> copies;
-            copies.reserve(m.size());
-            for (const TaggedMesh* x : m) copies.push_back(*x);
-            return unionMeshes(std::move(copies), cancel);
-        },
+        all, [&](const std::vector<const TaggedMesh*>& m) { return std::optional<TaggedMesh>(unionOf(m)); }, unionOf,
         cancel);
 }
 
