@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
 using namespace TolvaKernel::geo::fixtures;
@@ -138,9 +140,10 @@ TEST(OverlappingShells, ShellPassingThroughItselfCountsItsCrossingsOnceInEveryOp
                 const RungCounts before = rungCounts();
                 const Outcome r = boolean(a, b, op);
                 const RungCounts after = rungCounts();
-                for (size_t k = 0; k < after.size(); ++k)
-                    if (k != size_t(Rung::first))
-                        EXPECT_EQ(after[k], before[k]) << c.name << " " << op << " " << meshFirst << " " << rungNames[k];
+                for (size_t k = 0; k < after.size(); ++k) {
+                    if (k == size_t(Rung::first)) continue;
+                    EXPECT_EQ(after[k], before[k]) << c.name << " " << op << " " << meshFirst << " " << rungNames[k];
+                }
                 EXPECT_EQ(problem(r.mesh), "") << c.name << " " << op << " " << meshFirst;
                 EXPECT_EQ(r.rank, ResultRank::sound) << c.name << " " << op << " " << meshFirst;
                 EXPECT_NEAR(meshVolume(r.mesh), expected, 1e-9 * c.volume) << c.name << " " << op << " " << meshFirst;
@@ -171,6 +174,27 @@ TEST(OverlappingShells, CrossingLeftUnresolvedIsNeverHandedOutAsSound) {
             EXPECT_EQ(rank, ResultRank::flawed) << op;
         }
     }
+}
+
+// A fan folded over itself around a point: a cone over a hexagon whose last rim point is pulled in
+// below the rim, so that triangles at its neighbours cross each other beyond the point they share,
+// as in scanned meshes. The cut between two such triangles ends at that
+// point, where the union with itself leaves the cuts of the moved copy and of the unmoved one
+// apart: it comes out open, then flawed. Still failing; a fix enables it.
+TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
+    std::vector<Vec3> points{{0, 0, 1}, {0, 0, -0.5}};
+    for (int i = 0; i < 6; ++i) points.push_back({std::cos(i * M_PI / 3), std::sin(i * M_PI / 3), 0});
+    points[7] = {-0.63338645688439388, -0.24820625720973766, -0.13450711168732676};
+    std::vector<std::array<uint32_t, 3>> tris;
+    for (uint32_t i = 0; i < 6; ++i) {
+        tris.push_back({0, 2 + i, 2 + (i + 1) % 6});
+        tris.push_back({1, 2 + (i + 1) % 6, 2 + i});
+    }
+    const TaggedMesh folded = TaggedMesh::make(points, tris, {}, 0);
+    ASSERT_EQ(problem(folded), "");
+    const TaggedMesh r = booleanMeshes(folded, folded, BooleanKind::add);
+    EXPECT_EQ(problem(r), "");
+    EXPECT_EQ(r.rank, ResultRank::sound);
 }
 
 // Shells apart, and a hollow body (its void inside its one solid shell), are left as they are.
