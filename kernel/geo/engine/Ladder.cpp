@@ -187,11 +187,11 @@ uint64_t closedChecksPoints() { return pointsChecked.load(std::memory_order_rela
 
 namespace {
 
-// The runs of one boolean, from the first until one is sound or nothing does better. `boxA` and
-// `boxB` are the operands' boxes (boxOf), which every step below scales its tolerances by.
-// Thrown by the ladder where it stops at a first run that met a place an operand winds twice.
+// Thrown by the ladder where it stops at a run that met a place an operand winds twice.
 struct StoppedWoundTwice {};
 
+// The runs of one boolean, from the first until one is sound or nothing does better. `boxA` and
+// `boxB` are the operands' boxes (boxOf), which every step below scales its tolerances by.
 // `untilWoundTwice`: where a run of the operands as given met a place an operand winds twice (the
 // operand passes through itself) and is not sound, the ladder stops there, throwing
 // StoppedWoundTwice: its caller makes such operands their solids first, and the rest of the
