@@ -14,6 +14,7 @@
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
+#include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/tests/support/MeshFixtures.h"
 #include "kernel/tests/support/OffMesh.h"
 
@@ -25,6 +26,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -250,7 +253,17 @@ struct Failure {
     std::string name, what, rebuild;
 };
 
-Outcome runOurs(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
+/// First runs refused so far, by the check that refused them (watchFirstRuns).
+std::array<std::atomic<uint64_t>, size_t(FirstRunFault::count)> refusedSoFar;
+
+/// Which rung of the ladder gave each of the engine's booleans, and why first runs were refused,
+/// over the first run of every case: the interface's unions of meshes with themselves included.
+struct LadderTally {
+    RungCounts rungs{};
+    std::array<uint64_t, size_t(FirstRunFault::count)> refused{};
+};
+
+Outcome runOurs(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, LadderTally& tally) {
     Outcome o;
     try {
         // Through the geometry interface, as the modelling calls it: operands whose shells
@@ -260,9 +273,20 @@ Outcome runOurs(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind) {
         MeshOutPtr out;
         ResultRank rank = ResultRank::sound;
         char err[256] = {};
+        const RungCounts rungsBefore = rungCounts();
+        std::array<uint64_t, size_t(FirstRunFault::count)> refusedBefore{};
+        for (size_t k = 0; k < refusedBefore.size(); ++k) refusedBefore[k] = refusedSoFar[k];
+        bool counted = false;
         o.oursMs = medianMs([&] {
             out = MeshOutPtr();
-            if (rankedBoolean(&viewA, &viewB, op, out.receive(), err, &rank) != 0) throw std::runtime_error(err);
+            const bool failed = rankedBoolean(&viewA, &viewB, op, out.receive(), err, &rank) != 0;
+            if (!std::exchange(counted, true)) {
+                const RungCounts rungs = rungCounts();
+                for (size_t k = 0; k < rungs.size(); ++k) tally.rungs[k] += rungs[k] - rungsBefore[k];
+                for (size_t k = 0; k < refusedBefore.size(); ++k)
+                    tally.refused[k] += refusedSoFar[k] - refusedBefore[k];
+            }
+            if (failed) throw std::runtime_error(err);
         });
         const TaggedMesh result = fixtures::taggedOf(*out);
         o.oursVolume = meshVolume(result);
@@ -327,6 +351,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     limitThreads(1);
+    watchFirstRuns(
+        [](const TaggedMesh&, const TaggedMesh&, BooleanKind, FirstRunFault fault) { ++refusedSoFar[size_t(fault)]; });
+    LadderTally tally;
     std::cout << "load average at the start: " << loadAverage() << "\n";
     const std::vector<SourceMesh> meshes = closedMeshes(*files);
     const std::vector<Pair> pairs = pairsOf(meshes);
@@ -359,7 +386,7 @@ int main(int argc, char** argv) {
         };
         std::map<BooleanKind, std::optional<double>> volumes;
         for (const auto& [kind, word] : kindNames) {
-            Outcome o = runOurs(a, b, kind);
+            Outcome o = runOurs(a, b, kind, tally);
             o.name = pair.name() + " " + std::string(word);
             o.trianglesIn = a.tris.size() + b.tris.size();
             if (sa)
@@ -433,6 +460,13 @@ int main(int argc, char** argv) {
     }
     std::cout << "ours not sound: " << ours << " (" << threw << " threw); CGAL failed or refused: " << cgal
               << "; not compared (an operand passes through itself): " << cgalSkipped << "\n";
+    std::cout << "the engine's booleans by the rung that gave them (the interface's unions of meshes with themselves"
+                 " included):\n";
+    for (size_t k = 0; k < tally.rungs.size(); ++k)
+        if (tally.rungs[k] > 0) std::cout << "  " << rungNames[k] << ": " << tally.rungs[k] << "\n";
+    std::cout << "first runs refused, by the check that refused them:\n";
+    for (size_t k = 0; k < tally.refused.size(); ++k)
+        if (tally.refused[k] > 0) std::cout << "  " << firstRunFaultNames[k] << ": " << tally.refused[k] << "\n";
     std::cout << "failures: " << failures.size() << "\n";
     for (const Failure& f : failures) std::cout << "  " << f.name << ": " << f.what << "\n    " << f.rebuild << "\n";
     std::cout << "load average at the end: " << loadAverage() << "\n";
