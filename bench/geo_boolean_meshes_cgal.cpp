@@ -1,16 +1,18 @@
 // The engine's booleans on the scanned, sculpted and CAD meshes that the packaged geometry
-// library ships with its demos (libcgal-demo), run as the geometry interface runs them, timed on
-// one core against its corefinement, and every result checked. The meshes that are closed and consistently oriented are each joined
-// with a copy of themselves turned a little and moved (operands overlapping everywhere, as a
-// user's copy is), and in pairs of different meshes scaled to one box and moved to overlap; each
-// pair gets its union, intersection and difference. A result fails where the engine throws, where
-// it is open or ranks below sound, where its volume differs from the corefinement's, or where the
-// three volumes break vol(A∪B) + vol(A∩B) = vol(A) + vol(B) or vol(A−B) = vol(A) − vol(A∩B).
-// Each time is the median of three runs (one for runs over a second); the corefinement is timed
-// on copies of meshes built beforehand, the engine from its own input. An argument runs only the
-// pairs whose name contains it ("bunny+bunny"). The meshes are read from the package at run time.
-// Booleans whose operand passes through itself are checked but not compared: the corefinement
-// is not defined there and refuses them.
+// library ships with its demos (libcgal-demo), run as the geometry interface runs them, timed
+// against its corefinement, and every result checked. The meshes that are closed and consistently
+// oriented are each joined with a copy of themselves turned a little and moved (operands
+// overlapping everywhere, as a user's copy is), and in pairs of different meshes scaled to one box
+// and moved to overlap; each pair gets its union, intersection and difference. A result fails
+// where the engine throws, where it is open or ranks below sound, where its volume differs from
+// the corefinement's, or where the three volumes break vol(A∪B) + vol(A∩B) = vol(A) + vol(B) or
+// vol(A−B) = vol(A) − vol(A∩B). Each time is the median of three runs (one for runs over a
+// second); the corefinement is timed on copies of meshes built beforehand, the engine from its own
+// input. The engine runs on one core, or with "--all-cores" on all of them (the corefinement runs
+// on one either way); any other argument runs only the pairs whose name contains it
+// ("bunny+bunny"). The meshes are read from the package at run time. Booleans whose operand passes
+// through itself are checked but not compared: the corefinement is not defined there and refuses
+// them.
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
@@ -344,13 +346,20 @@ std::string loadAverage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string filter = argc > 1 ? argv[1] : "";
+    std::string filter;
+    bool allCores = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--all-cores")
+            allCores = true;
+        else
+            filter = argv[i];
+    }
     const auto files = archivedMeshes();
     if (!files || files->empty()) {
         std::cout << "No meshes to run: " << meshArchive << " (package libcgal-demo) is not installed.\n";
         return 0;
     }
-    limitThreads(1);
+    limitThreads(allCores ? SIZE_MAX : 1);
     watchFirstRuns(
         [](const TaggedMesh&, const TaggedMesh&, BooleanKind, FirstRunFault fault) { ++refusedSoFar[size_t(fault)]; });
     LadderTally tally;
@@ -445,7 +454,9 @@ int main(int argc, char** argv) {
     const size_t cgal = size_t(
         std::count_if(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return !o.cgalFailure.empty(); }));
 
-    std::cout << "\n" << outcomes.size() << " booleans on " << meshes.size() << " meshes, one core\n";
+    std::cout << "\n"
+              << outcomes.size() << " booleans on " << meshes.size() << " meshes, ours on "
+              << (allCores ? "all cores" : "one core") << "\n";
     if (!timed.empty()) {
         std::cout << std::setprecision(2) << "ours/CGAL over " << timed.size() << " timed: geometric mean "
                   << std::exp(logSum / double(timed.size())) << ", median " << ratio(timed[timed.size() / 2])
