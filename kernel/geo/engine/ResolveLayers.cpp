@@ -213,7 +213,11 @@ private:
         // checks after resolving were settled. Loops can cancel throughout: nothing is left then
         // (Clipper, given no path, fails).
         const bool asLoops = all.size() > tolerance::planeTrianglesAsLoops;
-        auto given = [&](const ClipperLib::Paths& triangles) { return asLoops ? boundaryLoops(triangles) : triangles; };
+        ClipperLib::Paths loopsAll, loopsUp, loopsDown; // made once for both directions
+        if (asLoops && tol_ > 0) loopsAll = boundaryLoops(all);
+        if (asLoops && tol_ <= 0) loopsUp = boundaryLoops(up), loopsDown = boundaryLoops(down);
+        const ClipperLib::Paths &givenAll = asLoops ? loopsAll : all, &givenUp = asLoops ? loopsUp : up,
+                                &givenDown = asLoops ? loopsDown : down;
         for (bool upward : {true, false}) {
             ClipperLib::Clipper clipper;
             clipper.StrictlySimple(true);
@@ -221,12 +225,12 @@ private:
             ClipperLib::PolyTree tree;
             bool any = false;
             if (tol_ > 0) {
-                any = clipper.AddPaths(given(all), ClipperLib::ptSubject, true);
+                any = clipper.AddPaths(givenAll, ClipperLib::ptSubject, true);
                 const ClipperLib::PolyFillType fill = upward ? ClipperLib::pftPositive : ClipperLib::pftNegative;
                 if ((any || !asLoops) && !clipper.Execute(ClipperLib::ctUnion, tree, fill, fill)) return false;
             } else {
-                any = clipper.AddPaths(given(upward ? up : down), ClipperLib::ptSubject, true);
-                any = clipper.AddPaths(given(upward ? down : up), ClipperLib::ptClip, true) || any;
+                any = clipper.AddPaths(upward ? givenUp : givenDown, ClipperLib::ptSubject, true);
+                any = clipper.AddPaths(upward ? givenDown : givenUp, ClipperLib::ptClip, true) || any;
                 if ((any || !asLoops) &&
                     !clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
                     return false;
