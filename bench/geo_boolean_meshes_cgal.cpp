@@ -13,6 +13,7 @@
 // ("bunny+bunny"). The meshes are read from the package at run time. Booleans whose operand passes
 // through itself are checked but not compared: the corefinement is not defined there and refuses
 // them.
+#include "bench/SurfaceMesh.h"
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
@@ -20,11 +21,9 @@
 #include "kernel/tests/support/MeshFixtures.h"
 #include "kernel/tests/support/OffMesh.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
-#include <CGAL/Surface_mesh.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -48,8 +47,8 @@ using namespace TolvaKernel::geo;
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
+using BenchFixtures::surfaceMesh;
+using Mesh = BenchFixtures::SurfaceMesh;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 constexpr const char* meshArchive = "/usr/share/doc/libcgal-dev/data.tar.gz";
@@ -120,17 +119,6 @@ struct SourceMesh {
     /// is not defined there, and its volume is not its solid's.
     bool selfCrossing = false;
 };
-
-Mesh surfaceMesh(const TaggedMesh& m) {
-    Mesh s;
-    std::vector<Mesh::Vertex_index> v;
-    v.reserve(m.points.size());
-    for (const auto& p : m.points) v.push_back(s.add_vertex({p.x, p.y, p.z}));
-    for (const auto& t : m.tris)
-        if (s.add_face(v[t[0]], v[t[1]], v[t[2]]) == Mesh::null_face())
-            throw std::runtime_error("The halfedge mesh does not take a triangle (a pinched corner).");
-    return s;
-}
 
 /// The meshes that are closed and consistently oriented, by name; the others are counted by why.
 std::vector<SourceMesh> closedMeshes(const std::map<std::string, std::string>& files) {
