@@ -8,6 +8,7 @@
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/PairTableInternal.h"
 #include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
 #include "kernel/geo/engine/MeshBoolean.h"
@@ -151,8 +152,13 @@ std::vector<Vec3> normalsOf(const TaggedMesh& m) {
 bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>& dead,
               const std::vector<Vec3>& normals, const std::vector<std::array<uint32_t, 3>>& added,
               const std::vector<uint32_t>& replaced) {
-    std::vector<uint32_t> gone = replaced;
-    std::sort(gone.begin(), gone.end());
+    // Looked up by halving: the fans and groups given come sorted, a flip's pair is sorted here.
+    std::vector<uint32_t> sorted;
+    if (!std::is_sorted(replaced.begin(), replaced.end())) {
+        sorted = replaced;
+        std::sort(sorted.begin(), sorted.end());
+    }
+    const std::vector<uint32_t>& gone = sorted.empty() ? replaced : sorted;
     auto count = [&](const std::vector<std::array<uint32_t, 3>>& tris) {
         // Triangles facing the same way form no wall: told by their normals before the exact test.
         std::vector<Vec3> facing(tris.size());
@@ -364,7 +370,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[tr[(k + 1) % 3]] - m.points[tr[k]]));
         return length(n) <= tol * longest;
     };
-    std::vector<uint32_t> ring, ringW, crease, common;
+    std::vector<uint32_t> ring, ringW, crease, common, fan;
+    std::vector<std::array<uint32_t, 3>> added;
     std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, k): the triangle at adj.tris[k] runs w -> v
     for (uint32_t v = 0; v < m.points.size(); ++v) {
         if (!active[v] || locked[v] || adj.start[v] == adj.start[v + 1]) continue;
@@ -430,8 +437,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
                                parallel(before, after, tolerance::flatSine);
             }
             if (!ok) continue;
-            std::vector<std::array<uint32_t, 3>> added;
-            const std::vector<uint32_t> fan(adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
+            added.clear();
+            fan.assign(adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]); // sorted
             for (uint32_t t : fan) {
                 auto tr = m.tris[t];
                 if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
@@ -462,61 +469,6 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
     return changed;
 }
 
-// Directed edges, each with the triangle that runs along it: an open table, as the flips look
-// edges up far more often than a node-based map does cheaply.
-class EdgeTable {
-public:
-    explicit EdgeTable(size_t expected) { resize(std::bit_ceil(2 * expected + 64)); }
-    void set(uint64_t key, uint32_t tri) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        Slot& s = slots_[at(key)];
-        if (s.key == free) s.key = key, ++used_;
-        s.tri = tri;
-    }
-    uint32_t find(uint64_t key) const {
-        const Slot& s = slots_[at(key)];
-        return s.key == key ? s.tri : UINT32_MAX;
-    }
-    void erase(uint64_t key) {
-        size_t i = at(key);
-        if (slots_[i].key != key) return;
-        // Moves back the entries after it that probed past it.
-        for (size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
-            if (slots_[j].key == free) break;
-            const size_t home = this->home(slots_[j].key);
-            if (((j - home) & mask()) >= ((j - i) & mask())) slots_[i] = slots_[j], i = j;
-        }
-        slots_[i].key = free, --used_;
-    }
-
-private:
-    static constexpr uint64_t free = UINT64_MAX; // no edge runs from a point to itself
-    struct Slot {
-        uint64_t key = free;
-        uint32_t tri = 0;
-    };
-    // The top bits of a Fibonacci hash: every bit of the key mixes into them.
-    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
-    size_t mask() const { return slots_.size() - 1; }
-    size_t at(uint64_t key) const {
-        size_t i = home(key);
-        while (slots_[i].key != free && slots_[i].key != key) i = (i + 1) & mask();
-        return i;
-    }
-    void resize(size_t size) {
-        std::vector<Slot> old(size);
-        old.swap(slots_);
-        shift_ = 64 - std::countr_zero(slots_.size());
-        used_ = 0;
-        for (const Slot& s : old)
-            if (s.key != free) set(s.key, s.tri);
-    }
-    void grow() { resize(2 * slots_.size()); }
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
-    int shift_ = 0;
-};
-
 // Flips the long edge of every cap: a triangle whose third vertex lies within tol of its
 // longest edge. The two triangles of the flip cover the same area, so the shape is unchanged.
 bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
@@ -525,8 +477,8 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
     };
     // Triangles near the active points, with the edges they run along: made at the first cap,
     // before anything changes.
-    std::optional<EdgeTable> edges;
-    auto edgeTable = [&]() -> EdgeTable& {
+    std::optional<PairTable> edges;
+    auto edgeTable = [&]() -> PairTable& {
         if (edges) return *edges;
         const std::vector<bool> near = withNeighbours(m, active.active);
         std::vector<uint32_t> listed;
@@ -554,7 +506,7 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
         const uint32_t a = tr[longest], b = tr[(longest + 1) % 3], c = tr[(longest + 2) % 3];
         const Vec3 ab = m.points[b] - m.points[a];
         if (!(best > 0) || length(cross(ab, m.points[c] - m.points[a])) > tol * std::sqrt(best)) continue;
-        EdgeTable& triOf = edgeTable();
+        PairTable& triOf = edgeTable();
         const uint32_t o = triOf.find(directedEdgeKey(b, a));
         if (o == UINT32_MAX || touched[o]) continue;
         uint32_t d = UINT32_MAX;

@@ -8,6 +8,7 @@
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/LoopTriangulation.h"
+#include "kernel/geo/engine/PairTableInternal.h"
 #include "kernel/geo/engine/Predicates.h"
 #include "kernel/geo/engine/Tolerances.h"
 
@@ -823,27 +824,68 @@ struct Decisions {
         const int first = sgn(db.x * f.y - db.y * f.x + e.x * dc.y - e.y * dc.x);
         return first != 0 ? first : sgn(db.x * dc.y - db.y * dc.x);
     }
+    // The answers that the tests of edges against triangles share, kept for one range of the
+    // crossing search: an edge's test asks for its ends against the triangle, which every edge at
+    // those ends asks again, and for its crossings with the triangle's sides in the shadow, which
+    // the triangle across each side asks again. Each is a decision, evaluated once.
+    class Recall {
+    public:
+        // A point against a triangle (vertexTriPQ or vertexTriQP).
+        template <class Decide>
+        int vertexTri(uint32_t v, uint32_t t, Decide&& decide) {
+            const uint64_t key = uint64_t(v) << 32 | t;
+            if (const uint32_t known = vertexTri_.find(key); known != UINT32_MAX) return int(known) - offset;
+            const int x = decide();
+            vertexTri_.set(key, uint32_t(x + offset));
+            return x;
+        }
+        // A P edge and a Q edge (by their numbers, both canonical): crossing11 and its `pBelow`.
+        template <class Decide>
+        int crossing(uint32_t pEdge, uint32_t qEdge, bool& pBelow, Decide&& decide) {
+            const uint64_t key = uint64_t(pEdge) << 32 | qEdge;
+            if (const uint32_t known = crossing_.find(key); known != UINT32_MAX) {
+                pBelow = known & 1;
+                return int(known >> 1) - offset;
+            }
+            const int c = decide(pBelow);
+            crossing_.set(key, uint32_t(c + offset) << 1 | uint32_t(pBelow));
+            return c;
+        }
+
+    private:
+        static constexpr int offset = 8; // above any answer's size: the numbers kept are not negative
+        static constexpr size_t expected = 64;
+        PairTable vertexTri_{expected}, crossing_{expected};
+    };
     // Signed crossing of P edge e (canonical direction) through Q triangle t: +1 entering Q.
-    int edgeTriPQ(uint32_t e, uint32_t t) const {
+    int edgeTriPQ(uint32_t e, uint32_t t, Recall& recall) const {
         const uint32_t u = P.edgeVert[e][0], v = P.edgeVert[e][1];
         const auto& tr = Q.m.tris[t];
-        int x = vertexTriPQ(v, t) - vertexTriPQ(u, t);
+        int x = recall.vertexTri(v, t, [&] { return vertexTriPQ(v, t); }) -
+                recall.vertexTri(u, t, [&] { return vertexTriPQ(u, t); });
         for (int i = 0; i < 3; ++i) {
+            // The side's crossing is that of its edge, run the other way where the side does.
+            const uint32_t side = Q.triEdge[t][i];
             bool below = false;
-            const int c = crossing11(u, v, tr[i], tr[(i + 1) % 3], below);
-            if (below) x += c;
+            const int c = recall.crossing(
+                e, side, below, [&](bool& b) { return crossing11(u, v, Q.edgeVert[side][0], Q.edgeVert[side][1], b); });
+            if (below) x += tr[i] > tr[(i + 1) % 3] ? -c : c;
         }
         return x;
     }
     // Signed crossing of Q edge f (canonical direction) through P triangle t: +1 entering P.
-    int edgeTriQP(uint32_t f, uint32_t t) const {
+    int edgeTriQP(uint32_t f, uint32_t t, Recall& recall) const {
         const uint32_t a = Q.edgeVert[f][0], b = Q.edgeVert[f][1];
         const auto& tr = P.m.tris[t];
-        int x = vertexTriQP(b, t) - vertexTriQP(a, t);
+        int x = recall.vertexTri(b, t, [&] { return vertexTriQP(b, t); }) -
+                recall.vertexTri(a, t, [&] { return vertexTriQP(a, t); });
         for (int i = 0; i < 3; ++i) {
+            const uint32_t side = P.triEdge[t][i];
             bool pBelow = false;
-            const int c = crossing11(tr[i], tr[(i + 1) % 3], a, b, pBelow);
-            if (c != 0 && !pBelow) x -= c;
+            const int c = recall.crossing(side, f, pBelow, [&](bool& below) {
+                return crossing11(P.edgeVert[side][0], P.edgeVert[side][1], a, b, below);
+            });
+            if (c != 0 && !pBelow) x -= tr[i] > tr[(i + 1) % 3] ? -c : c;
         }
         return x;
     }
@@ -1405,6 +1447,7 @@ private:
     // box meets.
     void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out) const {
         const Operand &from = s.from, &to = s.to;
+        Decisions::Recall recall;
         for (uint32_t e = begin; e < end; ++e) {
             const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
             Box eb;
@@ -1413,7 +1456,7 @@ private:
             s.bvh->query(eb.padded(D.snap), [&](uint32_t i) {
                 const uint32_t t = s.near[i];
                 if (D.clearlyApart(u, v, acrossX, to, t, s.facets[i])) return;
-                const int x = edgeOfP ? D.edgeTriPQ(e, t) : D.edgeTriQP(e, t);
+                const int x = edgeOfP ? D.edgeTriPQ(e, t, recall) : D.edgeTriQP(e, t, recall);
                 if (x == 0) return;
                 if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
                 bool loose = false;
@@ -1677,14 +1720,15 @@ private:
     void resolveCuts(FaceParts& parts, int ax, int ay, bool faceOfP, const std::vector<Vec3>& points) const {
         auto& cuts = parts.cuts;
         const size_t n = cuts.size();
-        std::unordered_map<uint32_t, uint32_t> rootOf; // vertex -> a cut through it
+        // Cuts through one vertex join: (vertex, cut) sorted, the cuts of each vertex united.
+        std::vector<std::pair<uint32_t, uint32_t>> through;
+        through.reserve(2 * n);
+        for (uint32_t c = 0; c < n; ++c) through.push_back({cuts[c].a, c}), through.push_back({cuts[c].b, c});
+        std::sort(through.begin(), through.end());
         SmallestRootSets<uint32_t> chains(n);
         auto root = [&](uint32_t i) { return chains.find(i); };
-        for (uint32_t c = 0; c < n; ++c)
-            for (uint32_t v : {cuts[c].a, cuts[c].b}) {
-                auto [it, fresh] = rootOf.try_emplace(v, c);
-                if (!fresh) chains.unite(c, it->second);
-            }
+        for (size_t k = 1; k < through.size(); ++k)
+            if (through[k].first == through[k - 1].first) chains.unite(through[k].second, through[k - 1].second);
         std::vector<int> value(n, 0);
         std::vector<bool> known(n, false);
         for (uint32_t c = 0; c < n; ++c)
@@ -1748,30 +1792,42 @@ private:
     static Triangles faceTriangles(const Operand& o, uint32_t f,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& edges,
                                    const std::vector<Vec3>& points) {
-        // Loops: every vertex has one edge in and one out within a face.
-        std::unordered_map<uint32_t, std::vector<uint32_t>> next;
-        for (uint32_t i = 0; i < edges.size(); ++i) next[edges[i].first].push_back(i);
-        std::vector<bool> used(edges.size(), false);
+        // Loops: every vertex has one edge in and one out within a face. The edges by the point
+        // they leave, then by number (a walk goes on along the first unused one), in flat arrays:
+        // most faces have a handful of edges, and maps of them cost more than the walk.
+        const auto count = uint32_t(edges.size());
+        std::vector<uint32_t> leaving(count);
+        std::iota(leaving.begin(), leaving.end(), 0u);
+        std::sort(leaving.begin(), leaving.end(), [&](uint32_t a, uint32_t b) {
+            return edges[a].first != edges[b].first ? edges[a].first < edges[b].first : a < b;
+        });
+        // The points edges leave, ascending, each with its first edge in `leaving` and its loop vertex.
+        std::vector<uint32_t> starts, firstLeaving, localOf;
+        for (uint32_t k = 0; k < count; ++k)
+            if (k == 0 || edges[leaving[k]].first != starts.back())
+                starts.push_back(edges[leaving[k]].first), firstLeaving.push_back(k);
+        firstLeaving.push_back(count);
+        localOf.assign(starts.size(), UINT32_MAX);
+        auto startOf = [&](uint32_t v) {
+            const auto it = std::lower_bound(starts.begin(), starts.end(), v);
+            return it != starts.end() && *it == v ? uint32_t(it - starts.begin()) : UINT32_MAX;
+        };
+        std::vector<bool> used(count, false);
         std::vector<std::vector<uint32_t>> loops;
         std::vector<uint32_t> local; // loop vertex -> result vertex
-        std::unordered_map<uint32_t, uint32_t> localOf;
-        for (uint32_t s = 0; s < edges.size(); ++s) {
+        for (uint32_t s = 0; s < count; ++s) {
             if (used[s]) continue;
             std::vector<uint32_t> loop;
             uint32_t e = s;
             while (!used[e]) {
                 used[e] = true;
-                const uint32_t v = edges[e].first;
-                auto [it, fresh] = localOf.try_emplace(v, uint32_t(local.size()));
-                if (fresh) local.push_back(v);
-                loop.push_back(it->second);
-                auto& cand = next[edges[e].second];
+                uint32_t& at = localOf[startOf(edges[e].first)];
+                if (at == UINT32_MAX) at = uint32_t(local.size()), local.push_back(edges[e].first);
+                loop.push_back(at);
                 uint32_t nx = UINT32_MAX;
-                for (uint32_t c : cand)
-                    if (!used[c]) {
-                        nx = c;
-                        break;
-                    }
+                if (const uint32_t from = startOf(edges[e].second); from != UINT32_MAX)
+                    for (uint32_t k = firstLeaving[from]; k < firstLeaving[from + 1] && nx == UINT32_MAX; ++k)
+                        if (!used[leaving[k]]) nx = leaving[k];
                 if (nx == UINT32_MAX) break;
                 e = nx;
             }

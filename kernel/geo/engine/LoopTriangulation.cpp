@@ -1,13 +1,13 @@
 #include "kernel/geo/engine/LoopTriangulation.h"
 
 #include "kernel/core/EdgeMapInternal.h"
+#include "kernel/geo/engine/PairTableInternal.h"
 #include "kernel/geo/engine/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <unordered_set>
 
 namespace TolvaKernel::geo {
 namespace {
@@ -78,7 +78,7 @@ Vec2 leavingPoint(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loo
 // is visible). A bridge along one of the face's `edges` (two loops through points at one place)
 // would put that edge into four triangles, so it does not count as visible.
 void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std::vector<uint32_t>& hole,
-            const std::vector<const std::vector<uint32_t>*>& others, std::unordered_set<uint64_t>& edges) {
+            const std::vector<const std::vector<uint32_t>*>& others, PairTable& edges) {
     size_t m = 0;
     for (size_t i = 1; i < hole.size(); ++i) {
         const Vec2 p = pts[hole[i]], q = pts[hole[m]];
@@ -109,7 +109,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         for (size_t i = 0; i < hole.size() && at == n; ++i)
             for (size_t j = 0; j < n && at == n; ++j)
                 if (pts[hole[i]] == pts[poly[j]] && hole[i] != poly[j] &&
-                    !edges.count(undirectedEdgeKey(poly[j], hole[i])) && (pass == 1 || fits(i, j)))
+                    !edges.contains(undirectedEdgeKey(poly[j], hole[i])) && (pass == 1 || fits(i, j)))
                     m = i, at = j;
     if (at == n) {
         const Vec2 M = pts[hole[m]];
@@ -134,7 +134,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         for (auto end = byDistance.end(); end != byDistance.begin(); --end) {
             std::pop_heap(byDistance.begin(), end, farther);
             const size_t i = end[-1].second;
-            if (edges.count(undirectedEdgeKey(poly[i], hole[m]))) continue;
+            if (edges.contains(undirectedEdgeKey(poly[i], hole[m]))) continue;
             const Vec2 P = pts[poly[i]], a = pts[poly[(i + n - 1) % n]], c = pts[poly[(i + 1) % n]];
             if (!inCone(a, P, c, M, true) || !inCone(before, M, after, P, true)) continue;
             if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
@@ -147,7 +147,7 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         }
         at = best < n ? best : along < n ? along : nearest;
     }
-    edges.insert(undirectedEdgeKey(poly[at], hole[m]));
+    edges.set(undirectedEdgeKey(poly[at], hole[m]), 0);
     std::vector<uint32_t> out;
     out.reserve(n + hole.size() + 2);
     out.insert(out.end(), poly.begin(), poly.begin() + at + 1);
@@ -252,7 +252,7 @@ double earReach(Vec2 a, Vec2 b, Vec2 c, double slack) {
 // Ear clipping that never fails. `edges` holds the face's edges so far: a diagonal that
 // repeats one would put an edge into four triangles, so such ears are taken only as a last resort.
 void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, std::vector<std::array<uint32_t, 3>>& out,
-             std::unordered_set<uint64_t>& edges) {
+             PairTable& edges) {
     EarRing ring(pts, poly);
     uint32_t start = 0;
     while (ring.size() > 3) {
@@ -267,7 +267,7 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
             if (ia == ic) continue;
             const Vec2 a = pts[ia], b = pts[ib], c = pts[ic];
             const double q = quality(a, b, c);
-            if (edges.count(undirectedEdgeKey(ia, ic))) continue;
+            if (edges.contains(undirectedEdgeKey(ia, ic))) continue;
             // A flat ear (spike, straight point): clipping it changes no area. Not a straight point
             // that the loop passes again (a bridge's end): the new side would run through it.
             if (std::fabs(q) <= tolerance::flatEar && (dot(a - b, c - b) >= 0 || ring.passes(ib) == 1)) {
@@ -318,7 +318,7 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
         if (choice == UINT32_MAX) choice = ring.head(); // every ear repeats an index: any clip keeps the topology
         const uint32_t pa = ring.prev(choice), pc = ring.next(choice);
         out.push_back({ring.vertex(pa), ring.vertex(choice), ring.vertex(pc)});
-        edges.insert(undirectedEdgeKey(ring.vertex(pa), ring.vertex(pc)));
+        edges.set(undirectedEdgeKey(ring.vertex(pa), ring.vertex(pc)), 0);
         ring.remove(choice);
         start = pc;
     }
@@ -334,14 +334,16 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
 std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& points,
                                                       const std::vector<std::vector<uint32_t>>& loops) {
     std::vector<std::array<uint32_t, 3>> out;
-    std::unordered_set<uint64_t> edges;
+    size_t sides = 0;
+    for (const auto& loop : loops) sides += loop.size();
+    PairTable edges(2 * sides); // the loops' sides and the diagonals, as many
     std::vector<const std::vector<uint32_t>*> outer, holes;
     std::vector<double> outerArea;
     for (const auto& loop : loops) {
         if (loop.size() < 3) continue;
         double perimeter = 0;
         for (size_t i = 0; i < loop.size(); ++i) {
-            edges.insert(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]));
+            edges.set(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]), 0);
             perimeter += distance(points[loop[i]], points[loop[(i + 1) % loop.size()]]);
         }
         // A flat loop (a sliver between coincident faces) is a region of its own, not a hole.
