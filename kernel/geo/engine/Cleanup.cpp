@@ -225,7 +225,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     std::vector<uint64_t> tags;
     std::vector<uint32_t> around, fanOf;
     std::vector<std::array<uint32_t, 3>> after, link, added;
-    std::vector<bool> gone, taken; // taken: the link's steps the walk took
+    std::vector<std::array<uint32_t, 3>> pointsOf; // each of after's triangles, its points sorted
+    std::vector<bool> gone, taken;                 // taken: the link's steps the walk took
     std::vector<size_t> path;
     auto tagCount = [&](uint32_t v) {
         tags.clear();
@@ -260,13 +261,14 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
                 if (std::binary_search(group.begin(), group.end(), v)) v = keep;
             gone[k] = t[0] == t[1] || t[1] == t[2] || t[2] == t[0];
         }
-        auto sorted = [](std::array<uint32_t, 3> t) {
-            std::sort(t.begin(), t.end());
-            return t;
-        };
+        pointsOf.resize(after.size());
+        for (size_t k = 0; k < after.size(); ++k) {
+            pointsOf[k] = after[k];
+            std::sort(pointsOf[k].begin(), pointsOf[k].end());
+        }
         for (size_t i = 0; i < after.size(); ++i)
             for (size_t j = i + 1; j < after.size() && !gone[i]; ++j)
-                if (!gone[j] && sorted(after[i]) == sorted(after[j]) && !cyclicEqual(after[i], after[j]))
+                if (!gone[j] && pointsOf[i] == pointsOf[j] && !cyclicEqual(after[i], after[j]))
                     gone[i] = gone[j] = true;
         // The link of the kept point: for each triangle (keep, x, y) the step x -> y. Where the
         // merge leaves an edge keep - x in more than two triangles, sheets meet there; the link
@@ -534,19 +536,21 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
 // Drops pairs of triangles on the same three points (flat leftovers of collapses), looking only
 // at triangles at the `marked` points.
 void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<uint32_t>* slots) {
-    std::vector<std::pair<std::array<uint32_t, 3>, uint32_t>> keyed; // sorted points, triangle
+    // Sorted points and triangle, packed in two words: sorted as numbers, not as arrays.
+    std::vector<std::pair<uint64_t, uint64_t>> keyed;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         auto k = m.tris[t];
         if (!(marked[k[0]] || marked[k[1]] || marked[k[2]])) continue;
         std::sort(k.begin(), k.end());
-        keyed.push_back({k, t});
+        keyed.push_back({directedEdgeKey(k[0], k[1]), directedEdgeKey(k[2], t)});
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<bool> dead(m.tris.size(), false);
     bool any = false;
+    auto points = [](const std::pair<uint64_t, uint64_t>& k) { return std::pair{k.first, uint32_t(k.second >> 32)}; };
     for (size_t i = 0; i + 1 < keyed.size(); ++i)
-        if (keyed[i].first == keyed[i + 1].first) {
-            dead[keyed[i].second] = dead[keyed[i + 1].second] = any = true;
+        if (points(keyed[i]) == points(keyed[i + 1])) {
+            dead[uint32_t(keyed[i].second)] = dead[uint32_t(keyed[i + 1].second)] = any = true;
             ++i;
         }
     if (any) removeDead(m, dead, slots);

@@ -830,6 +830,9 @@ struct Decisions {
     // the triangle across each side asks again. Each is a decision, evaluated once.
     class Recall {
     public:
+        // Room for the answers of `edges` edges, a few each: tables grown as they fill cost more
+        // than the answers they save on a range of a large operand.
+        explicit Recall(size_t edges) : vertexTri_(answersPerEdge * edges), crossing_(answersPerEdge * edges) {}
         // A point against a triangle (vertexTriPQ or vertexTriQP).
         template <class Decide>
         int vertexTri(uint32_t v, uint32_t t, Decide&& decide) {
@@ -854,8 +857,8 @@ struct Decisions {
 
     private:
         static constexpr int offset = 8; // above any answer's size: the numbers kept are not negative
-        static constexpr size_t expected = 64;
-        PairTable vertexTri_{expected}, crossing_{expected};
+        static constexpr size_t answersPerEdge = 4;
+        PairTable vertexTri_, crossing_;
     };
     // Signed crossing of P edge e (canonical direction) through Q triangle t: +1 entering Q.
     int edgeTriPQ(uint32_t e, uint32_t t, Recall& recall) const {
@@ -1447,7 +1450,7 @@ private:
     // box meets.
     void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out) const {
         const Operand &from = s.from, &to = s.to;
-        Decisions::Recall recall;
+        Decisions::Recall recall(end - begin);
         for (uint32_t e = begin; e < end; ++e) {
             const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
             Box eb;
