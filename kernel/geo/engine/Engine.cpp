@@ -1588,7 +1588,7 @@ private:
                 const auto [i, j] = projectionAxes(o.triNormal[f]);
                 resolveCuts(parts, i, j, isP, out.mesh.points);
             }
-            std::vector<std::pair<uint32_t, uint32_t>> edges;
+            std::vector<std::pair<uint32_t, uint32_t>>& edges = parts.edges;
             for (const Side& sd : parts.sides) {
                 noteWinding(isP, sd.w);
                 const int n = times(sd.w);
@@ -1607,13 +1607,17 @@ private:
             if (edges.size() > manyEdges)
                 pending.push_back({f, std::move(edges), out.mesh.tris.size(), out.mesh.points.size(), {}});
             else
-                emitFaceTriangles(o, f, faceTriangles(o, f, edges, out.mesh.points), out.mesh.points.size(), flip, out);
+                emitFaceTriangles(o, f, faceTriangles(o, f, edges, out.mesh.points, parts.lists),
+                                  out.mesh.points.size(), flip, out);
         }
         if (pending.empty()) return;
         // The faces of many edges triangulated side by side, then put in their places.
         parallelFor(
             pending.size(), hardwareThreads(),
-            [&](size_t i) { pending[i].tris = faceTriangles(o, pending[i].f, pending[i].edges, out.mesh.points); },
+            [&](size_t i) {
+                FaceLists lists;
+                pending[i].tris = faceTriangles(o, pending[i].f, pending[i].edges, out.mesh.points, lists);
+            },
             cancel);
         TaggedMesh made;
         made.tris.swap(out.mesh.tris), made.origin.swap(out.mesh.origin), made.faceIDs.swap(out.mesh.faceIDs);
@@ -1653,10 +1657,22 @@ private:
         int wlo;
         bool known;
     };
+    // The lists the steps of a face fill, kept from one face to the next: most faces are cut in a
+    // few places, and lists made anew for each cost more than the work in them.
+    struct FaceLists {
+        std::vector<std::pair<uint32_t, uint32_t>> through; // resolveCuts
+        std::vector<int> value;
+        std::vector<bool> known;
+        std::vector<uint32_t> leaving, starts, firstLeaving, localOf, local; // faceTriangles
+        std::vector<bool> used;
+        std::vector<Vec2> pts;
+    };
     struct FaceParts {
         std::vector<Side> sides;
         std::vector<Cut> cuts;
-        void clear() { sides.clear(), cuts.clear(); }
+        std::vector<std::pair<uint32_t, uint32_t>> edges; // the kept sides and cuts, as loop edges
+        FaceLists lists;
+        void clear() { sides.clear(), cuts.clear(), edges.clear(); }
     };
 
     void addCuts(const Operand& o, bool isP, const std::vector<FacePoint>& fp, size_t k0, size_t k1,
@@ -1724,16 +1740,17 @@ private:
         auto& cuts = parts.cuts;
         const size_t n = cuts.size();
         // Cuts through one vertex join: (vertex, cut) sorted, the cuts of each vertex united.
-        std::vector<std::pair<uint32_t, uint32_t>> through;
-        through.reserve(2 * n);
+        std::vector<std::pair<uint32_t, uint32_t>>& through = parts.lists.through;
+        through.clear();
         for (uint32_t c = 0; c < n; ++c) through.push_back({cuts[c].a, c}), through.push_back({cuts[c].b, c});
         std::sort(through.begin(), through.end());
         SmallestRootSets<uint32_t> chains(n);
         auto root = [&](uint32_t i) { return chains.find(i); };
         for (size_t k = 1; k < through.size(); ++k)
             if (through[k].first == through[k - 1].first) chains.unite(through[k].second, through[k - 1].second);
-        std::vector<int> value(n, 0);
-        std::vector<bool> known(n, false);
+        std::vector<int>& value = parts.lists.value;
+        std::vector<bool>& known = parts.lists.known;
+        value.assign(n, 0), known.assign(n, false);
         for (uint32_t c = 0; c < n; ++c)
             if (cuts[c].known && !known[root(c)]) known[root(c)] = true, value[root(c)] = cuts[c].wlo;
         auto at = [&](uint32_t v) { return Vec2{points[v][ax], points[v][ay]}; };
@@ -1794,18 +1811,23 @@ private:
     // The triangles, as result points, of face f of o within the loops its kept `edges` make.
     static Triangles faceTriangles(const Operand& o, uint32_t f,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                                   const std::vector<Vec3>& points) {
+                                   const std::vector<Vec3>& points, FaceLists& lists) {
         // Loops: every vertex has one edge in and one out within a face. The edges by the point
         // they leave, then by number (a walk goes on along the first unused one), in flat arrays:
         // most faces have a handful of edges, and maps of them cost more than the walk.
         const auto count = uint32_t(edges.size());
-        std::vector<uint32_t> leaving(count);
+        std::vector<uint32_t>& leaving = lists.leaving;
+        std::vector<uint32_t>& starts = lists.starts;
+        std::vector<uint32_t>& firstLeaving = lists.firstLeaving;
+        std::vector<uint32_t>& localOf = lists.localOf;
+        std::vector<uint32_t>& local = lists.local; // loop vertex -> result vertex
+        leaving.resize(count);
         std::iota(leaving.begin(), leaving.end(), 0u);
         std::sort(leaving.begin(), leaving.end(), [&](uint32_t a, uint32_t b) {
             return edges[a].first != edges[b].first ? edges[a].first < edges[b].first : a < b;
         });
         // The points edges leave, ascending, each with its first edge in `leaving` and its loop vertex.
-        std::vector<uint32_t> starts, firstLeaving, localOf;
+        starts.clear(), firstLeaving.clear(), local.clear();
         for (uint32_t k = 0; k < count; ++k)
             if (k == 0 || edges[leaving[k]].first != starts.back())
                 starts.push_back(edges[leaving[k]].first), firstLeaving.push_back(k);
@@ -1815,9 +1837,9 @@ private:
             const auto it = std::lower_bound(starts.begin(), starts.end(), v);
             return it != starts.end() && *it == v ? uint32_t(it - starts.begin()) : UINT32_MAX;
         };
-        std::vector<bool> used(count, false);
+        std::vector<bool>& used = lists.used;
+        used.assign(count, false);
         std::vector<std::vector<uint32_t>> loops;
-        std::vector<uint32_t> local; // loop vertex -> result vertex
         for (uint32_t s = 0; s < count; ++s) {
             if (used[s]) continue;
             std::vector<uint32_t> loop;
@@ -1838,7 +1860,8 @@ private:
         }
         if (loops.empty()) return {};
         const auto [i, j] = projectionAxes(o.triNormal[f]);
-        std::vector<Vec2> pts(local.size());
+        std::vector<Vec2>& pts = lists.pts;
+        pts.resize(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {points[local[k]][i], points[local[k]][j]};
         Triangles tris = triangulateLoops(pts, loops);
         for (auto& t : tris) t = {local[t[0]], local[t[1]], local[t[2]]};
