@@ -830,35 +830,43 @@ struct Decisions {
     // the triangle across each side asks again. Each is a decision, evaluated once.
     class Recall {
     public:
-        // Room for the answers of `edges` edges, a few each: tables grown as they fill cost more
-        // than the answers they save on a range of a large operand.
-        explicit Recall(size_t edges) : vertexTri_(answersPerEdge * edges), crossing_(answersPerEdge * edges) {}
+        // Room for the answers of `edges` edges, a few each, made at the first answer: tables grown
+        // as they fill cost more than the answers they save on a range of a large operand, and most
+        // ranges of a large operand meet nothing.
+        explicit Recall(size_t edges) : room_(answersPerEdge * edges) {}
         // A point against a triangle (vertexTriPQ or vertexTriQP).
         template <class Decide>
         int vertexTri(uint32_t v, uint32_t t, Decide&& decide) {
+            PairTable& table = made(vertexTri_);
             const uint64_t key = uint64_t(v) << 32 | t;
-            if (const uint32_t known = vertexTri_.find(key); known != UINT32_MAX) return int(known) - offset;
+            if (const uint32_t known = table.find(key); known != UINT32_MAX) return int(known) - offset;
             const int x = decide();
-            vertexTri_.set(key, uint32_t(x + offset));
+            table.set(key, uint32_t(x + offset));
             return x;
         }
         // A P edge and a Q edge (by their numbers, both canonical): crossing11 and its `pBelow`.
         template <class Decide>
         int crossing(uint32_t pEdge, uint32_t qEdge, bool& pBelow, Decide&& decide) {
+            PairTable& table = made(crossing_);
             const uint64_t key = uint64_t(pEdge) << 32 | qEdge;
-            if (const uint32_t known = crossing_.find(key); known != UINT32_MAX) {
+            if (const uint32_t known = table.find(key); known != UINT32_MAX) {
                 pBelow = known & 1;
                 return int(known >> 1) - offset;
             }
             const int c = decide(pBelow);
-            crossing_.set(key, uint32_t(c + offset) << 1 | uint32_t(pBelow));
+            table.set(key, uint32_t(c + offset) << 1 | uint32_t(pBelow));
             return c;
         }
 
     private:
+        PairTable& made(std::optional<PairTable>& table) {
+            if (!table) table.emplace(room_);
+            return *table;
+        }
         static constexpr int offset = 8; // above any answer's size: the numbers kept are not negative
         static constexpr size_t answersPerEdge = 4;
-        PairTable vertexTri_, crossing_;
+        size_t room_;
+        std::optional<PairTable> vertexTri_, crossing_;
     };
     // Signed crossing of P edge e (canonical direction) through Q triangle t: +1 entering Q.
     int edgeTriPQ(uint32_t e, uint32_t t, Recall& recall) const {
