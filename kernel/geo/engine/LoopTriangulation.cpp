@@ -336,7 +336,7 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
     std::vector<std::array<uint32_t, 3>> out;
     size_t sides = 0;
     for (const auto& loop : loops) sides += loop.size();
-    PairTable edges(2 * sides); // the loops' sides and the diagonals, as many
+    PairTable edges(sides); // the loops' sides, grown as the diagonals come
     std::vector<const std::vector<uint32_t>*> outer, holes;
     std::vector<double> outerArea;
     for (const auto& loop : loops) {

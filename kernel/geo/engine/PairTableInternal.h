@@ -13,7 +13,7 @@ namespace TolvaKernel::geo {
 /// Pairs, each with a number (for an edge, the triangle that runs along it).
 class PairTable {
 public:
-    explicit PairTable(size_t expected) { resize(std::bit_ceil(2 * expected + 64)); }
+    explicit PairTable(size_t expected) { resize(std::bit_ceil(2 * expected + 16)); }
     /// Adds pair `key` with number `tri`, or gives it that number where it is in already.
     void set(uint64_t key, uint32_t tri) {
         if (2 * (used_ + 1) > slots_.size()) grow();
