@@ -45,6 +45,9 @@ TEST(Predicates, DeterminantOfNearlyCoplanarPoints) {
             ASSERT_EQ(sign, 0) << i;
         }
         ASSERT_EQ(det3(a, b, a, c, a, x), sign) << i;
+        // The quick answer never calls a point in the plane off it, and tells one plainly off.
+        ASSERT_TRUE(sign != 0 || !det3ClearlyNonzero(a, b, a, c, a, x)) << i;
+        ASSERT_TRUE(det3ClearlyNonzero(a, b, a, c, a, x + cross(b - a, c - a))) << i;
         const double expected = double(exact) * 0x1p-90, got = det3Value(a, b, a, c, a, x);
         ASSERT_NEAR(got, expected, 4e-16 * std::fabs(expected)) << i;
     }

@@ -118,6 +118,9 @@ struct Marks {
 bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
     const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
     if (dot(normal(m, t), normal(m, u)) >= 0) return false;
+    // A point plainly off t's plane answers before the exact signs of points nearly in it.
+    for (uint32_t v : u)
+        if (det3ClearlyNonzero(a, b, a, c, a, m.points[v])) return false;
     for (uint32_t v : u)
         if (det3(a, b, a, c, a, m.points[v]) != 0) return false;
     const std::pair<int, int> axes = projectionAxes(normal(m, t)); // captured below: no binding

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace TolvaKernel::geo {
 namespace {
@@ -118,15 +119,29 @@ double plainDet3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1,
     return p.x * (q.y * r.z - q.z * r.y) + p.y * (q.z * r.x - q.x * r.z) + p.z * (q.x * r.y - q.y * r.x);
 }
 
-} // namespace
-
-int det3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {
+// The sign of det[p1 - p0, q1 - q0, r1 - r0] where plain arithmetic settles it: the error of
+// plainDet3 stays below a few units in the last place of the sum of its terms' sizes.
+std::optional<int> settledDet3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0,
+                               const Vec3& r1) {
     double perm;
     bool zero;
     const double det = plainDet3(p0, p1, q0, q1, r0, r1, perm, zero);
     if (zero) return 0;
     if (std::fabs(det) > 4e-15 * perm) return signOf(det);
+    return std::nullopt;
+}
+
+} // namespace
+
+int det3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {
+    if (const std::optional<int> s = settledDet3(p0, p1, q0, q1, r0, r1)) return *s;
     return sign(exactDet3(p0, p1, q0, q1, r0, r1));
+}
+
+bool det3ClearlyNonzero(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0,
+                        const Vec3& r1) {
+    const std::optional<int> s = settledDet3(p0, p1, q0, q1, r0, r1);
+    return s && *s != 0;
 }
 
 double det3Value(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1) {

@@ -14,6 +14,10 @@ int orient2d(const Vec3& a, const Vec3& b, const Vec3& c, int i, int j);
 
 /// Sign (-1, 0, 1) of det[p1 - p0, q1 - q0, r1 - r0].
 int det3(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1);
+/// Whether plain arithmetic shows that determinant is not zero: false where only the exact
+/// arithmetic that points nearly in one plane need could tell, so a caller asking about several
+/// points can settle the plain ones before paying for any exact one.
+bool det3ClearlyNonzero(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, const Vec3& r0, const Vec3& r1);
 
 /// The coordinates (i, j) to project a plane of normal `n` on: the two other than its largest
 /// component, ordered so that loops counter-clockwise about `n` stay counter-clockwise.
