@@ -561,6 +561,11 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<u
 
 // Meshes of fewer triangles are cleaned whole: copying regions of them costs more than it saves.
 constexpr size_t fewestCopied = 4096;
+// The largest share of a mesh's triangles copied to be cleaned. The passes go over a copy several
+// times and the copying once, so a copy of most of the mesh still pays: four rings around a cut
+// into a plate drilled with many holes, whose face bridges join each hole to others, reach well
+// over half of it.
+constexpr double mostCopied = 0.75;
 // Meshes of fewer triangles are cleaned whole by every pass: the rings that narrow a pass to
 // what the pass before changed cost more than they save.
 constexpr size_t fewestNarrowed = 16384;
@@ -665,7 +670,7 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, cons
         gatheredOverTriangles<uint32_t>(mesh, [&](uint32_t t, std::vector<uint32_t>& out) {
             if (near[mesh.tris[t][0]] || near[mesh.tris[t][1]] || near[mesh.tris[t][2]]) out.push_back(t);
         });
-    if (2 * copied.size() > mesh.tris.size()) return false;
+    if (double(copied.size()) > mostCopied * double(mesh.tris.size())) return false;
     SmallestRootSets<uint32_t> joined(mesh.points.size());
     for (uint32_t t : copied)
         joined.unite(mesh.tris[t][0], mesh.tris[t][1]), joined.unite(mesh.tris[t][0], mesh.tris[t][2]);
