@@ -73,20 +73,19 @@ double layerTolerance(const TaggedMesh& m) {
 
 namespace {
 
-// The live triangles around each point, in the order of the triangles.
+// The triangles around each point, in the order of the triangles, as a step finds them before
+// it edits anything (it tells the triangles it removes by its own marks).
 struct Adjacency {
     std::vector<uint32_t> start, tris;
-    Adjacency(const TaggedMesh& m, const std::vector<bool>& dead) {
+    explicit Adjacency(const TaggedMesh& m) {
         start.assign(m.points.size() + 1, 0);
-        for (size_t t = 0; t < m.tris.size(); ++t)
-            if (!dead[t])
-                for (uint32_t v : m.tris[t]) ++start[v + 1];
+        for (const auto& t : m.tris)
+            for (uint32_t v : t) ++start[v + 1];
         for (size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
         tris.resize(start.back());
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t t = 0; t < m.tris.size(); ++t)
-            if (!dead[t])
-                for (uint32_t v : m.tris[t]) tris[fill[v]++] = t;
+            for (uint32_t v : m.tris[t]) tris[fill[v]++] = t;
     }
 };
 
@@ -199,14 +198,18 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     const double tol2 = tol * tol;
     SmallestRootSets<uint32_t> groups(m.points.size());
     std::vector<std::array<uint32_t, 3>> shortEdges; // (group, a, b)
-    std::vector<bool> used(m.points.size(), false);
-    for (const auto& t : m.tris)
+    // This pass reads every triangle: each corner's mark is read once, and the points in use are
+    // kept as bytes, far cheaper to set than bits.
+    std::vector<uint8_t> used(m.points.size(), 0);
+    for (const auto& t : m.tris) {
+        const bool marked[3] = {active[t[0]], active[t[1]], active[t[2]]};
         for (int i = 0; i < 3; ++i) {
             const uint32_t a = t[i], b = t[(i + 1) % 3];
-            used[a] = true;
-            if (a < b && (active[a] || active[b]) && lengthSquared(m.points[a] - m.points[b]) <= tol2)
+            used[a] = 1;
+            if (a < b && (marked[i] || marked[(i + 1) % 3]) && lengthSquared(m.points[a] - m.points[b]) <= tol2)
                 groups.unite(a, b), shortEdges.push_back({0, a, b});
         }
+    }
     // Points at one place join too, edge or not: the two sides of a closed sliver may not share one.
     std::vector<uint32_t> order;
     for (uint32_t v = 0; v < m.points.size(); ++v)
@@ -219,7 +222,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
                 shortEdges.push_back({0, std::min(order[i], order[i + 1]), std::max(order[i], order[i + 1])});
     if (shortEdges.empty()) return false;
     std::vector<bool> dead(m.tris.size(), false);
-    const Adjacency adj(m, dead);
+    const Adjacency adj(m);
     std::vector<Vec3> normals = normalsOf(m);
     for (auto& e : shortEdges) e[0] = groups.find(e[1]);
     std::sort(shortEdges.begin(), shortEdges.end());
@@ -362,7 +365,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
 // keep none.
 bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<uint32_t>* slots) {
     std::vector<bool> dead(m.tris.size(), false);
-    const Adjacency adj(m, dead);
+    const Adjacency adj(m);
     std::vector<bool> locked(m.points.size(), false);
     std::vector<Vec3> normals = normalsOf(m);
     bool changed = false;
@@ -520,7 +523,7 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
         if (d == UINT32_MAX || d == c || triOf.find(directedEdgeKey(c, d)) != UINT32_MAX ||
             triOf.find(directedEdgeKey(d, c)) != UINT32_MAX)
             continue;
-        if (!adj) adj.emplace(m, none), normals = normalsOf(m);
+        if (!adj) adj.emplace(m), normals = normalsOf(m);
         if (addsWall(m, *adj, none, normals, {{c, a, d}, {d, b, c}}, {t, o})) continue;
         m.tris[t] = {c, a, d};
         m.tris[o] = {d, b, c};
