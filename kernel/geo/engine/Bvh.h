@@ -56,23 +56,22 @@ public:
     template <class Allocator>
     explicit Bvh(std::vector<Box, Allocator>&& boxes) = delete;
 
+    /// The leaves whose boxes meet `box`, in the order `query` takes them. A box inside `box`
+    /// meets items only in these: `queryLeaves` over them visits the items `query` would, in
+    /// its order, so many small nearby boxes can share one descent of the hierarchy.
+    void leavesMeeting(const Box& box, std::vector<uint32_t>& leaves) const {
+        leaves.clear();
+        descend(box, [&](uint32_t node) { leaves.push_back(node); });
+    }
+    template <class F>
+    void queryLeaves(std::span<const uint32_t> leaves, const Box& box, F&& visit) const {
+        for (uint32_t node : leaves)
+            if (nodes_[node].box.overlaps(box)) visitItems(nodes_[node], box, visit);
+    }
+
     template <class F>
     void query(const Box& box, F&& visit) const {
-        if (nodes_.empty()) return;
-        uint32_t stack[64];
-        int top = 0;
-        stack[top++] = 0;
-        while (top > 0) {
-            const Node& n = nodes_[stack[--top]];
-            if (!n.box.overlaps(box)) continue;
-            if (n.count > 0) {
-                for (uint32_t i = n.first; i < n.first + n.count; ++i)
-                    if (boxes_[items_[i]].overlaps(box)) visit(items_[i]);
-            } else {
-                stack[top++] = n.first;
-                stack[top++] = n.first + 1;
-            }
-        }
+        descend(box, [&](uint32_t node) { visitItems(nodes_[node], box, visit); });
     }
 
 private:
@@ -81,6 +80,32 @@ private:
         uint32_t first = 0; // first item (leaf) or left child (inner node)
         uint32_t count = 0; // items in a leaf, 0 for an inner node
     };
+    // Calls leaf(node) for every leaf whose box and whose ancestors' boxes meet `box`, the second
+    // child's subtree first.
+    template <class F>
+    void descend(const Box& box, F&& leaf) const {
+        if (nodes_.empty()) return;
+        uint32_t stack[64];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const uint32_t at = stack[--top];
+            const Node& n = nodes_[at];
+            if (!n.box.overlaps(box)) continue;
+            if (n.count > 0) {
+                leaf(at);
+            } else {
+                stack[top++] = n.first;
+                stack[top++] = n.first + 1;
+            }
+        }
+    }
+    template <class F>
+    void visitItems(const Node& n, const Box& box, F& visit) const {
+        for (uint32_t i = n.first; i < n.first + n.count; ++i)
+            if (boxes_[items_[i]].overlaps(box)) visit(items_[i]);
+    }
+
     static constexpr uint32_t leafSize = 4;     // items in a leaf at most
     static constexpr double mortonCells = 1024; // cells along each side of the grid that orders the items
     // Builds the node over items [begin, end), `keyed` holding their Morton codes (high half).

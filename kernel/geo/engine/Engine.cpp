@@ -1264,6 +1264,10 @@ private:
     static constexpr size_t fewestPairsSpread = size_t(1) << 18;
     // Edges per range of work handed to a thread.
     static constexpr size_t edgeRange = 256;
+    // Edges that descend the crossing search's hierarchy together, and the most leaves they share
+    // before each edge descends alone: looking at a leaf costs about what a node on the way down
+    // does.
+    static constexpr size_t edgesPerDescent = 16, mostSharedLeaves = 48;
     // Faces with more kept edges than this are triangulated on threads: fewer cost less than
     // handing them over.
     static constexpr size_t manyEdges = 256;
@@ -1455,25 +1459,46 @@ private:
     }
 
     // Crossings of the edges [begin, end) of `s.from`, each tested against the near triangles its
-    // box meets.
+    // box meets. Edges numbered in a row mostly lie together (edges are numbered by their first
+    // point): a run of them descends the hierarchy once with the box around them all, and each
+    // edge then looks only at the leaves found. Where the run spreads over many leaves (points
+    // numbered in no order), each edge descends by itself again. Either way an edge meets the same
+    // triangles in the same order.
     void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out) const {
         const Operand &from = s.from, &to = s.to;
         Decisions::Recall recall(end - begin);
-        for (uint32_t e = begin; e < end; ++e) {
-            const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
-            Box eb;
-            eb.add(u), eb.add(v);
-            const bool acrossX = Decisions::acrossX(v - u);
-            s.bvh->query(eb.padded(D.snap), [&](uint32_t i) {
-                const uint32_t t = s.near[i];
-                if (D.clearlyApart(u, v, acrossX, to, t, s.facets[i])) return;
-                const int x = edgeOfP ? D.edgeTriPQ(e, t, recall) : D.edgeTriQP(e, t, recall);
-                if (x == 0) return;
-                if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
-                bool loose = false;
-                const double param = crossingParameter(D, edgeOfP, e, t, loose);
-                out.push_back({e, t, x, loose, param, u + (v - u) * param});
-            });
+        std::array<Box, edgesPerDescent> edgeBoxes;
+        std::vector<uint32_t> leaves;
+        for (uint32_t first = begin; first < end; first += edgesPerDescent) {
+            const uint32_t last = std::min(end, first + uint32_t(edgesPerDescent));
+            Box around;
+            for (uint32_t e = first; e < last; ++e) {
+                Box eb;
+                eb.add(from.m.points[from.edgeVert[e][0]]), eb.add(from.m.points[from.edgeVert[e][1]]);
+                edgeBoxes[e - first] = eb.padded(D.snap);
+                around.add(edgeBoxes[e - first]);
+            }
+            s.bvh->leavesMeeting(around, leaves);
+            if (leaves.empty()) continue;
+            const bool shared = leaves.size() <= mostSharedLeaves;
+            for (uint32_t e = first; e < last; ++e) {
+                const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
+                const bool acrossX = Decisions::acrossX(v - u);
+                auto test = [&](uint32_t i) {
+                    const uint32_t t = s.near[i];
+                    if (D.clearlyApart(u, v, acrossX, to, t, s.facets[i])) return;
+                    const int x = edgeOfP ? D.edgeTriPQ(e, t, recall) : D.edgeTriQP(e, t, recall);
+                    if (x == 0) return;
+                    if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
+                    bool loose = false;
+                    const double param = crossingParameter(D, edgeOfP, e, t, loose);
+                    out.push_back({e, t, x, loose, param, u + (v - u) * param});
+                };
+                if (shared)
+                    s.bvh->queryLeaves(leaves, edgeBoxes[e - first], test);
+                else
+                    s.bvh->query(edgeBoxes[e - first], test);
+            }
         }
     }
 
