@@ -1,5 +1,6 @@
 // The search tree of the booleans' broad phase: a query reports every box it meets, once, on one
-// thread or on many; and the boxes of large meshes, made in ranges.
+// thread or on many, and in one order whether it starts at the root or at the leaves a box around
+// it meets; and the boxes of large meshes, made in ranges.
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/EngineInternal.h"
@@ -40,6 +41,15 @@ TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
                 tree.query(query, [&](uint32_t i) { ++met[i]; });
                 for (size_t i = 0; i < count; ++i)
                     ASSERT_EQ(met[i], boxes[i].overlaps(query) ? 1 : 0) << count << " boxes, box " << i;
+                // Among the leaves a box around it meets, the query meets the same boxes in the
+                // same order as from the root: the crossing search relies on both.
+                Box around = query;
+                around.add(query.lo - Vec3{5, 5, 5}), around.add(query.hi + Vec3{5, 5, 5});
+                std::vector<uint32_t> leaves, fromRoot, fromLeaves;
+                tree.leavesMeeting(around, leaves);
+                tree.query(query, [&](uint32_t i) { fromRoot.push_back(i); });
+                tree.queryLeaves(leaves, query, [&](uint32_t i) { fromLeaves.push_back(i); });
+                EXPECT_EQ(fromLeaves, fromRoot) << count << " boxes";
             }
         }
     }
