@@ -1,5 +1,5 @@
 // The mesh-boolean engine on the workloads that matter to part design: two dense offset
-// spheres, a plate drilled by 100 cylinders one after another (through it, or flush with its
+// spheres (their points numbered in order and at random), a plate drilled by 100 cylinders one after another (through it, or flush with its
 // faces) or by all of them as one operand, random chains of integer boxes, a batch union of 1000
 // overlapping boxes, and the fixed cost of a boolean of two boxes. Every row runs on one core
 // (threads:1), all but the last on all of them too (threads:0), timed by the clock on the wall.
@@ -9,7 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <random>
 
 using namespace TolvaKernel;
@@ -43,6 +45,30 @@ BENCHMARK(sphereUnion)
     ->ArgsProduct({{256, 512, 720}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The 65k spheres with their points numbered at random, as scanned and converted meshes often
+// come: edges numbered together then lie anywhere, which a search over runs of them must not
+// make quadratic.
+void sphereUnionNumberedAtRandom(benchmark::State& state) {
+    capThreads(state, 0);
+    auto renumbered = [](TaggedMesh m) {
+        std::vector<uint32_t> place(m.points.size());
+        std::iota(place.begin(), place.end(), 0u);
+        std::shuffle(place.begin(), place.end(), std::mt19937(5));
+        std::vector<Vec3> points(m.points.size());
+        for (size_t i = 0; i < place.size(); ++i) points[place[i]] = m.points[i];
+        m.points = std::move(points);
+        for (auto& t : m.tris)
+            for (uint32_t& v : t) v = place[v];
+        return m;
+    };
+    const TaggedMesh a = renumbered(sphere({0, 0, 0}, 1, 256, 128)),
+                     b = renumbered(sphere({0.3, 0.2, 0.1}, 1, 256, 128, 1));
+    size_t tris = 0;
+    for (auto _ : state) tris = booleanMeshes(a, b, BooleanKind::add).tris.size();
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(sphereUnionNumberedAtRandom)->Apply(onOneAndAllCores);
 
 // The 100 cylinders of radius 2 from z0 up `height` that drill the plate below, 10 mm apart.
 TaggedMesh plateCutter(int i, double z0, double height) {
@@ -111,8 +137,8 @@ void randomBoxChains(benchmark::State& state) {
             benchmark::DoNotOptimize(shape.tris.size());
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * chains);
-    state.counters["time_per_chain"] = benchmark::Counter(
-        chains, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_chain"] =
+        benchmark::Counter(chains, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(randomBoxChains)->Apply(onOneAndAllCores);
 

@@ -46,7 +46,7 @@ TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
                 Box around = query;
                 around.add(query.lo - Vec3{5, 5, 5}), around.add(query.hi + Vec3{5, 5, 5});
                 std::vector<uint32_t> leaves, fromRoot, fromLeaves;
-                tree.leavesMeeting(around, leaves);
+                if (!tree.leavesMeeting(around, count, leaves)) ADD_FAILURE() << "more leaves than items";
                 tree.query(query, [&](uint32_t i) { fromRoot.push_back(i); });
                 tree.queryLeaves(leaves, query, [&](uint32_t i) { fromLeaves.push_back(i); });
                 EXPECT_EQ(fromLeaves, fromRoot) << count << " boxes";

@@ -56,12 +56,17 @@ public:
     template <class Allocator>
     explicit Bvh(std::vector<Box, Allocator>&& boxes) = delete;
 
-    /// The leaves whose boxes meet `box`, in the order `query` takes them. A box inside `box`
-    /// meets items only in these: `queryLeaves` over them visits the items `query` would, in
-    /// its order, so many small nearby boxes can share one descent of the hierarchy.
-    void leavesMeeting(const Box& box, std::vector<uint32_t>& leaves) const {
+    /// The leaves whose boxes meet `box`, in the order `query` takes them, where they are at most
+    /// `most`; whether they are (the descent stops at the leaf after the most). A box inside `box`
+    /// meets items only in these: `queryLeaves` over them visits the items `query` would, in its
+    /// order, so many small nearby boxes can share one descent of the hierarchy.
+    bool leavesMeeting(const Box& box, size_t most, std::vector<uint32_t>& leaves) const {
         leaves.clear();
-        descend(box, [&](uint32_t node) { leaves.push_back(node); });
+        descend(box, [&](uint32_t node) {
+            leaves.push_back(node);
+            return leaves.size() <= most;
+        });
+        return leaves.size() <= most;
     }
     template <class F>
     void queryLeaves(std::span<const uint32_t> leaves, const Box& box, F&& visit) const {
@@ -71,7 +76,10 @@ public:
 
     template <class F>
     void query(const Box& box, F&& visit) const {
-        descend(box, [&](uint32_t node) { visitItems(nodes_[node], box, visit); });
+        descend(box, [&](uint32_t node) {
+            visitItems(nodes_[node], box, visit);
+            return true;
+        });
     }
 
 private:
@@ -81,7 +89,7 @@ private:
         uint32_t count = 0; // items in a leaf, 0 for an inner node
     };
     // Calls leaf(node) for every leaf whose box and whose ancestors' boxes meet `box`, the second
-    // child's subtree first.
+    // child's subtree first, until a call returns false.
     template <class F>
     void descend(const Box& box, F&& leaf) const {
         if (nodes_.empty()) return;
@@ -93,7 +101,7 @@ private:
             const Node& n = nodes_[at];
             if (!n.box.overlaps(box)) continue;
             if (n.count > 0) {
-                leaf(at);
+                if (!leaf(at)) return;
             } else {
                 stack[top++] = n.first;
                 stack[top++] = n.first + 1;

@@ -1266,8 +1266,10 @@ private:
     static constexpr size_t edgeRange = 256;
     // Edges that descend the crossing search's hierarchy together, and the most leaves they share
     // before each edge descends alone: looking at a leaf costs about what a node on the way down
-    // does.
+    // does. A run whose box's diagonal is longer than its edges' boxes' diagonals together by more
+    // than `mostScattered` lies scattered, and its edges descend alone.
     static constexpr size_t edgesPerDescent = 16, mostSharedLeaves = 48;
+    static constexpr double mostScattered = 2;
     // Faces with more kept edges than this are triangulated on threads: fewer cost less than
     // handing them over.
     static constexpr size_t manyEdges = 256;
@@ -1461,9 +1463,10 @@ private:
     // Crossings of the edges [begin, end) of `s.from`, each tested against the near triangles its
     // box meets. Edges numbered in a row mostly lie together (edges are numbered by their first
     // point): a run of them descends the hierarchy once with the box around them all, and each
-    // edge then looks only at the leaves found. Where the run spreads over many leaves (points
-    // numbered in no order), each edge descends by itself again. Either way an edge meets the same
-    // triangles in the same order.
+    // edge then looks only at the leaves found. Where the points are numbered in no order, a run
+    // lies scattered: its box is far larger than its edges' boxes together, and each edge descends
+    // by itself; so it does where the shared descent meets too many leaves, which stops it early.
+    // Either way an edge meets the same triangles in the same order.
     void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out) const {
         const Operand &from = s.from, &to = s.to;
         Decisions::Recall recall(end - begin);
@@ -1472,15 +1475,17 @@ private:
         for (uint32_t first = begin; first < end; first += edgesPerDescent) {
             const uint32_t last = std::min(end, first + uint32_t(edgesPerDescent));
             Box around;
+            double together = 0; // the lengths of the edges' boxes' diagonals, summed
             for (uint32_t e = first; e < last; ++e) {
                 Box eb;
                 eb.add(from.m.points[from.edgeVert[e][0]]), eb.add(from.m.points[from.edgeVert[e][1]]);
                 edgeBoxes[e - first] = eb.padded(D.snap);
                 around.add(edgeBoxes[e - first]);
+                together += length(edgeBoxes[e - first].hi - edgeBoxes[e - first].lo);
             }
-            s.bvh->leavesMeeting(around, leaves);
-            if (leaves.empty()) continue;
-            const bool shared = leaves.size() <= mostSharedLeaves;
+            const bool shared = length(around.hi - around.lo) <= mostScattered * together &&
+                                s.bvh->leavesMeeting(around, mostSharedLeaves, leaves);
+            if (shared && leaves.empty()) continue;
             for (uint32_t e = first; e < last; ++e) {
                 const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
                 const bool acrossX = Decisions::acrossX(v - u);
