@@ -17,6 +17,7 @@
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
+#include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/tests/support/MeshFixtures.h"
 #include "kernel/tests/support/OffMesh.h"
@@ -113,7 +114,7 @@ std::optional<std::map<std::string, std::string>> archivedMeshes() {
 struct SourceMesh {
     std::string name;
     TaggedMesh mesh; // turned outwards
-    Vec3 lo, hi;
+    Box box;
     double volume = 0;
     /// Whether it passes through itself: the engine takes its positive winding, the corefinement
     /// is not defined there, and its volume is not its solid's.
@@ -145,8 +146,7 @@ std::vector<SourceMesh> closedMeshes(const std::map<std::string, std::string>& f
             for (auto& t : s.mesh.tris) std::swap(t[1], t[2]);
             s.volume = -s.volume;
         }
-        s.lo = s.hi = s.mesh.points[0];
-        for (const Vec3& p : s.mesh.points) s.lo = min(s.lo, p), s.hi = max(s.hi, p);
+        s.box = boxOf(s.mesh);
         try {
             s.selfCrossing = PMP::does_self_intersect(surfaceMesh(s.mesh));
         } catch (const std::exception&) {
@@ -174,10 +174,11 @@ struct Pair {
     Vec3 shift;
 
     std::string name() const { return a->name + "+" + b->name; }
-    double scale() const { return length(a->hi - a->lo) / length(b->hi - b->lo); }
+    double scale() const { return length(a->box.hi - a->box.lo) / length(b->box.hi - b->box.lo); }
     TaggedMesh second() const {
         const Mat3 r = fixtures::rotation(turnAxis, turn);
-        const Vec3 from = (b->lo + b->hi) / 2, to = (a->lo + a->hi) / 2 + componentwise(shift, a->hi - a->lo);
+        const Vec3 from = (b->box.lo + b->box.hi) / 2,
+                   to = (a->box.lo + a->box.hi) / 2 + componentwise(shift, a->box.hi - a->box.lo);
         TaggedMesh m = b->mesh;
         for (Vec3& p : m.points) p = r * ((p - from) * scale()) + to;
         m.origin.assign(m.tris.size(), 1);
@@ -373,10 +374,9 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             cgalRefusal = e.what();
         }
-        Vec3 lo = a.points[0], hi = lo;
-        for (const TaggedMesh* m : {&a, &b})
-            for (const Vec3& p : m->points) lo = min(lo, p), hi = max(hi, p);
-        const double span = length(hi - lo);
+        Box both = pair.a->box;
+        both.add(boxOf(b));
+        const double span = length(both.hi - both.lo);
         const double tolerance = volumeAgreement * span * span * span;
         auto fail = [&](const std::string& name, const std::string& what) {
             failures.push_back({name, what, pair.howToRebuild()});

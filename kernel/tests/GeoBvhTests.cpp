@@ -36,6 +36,10 @@ TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
             limitThreads(threads);
             const Bvh tree(boxes);
             limitThreads(cores);
+            // Past the most leaves asked for, the descent says so: a list cut short would miss
+            // boxes. Every box meets `all`, and only the smallest trees have one leaf.
+            std::vector<uint32_t> few;
+            EXPECT_EQ(tree.leavesMeeting(all, 1, few), count <= 3) << count << " boxes";
             for (const Box& query : {all, small, none, boxes.empty() ? small : boxes[0]}) {
                 std::vector<int> met(count, 0);
                 tree.query(query, [&](uint32_t i) { ++met[i]; });
