@@ -178,9 +178,9 @@ TEST(OverlappingShells, CrossingLeftUnresolvedIsNeverHandedOutAsSound) {
 
 // A fan folded over itself around a point: a cone over a hexagon whose last rim point is pulled in
 // below the rim, so that triangles at its neighbours cross each other beyond the point they share,
-// as in scanned meshes. The cut between two such triangles ends at that
-// point, where the union with itself leaves the cuts of the moved copy and of the unmoved one
-// apart: it comes out open, then flawed. Still failing; a fix enables it.
+// as in scanned meshes. Its union with itself comes out open, then flawed: the moved and the
+// unmoved copy disagree about crossings at the shared point, and no motion there moves every face
+// outwards (the engine's notes tell the rest). Still failing; a fix enables it.
 TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
     std::vector<Vec3> points{{0, 0, 1}, {0, 0, -0.5}};
     for (int i = 0; i < 6; ++i) points.push_back({std::cos(i * M_PI / 3), std::sin(i * M_PI / 3), 0});
