@@ -80,4 +80,35 @@ TEST(GeoBvh, BoxesOfLargeMeshesReachEveryRange) {
     }
 }
 
+// A triangle meets a box where no separating axis holds them apart: one whose box overlaps the
+// box can still miss it (the long thin triangles of a face cut around many holes), and one with
+// no corner inside can pass through it. Far from the origin, a touch must still count.
+TEST(GeoBvh, TriangleMeetsBoxUnlessAnAxisHoldsThemApart) {
+    Box unit;
+    unit.add(Vec3{0, 0, 0}), unit.add(Vec3{1, 1, 1});
+    struct Case {
+        const char* what;
+        Vec3 a, b, c;
+        bool meets;
+    } cases[] = {
+        {"a corner inside", {0.5, 0.5, 0.5}, {3, 0, 0}, {0, 3, 0}, true},
+        {"through it, no corner inside", {-1, 0.5, -1}, {2, 0.5, -1}, {0.5, 0.5, 3}, true},
+        {"touching a corner", {1, 1, 1}, {2, 1, 1}, {1, 2, 1}, true},
+        {"touching along a face", {-1, -1, 1}, {3, -1, 1}, {-1, 3, 1}, true},
+        {"a thin diagonal passing by", {-5, 2, 0.5}, {2, -5, 0.5}, {2.1, -5, 0.5}, false},
+        {"its plane beyond the corner", {3, 0, 0}, {0, 3, 0}, {0, 0, 3.1}, false},
+        {"its plane through the corner", {3, 0, 0}, {0, 3, 0}, {0, 0, 3}, true},
+        {"above it", {0, 0, 1.5}, {1, 0, 1.5}, {0, 1, 1.5}, false},
+        {"a segment through it", {-1, -1, -1}, {2, 2, 2}, {2, 2, 2}, true},
+        {"a segment passing by a corner", {2.2, 0, 0.5}, {0, 2.2, 0.5}, {0, 2.2, 0.5}, false},
+    };
+    for (const Vec3 shift : {Vec3{0, 0, 0}, Vec3{1e6, -1e6, 1e6}}) {
+        Box moved;
+        moved.add(unit.lo + shift), moved.add(unit.hi + shift);
+        for (const Case& k : cases)
+            EXPECT_EQ(moved.meetsTriangle(k.a + shift, k.b + shift, k.c + shift), k.meets)
+                << k.what << " at " << shift.x;
+    }
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include "kernel/core/Parallel.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <bit>
 #include <numeric>
 #include <utility>
@@ -26,6 +28,26 @@ uint32_t spread3(uint32_t x) {
 }
 
 } // namespace
+
+bool Box::separatedFrom(const Vec3& a, const Vec3& b, const Vec3& c) const {
+    const Vec3 centre = (lo + hi) * 0.5, half = (hi - lo) * 0.5;
+    const std::array<Vec3, 3> v{a - centre, b - centre, c - centre};
+    const std::array<Vec3, 3> side{v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    auto magnitude = [](const Vec3& x) { return std::fabs(x.x) + std::fabs(x.y) + std::fabs(x.z); };
+    const double reach =
+        std::max({magnitude(v[0]), magnitude(v[1]), magnitude(v[2])}) + magnitude(half) + magnitude(centre);
+    // Apart along `axis` by more than the rounding of the projections. Any axis that holds them
+    // apart proves them apart, so the rounding of the axis itself does not matter.
+    auto apartAlong = [&](const Vec3& axis) {
+        const double p0 = dot(axis, v[0]), p1 = dot(axis, v[1]), p2 = dot(axis, v[2]);
+        const double r = std::fabs(axis.x) * half.x + std::fabs(axis.y) * half.y + std::fabs(axis.z) * half.z +
+                         tolerance::productRounding * magnitude(axis) * reach;
+        return std::min({p0, p1, p2}) > r || std::max({p0, p1, p2}) < -r;
+    };
+    for (const Vec3& s : side)
+        if (apartAlong({0, -s.z, s.y}) || apartAlong({s.z, 0, -s.x}) || apartAlong({-s.y, s.x, 0})) return true;
+    return apartAlong(cross(side[0], side[1]));
+}
 
 Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     if (boxes.empty()) return;

@@ -30,6 +30,21 @@ struct Box {
         return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
     }
     bool empty() const { return !(lo.x <= hi.x); }
+    /// Whether triangle abc may meet the box: no axis of the separating-axis test (the box's
+    /// axes, the triangle's normal, each side crossed with each box axis) holds them apart. Long
+    /// thin triangles, as a face around many holes is cut into, have boxes far larger than
+    /// themselves. Rounding can only keep a triangle that misses by less than it, never drop
+    /// one that meets.
+    bool meetsTriangle(const Vec3& a, const Vec3& b, const Vec3& c) const {
+        // Most triangles are settled by their box or a corner, inline: the axes are for those
+        // across an edge.
+        Box around;
+        around.add(a), around.add(b), around.add(c);
+        if (!overlaps(around)) return false;
+        return contains(a) || contains(b) || contains(c) || !separatedFrom(a, b, c);
+    }
+    /// Whether one of those axes holds triangle abc apart from the box.
+    bool separatedFrom(const Vec3& a, const Vec3& b, const Vec3& c) const;
     /// Grows the box by a tiny relative margin, or by `atLeast`, so that boxes touching up to
     /// rounding overlap.
     Box padded(double atLeast = 0) const {

@@ -115,26 +115,28 @@ constexpr size_t itemRange = 16384;
 // every thread busy to the end.
 constexpr size_t sharesRange = 2048;
 
-// The part of an operand the boolean looks at: the triangles whose boxes meet `select` (`reach`,
-// the other operand's box grown by far more than rounding, or the column above it), with their
-// points, both numbered in their order. The other triangles lie outside the other operand, so
-// their points wind 0 about it and they go into the result whole or not at all, as they are.
+// The part of an operand the boolean looks at: the triangles that meet `reach` (the other
+// operand's box grown by far more than rounding) or, for a `column`, the column above it up to
+// the top of the operand's box `own`; with their points, both numbered in their order. The other
+// triangles lie outside the other operand, so their points wind 0 about it and they go into the
+// result whole or not at all, as they are. Triangles are tested themselves, not by their boxes: a
+// face cut around many holes is long thin triangles whose boxes span far more than they do.
 struct Region {
     std::vector<uint32_t> tris;    // ascending
     std::vector<uint32_t> points;  // ascending; every point of the mesh where all triangles are in
     std::vector<uint32_t> localOf; // a point's place in `points`, or UINT32_MAX
     std::vector<bool> outside;     // the point (of `points`) lies outside `reach`
 
-    Region(const TaggedMesh& m, const Box& reach, const Box& select) {
+    Region(const TaggedMesh& m, const Box& reach, const Box& own, bool column) {
         // Capacity never written takes no memory.
         tris.reserve(m.tris.size()), points.reserve(m.points.size());
         std::vector<uint8_t> meets(m.tris.size()); // bytes, not bits: ranges on threads write their own
+        // A ray cast upwards from a point in `reach` meets only triangles in the column above it.
+        Box select = reach;
+        if (column) select.hi.z = std::max(reach.hi.z, own.hi.z);
         parallelChunks(m.tris.size(), itemRange, [&](size_t begin, size_t end) {
-            for (size_t t = begin; t < end; ++t) {
-                Box b;
-                for (uint32_t v : m.tris[t]) b.add(m.points[v]);
-                meets[t] = b.overlaps(select);
-            }
+            for (size_t t = begin; t < end; ++t)
+                meets[t] = select.meetsTriangle(m.points[m.tris[t][0]], m.points[m.tris[t][1]], m.points[m.tris[t][2]]);
         });
         for (uint32_t t = 0; t < m.tris.size(); ++t)
             if (meets[t]) tris.push_back(t);
@@ -149,13 +151,6 @@ struct Region {
         for (size_t i = 0; i < points.size(); ++i) outside[i] = !reach.contains(m.points[points[i]]);
     }
     bool whole(const TaggedMesh& m) const { return tris.size() == m.tris.size(); }
-    // The box and everything above it: a ray cast upwards from a point in the box meets only
-    // triangles there.
-    static Box column(const Box& reach) {
-        Box c = reach;
-        c.hi.z = std::numeric_limits<double>::infinity();
-        return c;
-    }
     // Whether a piece of the mesh lies wholly within `reach`: the windings of its points then come
     // from a ray cast through the triangles of the other operand above them.
     bool enclosesPiece(const TaggedMesh& m) const {
@@ -1224,15 +1219,15 @@ private:
         const bool large = std::min(a.tris.size(), b.tris.size()) > 8192;
         std::optional<Region> ra, rb;
         parallelInvoke(
-            large, [&] { ra.emplace(a, reachA, reachA); }, [&] { rb.emplace(b, reachB, reachB); }, cancel);
+            large, [&] { ra.emplace(a, reachA, boxA, false); }, [&] { rb.emplace(b, reachB, boxB, false); }, cancel);
         // A piece's ray cast meets the other operand's triangles above it, inside its box or not:
         // that operand then takes part as far as the column above the piece's box reaches.
         bool castA = false, castB = false;
         parallelInvoke(
             large, [&] { castA = !ra->whole(a) && rb->enclosesPiece(b); },
             [&] { castB = !rb->whole(b) && ra->enclosesPiece(a); }, cancel);
-        if (castA) ra.emplace(a, reachA, Region::column(reachA));
-        if (castB) rb.emplace(b, reachB, Region::column(reachB));
+        if (castA) ra.emplace(a, reachA, boxA, true);
+        if (castB) rb.emplace(b, reachB, boxB, true);
         const bool apart =
             std::min(ra->tris.size(), rb->tris.size()) > 4096 || std::max(ra->tris.size(), rb->tris.size()) > itemRange;
         Operand first(a, std::move(*ra), boxA), second(b, std::move(*rb), boxB);
