@@ -36,6 +36,8 @@ bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& as
     };
     std::vector<uint32_t> near;
     std::vector<Box> boxes;
+    // Capacity never written takes no memory.
+    near.reserve(m.tris.size()), boxes.reserve(m.tris.size());
     Box all;
     for (uint32_t t = 0; t < m.tris.size(); ++t)
         if (inTree(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t])), all.add(boxes.back());

@@ -1614,7 +1614,7 @@ private:
             for (; k < fp.size() && fp[k].face == f;) {
                 size_t k1 = k;
                 while (k1 < fp.size() && fp[k1].face == f && fp[k1].other == fp[k].other) ++k1;
-                addCuts(o, isP, fp, k, k1, parts.cuts);
+                addCuts(o, isP, fp, k, k1, parts);
                 k = k1;
             }
             if (!linear) {
@@ -1692,11 +1692,23 @@ private:
     };
     // The lists the steps of a face fill, kept from one face to the next: most faces are cut in a
     // few places, and lists made anew for each cost more than the work in them.
+    // A point where a face's cut starts or ends, with the winding in front of the face there
+    // where the crossing is with the face's own edge (`known`).
+    struct Role {
+        uint32_t vert;
+        bool start;
+        Vec3 pos;
+        int wlo;
+        bool known;
+    };
     struct FaceLists {
+        std::vector<Role> roles; // addCuts
+        std::vector<size_t> open, ends;
         std::vector<std::pair<uint32_t, uint32_t>> through; // resolveCuts
         std::vector<int> value;
         std::vector<bool> known;
         std::vector<uint32_t> leaving, starts, firstLeaving, localOf, local; // faceTriangles
+        std::vector<std::vector<uint32_t>> loops;
         std::vector<bool> used;
         std::vector<Vec2> pts;
     };
@@ -1708,18 +1720,14 @@ private:
         void clear() { sides.clear(), cuts.clear(), edges.clear(); }
     };
 
+    // Adds the cuts of face fp[k0].face with face fp[k0].other, from the face points [k0, k1).
     void addCuts(const Operand& o, bool isP, const std::vector<FacePoint>& fp, size_t k0, size_t k1,
-                 std::vector<Cut>& cuts) const {
+                 FaceParts& parts) const {
         const Operand& O = isP ? Q : P;
         const uint32_t f = fp[k0].face, g = fp[k0].other;
-        struct Role {
-            uint32_t vert;
-            bool start;
-            Vec3 pos;
-            int wlo;
-            bool known;
-        };
-        std::vector<Role> pts;
+        std::vector<Cut>& cuts = parts.cuts;
+        std::vector<Role>& pts = parts.lists.roles;
+        pts.clear();
         for (size_t k = k0; k < k1; ++k) {
             const Crossing& c = fp[k].ownEdge ? (isP ? c12 : c21)[fp[k].crossing] : (isP ? c21 : c12)[fp[k].crossing];
             // Sign of the crossing along the edge as the face that holds the edge runs it.
@@ -1754,7 +1762,8 @@ private:
             d = (pts[i1].pos - pts[i0].pos) * (isP ? 1.0 : -1.0);
         }
         std::sort(pts.begin(), pts.end(), [&](const Role& a, const Role& b) { return dot(a.pos, d) < dot(b.pos, d); });
-        std::vector<size_t> open, ends;
+        std::vector<size_t>&open = parts.lists.open, &ends = parts.lists.ends;
+        open.clear(), ends.clear();
         for (size_t i = 0; i < pts.size(); ++i) {
             if (pts[i].start)
                 open.push_back(i);
@@ -1872,10 +1881,15 @@ private:
         };
         std::vector<bool>& used = lists.used;
         used.assign(count, false);
-        std::vector<std::vector<uint32_t>> loops;
+        // The loops' lists are kept from face to face too: a loop too short to keep is cleared
+        // for the next.
+        std::vector<std::vector<uint32_t>>& loops = lists.loops;
+        size_t kept = 0;
         for (uint32_t s = 0; s < count; ++s) {
             if (used[s]) continue;
-            std::vector<uint32_t> loop;
+            if (kept == loops.size()) loops.emplace_back();
+            std::vector<uint32_t>& loop = loops[kept];
+            loop.clear();
             uint32_t e = s;
             while (!used[e]) {
                 used[e] = true;
@@ -1889,8 +1903,9 @@ private:
                 if (nx == UINT32_MAX) break;
                 e = nx;
             }
-            if (loop.size() >= 3) loops.push_back(std::move(loop));
+            if (loop.size() >= 3) ++kept;
         }
+        loops.resize(kept);
         if (loops.empty()) return {};
         const auto [i, j] = projectionAxes(o.triNormal[f]);
         std::vector<Vec2>& pts = lists.pts;

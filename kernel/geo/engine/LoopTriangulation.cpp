@@ -169,12 +169,13 @@ class EarRing {
 public:
     EarRing(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly) : pts_(pts), vertex_(poly) {
         const size_t n = poly.size();
-        next_.resize(n), prev_.resize(n), live_.assign(n, true);
+        next_.resize(n), prev_.resize(n);
         for (size_t i = 0; i < n; ++i) next_[i] = uint32_t((i + 1) % n), prev_[i] = uint32_t((i + n - 1) % n);
         passes_.resize(size_t(*std::max_element(poly.begin(), poly.end())) + 1);
         for (uint32_t v : poly) ++passes_[v];
         size_ = n;
         if (n <= gridFrom) return;
+        live_.assign(n, true);
         for (uint32_t v : poly) lo_ = min(lo_, pts[v]), hi_ = max(hi_, pts[v]);
         const Vec2 span = hi_ - lo_;
         const double cell = std::sqrt(std::max(span.x * span.y, 0.0) / double(n));
@@ -196,7 +197,8 @@ public:
     // Cuts off the ear at place i.
     void remove(uint32_t i) {
         next_[prev_[i]] = next_[i], prev_[next_[i]] = prev_[i];
-        live_[i] = false, --passes_[vertex_[i]], --size_;
+        if (!live_.empty()) live_[i] = false;
+        --passes_[vertex_[i]], --size_;
         if (i == head_) head_ = next_[i];
     }
     // Calls visit(j) for every live place that may lie in the box from lo to hi, until it
@@ -225,7 +227,7 @@ private:
     size_t cellOf(Vec2 p) const { return row(p.y) * cols_ + col(p.x); }
     const std::vector<Vec2>& pts_;
     std::vector<uint32_t> vertex_, next_, prev_, passes_;
-    std::vector<bool> live_;
+    std::vector<bool> live_; // with the grid only: the places not cut off
     uint32_t head_ = 0;
     size_t size_ = 0;
     Vec2 lo_{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
@@ -336,9 +338,12 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
     std::vector<std::array<uint32_t, 3>> out;
     size_t sides = 0;
     for (const auto& loop : loops) sides += loop.size();
+    // Each loop's sides and the two sides of each bridge less two: the most triangles there are.
+    out.reserve(sides + 2 * loops.size());
     PairTable edges(sides); // the loops' sides, grown as the diagonals come
     std::vector<const std::vector<uint32_t>*> outer, holes;
     std::vector<double> outerArea;
+    outer.reserve(loops.size()), outerArea.reserve(loops.size());
     for (const auto& loop : loops) {
         if (loop.size() < 3) continue;
         double perimeter = 0;
