@@ -12,7 +12,12 @@ namespace TolvaKernel {
 template <class Index>
 struct SmallestRootSets {
     std::vector<Index> parent;
-    explicit SmallestRootSets(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), Index(0)); }
+    explicit SmallestRootSets(std::size_t n) { reset(n); }
+    /// Each of 0 ..< n in a set of its own again, the list's room kept.
+    void reset(std::size_t n) {
+        parent.resize(n);
+        std::iota(parent.begin(), parent.end(), Index(0));
+    }
     Index find(Index x) {
         while (parent[x] != x) {
             parent[x] = parent[parent[x]];

@@ -38,11 +38,6 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32
     if (slots) slots->resize(k);
 }
 
-// Triangle t's normal, twice its area long.
-Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
-    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
-}
-
 // Drops the points no triangle uses; `active` follows the renumbering.
 void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
     // Points are numbered in the order the triangles first use them, in one pass that renumbers
@@ -212,6 +207,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     }
     // Points at one place join too, edge or not: the two sides of a closed sliver may not share one.
     std::vector<uint32_t> order;
+    order.reserve(m.points.size());
     for (uint32_t v = 0; v < m.points.size(); ++v)
         if (active[v] && used[v]) order.push_back(v);
     auto place = [&](uint32_t v) { return std::tie(m.points[v].x, m.points[v].y, m.points[v].z); };
@@ -544,6 +540,7 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
 void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<uint32_t>* slots) {
     // Sorted points and triangle, packed in two words: sorted as numbers, not as arrays.
     std::vector<std::pair<uint64_t, uint64_t>> keyed;
+    keyed.reserve(m.tris.size()); // capacity never written takes no memory
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         auto k = m.tris[t];
         if (!(marked[k[0]] || marked[k[1]] || marked[k[2]])) continue;
@@ -551,15 +548,15 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<u
         keyed.push_back({directedEdgeKey(k[0], k[1]), directedEdgeKey(k[2], t)});
     }
     std::sort(keyed.begin(), keyed.end());
-    std::vector<bool> dead(m.tris.size(), false);
-    bool any = false;
+    std::vector<bool> dead; // made at the first pillow: most calls find none
     auto points = [](const std::pair<uint64_t, uint64_t>& k) { return std::pair{k.first, uint32_t(k.second >> 32)}; };
     for (size_t i = 0; i + 1 < keyed.size(); ++i)
         if (points(keyed[i]) == points(keyed[i + 1])) {
-            dead[uint32_t(keyed[i].second)] = dead[uint32_t(keyed[i + 1].second)] = any = true;
+            if (dead.empty()) dead.assign(m.tris.size(), false);
+            dead[uint32_t(keyed[i].second)] = dead[uint32_t(keyed[i + 1].second)] = true;
             ++i;
         }
-    if (any) removeDead(m, dead, slots);
+    if (!dead.empty()) removeDead(m, dead, slots);
 }
 
 // Meshes of fewer triangles are cleaned whole: copying regions of them costs more than it saves.

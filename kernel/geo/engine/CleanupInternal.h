@@ -13,8 +13,11 @@ namespace TolvaKernel::geo {
 /// Drops the triangles marked `dead`, keeping the others' order and tags; `slots`, where given,
 /// holds a number per triangle and keeps those of the others.
 void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32_t>* slots = nullptr);
-/// Triangle t's normal, twice its area long.
-Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t);
+/// Triangle t's normal, twice its area long. Inline: the clean-up and the checks ask for it in
+/// their innermost loops.
+inline Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+    return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
+}
 /// Drops the points no triangle uses; `active` follows the renumbering.
 void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active);
 /// The tolerance of "in one plane" for layers: far above rounding, far below any real feature.

@@ -1705,6 +1705,7 @@ private:
         std::vector<Role> roles; // addCuts
         std::vector<size_t> open, ends;
         std::vector<std::pair<uint32_t, uint32_t>> through; // resolveCuts
+        SmallestRootSets<uint32_t> chains{0};
         std::vector<int> value;
         std::vector<bool> known;
         std::vector<uint32_t> leaving, starts, firstLeaving, localOf, local; // faceTriangles
@@ -1786,7 +1787,8 @@ private:
         through.clear();
         for (uint32_t c = 0; c < n; ++c) through.push_back({cuts[c].a, c}), through.push_back({cuts[c].b, c});
         std::sort(through.begin(), through.end());
-        SmallestRootSets<uint32_t> chains(n);
+        SmallestRootSets<uint32_t>& chains = parts.lists.chains;
+        chains.reset(n);
         auto root = [&](uint32_t i) { return chains.find(i); };
         for (size_t k = 1; k < through.size(); ++k)
             if (through[k].first == through[k - 1].first) chains.unite(through[k].second, through[k - 1].second);
