@@ -493,9 +493,9 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
             for (int i = 0; i < 3; ++i) edges->set(directedEdgeKey(m.tris[t][i], m.tris[t][(i + 1) % 3]), t);
         return *edges;
     };
-    const std::vector<bool> none(m.tris.size(), false);
-    std::optional<Adjacency> adj; // built when first needed, with the normals
+    std::optional<Adjacency> adj; // built when first needed, with the normals and the marks of no triangle
     std::vector<Vec3> normals;
+    std::vector<bool> none;
     std::vector<bool> touched(m.tris.size(), false);
     bool changed = false;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
@@ -519,7 +519,7 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
         if (d == UINT32_MAX || d == c || triOf.find(directedEdgeKey(c, d)) != UINT32_MAX ||
             triOf.find(directedEdgeKey(d, c)) != UINT32_MAX)
             continue;
-        if (!adj) adj.emplace(m), normals = normalsOf(m);
+        if (!adj) adj.emplace(m), normals = normalsOf(m), none.assign(m.tris.size(), false);
         if (addsWall(m, *adj, none, normals, {{c, a, d}, {d, b, c}}, {t, o})) continue;
         m.tris[t] = {c, a, d};
         m.tris[o] = {d, b, c};

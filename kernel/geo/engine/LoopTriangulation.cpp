@@ -169,8 +169,9 @@ class EarRing {
 public:
     EarRing(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly) : pts_(pts), vertex_(poly) {
         const size_t n = poly.size();
-        next_.resize(n), prev_.resize(n);
-        for (size_t i = 0; i < n; ++i) next_[i] = uint32_t((i + 1) % n), prev_[i] = uint32_t((i + n - 1) % n);
+        links_.resize(2 * n);
+        for (size_t i = 0; i < n; ++i)
+            links_[2 * i] = uint32_t((i + 1) % n), links_[2 * i + 1] = uint32_t((i + n - 1) % n);
         passes_.resize(size_t(*std::max_element(poly.begin(), poly.end())) + 1);
         for (uint32_t v : poly) ++passes_[v];
         size_ = n;
@@ -187,8 +188,8 @@ public:
         for (uint32_t i = 0; i < n; ++i) cells_[cellOf(pts[poly[i]])].push_back(i);
     }
     size_t size() const { return size_; }
-    uint32_t next(uint32_t i) const { return next_[i]; }
-    uint32_t prev(uint32_t i) const { return prev_[i]; }
+    uint32_t next(uint32_t i) const { return links_[2 * i]; }
+    uint32_t prev(uint32_t i) const { return links_[2 * i + 1]; }
     uint32_t vertex(uint32_t i) const { return vertex_[i]; }
     // The first live place in the polygon's order.
     uint32_t head() const { return head_; }
@@ -196,17 +197,17 @@ public:
     uint32_t passes(uint32_t v) const { return passes_[v]; }
     // Cuts off the ear at place i.
     void remove(uint32_t i) {
-        next_[prev_[i]] = next_[i], prev_[next_[i]] = prev_[i];
+        links_[2 * prev(i)] = next(i), links_[2 * next(i) + 1] = prev(i);
         if (!live_.empty()) live_[i] = false;
         --passes_[vertex_[i]], --size_;
-        if (i == head_) head_ = next_[i];
+        if (i == head_) head_ = next(i);
     }
     // Calls visit(j) for every live place that may lie in the box from lo to hi, until it
     // returns true; whether it did.
     template <class Visit>
     bool anyNear(Vec2 lo, Vec2 hi, uint32_t from, Visit&& visit) const {
         if (cells_.empty()) {
-            for (uint32_t j = next_[from], k = 0; k < size_; j = next_[j], ++k)
+            for (uint32_t j = next(from), k = 0; k < size_; j = next(j), ++k)
                 if (visit(j)) return true;
             return false;
         }
@@ -226,7 +227,9 @@ private:
     size_t row(double y) const { return slot((y - lo_.y) * perY_, rows_); }
     size_t cellOf(Vec2 p) const { return row(p.y) * cols_ + col(p.x); }
     const std::vector<Vec2>& pts_;
-    std::vector<uint32_t> vertex_, next_, prev_, passes_;
+    const std::vector<uint32_t>& vertex_; // the polygon, which outlives the ring
+    std::vector<uint32_t> links_;         // the next live place after place i at 2i, the one before at 2i + 1
+    std::vector<uint32_t> passes_;
     std::vector<bool> live_; // with the grid only: the places not cut off
     uint32_t head_ = 0;
     size_t size_ = 0;
