@@ -263,10 +263,13 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
     };
     // The run cleaned up, if it then is closed. The clean-up changes no volume beyond rounding:
     // where it did, the run was no solid (its inconsistent pieces overlapped or left gaps).
-    // Points move by their rounding (against the largest coordinate) over the part's area (against
-    // the square of the operands' span): far from the origin, a part's volume is no less exact.
+    // Points move by the clean-up's distance (against the operands' span), or far from the origin
+    // by a computed point's rounding (against the largest coordinate) where that is more, over the
+    // part's area (against the square of the span). Counted against the largest coordinate alone,
+    // the tolerance let a clean-up far from the origin drop a third of a small part as rounding.
     const double size = largestCoordinate(boxA, boxB), span = length(boxA.hi - boxA.lo) + length(boxB.hi - boxB.lo);
-    const double volumeUnit = size * span * span, volumeTolerance = tolerance::runVolume * volumeUnit;
+    const double volumeUnit = span * span * std::max(span, tolerance::pointRounding / tolerance::runVolume * size);
+    const double volumeTolerance = tolerance::runVolume * volumeUnit;
     // The volume any result of the operands can have: a run outside it kept pieces on the wrong
     // side, though it may close (a solid minus a copy of itself handed out inside out). An operand
     // passing through itself counts its overlap twice in its volume, so only bounds that still

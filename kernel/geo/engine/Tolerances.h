@@ -30,9 +30,10 @@ inline constexpr double gridStep = 0x1p-50;
 inline constexpr double regionMargin = 1e-9;
 /// How far the box where both operands reach is grown: far above rounding, far below a feature.
 inline constexpr double sharedMargin = 1e-10;
-/// A change of volume, against the largest coordinate times the square of the operands' span
-/// (points moved by their rounding, over the area of the part), within which a clean-up changed
-/// nothing and two runs agree: far above rounding, far below any real part.
+/// A change of volume, against the cube of the operands' span (points moved by the clean-up's
+/// distance, over the area of the part; far from the origin, where `pointRounding` against the
+/// largest coordinate is more, by that), within which a clean-up changed nothing and two runs
+/// agree: far above rounding, far below any real part.
 inline constexpr double runVolume = 1e-10;
 /// A change of volume, against the cube of the operands' span, that snapping a turned-back result
 /// to the operands' coordinates may make: it moved points by rounding only. Held to the part's
