@@ -1525,10 +1525,13 @@ private:
         const Operand& O = isP ? Q : P;
         std::vector<FacePoint> fp;
         fp.reserve(2 * (own.size() + other.size()));
+        // An edge on the border of a region has a side outside it (UINT32_MAX): no face there.
         for (uint32_t i = 0; i < own.size(); ++i)
-            for (uint32_t f : o.edgeTri[own[i].edge]) fp.push_back({f, own[i].tri, i, true});
+            for (uint32_t f : o.edgeTri[own[i].edge])
+                if (f != UINT32_MAX) fp.push_back({f, own[i].tri, i, true});
         for (uint32_t i = 0; i < other.size(); ++i)
-            for (uint32_t f : O.edgeTri[other[i].edge]) fp.push_back({other[i].tri, f, i, false});
+            for (uint32_t f : O.edgeTri[other[i].edge])
+                if (f != UINT32_MAX) fp.push_back({other[i].tri, f, i, false});
         std::sort(fp.begin(), fp.end(), [](const FacePoint& a, const FacePoint& b) {
             return a.face != b.face ? a.face < b.face : a.other < b.other;
         });
