@@ -182,7 +182,7 @@ struct Operand {
     Box box;                                       // the box of `whole`'s triangles
     LargeVector<std::array<uint32_t, 3>> triEdge;  // edge of side i (tri[i] -> tri[i + 1])
     LargeVector<std::array<uint32_t, 2>> edgeVert; // (u, v) with u < v
-    LargeVector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u
+    LargeVector<std::array<uint32_t, 2>> edgeTri;  // [0] runs u -> v, [1] runs v -> u; UINT32_MAX outside a region
     LargeVector<Vec3> vertNormal;                  // P's only: Q does not move
     LargeVector<Vec3> triNormal;                   // unnormalised (twice the area)
     LargeVector<Box> triBox;

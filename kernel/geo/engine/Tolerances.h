@@ -30,6 +30,9 @@ inline constexpr double gridStep = 0x1p-50;
 inline constexpr double regionMargin = 1e-9;
 /// How far the box where both operands reach is grown: far above rounding, far below a feature.
 inline constexpr double sharedMargin = 1e-10;
+
+// --- Relative to the operands' span (the sum of their boxes' diagonals) ---
+
 /// A change of volume, against the cube of the operands' span (points moved by the clean-up's
 /// distance, over the area of the part; far from the origin, where `pointRounding` against the
 /// largest coordinate is more, by that), within which a clean-up changed nothing and two runs
