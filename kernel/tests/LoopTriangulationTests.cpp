@@ -131,7 +131,10 @@ TEST(LoopTriangulation, TouchingLoopsCoverTheirAreaWithoutTurningOver) {
 // A face cut by a pattern of holes in one step: large enough that ears are tested against the
 // points near them only, and every hole bridged. Each corner is kept, no triangle turns over
 // (bridges between holes in a row leave flat ones).
-TEST(LoopTriangulation, FaceWithManyHolesCoversItsArea) {
+// The holes' rightmost points lie on one line in each column, and so do the bridges between
+// them: a triangle of no area there is a cap that the clean-up passes along the column, one hole
+// per pass over the whole mesh.
+TEST(LoopTriangulation, FaceWithManyHolesCoversItsAreaWithTrianglesOfArea) {
     std::vector<Vec2> points{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     std::vector<std::vector<uint32_t>> loops{{0, 1, 2, 3}};
     const int sides = 64;
@@ -149,12 +152,15 @@ TEST(LoopTriangulation, FaceWithManyHolesCoversItsArea) {
     const auto tris = triangulateLoops(points, loops);
     EXPECT_EQ(tris.size(), points.size() + 2 * (loops.size() - 1) - 2);
     double area = 0;
+    size_t flat = 0;
     for (const auto& t : tris) {
         const double twice = cross(points[t[1]] - points[t[0]], points[t[2]] - points[t[0]]);
         EXPECT_GE(twice, 0);
+        flat += twice <= 1e-9;
         area += twice / 2;
     }
     EXPECT_NEAR(area, expected, 1e-9);
+    EXPECT_EQ(flat, 0u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 namespace TolvaKernel::geo {
 namespace {
@@ -73,17 +74,23 @@ Vec2 leavingPoint(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loo
         [n](size_t k, bool fwd) { return fwd ? (k + 1) % n : (k + n - 1) % n; });
 }
 
+// The place on a loop of its rightmost point (the topmost of those), where a bridge leaves it.
+size_t rightmost(const std::vector<Vec2>& pts, const std::vector<uint32_t>& loop) {
+    size_t m = 0;
+    for (size_t i = 1; i < loop.size(); ++i) {
+        const Vec2 p = pts[loop[i]], q = pts[loop[m]];
+        if (p.x > q.x || (p.x == q.x && p.y > q.y)) m = i;
+    }
+    return m;
+}
+
 // Splices `hole` into `poly` where the two touch, else through a bridge from the hole's rightmost
 // point to a visible vertex of the polygon (the nearest visible one; the nearest of all when none
 // is visible). A bridge along one of the face's `edges` (two loops through points at one place)
 // would put that edge into four triangles, so it does not count as visible.
 void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std::vector<uint32_t>& hole,
             const std::vector<const std::vector<uint32_t>*>& others, PairTable& edges) {
-    size_t m = 0;
-    for (size_t i = 1; i < hole.size(); ++i) {
-        const Vec2 p = pts[hole[i]], q = pts[hole[m]];
-        if (p.x > q.x || (p.x == q.x && p.y > q.y)) m = i;
-    }
+    size_t m = rightmost(pts, hole);
     // A hole touches the polygon (a point of each at one place) where a face keeps a strip of no
     // width beside it; a bridge of no length there crosses nothing.
     const size_t n = poly.size();
@@ -254,16 +261,20 @@ double earReach(Vec2 a, Vec2 b, Vec2 c, double slack) {
     return sinHalf > 0 ? tolerance::earReachMargin * slack / sinHalf : std::numeric_limits<double>::infinity();
 }
 
+// Polygons of at most this many points pick the best ear each time; larger ones the first that fits.
+constexpr size_t bestOf = 64;
+
 // Ear clipping that never fails. `edges` holds the face's edges so far: a diagonal that
 // repeats one would put an edge into four triangles, so such ears are taken only as a last resort.
 void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, std::vector<std::array<uint32_t, 3>>& out,
              PairTable& edges) {
     EarRing ring(pts, poly);
+    const bool manyPoints = poly.size() > bestOf;
     uint32_t start = 0;
     while (ring.size() > 3) {
         const size_t n = ring.size();
-        const bool pickBest = n <= 64;
-        uint32_t choice = UINT32_MAX, fallback = UINT32_MAX;
+        const bool pickBest = n <= bestOf;
+        uint32_t choice = UINT32_MAX, straight = UINT32_MAX, fallback = UINT32_MAX;
         double bestQ = -std::numeric_limits<double>::infinity(), fallbackQ = bestQ;
         uint32_t i = start;
         for (size_t k = 0; k < n; ++k, i = ring.next(i)) {
@@ -275,9 +286,22 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
             if (edges.contains(undirectedEdgeKey(ia, ic))) continue;
             // A flat ear (spike, straight point): clipping it changes no area. Not a straight point
             // that the loop passes again (a bridge's end): the new side would run through it.
-            if (std::fabs(q) <= tolerance::flatEar && (dot(a - b, c - b) >= 0 || ring.passes(ib) == 1)) {
+            if (std::fabs(q) <= tolerance::flatEar && dot(a - b, c - b) >= 0) {
                 choice = i;
                 break;
+            }
+            // A straight point's ear is a cap that the clean-up flips away. In a polygon of many
+            // points (a face with many holes, bridged) the straight points run along the bridges of
+            // a row of holes, and each flip leaves a cap at the next: one pass over the whole mesh
+            // per hole. There such a point waits until no ear with area is left; in a polygon of
+            // few points, its few caps go in a pass.
+            if (std::fabs(q) <= tolerance::flatEar && ring.passes(ib) == 1) {
+                if (!manyPoints) {
+                    choice = i;
+                    break;
+                }
+                if (straight == UINT32_MAX) straight = i;
+                continue;
             }
             if (q > fallbackQ) fallbackQ = q, fallback = i;
             if (q <= 0 || (pickBest && q <= bestQ)) continue;
@@ -319,6 +343,7 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
             bestQ = q, choice = i;
             if (!pickBest) break;
         }
+        if (choice == UINT32_MAX) choice = straight;
         if (choice == UINT32_MAX) choice = fallback;
         if (choice == UINT32_MAX) choice = ring.head(); // every ear repeats an index: any clip keeps the topology
         const uint32_t pa = ring.prev(choice), pc = ring.next(choice);
@@ -377,9 +402,12 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
     };
     for (const auto* h : holes) {
         size_t best = outer.size(), bestCount = 0;
+        // Where there is one outer loop, a point within it settles the hole: a face's triangle cut
+        // by a row of holes has a long outline, tested against every point of every hole.
+        const bool lone = outer.size() == 1;
         for (size_t o = 0; o < outer.size(); ++o) {
             size_t count = 0;
-            for (uint32_t v : *h) count += within(*outer[o], points[v]);
+            for (size_t k = 0; k < h->size() && !(lone && count > 0); ++k) count += within(*outer[o], points[(*h)[k]]);
             if (count > bestCount || (count == bestCount && count > 0 && outerArea[o] < outerArea[best]))
                 best = o, bestCount = count;
         }
@@ -391,12 +419,18 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
     }
     for (size_t o = 0; o < outer.size(); ++o) {
         auto& hs = holesOf[o];
-        auto maxX = [&](const std::vector<uint32_t>* l) {
-            double m = -std::numeric_limits<double>::infinity();
-            for (uint32_t v : *l) m = std::max(m, points[v].x);
-            return m;
-        };
-        std::sort(hs.begin(), hs.end(), [&](auto* a, auto* b) { return maxX(a) > maxX(b); });
+        // Rightmost holes first, by their rightmost points (where the bridges leave them), holes
+        // in a column from the top: each then bridges to the one above it, not across it to one
+        // further up, which would leave bridges lying on each other in spikes. The hole's place
+        // among the loops settles the rest, so that the order is not left to the sort.
+        std::vector<std::pair<Vec2, size_t>> order(hs.size());
+        for (size_t k = 0; k < hs.size(); ++k) order[k] = {points[(*hs[k])[rightmost(points, *hs[k])]], k};
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return std::tuple(a.first.x, a.first.y, b.second) > std::tuple(b.first.x, b.first.y, a.second);
+        });
+        std::vector<const std::vector<uint32_t>*> byPlace(hs.size());
+        for (size_t k = 0; k < hs.size(); ++k) byPlace[k] = hs[order[k].second];
+        hs.swap(byPlace);
         std::vector<uint32_t> poly = *outer[o];
         for (size_t k = 0; k < hs.size(); ++k)
             bridge(points, poly, *hs[k], {hs.begin() + ptrdiff_t(k) + 1, hs.end()}, edges);
