@@ -828,7 +828,9 @@ struct Decisions {
         // Room for the answers of `edges` edges, a few each, made at the first answer: tables grown
         // as they fill cost more than the answers they save on a range of a large operand, and most
         // ranges of a large operand meet nothing.
-        explicit Recall(size_t edges) : room_(answersPerEdge * edges) {}
+        // `crossings`, where given, keeps the crossings of edges for several ranges in turn.
+        explicit Recall(size_t edges, PairTable* crossings = nullptr)
+            : room_(answersPerEdge * edges), sharedCrossings_(crossings) {}
         // A point against a triangle (vertexTriPQ or vertexTriQP).
         template <class Decide>
         int vertexTri(uint32_t v, uint32_t t, Decide&& decide) {
@@ -842,7 +844,7 @@ struct Decisions {
         // A P edge and a Q edge (by their numbers, both canonical): crossing11 and its `pBelow`.
         template <class Decide>
         int crossing(uint32_t pEdge, uint32_t qEdge, bool& pBelow, Decide&& decide) {
-            PairTable& table = made(crossing_);
+            PairTable& table = sharedCrossings_ ? *sharedCrossings_ : made(crossing_);
             const uint64_t key = uint64_t(pEdge) << 32 | qEdge;
             if (const uint32_t known = table.find(key); known != UINT32_MAX) {
                 pBelow = known & 1;
@@ -862,6 +864,7 @@ struct Decisions {
         static constexpr size_t answersPerEdge = 4;
         size_t room_;
         std::optional<PairTable> vertexTri_, crossing_;
+        PairTable* sharedCrossings_;
     };
     // Signed crossing of P edge e (canonical direction) through Q triangle t: +1 entering Q.
     int edgeTriPQ(uint32_t e, uint32_t t, Recall& recall) const {
@@ -1414,14 +1417,20 @@ private:
                      rangesQP = (Q.edgeVert.size() + edgeRange - 1) / edgeRange;
         std::vector<std::vector<Crossing>> parts(rangesPQ + rangesQP);
         const size_t pairs = P.edgeVert.size() * pq.near.size() + Q.edgeVert.size() * qp.near.size();
+        const size_t threads = pairs >= fewestPairsSpread ? hardwareThreads() : 1;
+        // Both directions ask for the crossing of a P edge and a Q edge where each meets a
+        // triangle beside the other: small operands, searched in one range each on one thread,
+        // decide each pair once for both.
+        std::optional<PairTable> crossings;
+        if (threads == 1 && parts.size() == 2) crossings.emplace(P.edgeVert.size() + Q.edgeVert.size());
         parallelFor(
-            parts.size(), pairs >= fewestPairsSpread ? hardwareThreads() : 1,
+            parts.size(), threads,
             [&](size_t part) {
                 const bool edgeOfP = part < rangesPQ;
                 const Search& s = edgeOfP ? pq : qp;
                 const size_t begin = (edgeOfP ? part : part - rangesPQ) * edgeRange,
                              end = std::min(s.from.edgeVert.size(), begin + edgeRange);
-                crossEdges(s, edgeOfP, uint32_t(begin), uint32_t(end), parts[part]);
+                crossEdges(s, edgeOfP, uint32_t(begin), uint32_t(end), parts[part], crossings ? &*crossings : nullptr);
             },
             cancel);
         for (size_t part = 0; part < parts.size(); ++part) {
@@ -1461,10 +1470,12 @@ private:
     // edge then looks only at the leaves found. Where the points are numbered in no order, a run
     // lies scattered: its box is far larger than its edges' boxes together, and each edge descends
     // by itself; so it does where the shared descent meets too many leaves, which stops it early.
-    // Either way an edge meets the same triangles in the same order.
-    void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out) const {
+    // Either way an edge meets the same triangles in the same order. `crossings`, where given,
+    // holds the crossings of edges decided in other ranges.
+    void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out,
+                    PairTable* crossings) const {
         const Operand &from = s.from, &to = s.to;
-        Decisions::Recall recall(end - begin);
+        Decisions::Recall recall(end - begin, crossings);
         std::array<Box, edgesPerDescent> edgeBoxes;
         std::vector<uint32_t> leaves;
         for (uint32_t first = begin; first < end; first += edgesPerDescent) {
