@@ -269,12 +269,11 @@ constexpr size_t bestOf = 64;
 void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, std::vector<std::array<uint32_t, 3>>& out,
              PairTable& edges) {
     EarRing ring(pts, poly);
-    const bool manyPoints = poly.size() > bestOf;
     uint32_t start = 0;
     while (ring.size() > 3) {
         const size_t n = ring.size();
         const bool pickBest = n <= bestOf;
-        uint32_t choice = UINT32_MAX, straight = UINT32_MAX, fallback = UINT32_MAX;
+        uint32_t choice = UINT32_MAX, fallback = UINT32_MAX;
         double bestQ = -std::numeric_limits<double>::infinity(), fallbackQ = bestQ;
         uint32_t i = start;
         for (size_t k = 0; k < n; ++k, i = ring.next(i)) {
@@ -286,22 +285,9 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
             if (edges.contains(undirectedEdgeKey(ia, ic))) continue;
             // A flat ear (spike, straight point): clipping it changes no area. Not a straight point
             // that the loop passes again (a bridge's end): the new side would run through it.
-            if (std::fabs(q) <= tolerance::flatEar && dot(a - b, c - b) >= 0) {
+            if (std::fabs(q) <= tolerance::flatEar && (dot(a - b, c - b) >= 0 || ring.passes(ib) == 1)) {
                 choice = i;
                 break;
-            }
-            // A straight point's ear is a cap that the clean-up flips away. In a polygon of many
-            // points (a face with many holes, bridged) the straight points run along the bridges of
-            // a row of holes, and each flip leaves a cap at the next: one pass over the whole mesh
-            // per hole. There such a point waits until no ear with area is left; in a polygon of
-            // few points, its few caps go in a pass.
-            if (std::fabs(q) <= tolerance::flatEar && ring.passes(ib) == 1) {
-                if (!manyPoints) {
-                    choice = i;
-                    break;
-                }
-                if (straight == UINT32_MAX) straight = i;
-                continue;
             }
             if (q > fallbackQ) fallbackQ = q, fallback = i;
             if (q <= 0 || (pickBest && q <= bestQ)) continue;
@@ -343,7 +329,6 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
             bestQ = q, choice = i;
             if (!pickBest) break;
         }
-        if (choice == UINT32_MAX) choice = straight;
         if (choice == UINT32_MAX) choice = fallback;
         if (choice == UINT32_MAX) choice = ring.head(); // every ear repeats an index: any clip keeps the topology
         const uint32_t pa = ring.prev(choice), pc = ring.next(choice);
