@@ -1,6 +1,7 @@
 // Operands whose shells overlap, as meshes read from files often are: the solid is where the
 // winding number is positive, so overlapping parts count once and voids stay voids.
 #include "kernel/geo/GeoBooleanInternal.h"
+#include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/GeoOwned.h"
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Shells.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -195,6 +197,35 @@ TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
     const TaggedMesh r = booleanMeshes(folded, folded, BooleanKind::add);
     EXPECT_EQ(problem(r), "");
     EXPECT_EQ(r.rank, ResultRank::sound);
+}
+
+// The union of a mesh with itself leaves out the ladder's runs with the operands swapped, which
+// repeat the others: where the ladder runs through every rung (a tube crossing itself at one
+// height, a fan folded over itself), it ends where the whole ladder does.
+TEST(OverlappingShells, UnionWithItselfEndsAsTheWholeLadderDoes) {
+    std::vector<Vec3> cone{{0, 0, 1}, {0, 0, -0.5}};
+    for (int i = 0; i < 6; ++i) cone.push_back({std::cos(i * M_PI / 3), std::sin(i * M_PI / 3), 0});
+    cone[7] = {-0.63338645688439388, -0.24820625720973766, -0.13450711168732676};
+    std::vector<std::array<uint32_t, 3>> tris;
+    for (uint32_t i = 0; i < 6; ++i) {
+        tris.push_back({0, 2 + i, 2 + (i + 1) % 6});
+        tris.push_back({1, 2 + (i + 1) % 6, 2 + i});
+    }
+    for (const TaggedMesh& m :
+         {tubeAlong({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}}), TaggedMesh::make(cone, tris, {}, 0)}) {
+        std::optional<TaggedMesh> whole, skipping;
+        try {
+            whole = booleanMeshes(m, m, BooleanKind::add);
+        } catch (const GeoFailure&) {}
+        try {
+            skipping = unionWithItself(m);
+        } catch (const GeoFailure&) {}
+        ASSERT_EQ(whole.has_value(), skipping.has_value());
+        if (!whole) continue;
+        EXPECT_EQ(whole->points, skipping->points);
+        EXPECT_EQ(whole->tris, skipping->tris);
+        EXPECT_EQ(whole->rank, skipping->rank);
+    }
 }
 
 // Shells apart, and a hollow body (its void inside its one solid shell), are left as they are.
