@@ -180,10 +180,8 @@ TEST(OverlappingShells, CrossingLeftUnresolvedIsNeverHandedOutAsSound) {
 
 // A fan folded over itself around a point: a cone over a hexagon whose last rim point is pulled in
 // below the rim, so that triangles at its neighbours cross each other beyond the point they share,
-// as in scanned meshes. Its union with itself comes out open, then flawed: the moved and the
-// unmoved copy disagree about crossings at the shared point, and no motion there moves every face
-// outwards (the engine's notes tell the rest). Still failing; a fix enables it.
-TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
+// as in scanned meshes.
+TaggedMesh foldedFan() {
     std::vector<Vec3> points{{0, 0, 1}, {0, 0, -0.5}};
     for (int i = 0; i < 6; ++i) points.push_back({std::cos(i * M_PI / 3), std::sin(i * M_PI / 3), 0});
     points[7] = {-0.63338645688439388, -0.24820625720973766, -0.13450711168732676};
@@ -192,7 +190,14 @@ TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
         tris.push_back({0, 2 + i, 2 + (i + 1) % 6});
         tris.push_back({1, 2 + (i + 1) % 6, 2 + i});
     }
-    const TaggedMesh folded = TaggedMesh::make(points, tris, {}, 0);
+    return TaggedMesh::make(points, tris, {}, 0);
+}
+
+// The folded fan's union with itself comes out open, then flawed: the moved and the unmoved copy
+// disagree about crossings at the shared point, and no motion there moves every face outwards (the
+// engine's notes tell the rest). Still failing; a fix enables it.
+TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
+    const TaggedMesh folded = foldedFan();
     ASSERT_EQ(problem(folded), "");
     const TaggedMesh r = booleanMeshes(folded, folded, BooleanKind::add);
     EXPECT_EQ(problem(r), "");
@@ -203,16 +208,7 @@ TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
 // repeat the others: where the ladder runs through every rung (a tube crossing itself at one
 // height, a fan folded over itself), it ends where the whole ladder does.
 TEST(OverlappingShells, UnionWithItselfEndsAsTheWholeLadderDoes) {
-    std::vector<Vec3> cone{{0, 0, 1}, {0, 0, -0.5}};
-    for (int i = 0; i < 6; ++i) cone.push_back({std::cos(i * M_PI / 3), std::sin(i * M_PI / 3), 0});
-    cone[7] = {-0.63338645688439388, -0.24820625720973766, -0.13450711168732676};
-    std::vector<std::array<uint32_t, 3>> tris;
-    for (uint32_t i = 0; i < 6; ++i) {
-        tris.push_back({0, 2 + i, 2 + (i + 1) % 6});
-        tris.push_back({1, 2 + (i + 1) % 6, 2 + i});
-    }
-    for (const TaggedMesh& m :
-         {tubeAlong({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}}), TaggedMesh::make(cone, tris, {}, 0)}) {
+    for (const TaggedMesh& m : {tubeAlong({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}}), foldedFan()}) {
         std::optional<TaggedMesh> whole, skipping;
         try {
             whole = booleanMeshes(m, m, BooleanKind::add);
