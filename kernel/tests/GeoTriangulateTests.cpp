@@ -171,10 +171,12 @@ TEST(GeoTriangulate, LoopsWithFewerThanThreePointsAreSkipped) {
     for (uint32_t index : r.tris) EXPECT_GE(index, 2u);
 }
 
-TEST(GeoTriangulate, AwkwardPolygonCorpus) {
-    const std::filesystem::path dir = std::filesystem::path(QUARVEL_TEST_DATA) / "triangulation";
+// Triangulates every polygon set of the files in `dir` as given, turned and duplicated beside
+// itself; how many files it read.
+size_t replayPolygons(const std::filesystem::path& dir) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path());
         Loops loops;
         std::string line;
@@ -198,7 +200,16 @@ TEST(GeoTriangulate, AwkwardPolygonCorpus) {
         }
         ++files;
     }
-    EXPECT_GE(files, 15u);
+    return files;
+}
+
+const std::filesystem::path polygons = std::filesystem::path(QUARVEL_TEST_DATA) / "triangulation";
+
+TEST(GeoTriangulate, AwkwardPolygonCorpus) { EXPECT_GE(replayPolygons(polygons), 15u); }
+
+// Polygon sets that still fail; a fix moves them up into the corpus.
+TEST(GeoTriangulate, DISABLED_AwkwardPolygonOpenFailures) {
+    if (replayPolygons(polygons / "open-failures") == 0) GTEST_SKIP() << "no polygon set is open";
 }
 
 /// The loops as the boolean engine gives them, one index per distinct point, so that loops
