@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -469,36 +470,80 @@ double signedArea(const std::vector<Vec2>& points, const std::vector<uint32_t>& 
     return sum / 2;
 }
 
-} // namespace
-
-std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
-                                                         const std::vector<std::vector<uint32_t>>& loops) {
-    return triangulatePolygons(points, loops, -1);
+/// The loops with the sides that two of them share, one each way between the same two places,
+/// taken out: the loops join there (a hole running back along its outline becomes a notch in
+/// it). Each pair of sides u->v and v'->u' (v' at v's place, u' at u's) leaves the triangles
+/// u, v, v' and u, v', u' of no area in `strips`, so every point is still used and every side
+/// is a side of one triangle; the loops are rejoined by sides of no length, u->u' and v'->v.
+std::vector<std::vector<uint32_t>> withSharedSidesTakenOut(const std::vector<Vec2>& points,
+                                                           const std::vector<std::vector<uint32_t>>& loops,
+                                                           std::vector<std::array<uint32_t, 3>>& strips) {
+    // Every side by its ends' places; a side is paired with one of another loop running the
+    // other way between the same places.
+    struct Side {
+        uint32_t loop, at;
+    };
+    auto key = [&](uint32_t from, uint32_t to) {
+        const Vec2 a = points[from], b = points[to];
+        return std::array<double, 4>{a.x, a.y, b.x, b.y};
+    };
+    std::map<std::array<double, 4>, std::vector<Side>> sides;
+    std::vector<uint32_t> first(loops.size() + 1, 0);
+    for (uint32_t l = 0; l < loops.size(); ++l) first[l + 1] = first[l] + uint32_t(loops[l].size());
+    std::vector<uint32_t> index(first.back()), successor(first.back());
+    for (uint32_t l = 0; l < loops.size(); ++l)
+        for (uint32_t i = 0; i < loops[l].size(); ++i) {
+            const uint32_t here = first[l] + i, there = first[l] + (i + 1) % uint32_t(loops[l].size());
+            index[here] = loops[l][i];
+            successor[here] = there;
+            if (points[loops[l][i]] != points[loops[l][(i + 1) % loops[l].size()]])
+                sides[key(loops[l][i], loops[l][(i + 1) % loops[l].size()])].push_back({l, here});
+        }
+    bool changed = false;
+    std::vector<bool> taken(first.back(), false);
+    for (auto& [k, list] : sides) {
+        auto other = sides.find({k[2], k[3], k[0], k[1]});
+        if (other == sides.end()) continue;
+        for (const Side& s : list) {
+            if (taken[s.at]) continue;
+            for (const Side& t : other->second) {
+                if (taken[t.at] || t.loop == s.loop) continue;
+                // s: u -> v, t: v' -> u'.
+                const uint32_t u = s.at, v = successor[s.at], v2 = t.at, u2 = successor[t.at];
+                strips.push_back({index[u], index[v], index[v2]});
+                strips.push_back({index[u], index[v2], index[u2]});
+                taken[s.at] = taken[t.at] = true;
+                successor[u] = u2, successor[v2] = v;
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (!changed) return loops;
+    // The rings the successors now make; those of fewer than three places lie between taken
+    // sides and are covered by the strips.
+    std::vector<std::vector<uint32_t>> joined;
+    std::vector<bool> seen(first.back(), false);
+    for (uint32_t start = 0; start < first.back(); ++start) {
+        if (seen[start]) continue;
+        std::vector<uint32_t> ring;
+        for (uint32_t at = start; !seen[at]; at = successor[at]) seen[at] = true, ring.push_back(index[at]);
+        if (ring.size() >= 3) joined.push_back(std::move(ring));
+    }
+    return joined;
 }
 
-std::vector<std::array<uint32_t, 3>>
-triangulatePolygons(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops, double epsilon) {
-    std::vector<std::vector<uint32_t>> kept;
-    double scale = 0;
-    size_t pointCount = 0;
-    Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}, hi = -lo;
-    for (const auto& loop : loops) {
-        if (loop.size() < 3) continue;
-        for (uint32_t index : loop) {
-            if (index >= points.size()) throw std::runtime_error("A polygon refers to a missing point");
-            const Vec2 p = points[index];
-            if (!isFinite(p)) throw std::runtime_error("A polygon has a point that is not a number");
-            scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
-            grow(lo, hi, p);
-        }
-        pointCount += loop.size();
-        kept.push_back(loop);
-    }
-    std::vector<std::array<uint32_t, 3>> triangles;
-    if (kept.empty()) return triangles;
-    const double eps = epsilon >= 0 ? epsilon : scale * 1e-12;
-    requireNoCrossings(points, kept, eps, lo, hi);
+/// Thrown where ear clipping turned a triangle over: the loops overlap without crossing cleanly,
+/// or run along each other where the clipping cannot tell which side is inside.
+struct TurnedOver {};
 
+/// Ear clipping of loops that do not cross (checked by the caller).
+std::vector<std::array<uint32_t, 3>> clipLoops(const std::vector<Vec2>& points,
+                                               const std::vector<std::vector<uint32_t>>& kept, double eps, double scale,
+                                               Vec2 lo, Vec2 hi) {
+    size_t pointCount = 0;
+    for (const auto& loop : kept) pointCount += loop.size();
+    std::vector<std::array<uint32_t, 3>> triangles;
     std::vector<Node*> outers;
     std::vector<std::pair<Node*, size_t>> holes; // leftmost node, ring size
     // A loop clockwise by no more than the precision has no area to speak of: an outline (a
@@ -541,10 +586,54 @@ triangulatePolygons(const std::vector<Vec2>& points, const std::vector<std::vect
     for (const auto& t : triangles) {
         const Vec2 a = points[t[0]], b = points[t[1]], c = points[t[2]];
         const double o = orient(a, b, c);
-        if (o < 0 && o * o > tolerance * tolerance * longestSquared(a, b, c))
-            throw std::runtime_error("The outlines cross each other");
+        if (o < 0 && o * o > tolerance * tolerance * longestSquared(a, b, c)) throw TurnedOver{};
     }
     return triangles;
+}
+
+} // namespace
+
+std::vector<std::array<uint32_t, 3>> triangulatePolygons(const std::vector<Vec2>& points,
+                                                         const std::vector<std::vector<uint32_t>>& loops) {
+    return triangulatePolygons(points, loops, -1);
+}
+
+std::vector<std::array<uint32_t, 3>>
+triangulatePolygons(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops, double epsilon) {
+    std::vector<std::vector<uint32_t>> kept;
+    double scale = 0;
+    Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}, hi = -lo;
+    for (const auto& loop : loops) {
+        if (loop.size() < 3) continue;
+        for (uint32_t index : loop) {
+            if (index >= points.size()) throw std::runtime_error("A polygon refers to a missing point");
+            const Vec2 p = points[index];
+            if (!isFinite(p)) throw std::runtime_error("A polygon has a point that is not a number");
+            scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+            grow(lo, hi, p);
+        }
+        kept.push_back(loop);
+    }
+    if (kept.empty()) return {};
+    const double eps = epsilon >= 0 ? epsilon : scale * 1e-12;
+    requireNoCrossings(points, kept, eps, lo, hi);
+
+    try {
+        return clipLoops(points, kept, eps, scale, lo, hi);
+    } catch (const TurnedOver&) {}
+    // Loops running back along each other (a hole along its outline) leave the clipping no way
+    // to tell which side is inside: they are joined there, and the sides they shared filled by
+    // triangles of no area.
+    std::vector<std::array<uint32_t, 3>> strips;
+    const std::vector<std::vector<uint32_t>> joined = withSharedSidesTakenOut(points, kept, strips);
+    try {
+        if (joined != kept) {
+            std::vector<std::array<uint32_t, 3>> triangles = clipLoops(points, joined, eps, scale, lo, hi);
+            triangles.insert(triangles.end(), strips.begin(), strips.end());
+            return triangles;
+        }
+    } catch (const TurnedOver&) {}
+    throw std::runtime_error("The outlines cross each other");
 }
 
 } // namespace TolvaKernel::geo

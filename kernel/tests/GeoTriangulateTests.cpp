@@ -207,11 +207,6 @@ const std::filesystem::path polygons = std::filesystem::path(QUARVEL_TEST_DATA) 
 
 TEST(GeoTriangulate, AwkwardPolygonCorpus) { EXPECT_GE(replayPolygons(polygons), 15u); }
 
-// Polygon sets that still fail; a fix moves them up into the corpus.
-TEST(GeoTriangulate, DISABLED_AwkwardPolygonOpenFailures) {
-    if (replayPolygons(polygons / "open-failures") == 0) GTEST_SKIP() << "no polygon set is open";
-}
-
 /// The loops as the boolean engine gives them, one index per distinct point, so that loops
 /// touching at a corner share its index: every triangle uses three different indices, turns
 /// counter-clockwise and the areas add up.
