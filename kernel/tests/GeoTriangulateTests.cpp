@@ -270,6 +270,48 @@ TEST(GeoTriangulate, RandomGridUnionsTileExactly) {
     }
 }
 
+/// Random outlines with a hole that runs back along a chain of their sides and closes through
+/// points inside: the loops share those sides, one each way, and cross nowhere.
+TEST(GeoTriangulate, RandomHolesRunningBackAlongTheirOutlineTile) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto crosses = [](const Loops& loops) {
+        std::vector<std::pair<Vec2, Vec2>> sides;
+        for (const auto& loop : loops)
+            for (size_t i = 0; i < loop.size(); ++i) sides.push_back({loop[i], loop[(i + 1) % loop.size()]});
+        for (size_t i = 0; i < sides.size(); ++i)
+            for (size_t j = i + 1; j < sides.size(); ++j) {
+                const auto [a, b] = sides[i];
+                const auto [c, d] = sides[j];
+                if (a == c || a == d || b == c || b == d) continue;
+                if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) return true;
+            }
+        return false;
+    };
+    int tried = 0;
+    for (int round = 0; tried < 300; ++round) {
+        const int n = 8 + int(unit(random) * 40), chain = 2 + int(unit(random) * 5), inside = 1 + int(unit(random) * 3);
+        const int from = int(unit(random) * n);
+        Loops loops(2);
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n, r = 5 + 2 * unit(random);
+            loops[0].push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        for (int k = chain - 1; k >= 0; --k) loops[1].push_back(loops[0][(from + k) % n]);
+        const Vec2 first = loops[0][from], last = loops[0][(from + chain - 1) % n];
+        for (int k = 1; k <= inside; ++k)
+            loops[1].push_back((first + (last - first) * (double(k) / (inside + 1))) * (0.6 + 0.3 * unit(random)));
+        if (loopArea(loops[1]) >= 0 || crosses(loops)) continue;
+        ++tried;
+        for (const Loops& framed : {loops, turned(loops)}) {
+            const Result r = triangulate(framed);
+            ASSERT_EQ(r.status, 0) << "round " << round << ": " << r.error;
+            expectTiling(framed, r.tris, "round " + std::to_string(round));
+        }
+        if (HasFailure()) return;
+    }
+}
+
 TEST(GeoTriangulate, CrossingOrMisplacedLoopsFailWithASentence) {
     const struct {
         const char* name;
