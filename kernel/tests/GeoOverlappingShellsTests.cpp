@@ -1,7 +1,6 @@
 // Operands whose shells overlap, as meshes read from files often are: the solid is where the
 // winding number is positive, so overlapping parts count once and voids stay voids.
 #include "kernel/geo/GeoBooleanInternal.h"
-#include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/GeoOwned.h"
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Shells.h"
@@ -11,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -202,26 +200,6 @@ TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
     const TaggedMesh r = booleanMeshes(folded, folded, BooleanKind::add);
     EXPECT_EQ(problem(r), "");
     EXPECT_EQ(r.rank, ResultRank::sound);
-}
-
-// The union of a mesh with itself leaves out the ladder's runs with the operands swapped, which
-// repeat the others: where the ladder runs through every rung (a tube crossing itself at one
-// height, a fan folded over itself), it ends where the whole ladder does.
-TEST(OverlappingShells, UnionWithItselfEndsAsTheWholeLadderDoes) {
-    for (const TaggedMesh& m : {tubeAlong({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}}), foldedFan()}) {
-        std::optional<TaggedMesh> whole, skipping;
-        try {
-            whole = booleanMeshes(m, m, BooleanKind::add);
-        } catch (const GeoFailure&) {}
-        try {
-            skipping = unionWithItself(m);
-        } catch (const GeoFailure&) {}
-        ASSERT_EQ(whole.has_value(), skipping.has_value());
-        if (!whole) continue;
-        EXPECT_EQ(whole->points, skipping->points);
-        EXPECT_EQ(whole->tris, skipping->tris);
-        EXPECT_EQ(whole->rank, skipping->rank);
-    }
 }
 
 // Shells apart, and a hollow body (its void inside its one solid shell), are left as they are.

@@ -195,10 +195,12 @@ struct StoppedWoundTwice {};
 // `untilWoundTwice`: where a run of the operands as given met a place an operand winds twice (the
 // operand passes through itself) and is not sound, the ladder stops there, throwing
 // StoppedWoundTwice: its caller makes such operands their solids first, and the rest of the
-// ladder would cost it many runs for a result it does not hand out. `oneMesh`: a and b are one
-// mesh and the kind a union, where a run with the operands swapped is the run without.
+// ladder would cost it many runs for a result it does not hand out.
 TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, const Box& boxB, BooleanKind kind,
-                  const Cancellation* cancel, bool untilWoundTwice, bool oneMesh) {
+                  const Cancellation* cancel, bool untilWoundTwice) {
+    // One mesh given twice to a union (a shell passing through itself made its solid): a run with
+    // the operands swapped is the run without, and is left out.
+    const bool oneMesh = &a == &b && kind == BooleanKind::add;
     auto closed = [](const TaggedMesh& m) { return closedAround(m, nullptr); };
     bool woundTwice = false; // a run met a place an operand winds twice (see EngineRun)
     // One run of the engine, before the clean-up; `snapped` tells whether a near tie went (or,
@@ -597,7 +599,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
 
 // booleanMeshes, or where `untilWoundTwice` the boolean as far as the ladder goes (see ladder).
 TaggedMesh booleanOf(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel,
-                     bool untilWoundTwice, bool oneMesh = false) {
+                     bool untilWoundTwice) {
     // Points of the two operands within their precision of each other are one point: the less
     // precise operand (the one more booleans rounded) takes the other's, so their ties are exact.
     // Each operand's box is worked out once (a mesh of many points takes a while), beside the
@@ -612,7 +614,7 @@ TaggedMesh booleanOf(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
     const std::optional<TaggedMesh> moved = moveA ? welded(a, b, boxA, boxB, reach) : welded(b, a, boxB, boxA, reach);
     const Box movedBox = moved ? boxOf(*moved) : Box{};
     TaggedMesh r = ladder(moved && moveA ? *moved : a, moved && !moveA ? *moved : b, moved && moveA ? movedBox : boxA,
-                          moved && !moveA ? movedBox : boxB, kind, cancel, untilWoundTwice, oneMesh);
+                          moved && !moveA ? movedBox : boxB, kind, cancel, untilWoundTwice);
     r.precision = resultPrecision(precisionA, precisionB, largestCoordinate(boxA, boxB));
     r.woundTwice = r.woundTwice || a.woundTwice || b.woundTwice;
     return r;
@@ -631,10 +633,6 @@ std::optional<TaggedMesh> booleanUnlessWoundTwice(const TaggedMesh& a, const Tag
     } catch (const StoppedWoundTwice&) {
         return std::nullopt;
     }
-}
-
-TaggedMesh unionWithItself(const TaggedMesh& m, const Cancellation* cancel) {
-    return booleanOf(m, m, BooleanKind::add, cancel, false, true);
 }
 
 } // namespace TolvaKernel::geo

@@ -69,9 +69,4 @@ void watchFirstRuns(FirstRunWatcher watcher);
 std::optional<TaggedMesh> booleanUnlessWoundTwice(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
                                                   const Cancellation* cancel = nullptr);
 
-/// booleanMeshes(m, m, add): the union of a mesh with itself, the solid of a shell passing
-/// through itself. Its runs with the operands swapped would repeat the others (both operands are
-/// one mesh, and a union takes them alike), so the ladder leaves them out.
-TaggedMesh unionWithItself(const TaggedMesh& m, const Cancellation* cancel = nullptr);
-
 } // namespace TolvaKernel::geo

@@ -161,7 +161,7 @@ Searched searched(const TaggedMesh& mesh, const Cancellation* cancel) {
         std::any_of(shells.begin(), shells.end(), [&](const Shell& x) { return crossesItself(mesh, x, cancel); });
     if (!s.crosses) return s;
     try {
-        TaggedMesh joined = unionWithItself(mesh, cancel);
+        TaggedMesh joined = booleanMeshes(mesh, mesh, BooleanKind::add, cancel);
         if (joined.rank != ResultRank::flawed) s.solid = std::move(joined);
     } catch (const GeoFailure&) {}
     return s;
