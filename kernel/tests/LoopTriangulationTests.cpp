@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -128,33 +130,69 @@ TEST(LoopTriangulation, TouchingLoopsCoverTheirAreaWithoutTurningOver) {
     }
 }
 
-// A face cut by a pattern of holes in one step: large enough that ears are tested against the
-// points near them only, and every hole bridged. Each corner is kept, no triangle turns over
-// (bridges between holes in a row leave flat ones).
-TEST(LoopTriangulation, FaceWithManyHolesCoversItsArea) {
+// A square face cut by a pattern of 100 holes of 64 sides, as a pattern of holes cut in one step
+// leaves it: the holes of a row touch one line at their top and bottom points.
+struct Face {
     std::vector<Vec2> points{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     std::vector<std::vector<uint32_t>> loops{{0, 1, 2, 3}};
+};
+Face drilledPlate() {
+    Face f;
     const int sides = 64;
     for (int i = 0; i < 100; ++i) {
         std::vector<uint32_t> hole;
         for (int k = 0; k < sides; ++k) {
             const double a = -2 * M_PI * k / sides;
-            hole.push_back(uint32_t(points.size()));
-            points.push_back({5 + 10.0 * (i % 10) + 2 * std::cos(a), 5 + 10.0 * (i / 10) + 2 * std::sin(a)});
+            hole.push_back(uint32_t(f.points.size()));
+            f.points.push_back({5 + 10.0 * (i % 10) + 2 * std::cos(a), 5 + 10.0 * (i / 10) + 2 * std::sin(a)});
         }
-        loops.push_back(hole);
+        f.loops.push_back(hole);
     }
+    return f;
+}
+
+double twiceArea(const std::vector<Vec2>& points, const std::array<uint32_t, 3>& t) {
+    return cross(points[t[1]] - points[t[0]], points[t[2]] - points[t[0]]);
+}
+
+// Large enough that ears are tested against the points near them only, and every hole bridged.
+// Each corner is kept, no triangle turns over (bridges between holes in a row leave flat ones).
+TEST(LoopTriangulation, FaceWithManyHolesCoversItsArea) {
+    const Face f = drilledPlate();
     double expected = 0;
-    for (const auto& loop : loops) expected += loopArea(points, loop);
-    const auto tris = triangulateLoops(points, loops);
-    EXPECT_EQ(tris.size(), points.size() + 2 * (loops.size() - 1) - 2);
+    for (const auto& loop : f.loops) expected += loopArea(f.points, loop);
+    const auto tris = triangulateLoops(f.points, f.loops);
+    EXPECT_EQ(tris.size(), f.points.size() + 2 * (f.loops.size() - 1) - 2);
     double area = 0;
     for (const auto& t : tris) {
-        const double twice = cross(points[t[1]] - points[t[0]], points[t[2]] - points[t[0]]);
-        EXPECT_GE(twice, 0);
-        area += twice / 2;
+        EXPECT_GE(twiceArea(f.points, t), 0);
+        area += twiceArea(f.points, t) / 2;
     }
     EXPECT_NEAR(area, expected, 1e-9);
+}
+
+// The flat triangles along the lines the holes touch are flipped away in the face, not one hole
+// further per pass of the clean-up; every side of the loops stays in one triangle.
+TEST(LoopTriangulation, CapsAlongARowOfHolesAreFlippedInTheFace) {
+    const Face f = drilledPlate();
+    auto tris = triangulateLoops(f.points, f.loops);
+    auto flat = [&](const std::array<uint32_t, 3>& t) {
+        double longest = 0;
+        for (int k = 0; k < 3; ++k)
+            longest = std::max(longest, lengthSquared(f.points[t[(k + 1) % 3]] - f.points[t[k]]));
+        return twiceArea(f.points, t) <= 1e-9 * longest;
+    };
+    ASSERT_GT(std::count_if(tris.begin(), tris.end(), flat), 0); // else the fixture shows nothing
+    const size_t count = tris.size();
+    flipCapsInFace(f.points, f.loops, tris);
+    EXPECT_EQ(tris.size(), count);
+    EXPECT_EQ(std::count_if(tris.begin(), tris.end(), flat), 0);
+    std::map<std::pair<uint32_t, uint32_t>, int> runs; // each directed side: the triangles along it
+    for (const auto& t : tris)
+        for (int k = 0; k < 3; ++k) ++runs[{t[k], t[(k + 1) % 3]}];
+    for (const auto& loop : f.loops)
+        for (size_t i = 0; i < loop.size(); ++i) EXPECT_EQ((runs[{loop[i], loop[(i + 1) % loop.size()]}]), 1);
+    for (const auto& [side, n] : runs) EXPECT_EQ(n, 1) << side.first << " " << side.second;
 }
 
 } // namespace

@@ -1928,6 +1928,7 @@ private:
         pts.resize(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {points[local[k]][i], points[local[k]][j]};
         Triangles tris = triangulateLoops(pts, loops);
+        flipCapsInFace(pts, loops, tris);
         for (auto& t : tris) t = {local[t[0]], local[t[1]], local[t[2]]};
         return tris;
     }

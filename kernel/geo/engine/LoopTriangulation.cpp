@@ -344,6 +344,15 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
     }
 }
 
+// Whether a triangle lies flat (a cap: its third point on its longest side); `at` then the
+// place of the first point of that side.
+bool flat(const std::vector<Vec2>& pts, const std::array<uint32_t, 3>& t, int& at) {
+    double longest = -1;
+    for (int k = 0; k < 3; ++k)
+        if (const double l = lengthSquared(pts[t[(k + 1) % 3]] - pts[t[k]]); l > longest) longest = l, at = k;
+    return std::fabs(quality(pts[t[0]], pts[t[1]], pts[t[2]])) <= tolerance::flatEar;
+}
+
 } // namespace
 
 std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& points,
@@ -422,6 +431,54 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
         earClip(points, poly, out, edges);
     }
     return out;
+}
+
+// Flips the longest side of each cap with the triangle across it, where both new triangles have
+// area. Ear clipping cuts straight points first and leaves caps, which the clean-up flips away.
+// But where points of several loops lie on one line (holes in a row, each touching the line), the
+// caps lie along it: each of the clean-up's flips leaves one at the next hole, one pass over the
+// whole mesh each. Here a flip looks only at the face and goes on to the next cap at once. A
+// face's sides stay; a face with a side in two triangles one way (a fold) is left as it is.
+void flipCapsInFace(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
+                    std::vector<std::array<uint32_t, 3>>& tris) {
+    std::vector<uint32_t> caps;
+    for (uint32_t t = 0; t < tris.size(); ++t)
+        if (int at; flat(pts, tris[t], at)) caps.push_back(t);
+    if (caps.empty()) return;
+    PairTable triOf(3 * tris.size()), sides(tris.size());
+    for (uint32_t t = 0; t < tris.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint64_t key = directedEdgeKey(tris[t][k], tris[t][(k + 1) % 3]);
+            if (triOf.contains(key)) return;
+            triOf.set(key, t);
+        }
+    for (const auto& loop : loops)
+        for (size_t i = 0; i < loop.size(); ++i) sides.set(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]), 0);
+    auto has = [&](uint32_t u, uint32_t v) {
+        return triOf.contains(directedEdgeKey(u, v)) || triOf.contains(directedEdgeKey(v, u));
+    };
+    while (!caps.empty()) {
+        const uint32_t t = caps.back();
+        caps.pop_back();
+        int at;
+        if (!flat(pts, tris[t], at)) continue;
+        const uint32_t a = tris[t][at], b = tris[t][(at + 1) % 3], c = tris[t][(at + 2) % 3];
+        const uint32_t o = triOf.find(directedEdgeKey(b, a));
+        if (o == UINT32_MAX || sides.contains(undirectedEdgeKey(a, b))) continue;
+        const uint32_t d = tris[o][0] == b ? tris[o][2] : tris[o][1] == b ? tris[o][0] : tris[o][1];
+        if (d == c || has(c, d) || quality(pts[c], pts[a], pts[d]) <= tolerance::flatEar ||
+            quality(pts[d], pts[b], pts[c]) <= tolerance::flatEar)
+            continue;
+        for (const auto& tr : {tris[t], tris[o]})
+            for (int k = 0; k < 3; ++k) triOf.erase(directedEdgeKey(tr[k], tr[(k + 1) % 3]));
+        tris[t] = {c, a, d}, tris[o] = {d, b, c};
+        for (const uint32_t n : {t, o})
+            for (int k = 0; k < 3; ++k) triOf.set(directedEdgeKey(tris[n][k], tris[n][(k + 1) % 3]), n);
+        // A cap across one of the four outer sides may flip now that its neighbour has area.
+        for (const auto& [u, v] : {std::pair{c, a}, std::pair{a, d}, std::pair{d, b}, std::pair{b, c}})
+            if (const uint32_t n = triOf.find(directedEdgeKey(v, u)); n != UINT32_MAX)
+                if (int k; flat(pts, tris[n], k)) caps.push_back(n);
+    }
 }
 
 } // namespace TolvaKernel::geo

@@ -17,4 +17,9 @@ namespace TolvaKernel::geo {
 std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& points,
                                                       const std::vector<std::vector<uint32_t>>& loops);
 
+/// Flips the longest side of each triangle of no area in `tris` (a triangulation of `loops`) with
+/// the triangle across it, where both new triangles have area; the loops' sides stay.
+void flipCapsInFace(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
+                    std::vector<std::array<uint32_t, 3>>& tris);
+
 } // namespace TolvaKernel::geo
