@@ -695,8 +695,8 @@ TEST(GeoBoolean, DISABLED_RandomBoxChainStress) {
 }
 
 // A plate drilled by one cylinder after another keeps its exact volume, and so does the plate
-// drilled in one step by all the cylinders as one operand (its clean-up meets flat quads along
-// the rows of holes, whose flips go round in a cycle).
+// drilled in one step by all the cylinders as one operand. There the holes of a row touch one line
+// in the plate's faces, and the triangles of no area along it are flipped away in the face.
 TEST(GeoBoolean, PlateWithManyHoles) {
     const TaggedMesh blank = box({0, 0, 0}, {100, 100, 3});
     TaggedMesh plate = blank, cutters;
@@ -713,6 +713,12 @@ TEST(GeoBoolean, PlateWithManyHoles) {
     const TaggedMesh oneStep = booleanMeshes(blank, cutters, BooleanKind::subtract);
     EXPECT_EQ(problem(oneStep), "");
     EXPECT_NEAR(meshVolume(oneStep), 30000 - 100 * 3 * prism, 1e-6);
+    const auto flat = std::count_if(oneStep.tris.begin(), oneStep.tris.end(), [&](const auto& t) {
+        const Vec3 &a = oneStep.points[t[0]], &b = oneStep.points[t[1]], &c = oneStep.points[t[2]];
+        const double longest = std::max({length(b - a), length(c - b), length(a - c)});
+        return length(cross(b - a, c - a)) <= 1e-9 * longest * longest;
+    });
+    EXPECT_EQ(flat, 0);
 }
 
 // A mesh put together from others knows its volume only where every part with triangles did, and
