@@ -1,6 +1,7 @@
 // The mesh-boolean engine and its geo_ functions: identities, touching and coplanar operands,
 // chains of cuts, and the geo_ interface's messages and tags.
 #include "kernel/geo/GeoOwned.h"
+#include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/tests/support/BoxChains.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
@@ -192,6 +193,51 @@ const std::filesystem::path corpus = std::filesystem::path(QUARVEL_TEST_DATA) / 
 TEST(GeoBoolean, BoxesSharingAPlane) {
     expectVolumes(box({0.25, 0.5, 0.75}, {1.5, 2, 2.5}), box({0.5, 0.5, 0.5}, {2.25, 2.25, 2.25}, 1),
                   {6.390625, 1.03125, 2.25});
+}
+
+// How many points of m have triangles that make more than one fan around them.
+size_t pointsSharedByFans(const TaggedMesh& m) {
+    std::vector<std::map<uint32_t, uint32_t>> link(m.points.size()); // around each point: side -> next side
+    for (const auto& t : m.tris)
+        for (int k = 0; k < 3; ++k) link[t[k]][t[(k + 1) % 3]] = t[(k + 2) % 3];
+    size_t shared = 0;
+    for (const auto& around : link) {
+        if (around.empty()) continue;
+        size_t steps = 0;
+        for (uint32_t at = around.begin()->first; steps == 0 || at != around.begin()->first; ++steps) {
+            const auto next = around.find(at);
+            if (next == around.end()) break;
+            at = next->second;
+        }
+        shared += steps != around.size();
+    }
+    return shared;
+}
+
+// Where a result's shells touch along a line, each keeps its own copy of the points there: on a
+// point two shells shared, the next boolean's exact run came out with a volume no result can have
+// (a box chain, whose fourth step now runs once).
+TEST(GeoBoolean, ShellsTouchingKeepTheirOwnPoints) {
+    TaggedMesh checkers = box({1, 0, 0}, {2, 1, 1}, 1);
+    checkers.append(box({0, 1, 0}, {1, 2, 1}, 1));
+    struct Case {
+        const char* name;
+        TaggedMesh a, b;
+        BooleanKind kind;
+        double volume;
+    };
+    const Case cases[] = {
+        {"boxes touching along an edge", box({0, 0, 0}, {1, 1, 1}), box({1, 1, 0}, {2, 2, 1}, 1), BooleanKind::add, 2},
+        {"a cut leaving two parts along an edge", box({0, 0, 0}, {2, 2, 1}), checkers, BooleanKind::subtract, 2}};
+    for (const Case& c : cases) {
+        const TaggedMesh r = booleanMeshes(c.a, c.b, c.kind);
+        EXPECT_EQ(problem(r), "") << c.name;
+        EXPECT_NEAR(meshVolume(r), c.volume, 1e-12) << c.name;
+        EXPECT_EQ(pointsSharedByFans(r), 0u) << c.name;
+    }
+    const RungCounts before = rungCounts();
+    EXPECT_EQ(boxChainFailure(readBoxChain(corpus / "box_chain_shells_touching_3519666.txt")), "");
+    EXPECT_EQ(rungCounts()[size_t(Rung::first)] - before[size_t(Rung::first)], 4u);
 }
 
 // The clean-up drops closed pieces of rounding-thin volume (a flattened tetrahedron, a box a

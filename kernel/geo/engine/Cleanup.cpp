@@ -1210,6 +1210,58 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
     return true;
 }
 
+namespace {
+
+// Gives each fan of triangles around an active point its own copy of the point, where fans meet
+// there and share no side: shells touching at a point, or along a line at its points. The
+// engine's runs take an operand's point as one place of one surface; on a point two shells
+// shared, a box chain's next exact run came out with a volume no result can have. A point with a
+// side at it that is not used once each way is left as it is.
+void splitPinchedPoints(TaggedMesh& m, std::vector<bool>& active) {
+    std::vector<uint32_t> at; // the triangles at active points
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        if (active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]) at.push_back(t);
+    // Each side of those triangles, with its corner (3 * place in `at` + corner it leaves).
+    PairTable sides(3 * at.size());
+    std::vector<bool> kept(m.points.size(), false);
+    for (uint32_t i = 0; i < at.size(); ++i)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t a = m.tris[at[i]][k], b = m.tris[at[i]][(k + 1) % 3];
+            if (sides.contains(directedEdgeKey(a, b))) kept[a] = kept[b] = true;
+            sides.set(directedEdgeKey(a, b), 3 * i + k);
+        }
+    // Corners at a point are one fan where the triangles across their sides leaving it join them.
+    SmallestRootSets<uint32_t> fans(uint32_t(3 * at.size()));
+    for (uint32_t i = 0; i < at.size(); ++i)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t v = m.tris[at[i]][k], w = m.tris[at[i]][(k + 1) % 3];
+            if (!active[v]) continue;
+            const uint32_t across = sides.find(directedEdgeKey(w, v));
+            if (across == UINT32_MAX) {
+                kept[v] = true;
+                continue;
+            }
+            fans.unite(3 * i + k, across - across % 3 + (across % 3 + 1) % 3);
+        }
+    // The first fan at each point keeps it; every other one gets its own copy.
+    std::vector<uint32_t> pointOf(3 * at.size(), UINT32_MAX), owner(m.points.size(), UINT32_MAX);
+    for (uint32_t i = 0; i < at.size(); ++i)
+        for (uint32_t k = 0; k < 3; ++k) {
+            uint32_t& v = m.tris[at[i]][k];
+            if (!active[v] || kept[v]) continue;
+            const uint32_t fan = fans.find(3 * i + k);
+            if (pointOf[fan] == UINT32_MAX) {
+                if (owner[v] == UINT32_MAX)
+                    owner[v] = fan, pointOf[fan] = v;
+                else
+                    pointOf[fan] = uint32_t(m.points.size()), m.points.push_back(m.points[v]), active.push_back(true);
+            }
+            v = pointOf[fan];
+        }
+}
+
+} // namespace
+
 std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
     mesh.knownVolume.reset();
     if (active.empty()) active.assign(mesh.points.size(), true);
@@ -1219,6 +1271,7 @@ std::vector<bool> cleanMesh(TaggedMesh& mesh, std::vector<bool> active) {
         cleanPasses(mesh, tol, active, nullptr);
         active.resize(mesh.points.size(), false);
         dropSlivers(mesh, active);
+        splitPinchedPoints(mesh, active);
     }
     removeUnusedPoints(mesh, active);
     return active;

@@ -1866,8 +1866,6 @@ private:
     }
 
     using Triangles = std::vector<std::array<uint32_t, 3>>;
-    // Faces of more points than this flip their caps themselves (see faceTriangles).
-    static constexpr size_t largeFace = 64;
     // The triangles, as result points, of face f of o within the loops its kept `edges` make.
     static Triangles faceTriangles(const Operand& o, uint32_t f,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& edges,
@@ -1930,12 +1928,7 @@ private:
         pts.resize(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {points[local[k]][i], points[local[k]][j]};
         Triangles tris = triangulateLoops(pts, loops);
-        // Ear clipping leaves caps, which the clean-up flips seeing the whole mesh around them (no
-        // flip there makes an edge another face has, nor a wall against a face lying on this one,
-        // which the face alone cannot tell). In a large face, though, points of several loops
-        // lie on lines and the caps chain along them, each flip of the clean-up's leaving the
-        // next for another pass over the whole mesh: such a face flips its own.
-        if (pts.size() > largeFace) flipCapsInFace(pts, loops, tris);
+        flipCapsInFace(pts, loops, tris);
         for (auto& t : tris) t = {local[t[0]], local[t[1]], local[t[2]]};
         return tris;
     }
