@@ -1213,10 +1213,9 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
 namespace {
 
 // Gives each fan of triangles around an active point its own copy of the point, where fans meet
-// there and share no side: shells touching at a point, or along a line at its points. The
-// engine's runs take an operand's point as one place of one surface; on a point two shells
-// shared, a box chain's next exact run came out with a volume no result can have. A point with a
-// side at it that is not used once each way is left as it is.
+// there and share no side: shells touching at a point, or along a line at its points. With such
+// a point in its operand, a box chain's next exact run came out with a volume no result can have.
+// A point with a side at it that is not used once each way is left as it is.
 void splitPinchedPoints(TaggedMesh& m, std::vector<bool>& active) {
     std::vector<uint32_t> at; // the triangles at active points
     for (uint32_t t = 0; t < m.tris.size(); ++t)
