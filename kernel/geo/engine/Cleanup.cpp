@@ -1070,6 +1070,32 @@ bool closeSmallHoles(TaggedMesh& m, size_t maxLoop) {
     return true;
 }
 
+namespace {
+
+// Gives every class of corners at a point but the first its own copy of the point (a new active
+// point): corner k of triangle `triangle(i)`, for i below `count`, is of class `classOf(i, k)`,
+// below `classes`, or keeps its point where that is UINT32_MAX.
+template <class Triangle, class ClassOf>
+void copyPointPerClass(TaggedMesh& m, size_t count, size_t classes, std::vector<bool>& active, Triangle&& triangle,
+                       ClassOf&& classOf) {
+    std::vector<uint32_t> pointOf(classes, UINT32_MAX), owner(m.points.size(), UINT32_MAX);
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t c = classOf(i, k);
+            if (c == UINT32_MAX) continue;
+            uint32_t& v = m.tris[triangle(i)][k];
+            if (pointOf[c] == UINT32_MAX) {
+                if (owner[v] == UINT32_MAX)
+                    owner[v] = c, pointOf[c] = v;
+                else
+                    pointOf[c] = uint32_t(m.points.size()), m.points.push_back(m.points[v]), active.push_back(true);
+            }
+            v = pointOf[c];
+        }
+}
+
+} // namespace
+
 bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping) {
     m.knownVolume.reset();
     // Every edge use (undirected key, triangle, whether it runs from the lower index up).
@@ -1151,18 +1177,9 @@ bool separateSheets(TaggedMesh& m, std::vector<bool>& active, bool& overlapping)
     }
     if (crowded.empty()) return true;
     // The first class of corners at each point keeps it; every other class gets its own copy.
-    std::vector<uint32_t> pointOf(m.tris.size() * 3, UINT32_MAX), owner(m.points.size(), UINT32_MAX);
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t v = m.tris[t][k], root = corners.find(3 * t + k);
-            if (pointOf[root] == UINT32_MAX) {
-                if (owner[v] == UINT32_MAX)
-                    owner[v] = root, pointOf[root] = v;
-                else
-                    pointOf[root] = uint32_t(m.points.size()), m.points.push_back(m.points[v]), active.push_back(true);
-            }
-            m.tris[t][k] = pointOf[root];
-        }
+    copyPointPerClass(
+        m, m.tris.size(), 3 * m.tris.size(), active, [](uint32_t t) { return t; },
+        [&](uint32_t t, uint32_t k) { return corners.find(3 * t + k); });
     // Where the sheets join around both ends of the edge (a solid touching itself along a line
     // that ends inside it), the ends keep one copy; every pair but one then gets a point of its
     // own in the middle of its side, splitting its two triangles.
@@ -1243,20 +1260,12 @@ void splitPinchedPoints(TaggedMesh& m, std::vector<bool>& active) {
             fans.unite(3 * i + k, across - across % 3 + (across % 3 + 1) % 3);
         }
     // The first fan at each point keeps it; every other one gets its own copy.
-    std::vector<uint32_t> pointOf(3 * at.size(), UINT32_MAX), owner(m.points.size(), UINT32_MAX);
-    for (uint32_t i = 0; i < at.size(); ++i)
-        for (uint32_t k = 0; k < 3; ++k) {
-            uint32_t& v = m.tris[at[i]][k];
-            if (!active[v] || kept[v]) continue;
-            const uint32_t fan = fans.find(3 * i + k);
-            if (pointOf[fan] == UINT32_MAX) {
-                if (owner[v] == UINT32_MAX)
-                    owner[v] = fan, pointOf[fan] = v;
-                else
-                    pointOf[fan] = uint32_t(m.points.size()), m.points.push_back(m.points[v]), active.push_back(true);
-            }
-            v = pointOf[fan];
-        }
+    copyPointPerClass(
+        m, at.size(), 3 * at.size(), active, [&](uint32_t i) { return at[i]; },
+        [&](uint32_t i, uint32_t k) {
+            const uint32_t v = m.tris[at[i]][k];
+            return active[v] && !kept[v] ? fans.find(3 * i + k) : UINT32_MAX;
+        });
 }
 
 } // namespace
