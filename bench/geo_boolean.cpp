@@ -109,17 +109,25 @@ BENCHMARK(plateWith100FlushCuts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The 100 through holes cut in one step: one operand of 100 disjoint cylinders.
-void plateHolesAsOneOperand(benchmark::State& state) {
-    capThreads(state, 0);
+// The 100 cuts made in one step: one operand of 100 disjoint cylinders, through holes past the
+// plate's faces (0), through holes flush with them (1) or pockets 2 deep (2), as a pattern of cuts
+// from a sketch on a face is.
+void plateCutsAsOneOperand(benchmark::State& state) {
+    capThreads(state, 1);
+    const double z0[] = {-1, 0, 1}, height[] = {5, 3, 2};
+    const int cut = int(state.range(0));
     const TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
     TaggedMesh cutters;
-    for (int i = 0; i < 100; ++i) cutters.append(plateCutter(i, -1, 5));
+    for (int i = 0; i < 100; ++i) cutters.append(plateCutter(i, z0[cut], height[cut]));
     size_t tris = 0;
     for (auto _ : state) tris = booleanMeshes(plate, cutters, BooleanKind::subtract).tris.size();
     state.counters["result_triangles"] = double(tris);
 }
-BENCHMARK(plateHolesAsOneOperand)->Apply(onOneAndAllCores);
+BENCHMARK(plateCutsAsOneOperand)
+    ->ArgNames({"cut", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 200 random chains of 20 booleans on integer boxes; the time is per chain.
 void randomBoxChains(benchmark::State& state) {

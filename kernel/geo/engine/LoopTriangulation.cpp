@@ -142,7 +142,10 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
             std::pop_heap(byDistance.begin(), end, farther);
             const size_t i = end[-1].second;
             if (edges.contains(undirectedEdgeKey(poly[i], hole[m]))) continue;
-            const Vec2 P = pts[poly[i]], a = pts[poly[(i + n - 1) % n]], c = pts[poly[(i + 1) % n]];
+            // The polygon's sides at P, past points at P's very place (a hole whose loop passes
+            // each of its points twice, as where a cutter's cap lies on the face): a side of no
+            // length leaves no cone.
+            const Vec2 P = pts[poly[i]], a = leavingPoint(pts, poly, i, false, 0), c = leavingPoint(pts, poly, i, true, 0);
             if (!inCone(a, P, c, M, true) || !inCone(before, M, after, P, true)) continue;
             if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
             if (std::any_of(others.begin(), others.end(), [&](const auto* o) { return blocked(P, M, *o); })) continue;
