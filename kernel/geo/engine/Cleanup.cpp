@@ -1234,37 +1234,68 @@ namespace {
 // a point in its operand, a box chain's next exact run came out with a volume no result can have.
 // A point with a side at it that is not used once each way is left as it is.
 void splitPinchedPoints(TaggedMesh& m, std::vector<bool>& active) {
-    std::vector<uint32_t> at; // the triangles at active points
+    // The corners at each active point (3 * triangle + corner), in the triangles' order.
+    std::vector<uint32_t> start(m.points.size() + 1, 0);
+    for (const auto& t : m.tris)
+        for (uint32_t v : t) start[v + 1] += active[v];
+    for (size_t v = 0; v + 1 < start.size(); ++v) start[v + 1] += start[v];
+    std::vector<uint32_t> corners(start.back()), fill(start.begin(), start.end() - 1);
     for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]) at.push_back(t);
-    // Each side of those triangles, with its corner (3 * place in `at` + corner it leaves).
-    PairTable sides(3 * at.size());
-    std::vector<bool> kept(m.points.size(), false);
-    for (uint32_t i = 0; i < at.size(); ++i)
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t a = m.tris[at[i]][k], b = m.tris[at[i]][(k + 1) % 3];
-            if (sides.contains(directedEdgeKey(a, b))) kept[a] = kept[b] = true;
-            sides.set(directedEdgeKey(a, b), 3 * i + k);
+        for (uint32_t k = 0; k < 3; ++k)
+            if (active[m.tris[t][k]]) corners[fill[m.tris[t][k]]++] = 3 * t + k;
+    // The corners of points with more than one fan, each with its fan (numbered over all points).
+    std::vector<std::pair<uint32_t, uint32_t>> split;
+    std::vector<uint32_t> fanOf, leaving, arriving; // per corner of the point: its fan and sides' far ends
+    uint32_t fans = 0;
+    for (uint32_t v = 0; v < m.points.size(); ++v) {
+        const uint32_t b = start[v], n = start[v + 1] - b;
+        constexpr uint32_t twoFans = 6; // corners at a point with two fans: three each at least
+        if (n < twoFans) continue;
+        leaving.resize(n), arriving.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t c = corners[b + i];
+            leaving[i] = m.tris[c / 3][(c % 3 + 1) % 3], arriving[i] = m.tris[c / 3][(c % 3 + 2) % 3];
         }
-    // Corners at a point are one fan where the triangles across their sides leaving it join them.
-    SmallestRootSets<uint32_t> fans(uint32_t(3 * at.size()));
-    for (uint32_t i = 0; i < at.size(); ++i)
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t v = m.tris[at[i]][k], w = m.tris[at[i]][(k + 1) % 3];
-            if (!active[v]) continue;
-            const uint32_t across = sides.find(directedEdgeKey(w, v));
-            if (across == UINT32_MAX) {
-                kept[v] = true;
-                continue;
+        // Around a fan, each corner's leaving side comes back as the arriving side of the next;
+        // none where a side at the point is not used once each way.
+        auto next = [&](uint32_t i) {
+            uint32_t found = UINT32_MAX, count = 0;
+            for (uint32_t j = 0; j < n; ++j) {
+                if (arriving[j] == leaving[i]) found = j, ++count;
+                count += j != i && leaving[j] == leaving[i];
             }
-            fans.unite(3 * i + k, across - across % 3 + (across % 3 + 1) % 3);
+            return count == 1 ? found : UINT32_MAX;
+        };
+        fanOf.assign(n, UINT32_MAX);
+        const uint32_t first = fans;
+        bool sound = true;
+        for (uint32_t s = 0; s < n && sound; ++s) {
+            if (fanOf[s] != UINT32_MAX) continue;
+            for (uint32_t i = s; sound && fanOf[i] == UINT32_MAX;) {
+                fanOf[i] = fans;
+                i = next(i);
+                sound = i != UINT32_MAX;
+            }
+            ++fans;
         }
-    // The first fan at each point keeps it; every other one gets its own copy.
+        if (!sound || fans - first < 2) {
+            fans = first;
+            continue;
+        }
+        for (uint32_t i = 0; i < n; ++i) split.push_back({corners[b + i], fanOf[i]});
+    }
+    if (split.empty()) return;
+    // The first fan at each point keeps it; every other one gets its own copy, numbered in the
+    // order of the triangles.
+    std::sort(split.begin(), split.end());
+    std::vector<uint32_t> tris;
+    for (const auto& [c, fan] : split)
+        if (tris.empty() || tris.back() != c / 3) tris.push_back(c / 3);
     copyPointPerClass(
-        m, at.size(), 3 * at.size(), active, [&](uint32_t i) { return at[i]; },
+        m, tris.size(), fans, active, [&](uint32_t i) { return tris[i]; },
         [&](uint32_t i, uint32_t k) {
-            const uint32_t v = m.tris[at[i]][k];
-            return active[v] && !kept[v] ? fans.find(3 * i + k) : UINT32_MAX;
+            const auto it = std::lower_bound(split.begin(), split.end(), std::pair{3 * tris[i] + k, 0u});
+            return it != split.end() && it->first == 3 * tris[i] + k ? it->second : UINT32_MAX;
         });
 }
 
