@@ -972,8 +972,14 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
             hi = std::min(hi, g0 / (g0 - g1));
         outside = std::max(outside, -dot(side, at - corner[i]) / length(side));
     }
+    const double size = std::sqrt(longest);
+    // The edge passes through the plane clearly outside the triangle: the decisions that it
+    // crosses the triangle disagree with each other (a shadow of an upright triangle's corner on
+    // the edge's end), and clamped into the triangle the point would leave both faces.
+    if (!inPlane && !grazing && outside > tolerance::cutFarOutside * size)
+        throw GeoFailure("The geometry kernel failed");
     if (lo > hi) return s;
-    const double clamped = std::clamp(s, lo, hi), size = std::sqrt(longest);
+    const double clamped = std::clamp(s, lo, hi);
     return !inPlane && outside <= tolerance::cutOutside * size ? s : clamped;
 }
 

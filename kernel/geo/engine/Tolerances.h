@@ -68,6 +68,10 @@ inline constexpr double flatTriangle = 1e-24;
 inline constexpr double sameSpotOnEdge = 1e-9;
 /// A cut point this far outside its triangle, against the triangle's longest edge, is rounding.
 inline constexpr double cutOutside = 1e-9;
+/// An edge that passes through a plane at more than a grazing angle has its cut point within
+/// rounding over the grazing sine of where it is: one this far outside its triangle, against the
+/// triangle's longest edge, was not decided by one perturbation.
+inline constexpr double cutFarOutside = 1e-6;
 /// A point within this times an edge's length of the edge's line lies on it.
 inline constexpr double onLine = 1e-12;
 /// A resolved plane's area may differ from what its layers add up to by this part of their
