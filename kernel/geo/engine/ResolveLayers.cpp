@@ -281,13 +281,18 @@ private:
         }
         std::vector<std::array<uint32_t, 3>> added;
         std::vector<uint32_t> addedTag;
-        for (const Outline& o : outlines)
+        for (const Outline& o : outlines) {
+            // An outline facing a way no triangle of the plane faces has no tags to take: the
+            // plane is not resolved.
+            const std::vector<uint32_t>& facing = o.upward ? upTris : downTris;
+            if (facing.empty()) return false;
             for (const auto& t : triangulateLoops(o.pts, o.loops)) {
                 std::array<uint32_t, 3> tri{o.local[t[0]], o.local[t[1]], o.local[t[2]]};
                 if (!o.upward) std::swap(tri[1], tri[2]);
                 added.push_back(tri);
-                addedTag.push_back(tagOf(o.upward ? upTris : downTris, (o.pts[t[0]] + o.pts[t[1]] + o.pts[t[2]]) / 3));
+                addedTag.push_back(tagOf(facing, (o.pts[t[0]] + o.pts[t[1]] + o.pts[t[2]]) / 3));
             }
+        }
         if (tol_ > 0 && std::fabs(keptArea - signedArea) > tolerance::keptArea * totalArea) return false;
         for (uint32_t t : group) dead[t] = true;
         // Points of the outlines on a border edge between its ends split the triangle on its
