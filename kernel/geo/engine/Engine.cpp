@@ -496,9 +496,10 @@ struct Decisions {
         const double plain = det(a, b, c),
                      error = tolerance::determinantRounding * lengthSquared(a) * lengthSquared(b) * lengthSquared(c);
         if (plain * plain > 4 * (snap * snap * lengthSquared(normal) + error)) return exact;
-        const double limit = snapLimit(normal);
-        near = limit > 0 && std::fabs(det3Value(q0, q1, r0, r1, s0, s1)) <= limit;
-        if (near) markTied();
+        // Near an upright plane the height is no near tie, but faces may still coincide there.
+        const double value = std::fabs(det3Value(q0, q1, r0, r1, s0, s1)), limit = snapLimit(normal);
+        near = limit > 0 && value <= limit;
+        if (value <= snap * std::sqrt(lengthSquared(normal))) markTied();
         return exact;
     }
     // A point in the plane of an upright triangle is placed by the sideways decisions of the
