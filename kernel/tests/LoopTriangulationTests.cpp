@@ -171,6 +171,16 @@ TEST(LoopTriangulation, FaceWithManyHolesCoversItsArea) {
     EXPECT_NEAR(area, expected, 1e-9);
 }
 
+// Every side of the loops runs along one triangle, and no side along two.
+void expectSidesKept(const Face& f, const std::vector<std::array<uint32_t, 3>>& tris) {
+    std::map<std::pair<uint32_t, uint32_t>, int> runs; // each directed side: the triangles along it
+    for (const auto& t : tris)
+        for (int k = 0; k < 3; ++k) ++runs[{t[k], t[(k + 1) % 3]}];
+    for (const auto& loop : f.loops)
+        for (size_t i = 0; i < loop.size(); ++i) EXPECT_EQ((runs[{loop[i], loop[(i + 1) % loop.size()]}]), 1);
+    for (const auto& [side, n] : runs) EXPECT_EQ(n, 1) << side.first << " " << side.second;
+}
+
 // The flat triangles along the lines the holes touch are flipped away in the face, not one hole
 // further per pass of the clean-up; every side of the loops stays in one triangle.
 TEST(LoopTriangulation, CapsAlongARowOfHolesAreFlippedInTheFace) {
@@ -187,12 +197,54 @@ TEST(LoopTriangulation, CapsAlongARowOfHolesAreFlippedInTheFace) {
     flipCapsInFace(f.points, f.loops, tris);
     EXPECT_EQ(tris.size(), count);
     EXPECT_EQ(std::count_if(tris.begin(), tris.end(), flat), 0);
-    std::map<std::pair<uint32_t, uint32_t>, int> runs; // each directed side: the triangles along it
+    expectSidesKept(f, tris);
+}
+
+// Bridges and ear clipping leave long thin triangles between the rows of holes. Flipped towards
+// Delaunay, sides between holes reach no further than across the square between four of them, no
+// triangle's circle holds the far point of a neighbour, and the face keeps its area and sides.
+TEST(LoopTriangulation, FlipsTowardsDelaunayLeaveNoLongSidesBetweenHoles) {
+    const Face f = drilledPlate();
+    auto tris = triangulateLoops(f.points, f.loops);
+    flipCapsInFace(f.points, f.loops, tris);
+    const double across = std::hypot(10.0, 10.0) - 4 + 1e-9; // between the rims of diagonal holes
+    auto longestBetweenHoles = [&] {
+        double longest = 0;
+        for (const auto& t : tris)
+            for (int k = 0; k < 3; ++k)
+                if (t[k] >= 4 && t[(k + 1) % 3] >= 4) // the plate's corners are points 0 to 3
+                    longest = std::max(longest, length(f.points[t[(k + 1) % 3]] - f.points[t[k]]));
+        return longest;
+    };
+    ASSERT_GT(longestBetweenHoles(), 2 * across); // else the fixture shows nothing
+    const size_t count = tris.size();
+    flipToDelaunay(f.points, f.loops, tris);
+    EXPECT_EQ(tris.size(), count);
+    EXPECT_LE(longestBetweenHoles(), across);
+    double area = 0, expected = 0;
+    for (const auto& loop : f.loops) expected += loopArea(f.points, loop);
+    for (const auto& t : tris) {
+        EXPECT_GT(twiceArea(f.points, t), 0);
+        area += twiceArea(f.points, t) / 2;
+    }
+    EXPECT_NEAR(area, expected, 1e-9);
+    expectSidesKept(f, tris);
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> third; // each directed side: the point across
     for (const auto& t : tris)
-        for (int k = 0; k < 3; ++k) ++runs[{t[k], t[(k + 1) % 3]}];
-    for (const auto& loop : f.loops)
-        for (size_t i = 0; i < loop.size(); ++i) EXPECT_EQ((runs[{loop[i], loop[(i + 1) % loop.size()]}]), 1);
-    for (const auto& [side, n] : runs) EXPECT_EQ(n, 1) << side.first << " " << side.second;
+        for (int k = 0; k < 3; ++k) third[{t[k], t[(k + 1) % 3]}] = t[(k + 2) % 3];
+    for (const auto& [side, c] : third) {
+        const auto far = third.find({side.second, side.first});
+        if (far == third.end()) continue;
+        const Vec2 a = f.points[side.first], b = f.points[side.second], p = f.points[c];
+        // The circle through a, b, p: its centre, where the perpendicular bisectors meet.
+        const Vec2 ab = b - a, ap = p - a;
+        const double d = 2 * cross(ab, ap);
+        const Vec2 centre = a + Vec2{ap.y * lengthSquared(ab) - ab.y * lengthSquared(ap),
+                                     ab.x * lengthSquared(ap) - ap.x * lengthSquared(ab)} /
+                                    d;
+        EXPECT_GE(length(f.points[far->second] - centre), length(a - centre) * (1 - 1e-9))
+            << side.first << " " << side.second;
+    }
 }
 
 } // namespace

@@ -1102,6 +1102,9 @@ public:
         : Engine(prepare(a, b, boxA, boxB, cancel), kind, swapped, snap, nearTies, cancel) {}
 
     bool linear = false;
+    // Whether faces of many points are flipped towards Delaunay (see fewestDelaunayPoints): set
+    // before they are made, from the decisions then taken.
+    bool delaunayFaces = false;
     // Both operands are one mesh: the boolean resolves where that mesh passes through itself.
     bool selfUnion = false;
     // Whether a near tie was (or, watched, would be) settled against the exact sign.
@@ -1189,6 +1192,7 @@ public:
         std::vector<FacePoint> pointsP, pointsQ;
         parallelInvoke(
             apart, [&] { pointsP = facePoints(P, true); }, [&] { pointsQ = facePoints(Q, false); }, cancel);
+        delaunayFaces = D.tied || D.snapped || D.grazed;
         auto emit = [&](size_t i) {
             Piece& piece = pieces[i];
             const bool own = apart && i > 0;
@@ -1278,6 +1282,12 @@ private:
     // Faces with more kept edges than this are triangulated on threads: fewer cost less than
     // handing them over.
     static constexpr size_t manyEdges = 256;
+    // Faces of more points than this (a plate's face around many holes) are flipped towards
+    // Delaunay where the result's checks will pair up its triangles (faces may lie on each other,
+    // or a point may lie off its faces): ear clipping and bridges leave long thin triangles
+    // across such a face, whose boxes meet most of the face's others. Elsewhere the flips would
+    // cost more than they save.
+    static constexpr size_t fewestDelaunayPoints = 64;
 
     Operand P, Q;
     BooleanKind kind;
@@ -1661,7 +1671,7 @@ private:
             if (edges.size() > manyEdges)
                 pending.push_back({f, std::move(edges), out.mesh.tris.size(), out.mesh.points.size(), {}});
             else
-                emitFaceTriangles(o, f, faceTriangles(o, f, edges, out.mesh.points, parts.lists),
+                emitFaceTriangles(o, f, faceTriangles(o, f, edges, out.mesh.points, delaunayFaces, parts.lists),
                                   out.mesh.points.size(), flip, out);
         }
         if (pending.empty()) return;
@@ -1670,7 +1680,8 @@ private:
             pending.size(), hardwareThreads(),
             [&](size_t i) {
                 FaceLists lists;
-                pending[i].tris = faceTriangles(o, pending[i].f, pending[i].edges, out.mesh.points, lists);
+                pending[i].tris =
+                    faceTriangles(o, pending[i].f, pending[i].edges, out.mesh.points, delaunayFaces, lists);
             },
             cancel);
         TaggedMesh made;
@@ -1876,7 +1887,7 @@ private:
     // The triangles, as result points, of face f of o within the loops its kept `edges` make.
     static Triangles faceTriangles(const Operand& o, uint32_t f,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                                   const std::vector<Vec3>& points, FaceLists& lists) {
+                                   const std::vector<Vec3>& points, bool delaunay, FaceLists& lists) {
         // Loops: every vertex has one edge in and one out within a face. The edges by the point
         // they leave, then by number (a walk goes on along the first unused one), in flat arrays:
         // most faces have a handful of edges, and maps of them cost more than the walk.
@@ -1936,6 +1947,7 @@ private:
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {points[local[k]][i], points[local[k]][j]};
         Triangles tris = triangulateLoops(pts, loops);
         flipCapsInFace(pts, loops, tris);
+        if (delaunay && pts.size() > fewestDelaunayPoints) flipToDelaunay(pts, loops, tris);
         for (auto& t : tris) t = {local[t[0]], local[t[1]], local[t[2]]};
         return tris;
     }

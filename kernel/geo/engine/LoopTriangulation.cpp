@@ -145,7 +145,8 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
             // The polygon's sides at P, past points at P's very place (a hole whose loop passes
             // each of its points twice, as where a cutter's cap lies on the face): a side of no
             // length leaves no cone.
-            const Vec2 P = pts[poly[i]], a = leavingPoint(pts, poly, i, false, 0), c = leavingPoint(pts, poly, i, true, 0);
+            const Vec2 P = pts[poly[i]], a = leavingPoint(pts, poly, i, false, 0),
+                       c = leavingPoint(pts, poly, i, true, 0);
             if (!inCone(a, P, c, M, true) || !inCone(before, M, after, P, true)) continue;
             if (blocked(P, M, poly) || blocked(P, M, hole)) continue;
             if (std::any_of(others.begin(), others.end(), [&](const auto* o) { return blocked(P, M, *o); })) continue;
@@ -436,51 +437,159 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
     return out;
 }
 
+namespace {
+
+// A face's triangles with the side across each of their sides, for flips that keep the sides of
+// the face's loops. A face where some side runs twice one way (a fold from the ear clipper's
+// fallback) takes no flips.
+class FaceFlips {
+public:
+    FaceFlips(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
+              std::vector<std::array<uint32_t, 3>>& tris)
+        : pts_(pts), tris_(tris), across_(3 * tris.size(), UINT32_MAX), loopSide_(3 * tris.size(), false),
+          sides_(3 * tris.size()) {
+        PairTable along(3 * tris.size()), loopSides(tris.size());
+        for (uint32_t t = 0; t < tris.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t u = tris[t][k], v = tris[t][(k + 1) % 3];
+                if (along.contains(directedEdgeKey(u, v))) return;
+                along.set(directedEdgeKey(u, v), 3 * t + uint32_t(k));
+                sides_.set(undirectedEdgeKey(u, v), 0);
+            }
+        for (const auto& loop : loops)
+            for (size_t i = 0; i < loop.size(); ++i)
+                loopSides.set(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]), 0);
+        for (uint32_t t = 0; t < tris.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t u = tris[t][k], v = tris[t][(k + 1) % 3];
+                across_[3 * t + uint32_t(k)] = along.find(directedEdgeKey(v, u));
+                loopSide_[3 * t + uint32_t(k)] = loopSides.contains(undirectedEdgeKey(u, v));
+            }
+        valid_ = true;
+    }
+    bool valid() const { return valid_; }
+    // The triangle across side k of triangle t (from its point k to the next), or UINT32_MAX.
+    uint32_t across(uint32_t t, int k) const {
+        const uint32_t h = across_[3 * t + uint32_t(k)];
+        return h == UINT32_MAX ? h : h / 3;
+    }
+    // Flips side a -> b of triangle t (a at place `at`, c the third point) with the triangle
+    // across it (d its third point) into c, a, d and d, b, c, where that is no loop side,
+    // worth(a, b, c, d) holds and both new triangles have area; the other triangle, or UINT32_MAX.
+    template <class Worth>
+    uint32_t flip(uint32_t t, int at, Worth&& worth) {
+        const uint32_t h = 3 * t + uint32_t(at), g = across_[h];
+        if (g == UINT32_MAX || loopSide_[h]) return UINT32_MAX;
+        const uint32_t o = g / 3, j = g % 3;
+        const uint32_t a = tris_[t][at], b = tris_[t][(at + 1) % 3], c = tris_[t][(at + 2) % 3],
+                       d = tris_[o][(j + 2) % 3];
+        if (d == c || sides_.contains(undirectedEdgeKey(c, d)) || !worth(a, b, c, d) ||
+            quality(pts_[c], pts_[a], pts_[d]) <= tolerance::flatEar ||
+            quality(pts_[d], pts_[b], pts_[c]) <= tolerance::flatEar)
+            return UINT32_MAX;
+        // The outer sides c -> a, b -> c (of t) and a -> d, d -> b (of o), as half-sides.
+        const uint32_t ca = 3 * t + uint32_t(at + 2) % 3, bc = 3 * t + uint32_t(at + 1) % 3, ad = 3 * o + (j + 1) % 3,
+                       db = 3 * o + (j + 2) % 3;
+        const uint32_t outer[4] = {ca, ad, db, bc};
+        uint32_t twin[4];
+        bool onLoop[4];
+        for (int i = 0; i < 4; ++i) twin[i] = across_[outer[i]], onLoop[i] = loopSide_[outer[i]];
+        tris_[t] = {c, a, d}, tris_[o] = {d, b, c};
+        sides_.erase(undirectedEdgeKey(a, b));
+        sides_.set(undirectedEdgeKey(c, d), 0);
+        // t's sides c -> a, a -> d, d -> c; o's d -> b, b -> c, c -> d.
+        const uint32_t placed[4] = {3 * t, 3 * t + 1, 3 * o, 3 * o + 1};
+        for (int i = 0; i < 4; ++i) {
+            across_[placed[i]] = twin[i], loopSide_[placed[i]] = onLoop[i];
+            if (twin[i] != UINT32_MAX) across_[twin[i]] = placed[i];
+        }
+        across_[3 * t + 2] = 3 * o + 2, across_[3 * o + 2] = 3 * t + 2;
+        loopSide_[3 * t + 2] = loopSide_[3 * o + 2] = false;
+        return o;
+    }
+
+private:
+    const std::vector<Vec2>& pts_;
+    std::vector<std::array<uint32_t, 3>>& tris_;
+    std::vector<uint32_t> across_; // per half-side 3 t + k, the half-side running the other way
+    std::vector<bool> loopSide_;
+    PairTable sides_; // the sides there are, either way
+    bool valid_ = false;
+};
+
+// Whether d lies inside the circle through a, b, c (counter-clockwise) by more than rounding:
+// points of one hole's rim lie on a circle, and either diagonal between them will do.
+bool inCircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    const Vec2 p = a - d, q = b - d, r = c - d;
+    const double lp = lengthSquared(p), lq = lengthSquared(q), lr = lengthSquared(r);
+    const double value = lp * cross(q, r) + lq * cross(r, p) + lr * cross(p, q);
+    const double size = lp * (std::fabs(q.x * r.y) + std::fabs(q.y * r.x)) +
+                        lq * (std::fabs(r.x * p.y) + std::fabs(r.y * p.x)) +
+                        lr * (std::fabs(p.x * q.y) + std::fabs(p.y * q.x));
+    return value > tolerance::cocircular * size;
+}
+
+} // namespace
+
 // Flips the longest side of each cap with the triangle across it, where both new triangles have
 // area. Ear clipping cuts straight points first and leaves caps, which the clean-up flips away.
 // But where points of several loops lie on one line (holes in a row, each touching the line), the
 // caps lie along it: each of the clean-up's flips leaves one at the next hole, one pass over the
-// whole mesh each. Here a flip looks only at the face and goes on to the next cap at once. A
-// face's sides stay; a face with a side in two triangles one way (a fold) is left as it is.
+// whole mesh each. Here a flip looks only at the face and goes on to the next cap at once. Each
+// flip takes one cap or two away and makes none, so it ends.
 void flipCapsInFace(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
                     std::vector<std::array<uint32_t, 3>>& tris) {
     std::vector<uint32_t> caps;
     for (uint32_t t = 0; t < tris.size(); ++t)
         if (int at; flat(pts, tris[t], at)) caps.push_back(t);
     if (caps.empty()) return;
-    PairTable triOf(3 * tris.size()), sides(tris.size());
-    for (uint32_t t = 0; t < tris.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const uint64_t key = directedEdgeKey(tris[t][k], tris[t][(k + 1) % 3]);
-            if (triOf.contains(key)) return;
-            triOf.set(key, t);
-        }
-    for (const auto& loop : loops)
-        for (size_t i = 0; i < loop.size(); ++i) sides.set(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]), 0);
-    auto has = [&](uint32_t u, uint32_t v) {
-        return triOf.contains(directedEdgeKey(u, v)) || triOf.contains(directedEdgeKey(v, u));
-    };
+    FaceFlips faces(pts, loops, tris);
+    if (!faces.valid()) return;
     while (!caps.empty()) {
         const uint32_t t = caps.back();
         caps.pop_back();
         int at;
         if (!flat(pts, tris[t], at)) continue;
-        const uint32_t a = tris[t][at], b = tris[t][(at + 1) % 3], c = tris[t][(at + 2) % 3];
-        const uint32_t o = triOf.find(directedEdgeKey(b, a));
-        if (o == UINT32_MAX || sides.contains(undirectedEdgeKey(a, b))) continue;
-        const uint32_t d = tris[o][0] == b ? tris[o][2] : tris[o][1] == b ? tris[o][0] : tris[o][1];
-        if (d == c || has(c, d) || quality(pts[c], pts[a], pts[d]) <= tolerance::flatEar ||
-            quality(pts[d], pts[b], pts[c]) <= tolerance::flatEar)
-            continue;
-        for (const auto& tr : {tris[t], tris[o]})
-            for (int k = 0; k < 3; ++k) triOf.erase(directedEdgeKey(tr[k], tr[(k + 1) % 3]));
-        tris[t] = {c, a, d}, tris[o] = {d, b, c};
-        for (const uint32_t n : {t, o})
-            for (int k = 0; k < 3; ++k) triOf.set(directedEdgeKey(tris[n][k], tris[n][(k + 1) % 3]), n);
+        const uint32_t o = faces.flip(t, at, [](uint32_t, uint32_t, uint32_t, uint32_t) { return true; });
+        if (o == UINT32_MAX) continue;
         // A cap across one of the four outer sides may flip now that its neighbour has area.
-        for (const auto& [u, v] : {std::pair{c, a}, std::pair{a, d}, std::pair{d, b}, std::pair{b, c}})
-            if (const uint32_t n = triOf.find(directedEdgeKey(v, u)); n != UINT32_MAX)
-                if (int k; flat(pts, tris[n], k)) caps.push_back(n);
+        for (const auto& [n, k] : {std::pair{t, 0}, std::pair{t, 1}, std::pair{o, 0}, std::pair{o, 1}})
+            if (const uint32_t m = faces.across(n, k); m != UINT32_MAX)
+                if (int place; flat(pts, tris[m], place)) caps.push_back(m);
+    }
+}
+
+// Lawson's flips: a side whose far point lies inside the circle of the triangle on its near side
+// flips, and the four sides around it are looked at again. Each flip raises the smallest angles,
+// so it ends; a budget of flips bounds it where rounding would not.
+void flipToDelaunay(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
+                    std::vector<std::array<uint32_t, 3>>& tris) {
+    FaceFlips faces(pts, loops, tris);
+    if (!faces.valid()) return;
+    // Sides to look at, as a triangle's side and its first point: a side that moved since is
+    // looked at where it went.
+    struct Side {
+        uint32_t t;
+        int k;
+        uint32_t from;
+    };
+    std::vector<Side> sides;
+    sides.reserve(3 * tris.size());
+    for (uint32_t t = 0; t < tris.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (tris[t][k] < tris[t][(k + 1) % 3]) sides.push_back({t, k, tris[t][k]});
+    size_t budget = tolerance::delaunayFlipsPerTriangle * tris.size();
+    while (!sides.empty() && budget > 0) {
+        const Side s = sides.back();
+        sides.pop_back();
+        if (tris[s.t][s.k] != s.from) continue;
+        const uint32_t o = faces.flip(s.t, s.k, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+            return inCircle(pts[a], pts[b], pts[c], pts[d]);
+        });
+        if (o == UINT32_MAX) continue;
+        --budget;
+        for (const auto& [n, k] : {std::pair{s.t, 0}, std::pair{s.t, 1}, std::pair{o, 0}, std::pair{o, 1}})
+            sides.push_back({n, k, tris[n][k]});
     }
 }
 

@@ -22,4 +22,10 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
 void flipCapsInFace(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
                     std::vector<std::array<uint32_t, 3>>& tris);
 
+/// Flips sides of `tris` (a triangulation of `loops`) until each triangle's circle holds no point
+/// of the triangle across a side (a constrained Delaunay triangulation, up to rounding): long
+/// thin triangles become short, well-shaped ones. The loops' sides stay.
+void flipToDelaunay(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
+                    std::vector<std::array<uint32_t, 3>>& tris);
+
 } // namespace TolvaKernel::geo

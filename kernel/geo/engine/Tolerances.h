@@ -121,6 +121,12 @@ inline constexpr double snapBackReach = 8;
 
 /// An ear whose area is below this part of its squared sides is flat.
 inline constexpr double flatEar = 1e-10;
+/// A point lies inside a triangle's circle where the in-circle determinant exceeds this part of
+/// the sum of its terms' sizes (points on one circle are left as they are).
+inline constexpr double cocircular = 1e-10;
+/// Flips a face may take towards a Delaunay triangulation, per triangle: rounding could otherwise
+/// flip a side back and forth.
+inline constexpr size_t delaunayFlipsPerTriangle = 16;
 /// A direction leaves an ear's corner clearly into it by more than this sine.
 inline constexpr double intoCorner = 1e-9;
 /// The points that can block an ear are looked for this many times as far beyond its box as the
