@@ -896,8 +896,27 @@ namespace {
 // onEachOther) or are both too thin to have a plane. One too thin to have a plane counts as its
 // longest side, passing through the other as deep as it reaches on both sides and inside it: a
 // closed shell of such triangles would otherwise cross the rest unseen.
+// What crossingDepth reads of a triangle besides its corners, worked out once per triangle
+// rather than once per pair: the pairs around a point of many triangles (a fan) are many.
+struct CrossingShape {
+    Vec3 n;              // unit normal, where it has a plane
+    uint8_t longest = 0; // its longest side runs from corner `longest` on
+    bool thin = false;   // too thin to have a plane
+};
+CrossingShape crossingShape(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& w) {
+    const std::array<Vec3, 3> p{m.points[w[0]], m.points[w[1]], m.points[w[2]]};
+    auto sideLength = [&](size_t k) { return length(p[(k + 1) % 3] - p[k]); };
+    CrossingShape c;
+    for (uint8_t k = 1; k < 3; ++k)
+        if (sideLength(k) > sideLength(c.longest)) c.longest = k;
+    const Vec3 n = normal(m, w);
+    c.thin = !(length(n) > tol * sideLength(c.longest));
+    if (!c.thin) c.n = normalize(n);
+    return c;
+}
+
 double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
-                     const std::array<uint32_t, 3>& u) {
+                     const std::array<uint32_t, 3>& u, const CrossingShape& ct, const CrossingShape& cu) {
     int shared = 0;
     for (uint32_t v : t) shared += int(std::count(u.begin(), u.end(), v));
     if (shared >= 2) return 0;
@@ -913,17 +932,13 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
             d = std::min(d, dot(q - side.p[k], normalize(cross(side.n, side.p[(k + 1) % 3] - side.p[k]))));
         return d;
     };
-    auto sideLength = [](const Side& side, size_t k) { return length(side.p[(k + 1) % 3] - side.p[k]); };
     Side s[2];
     bool thin[2];
     for (int i = 0; i < 2; ++i) {
         const auto& w = i == 0 ? t : u;
+        const CrossingShape& c = i == 0 ? ct : cu;
         s[i].p = {m.points[w[0]], m.points[w[1]], m.points[w[2]]};
-        const Vec3 n = normal(m, w);
-        for (size_t k = 1; k < 3; ++k)
-            if (sideLength(s[i], k) > sideLength(s[i], s[i].longest)) s[i].longest = k;
-        thin[i] = !(length(n) > tol * sideLength(s[i], s[i].longest));
-        if (!thin[i]) s[i].n = normalize(n);
+        s[i].longest = c.longest, s[i].n = c.n, thin[i] = c.thin;
     }
     if (thin[0] && thin[1]) return 0;
     if (thin[0] || thin[1]) {
@@ -983,10 +998,15 @@ Layering overlappingLayers(const TaggedMesh& m, const std::vector<bool>& active,
 bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
+    std::vector<uint32_t> at(m.tris.size(), UINT32_MAX);
+    std::vector<CrossingShape> shapes;
+    for (uint32_t t = 0; t < m.tris.size(); ++t)
+        if (const auto& tr = m.tris[t]; active[tr[0]] || active[tr[1]] || active[tr[2]])
+            at[t] = uint32_t(shapes.size()), shapes.push_back(crossingShape(m, tol, tr));
     // A point placed off its faces makes the triangles around it cross each other or those
     // around other new points: the rest of the mesh is left as the operands had it.
     return forEachPairAtPoints(m, active, tol, true, [&](uint32_t t, uint32_t u) {
-        return crossingDepth(m, tol, m.tris[t], m.tris[u]) > tol;
+        return crossingDepth(m, tol, m.tris[t], m.tris[u], shapes[at[t]], shapes[at[u]]) > tol;
     });
 }
 
