@@ -891,11 +891,6 @@ Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t,
 
 namespace {
 
-// How deep triangles t and u cross: how far inside both the line where they meet runs. Zero for
-// triangles that share a side, only touch up to tol, lie in one plane (layers are judged by
-// onEachOther) or are both too thin to have a plane. One too thin to have a plane counts as its
-// longest side, passing through the other as deep as it reaches on both sides and inside it: a
-// closed shell of such triangles would otherwise cross the rest unseen.
 // What crossingDepth reads of a triangle besides its corners, worked out once per triangle
 // rather than once per pair: the pairs around a point of many triangles (a fan) are many.
 struct CrossingShape {
@@ -915,6 +910,11 @@ CrossingShape crossingShape(const TaggedMesh& m, double tol, const std::array<ui
     return c;
 }
 
+// How deep triangles t and u cross: how far inside both the line where they meet runs. Zero for
+// triangles that share a side, only touch up to tol, lie in one plane (layers are judged by
+// onEachOther) or are both too thin to have a plane. One too thin to have a plane counts as its
+// longest side, passing through the other as deep as it reaches on both sides and inside it: a
+// closed shell of such triangles would otherwise cross the rest unseen.
 double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
                      const std::array<uint32_t, 3>& u, const CrossingShape& ct, const CrossingShape& cu) {
     int shared = 0;

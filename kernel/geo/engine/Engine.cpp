@@ -1884,7 +1884,8 @@ private:
     }
 
     using Triangles = std::vector<std::array<uint32_t, 3>>;
-    // The triangles, as result points, of face f of o within the loops its kept `edges` make.
+    // The triangles, as result points, of face f of o within the loops its kept `edges` make; with
+    // `delaunay`, a face of many points is flipped towards Delaunay.
     static Triangles faceTriangles(const Operand& o, uint32_t f,
                                    const std::vector<std::pair<uint32_t, uint32_t>>& edges,
                                    const std::vector<Vec3>& points, bool delaunay, FaceLists& lists) {
