@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <random>
+#include <string>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -95,6 +98,35 @@ TEST(GeoBooleanSolidChains, HoledBoxUnitedWithTheBoxIsTheBox) {
         EXPECT_EQ(problem(r), "") << c.angle;
         EXPECT_NEAR(meshVolume(r), 12, 1e-9) << c.angle;
         EXPECT_EQ(overlappingLayers(r, std::vector<bool>(r.points.size(), true)), Layering::none) << c.angle;
+    }
+}
+
+// A prism and a box standing on its base, united, cut and intersected, both turned a little about
+// assorted axes (the base then often stands near upright): where the box's corners lie a rounding
+// off the base plane, no decision of the run was a near tie (heights over a steep plane are none),
+// so the result was never looked at for layers, and one boolean in ten kept a sheet between the
+// bases.
+TEST(GeoBooleanSolidChains, BoxOnAPrismsBaseTurnedALittle) {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int variant = 0; variant < 20; ++variant) {
+        const Vec3 axis{u(rng), u(rng), u(rng)};
+        const double angle = std::pow(10.0, -1 - 1.5 * (u(rng) + 1)); // 1e-4 to 1e-1
+        const int axes = int(rng() % 3);
+        const Vec3 offset{u(rng), u(rng), u(rng)};
+        const SolidStep prism{BooleanKind::add, SolidStep::prism, {2.5, 3, 1, 1.5, 3, 16}, axes, axis, angle, offset};
+        const SolidStep box{BooleanKind::subtract, SolidStep::box, {2, 1, 1, 3, 4, 3}, axes, axis, angle, offset};
+        for (const Frame& frame : {Frame{}, frameNamed("large")}) {
+            const TaggedMesh a = numberedAsOneOperand(frame(prism.mesh(0))), b = frame(box.mesh(1));
+            for (const BooleanKind kind : {BooleanKind::add, BooleanKind::subtract, BooleanKind::intersect}) {
+                const TaggedMesh r = booleanMeshes(a, b, kind);
+                SCOPED_TRACE("variant " + std::to_string(variant) + " scale " + std::to_string(frame.scale) + " kind " +
+                             std::to_string(int(kind)));
+                EXPECT_EQ(problem(r), "");
+                EXPECT_EQ(r.rank, ResultRank::sound);
+                EXPECT_EQ(overlappingLayers(r, std::vector<bool>(r.points.size(), true)), Layering::none);
+            }
+        }
     }
 }
 
