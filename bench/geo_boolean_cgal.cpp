@@ -1,5 +1,6 @@
-// The packaged corefinement on the sphere union of bench_geo_boolean, as the yardstick the
-// engine is measured against.
+// The packaged corefinement on the sphere unions of bench_geo_boolean, as the yardstick the
+// engine is measured against; run beside it on one machine, it also tells how that machine
+// compares with another where figures were taken.
 #include "bench/SurfaceMesh.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
@@ -27,6 +28,6 @@ void corefinedSphereUnion(benchmark::State& state) {
     }
     state.counters["result_triangles"] = double(faces);
 }
-BENCHMARK(corefinedSphereUnion)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(corefinedSphereUnion)->Arg(256)->Arg(512)->Arg(720)->Unit(benchmark::kMillisecond);
 
 } // namespace

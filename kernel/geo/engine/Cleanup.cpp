@@ -987,12 +987,16 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
 } // namespace
 
 Layering overlappingLayers(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second) {
-    Layering worst = Layering::none;
-    forEachLayerPair(m, active, second, [&](uint32_t, uint32_t, Layering how) {
-        worst = std::max(worst, how);
-        return how == Layering::layers;
-    });
-    return worst;
+    // Layers are the worst there is: the search stops at the first.
+    std::atomic<bool> sheets{false};
+    const bool layers = forEachLayerPair(
+        m, active, second,
+        [&](uint32_t, uint32_t, Layering how) {
+            if (how == Layering::sheets) sheets.store(true, std::memory_order_relaxed);
+            return how == Layering::layers;
+        },
+        PairOrder::any);
+    return layers ? Layering::layers : sheets ? Layering::sheets : Layering::none;
 }
 
 bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
@@ -1005,9 +1009,12 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
             at[t] = uint32_t(shapes.size()), shapes.push_back(crossingShape(m, tol, tr));
     // A point placed off its faces makes the triangles around it cross each other or those
     // around other new points: the rest of the mesh is left as the operands had it.
-    return forEachPairAtPoints(m, active, tol, true, [&](uint32_t t, uint32_t u) {
-        return crossingDepth(m, tol, m.tris[t], m.tris[u], shapes[at[t]], shapes[at[u]]) > tol;
-    });
+    return forEachPairAtPoints(
+        m, active, tol, true,
+        [&](uint32_t t, uint32_t u) {
+            return crossingDepth(m, tol, m.tris[t], m.tris[u], shapes[at[t]], shapes[at[u]]) > tol;
+        },
+        PairOrder::any);
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {

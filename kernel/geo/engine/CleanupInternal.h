@@ -1,10 +1,12 @@
 #pragma once
 // Small mesh edits and the search for layers that the clean-up, the checks and the resolving of
 // layers share.
+#include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,10 +30,19 @@ double layerTolerance(const TaggedMesh& m);
 Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
                      const std::array<uint32_t, 3>& u);
 
+// How the pair searches below may call their visitor: in one order on the calling thread, or
+// from several threads in any order, for a visitor that only reads and whose answer does not
+// depend on the order (whether some pair is found, the worst of them).
+enum class PairOrder { fixed, any };
+
+// Triangles asking per range of a search on threads: a range's queries take some milliseconds.
+inline constexpr size_t pairSearchRange = 2048;
+
 // Calls visit(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
 // whose boxes padded by tol overlap, each pair once, until it returns true; whether it did.
 template <class InTree, class Asks, class Visit>
-bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& visit) {
+bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& visit,
+                     PairOrder order = PairOrder::fixed) {
     auto boxOf = [&](const std::array<uint32_t, 3>& t) {
         Box b;
         for (uint32_t v : t) b.add(m.points[v]);
@@ -46,19 +57,30 @@ bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& as
         if (inTree(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t])), all.add(boxes.back());
     if (near.empty()) return false;
     const Bvh bvh(boxes);
-    for (uint32_t u = 0; u < m.tris.size(); ++u) {
-        if (!asks(u)) continue;
+    // Whether a pair of u's is found.
+    auto ask = [&](uint32_t u) {
+        if (!asks(u)) return false;
         const Box b = boxOf(m.tris[u]);
-        if (!b.overlaps(all)) continue;
+        if (!b.overlaps(all)) return false;
         const bool own = inTree(u);
         bool found = false;
         bvh.query(b, [&](uint32_t i) {
             // A pair both in the tree and both asking is met from either end: taken once.
             if (!found && (!own || !asks(near[i]) || near[i] < u)) found = visit(near[i], u);
         });
-        if (found) return true;
+        return found;
+    };
+    if (order == PairOrder::fixed) {
+        for (uint32_t u = 0; u < m.tris.size(); ++u)
+            if (ask(u)) return true;
+        return false;
     }
-    return false;
+    std::atomic<bool> found{false};
+    parallelChunks(m.tris.size(), pairSearchRange, [&](size_t begin, size_t end) {
+        for (size_t u = begin; u < end && !found.load(std::memory_order_relaxed); ++u)
+            if (ask(uint32_t(u))) found.store(true, std::memory_order_relaxed);
+    });
+    return found;
 }
 
 // Calls visit(t, u) for each pair of triangles, one of them (or with `bothAtPoints` both) around
@@ -66,10 +88,10 @@ bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& as
 // whether it did.
 template <class Visit>
 bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints,
-                         Visit&& visit) {
+                         Visit&& visit, PairOrder order = PairOrder::fixed) {
     auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
     return forEachNearPair(
-        m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit);
+        m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit, order);
 }
 
 // Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
@@ -79,14 +101,14 @@ bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, d
 // that keeps a point of its operand keeps its place beside that operand's others.
 template <class Visit>
 bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second,
-                      Visit&& visit) {
+                      Visit&& visit, PairOrder order = PairOrder::fixed) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
     auto layered = [&](uint32_t t, uint32_t u) {
         const Layering how = onEachOther(m, tol, m.tris[t], m.tris[u]);
         return how != Layering::none && visit(t, u, how);
     };
-    if (!second) return forEachPairAtPoints(m, active, tol, false, layered);
+    if (!second) return forEachPairAtPoints(m, active, tol, false, layered, order);
     auto count = [&](uint32_t t) {
         return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]);
     };
@@ -96,11 +118,12 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, cons
         // active points were met in the first pass.
         auto inTree = [&](uint32_t t) { return side[t] == s && count(t) > 0; };
         auto asks = [&](uint32_t u) { return side[u] != s && (!s || count(u) == 0); };
-        if (forEachNearPair(m, tol, inTree, asks, layered)) return true;
+        if (forEachNearPair(m, tol, inTree, asks, layered, order)) return true;
     }
     auto allActive = [&](uint32_t t) { return count(t) == 3; };
-    return forEachNearPair(m, tol, allActive, allActive,
-                           [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); });
+    return forEachNearPair(
+        m, tol, allActive, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); },
+        order);
 }
 
 } // namespace TolvaKernel::geo
