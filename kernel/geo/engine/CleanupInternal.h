@@ -30,18 +30,18 @@ double layerTolerance(const TaggedMesh& m);
 Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
                      const std::array<uint32_t, 3>& u);
 
-// How the pair searches below may call their visitor: in one order on the calling thread, or
-// from several threads in any order, for a visitor that only reads and whose answer does not
-// depend on the order (whether some pair is found, the worst of them).
+// How the pair searches below may call what they are given for each pair: in one order on the
+// calling thread, or from several threads in any order, where it only reads and what is asked
+// does not depend on the order (whether some pair is found, the worst of them).
 enum class PairOrder { fixed, any };
 
 // Triangles asking per range of a search on threads: a range's queries take some milliseconds.
 inline constexpr size_t pairSearchRange = 2048;
 
-// Calls visit(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
+// Calls meet(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
 // whose boxes padded by tol overlap, each pair once, until it returns true; whether it did.
 template <class InTree, class Asks, class Visit>
-bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& visit,
+bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& meet,
                      PairOrder order = PairOrder::fixed) {
     auto boxOf = [&](const std::array<uint32_t, 3>& t) {
         Box b;
@@ -66,7 +66,7 @@ bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& as
         bool found = false;
         bvh.query(b, [&](uint32_t i) {
             // A pair both in the tree and both asking is met from either end: taken once.
-            if (!found && (!own || !asks(near[i]) || near[i] < u)) found = visit(near[i], u);
+            if (!found && (!own || !asks(near[i]) || near[i] < u)) found = meet(near[i], u);
         });
         return found;
     };
