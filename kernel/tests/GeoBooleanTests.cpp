@@ -374,7 +374,7 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
         {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, none, false},
         {"a flat shell through a face", flatShell({1.5, 0.3, 0.6}, {3, 0.3, 0.6}), false, none, true},
         {"a flat shell on a face", flatShell({2, 0.1, 0.5}, {2, 0.9, 0.5}), false, none, false}};
-    const TaggedMesh far = sphere({6, 0.5, 0.5}, 1, 128, 64);
+    const TaggedMesh ball = sphere({6, 0.5, 0.5}, 1, 128, 64);
     for (const Case& c : cases) {
         TaggedMesh m = box({0, 0, 0}, {2, 1, 1});
         m.append(c.other);
@@ -391,9 +391,9 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
         EXPECT_EQ(crossesAtPoints(m, active), c.crossed) << c.name;
         // After the many triangles of a ball beside them, asked about too: the searches go through
         // the triangles in ranges on threads, the pair at fault in the last.
-        TaggedMesh crowded = far;
+        TaggedMesh crowded = ball;
         crowded.append(m);
-        std::vector<bool> crowdedActive(far.points.size(), true);
+        std::vector<bool> crowdedActive(ball.points.size(), true);
         crowdedActive.insert(crowdedActive.end(), active.begin(), active.end());
         EXPECT_EQ(overlappingLayers(crowded, crowdedActive), c.layered) << c.name << ", after a ball";
         EXPECT_EQ(crossesAtPoints(crowded, crowdedActive), c.crossed) << c.name << ", after a ball";
