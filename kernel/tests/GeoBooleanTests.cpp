@@ -389,13 +389,17 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
             EXPECT_EQ(overlappingLayers(m, active, &second), c.layered) << c.name << ", one operand";
         }
         EXPECT_EQ(crossesAtPoints(m, active), c.crossed) << c.name;
-        // After the many triangles of a ball beside them, asked about too: the searches go through
-        // the triangles in ranges on threads, the pair at fault in the last.
+        // After the many triangles of a ball beside them, asked about too: the searches share out
+        // the pairs of a large mesh among threads, the pair at fault numbered last.
         TaggedMesh crowded = ball;
         crowded.append(m);
         std::vector<bool> crowdedActive(ball.points.size(), true);
         crowdedActive.insert(crowdedActive.end(), active.begin(), active.end());
         EXPECT_EQ(overlappingLayers(crowded, crowdedActive), c.layered) << c.name << ", after a ball";
+        std::vector<bool> crowdedSecond(ball.tris.size() + 12, false); // the ball and the first box
+        crowdedSecond.resize(crowded.tris.size(), true);
+        EXPECT_EQ(overlappingLayers(crowded, crowdedActive, &crowdedSecond), c.layered)
+            << c.name << ", two operands after a ball";
         EXPECT_EQ(crossesAtPoints(crowded, crowdedActive), c.crossed) << c.name << ", after a ball";
     }
 }

@@ -1,13 +1,17 @@
 // The search tree of the booleans' broad phase: a query reports every box it meets, once, on one
 // thread or on many, and in one order whether it starts at the root or at the leaves a box around
-// it meets; and the boxes of large meshes, made in ranges.
+// it meets; searched against itself, every overlapping pair once; and the boxes of large meshes,
+// made in ranges.
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/EngineInternal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace TolvaKernel;
@@ -15,19 +19,25 @@ using namespace TolvaKernel::geo;
 
 namespace {
 
+// Boxes at random in a cube of 100, up to 2 on a side; the first tenth at one place, whose codes
+// tie and split in the middle.
+std::vector<Box> randomBoxes(size_t count) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(0, 100), size(0, 2);
+    std::vector<Box> boxes(count);
+    for (Box& b : boxes) {
+        const Vec3 lo{place(random), place(random), place(random)};
+        b.add(lo), b.add(lo + Vec3{size(random), size(random), size(random)});
+    }
+    for (size_t i = 0; i < count / 10; ++i) boxes[i] = boxes[0];
+    return boxes;
+}
+
 TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
     const size_t cores = hardwareThreads();
     // Empty, one leaf, and trees whose keys are made and sorted in one range and in several.
     for (const size_t count : {size_t(0), size_t(3), size_t(1000), size_t(150000)}) {
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> place(0, 100), size(0, 2);
-        std::vector<Box> boxes(count);
-        for (Box& b : boxes) {
-            const Vec3 lo{place(random), place(random), place(random)};
-            b.add(lo), b.add(lo + Vec3{size(random), size(random), size(random)});
-        }
-        // Boxes at one place, whose codes tie, split in the middle.
-        for (size_t i = 0; i < count / 10; ++i) boxes[i] = boxes[0];
+        const std::vector<Box> boxes = randomBoxes(count);
         Box all, small, none;
         all.add(Vec3{-1, -1, -1}), all.add(Vec3{101, 101, 101});
         small.add(Vec3{40, 40, 40}), small.add(Vec3{45, 43, 41});
@@ -55,6 +65,50 @@ TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
                 tree.queryLeaves(leaves, query, [&](uint32_t i) { fromLeaves.push_back(i); });
                 EXPECT_EQ(fromLeaves, fromRoot) << count << " boxes";
             }
+        }
+    }
+}
+
+// Two trees searched against each other, or one against itself, from pairs of subtrees to share
+// out: every two boxes that overlap once, and no others, however many pairs it starts from. A
+// fan's boxes all hold one point, so every node pair overlaps.
+TEST(GeoBvh, PairsOfSubtreesMeetEveryOverlappingPairOnce) {
+    std::vector<Box> fan(200), shifted = randomBoxes(3000);
+    for (size_t i = 0; i < fan.size(); ++i) {
+        const double turn = 0.0314 * double(i);
+        fan[i].add(Vec3{0, 0, 0}), fan[i].add(Vec3{std::cos(turn), std::sin(turn), 0});
+    }
+    for (Box& b : shifted) b.lo += Vec3{0.5, 0.5, 0.5}, b.hi += Vec3{0.5, 0.5, 0.5};
+    const std::vector<Box> none, three = randomBoxes(3), many = randomBoxes(5000);
+    struct Case {
+        const std::vector<Box>* a;
+        const std::vector<Box>* b; // null: a against itself
+    };
+    for (const auto& [a, b] : {Case{&none, nullptr}, Case{&three, nullptr}, Case{&many, nullptr}, Case{&fan, nullptr},
+                               Case{&many, &shifted}, Case{&fan, &many}, Case{&three, &none}}) {
+        const Bvh first(*a), second(b ? *b : *a);
+        const Bvh& other = b ? second : first;
+        const std::vector<Box>& boxesB = b ? *b : *a;
+        std::vector<std::pair<uint32_t, uint32_t>> expected;
+        for (uint32_t i = 0; i < a->size(); ++i)
+            for (uint32_t j = b ? 0 : i + 1; j < boxesB.size(); ++j)
+                if ((*a)[i].overlaps(boxesB[j])) expected.push_back({i, j});
+        const std::string name = std::to_string(a->size()) + " against " + (b ? std::to_string(b->size()) : "itself");
+        for (const size_t atLeast : {size_t(1), size_t(64), size_t(100000)}) {
+            std::vector<std::pair<uint32_t, uint32_t>> met;
+            for (const auto& [x, y] : first.pairRoots(other, atLeast))
+                EXPECT_FALSE(first.pairsUnder(other, x, y, [&](uint32_t i, uint32_t j) {
+                    met.push_back(b ? std::pair{i, j} : std::pair<uint32_t, uint32_t>(std::minmax(i, j)));
+                    return false;
+                }));
+            std::sort(met.begin(), met.end());
+            EXPECT_EQ(met, expected) << name << ", from " << atLeast << " pairs";
+        }
+        // A visit that returns true ends the search there.
+        if (!expected.empty()) {
+            size_t visits = 0;
+            EXPECT_TRUE(first.pairsUnder(other, 0, 0, [&](uint32_t, uint32_t) { return ++visits == 3; })) << name;
+            EXPECT_EQ(visits, std::min<size_t>(3, expected.size())) << name;
         }
     }
 }

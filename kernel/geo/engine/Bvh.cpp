@@ -105,6 +105,21 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     build(0, 0, uint32_t(n), keyed);
 }
 
+std::vector<std::array<uint32_t, 2>> Bvh::pairRoots(const Bvh& other, size_t atLeast) const {
+    if (nodes_.empty() || other.nodes_.empty()) return {};
+    // Pairs split level by level, as pairsUnder splits them, until there are enough.
+    std::vector<std::array<uint32_t, 2>> pairs{{0, 0}}, next;
+    for (bool split = true; split && pairs.size() < atLeast; pairs.swap(next)) {
+        split = false, next.clear();
+        for (const auto& [x, y] : pairs)
+            if (splitPair(other, x, y, [&](uint32_t a, uint32_t b) { next.push_back({a, b}); }))
+                split = true;
+            else
+                next.push_back({x, y});
+    }
+    return pairs;
+}
+
 void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed) {
     // A range splits where the highest bit of its Morton codes changes, between the halves of
     // space the cell grid draws, or in the middle where all items share one cell. Depth stays

@@ -5,6 +5,7 @@
 #include "kernel/core/Vector.h"
 #include "kernel/geo/engine/Tolerances.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -97,6 +98,34 @@ public:
         });
     }
 
+    /// Pairs (node of this tree, node of `other`) that together cover every two items, one of
+    /// each tree, whose boxes overlap, each such pair of items under exactly one of them: at least
+    /// `atLeast` where the trees have that many, so a search of all overlapping pairs can be
+    /// shared out. `other` may be this tree: then each two of its items are covered once, under
+    /// one node paired with itself or under two.
+    std::vector<std::array<uint32_t, 2>> pairRoots(const Bvh& other, size_t atLeast) const;
+    /// Calls visit(i, j) for each item i under node a of this tree and j under node b of `other`
+    /// (a pair from pairRoots) whose boxes overlap, each pair once, until it returns true;
+    /// whether it did. One descent of the trees against each other: a query per item would
+    /// descend from the root each time, and within one tree meet each pair from both ends.
+    template <class F>
+    bool pairsUnder(const Bvh& other, uint32_t a, uint32_t b, F&& visit) const {
+        std::vector<std::array<uint32_t, 2>> stack{{a, b}};
+        auto push = [&](uint32_t x, uint32_t y) { stack.push_back({x, y}); };
+        const bool self = &other == this;
+        while (!stack.empty()) {
+            const auto [x, y] = stack.back();
+            stack.pop_back();
+            if (splitPair(other, x, y, push)) continue;
+            const Node &nx = nodes_[x], &ny = other.nodes_[y];
+            for (uint32_t i = nx.first; i < nx.first + nx.count; ++i)
+                for (uint32_t j = self && x == y ? i + 1 : ny.first; j < ny.first + ny.count; ++j)
+                    if (boxes_[items_[i]].overlaps(other.boxes_[other.items_[j]]) && visit(items_[i], other.items_[j]))
+                        return true;
+        }
+        return false;
+    }
+
 private:
     struct Node {
         Box box;
@@ -122,6 +151,26 @@ private:
                 stack[top++] = n.first + 1;
             }
         }
+    }
+    // Hands push(x', y') the pairs of nodes that cover the pairs of items under node x of this
+    // tree and y of `other` (none where their boxes are apart), the larger inner node split;
+    // false for a leaf with itself or two leaves whose boxes overlap, whose items are to be paired.
+    template <class Push>
+    bool splitPair(const Bvh& other, uint32_t x, uint32_t y, Push&& push) const {
+        const Node &nx = nodes_[x], &ny = other.nodes_[y];
+        if (&other == this && x == y) {
+            if (nx.count > 0) return false;
+            push(nx.first, nx.first), push(nx.first + 1, nx.first + 1), push(nx.first, nx.first + 1);
+            return true;
+        }
+        if (!nx.box.overlaps(ny.box)) return true;
+        if (nx.count > 0 && ny.count > 0) return false;
+        auto size = [](const Box& b) { return (b.hi.x - b.lo.x) + (b.hi.y - b.lo.y) + (b.hi.z - b.lo.z); };
+        if (ny.count > 0 || (nx.count == 0 && size(nx.box) >= size(ny.box)))
+            push(nx.first, y), push(nx.first + 1, y);
+        else
+            push(x, ny.first), push(x, ny.first + 1);
+        return true;
     }
     template <class F>
     void visitItems(const Node& n, const Box& box, F& visit) const {

@@ -949,12 +949,13 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
         if (through <= tol) return 0;
         return std::min(through, inset(face, a + (b - a) * (da / (da - db))));
     }
-    for (int i = 0; i < 2; ++i)
-        for (size_t k = 0; k < 3; ++k) s[i].d[k] = dot(s[1 - i].p[k] - s[i].p[0], s[i].n);
-    auto straddle = [](const double* d) {
-        return std::min(std::max({d[0], d[1], d[2]}), -std::min({d[0], d[1], d[2]}));
+    // Heights over one plane, then the other: most pairs (a fan's, in one plane) end at the first.
+    auto straddles = [&](int i) {
+        double* d = s[i].d;
+        for (size_t k = 0; k < 3; ++k) d[k] = dot(s[1 - i].p[k] - s[i].p[0], s[i].n);
+        return std::min(std::max({d[0], d[1], d[2]}), -std::min({d[0], d[1], d[2]})) > tol;
     };
-    if (straddle(s[0].d) <= tol || straddle(s[1].d) <= tol) return 0;
+    if (!straddles(0) || !straddles(1)) return 0;
     // Each triangle meets the other's plane along a segment, both on the line the planes share.
     const Vec3 along = normalize(cross(s[0].n, s[1].n));
     std::array<Vec3, 2> cut[2];

@@ -5,9 +5,11 @@
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace TolvaKernel::geo {
@@ -35,52 +37,92 @@ Layering onEachOther(const TaggedMesh& m, double tol, const std::array<uint32_t,
 // does not depend on the order (whether some pair is found, the worst of them).
 enum class PairOrder { fixed, any };
 
-// Triangles asking per range of a search on threads: a range's queries take some milliseconds.
-inline constexpr size_t pairSearchRange = 2048;
+// Triangles from which a search for pairs is shared out among threads: below, that costs more.
+inline constexpr size_t sharedPairSearchFrom = 2048;
 
-// Calls meet(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
-// whose boxes padded by tol overlap, each pair once, until it returns true; whether it did.
-template <class InTree, class Asks, class Visit>
-bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& meet,
-                     PairOrder order = PairOrder::fixed) {
-    auto boxOf = [&](const std::array<uint32_t, 3>& t) {
+// The boxes, padded by tol, of the triangles t with inTree(t), and the tree over them.
+struct NearTree {
+    std::vector<uint32_t> near; // the triangles, in order
+    std::vector<Box> boxes;
+    Box all;
+    Bvh bvh;
+    template <class InTree>
+    NearTree(const TaggedMesh& m, double tol, InTree&& inTree) : bvh(gather(m, tol, inTree)) {}
+    NearTree(const NearTree&) = delete; // the tree holds on to the boxes
+    Box boxOf(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t) const {
         Box b;
         for (uint32_t v : t) b.add(m.points[v]);
         return b.padded(tol);
-    };
-    std::vector<uint32_t> near;
-    std::vector<Box> boxes;
-    // Capacity never written takes no memory.
-    near.reserve(m.tris.size()), boxes.reserve(m.tris.size());
-    Box all;
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (inTree(t)) near.push_back(t), boxes.push_back(boxOf(m.tris[t])), all.add(boxes.back());
-    if (near.empty()) return false;
-    const Bvh bvh(boxes);
-    // Whether a pair of u's is found.
-    auto ask = [&](uint32_t u) {
-        if (!asks(u)) return false;
-        const Box b = boxOf(m.tris[u]);
-        if (!b.overlaps(all)) return false;
-        const bool own = inTree(u);
-        bool found = false;
-        bvh.query(b, [&](uint32_t i) {
-            // A pair both in the tree and both asking is met from either end: taken once.
-            if (!found && (!own || !asks(near[i]) || near[i] < u)) found = meet(near[i], u);
-        });
-        return found;
-    };
-    if (order == PairOrder::fixed) {
-        for (uint32_t u = 0; u < m.tris.size(); ++u)
-            if (ask(u)) return true;
-        return false;
     }
+
+private:
+    template <class InTree>
+    std::span<const Box> gather(const TaggedMesh& m, double tol, InTree& inTree) {
+        // Capacity never written takes no memory.
+        near.reserve(m.tris.size()), boxes.reserve(m.tris.size());
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            if (inTree(t)) near.push_back(t), boxes.push_back(boxOf(m, tol, m.tris[t])), all.add(boxes.back());
+        return boxes;
+    }
+};
+
+// Calls pair(t, u) for each triangle t of `a` and u of `b` whose boxes overlap (each two once
+// where both are one tree), from several threads, until one returns true; whether one did.
+template <class Pair>
+bool anyPairBetween(const NearTree& a, const NearTree& b, Pair&& pair) {
+    // Shares of the search handed to each thread, where the trees are large enough to pay for it.
+    constexpr size_t rootsPerThread = 8;
+    const size_t most = std::max(a.near.size(), b.near.size());
+    const auto roots = a.bvh.pairRoots(b.bvh, most < sharedPairSearchFrom ? 1 : rootsPerThread * hardwareThreads());
     std::atomic<bool> found{false};
-    parallelChunks(m.tris.size(), pairSearchRange, [&](size_t begin, size_t end) {
-        for (size_t u = begin; u < end && !found.load(std::memory_order_relaxed); ++u)
-            if (ask(uint32_t(u))) found.store(true, std::memory_order_relaxed);
+    parallelFor(roots.size(), hardwareThreads(), [&](size_t k) {
+        if (found.load(std::memory_order_relaxed)) return;
+        if (a.bvh.pairsUnder(b.bvh, roots[k][0], roots[k][1], [&](uint32_t i, uint32_t j) {
+                return found.load(std::memory_order_relaxed) || pair(a.near[i], b.near[j]);
+            }))
+            found.store(true, std::memory_order_relaxed);
     });
     return found;
+}
+
+// Calls meet(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
+// whose boxes padded by tol overlap, each pair once, until it returns true; whether it did. In
+// a fixed order, or on a small mesh, each asking triangle descends the tree; in any order the
+// asking triangles of a large mesh get a tree of their own, searched against the first.
+template <class InTree, class Asks, class Visit>
+bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& meet,
+                     PairOrder order = PairOrder::fixed) {
+    const NearTree tree(m, tol, inTree);
+    if (tree.near.empty()) return false;
+    // A pair both in the tree and both asking is met from either end: taken once.
+    auto taken = [&](uint32_t t, uint32_t u) { return t < u || !inTree(u) || !asks(t); };
+    if (order == PairOrder::any && m.tris.size() >= sharedPairSearchFrom) {
+        const NearTree asking(m, tol, asks);
+        return anyPairBetween(tree, asking, [&](uint32_t t, uint32_t u) { return taken(t, u) && meet(t, u); });
+    }
+    for (uint32_t u = 0; u < m.tris.size(); ++u) {
+        if (!asks(u)) continue;
+        const Box b = tree.boxOf(m, tol, m.tris[u]);
+        if (!b.overlaps(tree.all)) continue;
+        bool found = false;
+        tree.bvh.query(b, [&](uint32_t i) {
+            if (!found && taken(tree.near[i], u)) found = meet(tree.near[i], u);
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
+// forEachNearPair(m, tol, in, in, meet, order): the pairs of triangles t < u both `in`, in any
+// order found by one descent of their tree against itself.
+template <class In, class Visit>
+bool forEachPairWithin(const TaggedMesh& m, double tol, In&& in, Visit&& meet, PairOrder order) {
+    if (order == PairOrder::fixed) return forEachNearPair(m, tol, in, in, meet, order);
+    const NearTree tree(m, tol, in);
+    return anyPairBetween(tree, tree, [&](uint32_t t, uint32_t u) {
+        const auto [first, second] = std::minmax(t, u);
+        return meet(first, second);
+    });
 }
 
 // Calls visit(t, u) for each pair of triangles, one of them (or with `bothAtPoints` both) around
@@ -90,8 +132,9 @@ template <class Visit>
 bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints,
                          Visit&& visit, PairOrder order = PairOrder::fixed) {
     auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
+    if (bothAtPoints) return forEachPairWithin(m, tol, isActive, visit, order);
     return forEachNearPair(
-        m, tol, isActive, [&](uint32_t t) { return !bothAtPoints || isActive(t); }, visit, order);
+        m, tol, isActive, [](uint32_t) { return true; }, visit, order);
 }
 
 // Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
@@ -121,9 +164,8 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, cons
         if (forEachNearPair(m, tol, inTree, asks, layered, order)) return true;
     }
     auto allActive = [&](uint32_t t) { return count(t) == 3; };
-    return forEachNearPair(
-        m, tol, allActive, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); },
-        order);
+    return forEachPairWithin(
+        m, tol, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); }, order);
 }
 
 } // namespace TolvaKernel::geo
