@@ -109,8 +109,13 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
     std::vector<Vec2> places(hole.size());
     for (size_t i = 0; i < hole.size(); ++i) places[i] = pts[hole[i]];
     std::sort(places.begin(), places.end(), lower);
+    // Most of the polygon's points lie outside the hole's box, told before the search.
+    Vec2 lo = places.front(), hi = places.back();
+    for (const Vec2& p : places) lo.y = std::min(lo.y, p.y), hi.y = std::max(hi.y, p.y);
     const bool touches = std::any_of(poly.begin(), poly.end(), [&](uint32_t v) {
-        return std::binary_search(places.begin(), places.end(), pts[v], lower);
+        const Vec2 p = pts[v];
+        return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y &&
+               std::binary_search(places.begin(), places.end(), p, lower);
     });
     for (int pass = 0; pass < 2 && at == n && touches; ++pass)
         for (size_t i = 0; i < hole.size() && at == n; ++i)
@@ -130,17 +135,25 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         };
         // The nearest visible vertex; else the nearest reached along a side (the hole touches a
         // side of the polygon where a face keeps a strip of no width); else the nearest of all.
-        // Nearest first, so that the search ends at the first visible one: taken from a heap, since
-        // it usually ends after a few of the polygon's points.
+        // Nearest first, so that the search ends at the first visible one: sorted a few at a time
+        // (each time the nearest of those left), since it usually ends after a few of the
+        // polygon's points.
         std::vector<std::pair<double, size_t>> byDistance(n);
         for (size_t i = 0; i < n; ++i) byDistance[i] = {lengthSquared(pts[poly[i]] - M), i};
-        const auto farther = std::greater<>();
-        std::make_heap(byDistance.begin(), byDistance.end(), farther);
+        constexpr size_t firstSorted = 16;
+        size_t sorted = 0;
+        auto sortNext = [&] {
+            const size_t more = std::min(n, std::max(2 * sorted, firstSorted));
+            std::partial_sort(byDistance.begin() + ptrdiff_t(sorted), byDistance.begin() + ptrdiff_t(more),
+                              byDistance.end());
+            sorted = more;
+        };
+        sortNext();
         const size_t nearest = byDistance.front().second;
         size_t best = n, along = n;
-        for (auto end = byDistance.end(); end != byDistance.begin(); --end) {
-            std::pop_heap(byDistance.begin(), end, farther);
-            const size_t i = end[-1].second;
+        for (size_t k = 0; k < n; ++k) {
+            if (k == sorted) sortNext();
+            const size_t i = byDistance[k].second;
             if (edges.contains(undirectedEdgeKey(poly[i], hole[m]))) continue;
             // The polygon's sides at P, past points at P's very place (a hole whose loop passes
             // each of its points twice, as where a cutter's cap lies on the face): a side of no
