@@ -918,7 +918,7 @@ CrossingShape crossingShape(const TaggedMesh& m, double tol, const std::array<ui
 double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t,
                      const std::array<uint32_t, 3>& u, const CrossingShape& ct, const CrossingShape& cu) {
     int shared = 0;
-    for (uint32_t v : t) shared += int(std::count(u.begin(), u.end(), v));
+    for (uint32_t v : t) shared += int(v == u[0]) + int(v == u[1]) + int(v == u[2]);
     if (shared >= 2) return 0;
     struct Side {
         std::array<Vec3, 3> p;
