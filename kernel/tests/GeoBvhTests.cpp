@@ -1,7 +1,7 @@
 // The search tree of the booleans' broad phase: a query reports every box it meets, once, on one
 // thread or on many, and in one order whether it starts at the root or at the leaves a box around
-// it meets; searched against itself, every overlapping pair once; and the boxes of large meshes,
-// made in ranges.
+// it meets; searched against another tree or itself, every overlapping pair once; and the boxes
+// of large meshes, made in ranges.
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/EngineInternal.h"
