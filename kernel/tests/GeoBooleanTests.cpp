@@ -300,6 +300,30 @@ TEST(GeoBoolean, CleanUpFoldsAFinOnAFaceAway) {
             << t[0] << " " << t[1] << " " << t[2];
 }
 
+// Edges a rounding long side by side along rings of a ball, neighbours sharing triangles, all
+// merge, and the mesh stays closed: each merge sees the triangles the merges before it moved. On
+// the large ball the passes run narrowed and on copies.
+TEST(GeoBoolean, NeighbouringShortEdgesAllMerge) {
+    struct Case {
+        int slices, stacks;
+        std::vector<int> rings;
+    };
+    for (const Case& c : {Case{32, 16, {8}}, Case{32, 16, {7, 8, 9}}, Case{160, 64, {20, 21, 22}}}) {
+        TaggedMesh ball = sphere({0, 0, 0}, 1, c.slices, c.stacks);
+        const size_t tris = ball.tris.size();
+        size_t shortened = 0;
+        for (int ring : c.rings)
+            for (int i = ring % 2; i + 1 < c.slices; i += 2) {
+                const uint32_t a = uint32_t(1 + (ring - 1) * c.slices + i);
+                ball.points[a + 1] = ball.points[a] + Vec3{1e-12, 0, 0};
+                ++shortened;
+            }
+        cleanMesh(ball);
+        EXPECT_EQ(problem(ball), "") << c.slices << " " << c.rings.size();
+        EXPECT_EQ(ball.tris.size(), tris - 2 * shortened) << c.slices << " " << c.rings.size();
+    }
+}
+
 // On a large mesh the clean-up mends what lies around the points asked about, and only that: of
 // three edges a rounding long, the two at those points (far apart, cleaned as regions of their
 // own) are merged, the far one is left.

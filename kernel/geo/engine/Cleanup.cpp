@@ -19,8 +19,10 @@
 #include <bit>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,19 +71,39 @@ double layerTolerance(const TaggedMesh& m) {
 namespace {
 
 // The triangles around each point, in the order of the triangles, as a step finds them before
-// it edits anything (it tells the triangles it removes by its own marks).
-struct Adjacency {
-    std::vector<uint32_t> start, tris;
+// it edits anything (it tells the triangles it removes by its own marks). A step that moves
+// triangles onto other points gives those points their new lists (`reset`): the lists of the
+// others may still hold triangles the step removed, never miss one it kept.
+class Adjacency {
+public:
     explicit Adjacency(const TaggedMesh& m) {
-        start.assign(m.points.size() + 1, 0);
+        start_.assign(m.points.size() + 1, 0);
         for (const auto& t : m.tris)
-            for (uint32_t v : t) ++start[v + 1];
-        for (size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
-        tris.resize(start.back());
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+            for (uint32_t v : t) ++start_[v + 1];
+        for (size_t i = 0; i + 1 < start_.size(); ++i) start_[i + 1] += start_[i];
+        tris_.resize(start_.back());
+        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
         for (uint32_t t = 0; t < m.tris.size(); ++t)
-            for (uint32_t v : m.tris[t]) tris[fill[v]++] = t;
+            for (uint32_t v : m.tris[t]) tris_[fill[v]++] = t;
     }
+    // The triangles at v, sorted; none for a point made after the adjacency.
+    std::span<const uint32_t> of(uint32_t v) const {
+        if (v < resetAt_.size() && resetAt_[v] != UINT32_MAX) return reset_[resetAt_[v]];
+        if (v + 1 >= start_.size()) return {};
+        return {tris_.data() + start_[v], tris_.data() + start_[v + 1]};
+    }
+    void reset(uint32_t v, std::vector<uint32_t> sorted) {
+        if (v >= resetAt_.size()) resetAt_.resize(size_t(v) + 1, UINT32_MAX);
+        if (resetAt_[v] == UINT32_MAX) resetAt_[v] = uint32_t(reset_.size()), reset_.emplace_back();
+        reset_[resetAt_[v]] = std::move(sorted);
+    }
+    // Adds a triangle numbered after all of a reset point's.
+    void append(uint32_t v, uint32_t t) { reset_[resetAt_[v]].push_back(t); }
+
+private:
+    std::vector<uint32_t> start_, tris_;
+    std::vector<uint32_t> resetAt_;            // per point, its place in reset_ or none
+    std::vector<std::vector<uint32_t>> reset_; // lists given by `reset`
 };
 
 // The given points and every point of a triangle at one of them.
@@ -165,14 +187,10 @@ bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>
             const Vec3& nk = facing[k];
             for (size_t l = k + 1; l < tris.size(); ++l)
                 if (!(dot(nk, facing[l]) >= 0)) n += wallInPlane(m, tris[k], tris[l]);
-            for (uint32_t x : tris[k]) {
-                if (x + 1 >= adj.start.size()) continue;
-                for (uint32_t i = adj.start[x]; i < adj.start[x + 1]; ++i) {
-                    const uint32_t u = adj.tris[i];
+            for (uint32_t x : tris[k])
+                for (uint32_t u : adj.of(x))
                     if (!dead[u] && dot(nk, normals[u]) < 0 && !std::binary_search(gone.begin(), gone.end(), u))
                         n += wallInPlane(m, tris[k], m.tris[u]);
-                }
-            }
         }
         return n;
     };
@@ -218,7 +236,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
                 shortEdges.push_back({0, std::min(order[i], order[i + 1]), std::max(order[i], order[i + 1])});
     if (shortEdges.empty()) return false;
     std::vector<bool> dead(m.tris.size(), false);
-    const Adjacency adj(m);
+    Adjacency adj(m);
     std::vector<Vec3> normals = normalsOf(m);
     for (auto& e : shortEdges) e[0] = groups.find(e[1]);
     std::sort(shortEdges.begin(), shortEdges.end());
@@ -232,25 +250,29 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     std::vector<size_t> path;
     auto tagCount = [&](uint32_t v) {
         tags.clear();
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
-            tags.push_back(uint64_t(m.origin[adj.tris[k]]) << 32 | m.faceIDs[adj.tris[k]]);
+        for (uint32_t t : adj.of(v))
+            if (!dead[t]) tags.push_back(uint64_t(m.origin[t]) << 32 | m.faceIDs[t]);
         std::sort(tags.begin(), tags.end());
         return std::unique(tags.begin(), tags.end()) - tags.begin();
     };
-    std::vector<bool> touched(m.tris.size(), false);
     auto cyclicEqual = [](const std::array<uint32_t, 3>& a, const std::array<uint32_t, 3>& b) {
         return a == b || a == std::array{b[1], b[2], b[0]} || a == std::array{b[2], b[0], b[1]};
     };
-    // Merges the sorted points `group`; false when nothing would change, when the mesh would not
-    // stay index-manifold or when a wall of no thickness would appear.
-    auto merge = [&](const std::vector<uint32_t>& group) {
-        around.clear();
-        for (uint32_t v : group)
-            around.insert(around.end(), adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]);
+    // Merges the sorted points `points`; false when nothing would change, when the mesh would not
+    // stay index-manifold or when a wall of no thickness would appear. A point an earlier merge of
+    // the pass left without triangles (merged into another, or its sliver closed) has no part.
+    std::vector<uint32_t> group;
+    auto merge = [&](const std::vector<uint32_t>& points) {
+        group.clear(), around.clear();
+        for (uint32_t v : points) {
+            const size_t before = around.size();
+            for (uint32_t t : adj.of(v))
+                if (!dead[t]) around.push_back(t);
+            if (around.size() > before) group.push_back(v);
+        }
+        if (group.size() < 2) return false;
         std::sort(around.begin(), around.end());
         around.erase(std::unique(around.begin(), around.end()), around.end());
-        // A neighbour merged in this pass: the group waits for the next, which sees its triangles.
-        if (std::any_of(around.begin(), around.end(), [&](uint32_t t) { return touched[t]; })) return false;
         uint32_t keep = group[0];
         for (size_t keepTags = 0; uint32_t v : group)
             if (const size_t tags = size_t(tagCount(v)); tags > keepTags) keep = v, keepTags = tags;
@@ -326,8 +348,15 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
             m.points.resize(m.points.size() - (fans - 1)), active.resize(m.points.size());
             return false;
         }
+        // The groups after this one see the triangles where they now lie.
+        for (uint32_t v : group) adj.reset(v, {});
+        for (uint32_t f = 1; f < fans; ++f) adj.reset(copyOf[f], {});
+        for (size_t k = 0; k < around.size(); ++k)
+            if (!gone[k])
+                for (uint32_t f = 0; f < fans; ++f)
+                    if (std::find(after[k].begin(), after[k].end(), copyOf[f]) != after[k].end())
+                        adj.append(copyOf[f], around[k]);
         for (size_t k = 0; k < around.size(); ++k) {
-            touched[around[k]] = true;
             if (gone[k])
                 dead[around[k]] = true;
             else
@@ -337,17 +366,18 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         return true;
     };
     bool changed = false;
-    std::vector<uint32_t> group;
+    std::vector<uint32_t> joined;
     for (size_t g0 = 0, g1; g0 < shortEdges.size(); g0 = g1) {
-        group.clear();
+        joined.clear();
         for (g1 = g0; g1 < shortEdges.size() && shortEdges[g1][0] == shortEdges[g0][0]; ++g1)
-            group.push_back(shortEdges[g1][1]), group.push_back(shortEdges[g1][2]);
-        std::sort(group.begin(), group.end());
-        group.erase(std::unique(group.begin(), group.end()), group.end());
-        bool merged = merge(group);
-        for (size_t k = g0; k < g1 && !merged && group.size() > 2; ++k)
-            merged = merge({shortEdges[k][1], shortEdges[k][2]});
-        changed = changed || merged;
+            joined.push_back(shortEdges[g1][1]), joined.push_back(shortEdges[g1][2]);
+        std::sort(joined.begin(), joined.end());
+        joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
+        if (merge(joined))
+            changed = true;
+        else if (joined.size() > 2)
+            for (size_t k = g0; k < g1; ++k)
+                if (merge({shortEdges[k][1], shortEdges[k][2]})) changed = true;
     }
     if (changed) removeDead(m, dead, slots);
     return changed;
@@ -361,8 +391,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
 // keep none.
 bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<uint32_t>* slots) {
     std::vector<bool> dead(m.tris.size(), false);
-    const Adjacency adj(m);
-    std::vector<bool> locked(m.points.size(), false);
+    Adjacency adj(m);
     std::vector<Vec3> normals = normalsOf(m);
     bool changed = false;
     auto parallel = [](const Vec3& a, const Vec3& b, double eps) {
@@ -374,31 +403,37 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[tr[(k + 1) % 3]] - m.points[tr[k]]));
         return length(n) <= tol * longest;
     };
-    std::vector<uint32_t> ring, ringW, crease, common, fan;
+    // The live triangles at a point, sorted: a collapse earlier in the pass may have removed some.
+    auto liveAt = [&](uint32_t v, std::vector<uint32_t>& out) {
+        out.clear();
+        for (uint32_t t : adj.of(v))
+            if (!dead[t]) out.push_back(t);
+    };
+    std::vector<uint32_t> atV, atW, ring, ringW, crease, common;
     std::vector<std::array<uint32_t, 3>> added;
-    std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, k): the triangle at adj.tris[k] runs w -> v
+    std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, t): triangle t runs w -> v
     for (uint32_t v = 0; v < m.points.size(); ++v) {
-        if (!active[v] || locked[v] || adj.start[v] == adj.start[v + 1]) continue;
+        if (!active[v]) continue;
+        liveAt(v, atV);
+        if (atV.empty()) continue;
         // The one-ring: for each triangle around v, the edge leaving v and the edge arriving.
         crease.clear();
         arriving.clear();
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
+        for (uint32_t t : atV)
             for (int c = 0; c < 3; ++c)
-                if (m.tris[adj.tris[k]][(c + 1) % 3] == v) arriving.push_back({m.tris[adj.tris[k]][c], k});
+                if (m.tris[t][(c + 1) % 3] == v) arriving.push_back({m.tris[t][c], t});
         std::sort(arriving.begin(), arriving.end());
         bool usable = true, fin = true;
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && fin; ++k)
-            fin = arealess(m.tris[adj.tris[k]], normals[adj.tris[k]]);
+        for (size_t k = 0; k < atV.size() && fin; ++k) fin = arealess(m.tris[atV[k]], normals[atV[k]]);
         // More than two creases keep the point whatever the other edges are.
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && usable && !fin && crease.size() <= 2; ++k) {
-            const uint32_t t = adj.tris[k];
+        for (size_t k = 0; k < atV.size() && usable && !fin && crease.size() <= 2; ++k) {
+            const uint32_t t = atV[k];
             const auto& tr = m.tris[t];
             const int i = tr[0] == v ? 0 : tr[1] == v ? 1 : 2;
             const uint32_t w = tr[(i + 1) % 3];
             // The triangle on the other side of edge v -> w runs w -> v (the last such, if several).
             const auto it = std::upper_bound(arriving.begin(), arriving.end(), std::pair{w, UINT32_MAX});
-            const uint32_t o =
-                it == arriving.begin() || std::prev(it)->first != w ? UINT32_MAX : adj.tris[std::prev(it)->second];
+            const uint32_t o = it == arriving.begin() || std::prev(it)->first != w ? UINT32_MAX : std::prev(it)->second;
             if (o == UINT32_MAX)
                 usable = false;
             else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] ||
@@ -407,8 +442,8 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         }
         if (!usable || (crease.size() != 0 && crease.size() != 2)) continue;
         ring.clear();
-        for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k)
-            for (uint32_t w : m.tris[adj.tris[k]])
+        for (uint32_t t : atV)
+            for (uint32_t w : m.tris[t])
                 if (w != v) ring.push_back(w);
         std::sort(ring.begin(), ring.end());
         ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
@@ -419,20 +454,20 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         } else
             ringW = ring;
         for (uint32_t w : ringW) {
-            if (locked[w]) continue;
             // Link condition: v and w share exactly the two vertices opposite their edge.
             common.clear();
-            for (uint32_t k = adj.start[w]; k < adj.start[w + 1]; ++k)
-                for (uint32_t x : m.tris[adj.tris[k]])
+            liveAt(w, atW);
+            for (uint32_t t : atW)
+                for (uint32_t x : m.tris[t])
                     if (x != w && x != v && std::binary_search(ring.begin(), ring.end(), x)) common.push_back(x);
             std::sort(common.begin(), common.end());
             common.erase(std::unique(common.begin(), common.end()), common.end());
             if (common.size() != 2) continue;
             bool ok = true;
-            for (uint32_t k = adj.start[v]; k < adj.start[v + 1] && ok; ++k) {
-                auto tr = m.tris[adj.tris[k]];
+            for (size_t k = 0; k < atV.size() && ok; ++k) {
+                auto tr = m.tris[atV[k]];
                 if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
-                const Vec3& before = normals[adj.tris[k]];
+                const Vec3& before = normals[atV[k]];
                 for (auto& x : tr)
                     if (x == v) x = w;
                 const Vec3 after = normal(m, tr);
@@ -442,17 +477,15 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
             }
             if (!ok) continue;
             added.clear();
-            fan.assign(adj.tris.begin() + adj.start[v], adj.tris.begin() + adj.start[v + 1]); // sorted
-            for (uint32_t t : fan) {
+            for (uint32_t t : atV) {
                 auto tr = m.tris[t];
                 if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
                 for (auto& x : tr)
                     if (x == v) x = w;
                 added.push_back(tr);
             }
-            if (addsWall(m, adj, dead, normals, added, fan)) continue;
-            for (uint32_t k = adj.start[v]; k < adj.start[v + 1]; ++k) {
-                const uint32_t t = adj.tris[k];
+            if (addsWall(m, adj, dead, normals, added, atV)) continue;
+            for (uint32_t t : atV) {
                 auto& tr = m.tris[t];
                 if (tr[0] == w || tr[1] == w || tr[2] == w) {
                     dead[t] = true;
@@ -462,9 +495,14 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
                     if (x == v) x = w;
                 normals[t] = normal(m, tr);
             }
-            locked[v] = locked[w] = true;
+            // The points after v in this pass see w's triangles as they now are.
+            std::erase_if(atW, [&](uint32_t t) { return dead[t]; });
+            std::erase_if(atV, [&](uint32_t t) { return dead[t]; });
+            std::vector<uint32_t> atBoth;
+            std::merge(atW.begin(), atW.end(), atV.begin(), atV.end(), std::back_inserter(atBoth));
+            adj.reset(w, std::move(atBoth)), adj.reset(v, {});
             active.mark(w);
-            for (uint32_t x : ring) locked[x] = true, active.mark(x);
+            for (uint32_t x : ring) active.mark(x);
             changed = true;
             break;
         }

@@ -153,13 +153,16 @@ struct Searched {
 };
 
 // Where a shell of the mesh passes through itself, its union with itself, unless that is flawed
-// (parts of the mesh lying on each other in one plane are not resolved) or fails.
+// or fails. Parts of the mesh lying on each other in one plane are not resolved by it, whatever it
+// ranks: the clean-up can close a wrongly joined result around them into a sound-looking mesh
+// that lacks the part wound twice, so such a mesh is told by its layers before the union.
 Searched searched(const TaggedMesh& mesh, const Cancellation* cancel) {
     Searched s;
     const std::vector<Shell> shells = shellsOf(mesh);
     s.crosses =
         std::any_of(shells.begin(), shells.end(), [&](const Shell& x) { return crossesItself(mesh, x, cancel); });
-    if (!s.crosses) return s;
+    if (!s.crosses || overlappingLayers(mesh, std::vector<bool>(mesh.points.size(), true)) == Layering::layers)
+        return s;
     try {
         TaggedMesh joined = booleanMeshes(mesh, mesh, BooleanKind::add, cancel);
         if (joined.rank != ResultRank::flawed) s.solid = std::move(joined);
