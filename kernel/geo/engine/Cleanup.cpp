@@ -332,6 +332,7 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         // Each point would keep its own fan and no triangle would go: nothing to do.
         if (fans == group.size() && std::none_of(gone.begin(), gone.end(), [](bool g) { return g; })) return false;
         std::vector<uint32_t> copyOf(fans, keep);
+        const auto firstCopy = uint32_t(m.points.size());
         for (uint32_t f = 1; f < fans; ++f) {
             copyOf[f] = uint32_t(m.points.size());
             m.points.push_back(m.points[keep]);
@@ -348,14 +349,14 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
             m.points.resize(m.points.size() - (fans - 1)), active.resize(m.points.size());
             return false;
         }
-        // The groups after this one see the triangles where they now lie.
+        // The groups after this one see the triangles where they now lie: at the kept point and
+        // its copies, none at the group's other points.
         for (uint32_t v : group) adj.reset(v, {});
         for (uint32_t f = 1; f < fans; ++f) adj.reset(copyOf[f], {});
         for (size_t k = 0; k < around.size(); ++k)
             if (!gone[k])
-                for (uint32_t f = 0; f < fans; ++f)
-                    if (std::find(after[k].begin(), after[k].end(), copyOf[f]) != after[k].end())
-                        adj.append(copyOf[f], around[k]);
+                for (uint32_t v : after[k])
+                    if (v == keep || v >= firstCopy) adj.append(v, around[k]);
         for (size_t k = 0; k < around.size(); ++k) {
             if (gone[k])
                 dead[around[k]] = true;
