@@ -352,10 +352,11 @@ TEST(GeoBoolean, ClosednessOfASmallCutIsCheckedWhereItCut) {
 
 // Faults between two triangles, found only where one of them (for crossings, both) touches the
 // points asked about: faces lying on each other in one plane up to rounding, as layers (facing one
-// way, a tiny face on a large one too, or a wall in an exact plane) or as sheets (facing opposite ways a rounding apart: a box on a
-// face tilted by a rounding, or through it by a rounding), and triangles crossing by more than
-// rounding (touching, crossing by a rounding or lying on each other is no crossing). Told which triangles came from which operand, layers are found alike;
-// those of one operand's triangles, where all their points are asked about.
+// way, a tiny face on a large one too, or a wall in an exact plane) or as sheets (facing opposite
+// ways a rounding apart: a box on a face tilted by a rounding, or through it by a rounding), and
+// triangles crossing by more than rounding, in the axes' planes or not (touching, crossing by a
+// rounding or lying on each other is no crossing). Told which triangles came from which operand,
+// layers are found alike; those of one operand's triangles, where all their points are asked about.
 TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     const double tilt = std::nextafter(2.0, 3.0);
     TaggedMesh tilted = box({2, 0, 0}, {3, 1, 1}, 1);
@@ -367,6 +368,12 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     TaggedMesh tinyTilted = box({2 - tiny, 0.5, 0.5}, {2, 0.5 + tiny, 0.5 + tiny}, 1);
     for (Vec3& p : tinyTilted.points)
         if (p.x == 2 && p.z > 0.5) p.x = std::nextafter(2.0, 1.0);
+    // A box through the face, turned about the x axis: its sides lie in no plane of the axes.
+    TaggedMesh turned = box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1);
+    for (Vec3& p : turned.points) {
+        const double y = p.y - 0.5, z = p.z - 0.5, c = std::cos(0.3), s = std::sin(0.3);
+        p.y = 0.5 + c * y - s * z, p.z = 0.5 + s * y + c * z;
+    }
     // Triangles of no area between four points from a to b, closed like a tetrahedron.
     auto flatShell = [](Vec3 a, Vec3 b) {
         TaggedMesh shell;
@@ -395,6 +402,7 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
         {"a box through a face by 1e-6", box({2 - 1e-6, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, none, true},
         {"a box through a face by a rounding", box({2 - 1e-14, 0.2, 0.2}, {3, 0.8, 0.8}, 1), false, sheets, false},
         {"a box across an edge", box({1.5, -0.5, 0.2}, {3, 0.5, 0.8}, 1), false, none, true},
+        {"a turned box through a face", turned, false, none, true},
         {"a box through a face, asked away from it", box({1.5, 0.2, 0.2}, {3, 0.8, 0.8}, 1), true, none, false},
         {"a flat shell through a face", flatShell({1.5, 0.3, 0.6}, {3, 0.3, 0.6}), false, none, true},
         {"a flat shell on a face", flatShell({2, 0.1, 0.5}, {2, 0.9, 0.5}), false, none, false}};

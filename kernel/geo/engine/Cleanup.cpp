@@ -1044,17 +1044,35 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     const double tol = layerTolerance(m);
     std::vector<uint32_t> at(m.tris.size(), UINT32_MAX);
     std::vector<CrossingShape> shapes;
+    // Each triangle at the active points by the axis whose coordinate its corners share exactly
+    // (0 to 2), or 3 where they share none. Two triangles of one axis lie in one plane or in
+    // parallel ones: their heights over each other are exactly equal, so they never cross, and
+    // a face cut around many holes or pockets would pair up thousands of them. The pairs are
+    // sought within the triangles of no axis and between different kinds.
+    constexpr int8_t noAxis = 3;
+    std::vector<int8_t> kind(m.tris.size(), -1);
     for (uint32_t t = 0; t < m.tris.size(); ++t)
-        if (const auto& tr = m.tris[t]; active[tr[0]] || active[tr[1]] || active[tr[2]])
+        if (const auto& tr = m.tris[t]; active[tr[0]] || active[tr[1]] || active[tr[2]]) {
             at[t] = uint32_t(shapes.size()), shapes.push_back(crossingShape(m, tol, tr));
+            const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
+            kind[t] = a.x == b.x && a.x == c.x   ? 0
+                      : a.y == b.y && a.y == c.y ? 1
+                      : a.z == b.z && a.z == c.z ? 2
+                                                 : noAxis;
+        }
     // A point placed off its faces makes the triangles around it cross each other or those
     // around other new points: the rest of the mesh is left as the operands had it.
-    return forEachPairAtPoints(
-        m, active, tol, true,
-        [&](uint32_t t, uint32_t u) {
-            return crossingDepth(m, tol, m.tris[t], m.tris[u], shapes[at[t]], shapes[at[u]]) > tol;
-        },
-        PairOrder::any);
+    auto crosses = [&](uint32_t t, uint32_t u) {
+        const auto [first, second] = std::minmax(t, u);
+        return crossingDepth(m, tol, m.tris[first], m.tris[second], shapes[at[first]], shapes[at[second]]) > tol;
+    };
+    auto ofKind = [&](int8_t k) { return [&kind, k](uint32_t t) { return kind[t] == k; }; };
+    const NearTree trees[noAxis + 1] = {
+        {m, tol, ofKind(0)}, {m, tol, ofKind(1)}, {m, tol, ofKind(2)}, {m, tol, ofKind(noAxis)}};
+    for (int8_t i = 0; i <= noAxis; ++i)
+        for (int8_t j = i == noAxis ? i : i + 1; j <= noAxis; ++j)
+            if (anyPairBetween(trees[i], trees[j], crosses)) return true;
+    return false;
 }
 
 bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {

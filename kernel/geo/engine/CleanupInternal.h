@@ -125,14 +125,12 @@ bool forEachPairWithin(const TaggedMesh& m, double tol, In&& in, Visit&& meet, P
     });
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them (or with `bothAtPoints` both) around
-// the active points, whose boxes padded by tol overlap, each pair once, until it returns true;
-// whether it did.
+// Calls visit(t, u) for each pair of triangles, one of them around the active points, whose boxes
+// padded by tol overlap, each pair once, until it returns true; whether it did.
 template <class Visit>
-bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, bool bothAtPoints,
-                         Visit&& visit, PairOrder order = PairOrder::fixed) {
+bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, Visit&& visit,
+                         PairOrder order = PairOrder::fixed) {
     auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
-    if (bothAtPoints) return forEachPairWithin(m, tol, isActive, visit, order);
     return forEachNearPair(
         m, tol, isActive, [](uint32_t) { return true; }, visit, order);
 }
@@ -151,7 +149,7 @@ bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, cons
         const Layering how = onEachOther(m, tol, m.tris[t], m.tris[u]);
         return how != Layering::none && visit(t, u, how);
     };
-    if (!second) return forEachPairAtPoints(m, active, tol, false, layered, order);
+    if (!second) return forEachPairAtPoints(m, active, tol, layered, order);
     auto count = [&](uint32_t t) {
         return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]);
     };
