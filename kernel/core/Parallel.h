@@ -5,7 +5,6 @@
 // caller once every thread has finished; a helper thread that cannot be started leaves its share
 // to the others; and a Cancellation stops work between tasks. No exception ever leaves a helper
 // thread.
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -70,26 +69,6 @@ void parallelFor(size_t count, size_t threads, Task&& task, const Cancellation* 
 template <class Task>
 void parallelChunks(size_t count, size_t grain, Task&& task, const Cancellation* cancel = nullptr) {
     parallelRanges(count, grain, std::ref(task), cancel);
-}
-
-/// Items per range that parallelSort sorts on one thread before merging.
-inline constexpr size_t sortRange = 16384;
-
-/// Sorts [first, last) by `less` as std::sort does: ranges of sortRange items on threads, then
-/// neighbouring ranges merged pairwise on threads. The ranges depend on the count alone, so equal
-/// items come out in one order however many threads run.
-template <class Iterator, class Less>
-void parallelSort(Iterator first, Iterator last, Less less, const Cancellation* cancel = nullptr) {
-    const size_t count = size_t(last - first);
-    parallelChunks(
-        count, sortRange, [&](size_t begin, size_t end) { std::sort(first + begin, first + end, less); }, cancel);
-    for (size_t width = sortRange; width < count; width *= 2)
-        parallelChunks(
-            count, 2 * width,
-            [&](size_t begin, size_t end) {
-                std::inplace_merge(first + begin, first + std::min(begin + width, end), first + end, less);
-            },
-            cancel);
 }
 
 /// Runs first() and second(), side by side when `apart`, else one after the other; exceptions

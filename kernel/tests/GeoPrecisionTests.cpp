@@ -62,7 +62,7 @@ TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
 }
 
 // The nearest of a list of values, found within one of equal width ranges: values crowded into
-// one range, bunched at the ends, or beyond the first and last must not lead it astray.
+// one range, bunched at the ends, negative, or beyond the first and last must not lead it astray.
 TEST(GeoPrecision, NearestValueOfAList) {
     struct Case {
         const char* name;
@@ -77,6 +77,9 @@ TEST(GeoPrecision, NearestValueOfAList) {
          {0, 1e-9, 2e-9, 3e-9, 100},
          {{1.4e-9, 1e-9}, {1.6e-9, 2e-9}, {60, 100}, {40, 3e-9}, {-1, 0}}},
         {"rounding at the range bounds", {0.1, 0.2, 0.3, 0.7}, {{0.3, 0.3}, {0.30000000000000004, 0.3}, {0.45, 0.3}}},
+        {"negative values below the positive ones",
+         {2, -3, 0.5, -0.25, 0, -1e-300},
+         {{-2, -3}, {-0.2, -0.25}, {-1e-299, -1e-300}, {0.3, 0.5}, {1.5, 2}}},
     };
     for (const Case& c : cases) {
         const NearestValues nearest(c.values);

@@ -131,28 +131,4 @@ TEST(Parallel, CapOfOneKeepsWorkOnTheCaller) {
     EXPECT_EQ(hardwareThreads(), cores);
 }
 
-TEST(Parallel, SortOrdersEveryItemAndTiesTheSameOnAnyNumberOfThreads) {
-    const size_t cores = hardwareThreads();
-    // Around the ranges sorted apart and merged: none, one, and several with a short last one.
-    for (const size_t count : {size_t(0), size_t(1), sortRange - 1, sortRange + 1, 5 * sortRange + 3}) {
-        // Few keys, many ties: each item remembers where it started.
-        std::vector<std::pair<int, uint32_t>> items(count);
-        for (uint32_t i = 0; i < count; ++i) items[i] = {int((i * 7919u) % 97u), i};
-        auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-        auto sorted = [&](size_t threads) {
-            limitThreads(threads);
-            auto v = items;
-            parallelSort(v.begin(), v.end(), byKey);
-            return v;
-        };
-        const auto one = sorted(1), all = sorted(cores);
-        limitThreads(cores);
-        EXPECT_TRUE(std::is_sorted(one.begin(), one.end(), byKey)) << count;
-        EXPECT_EQ(one, all) << count;
-        std::vector<bool> seen(count, false);
-        for (const auto& item : one) seen[item.second] = true;
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), std::ptrdiff_t(count)) << count;
-    }
-}
-
 } // namespace

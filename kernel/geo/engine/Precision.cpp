@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
+#include <utility>
 
 namespace TolvaKernel::geo {
 namespace {
@@ -18,6 +21,43 @@ constexpr auto before = [](const Vec3& a, const Vec3& b) { return std::tie(a.x, 
 
 // Points or values per range of work handed to a thread.
 constexpr size_t pointRange = 8192;
+
+// The bits of x as an unsigned number ordered as the values are: the sign bit set for a positive
+// value, every bit turned for a negative one. A zero of either sign counts as +0.
+uint64_t orderedBits(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x == 0 ? 0.0 : x);
+    return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+}
+
+// Sorts items by key(item), an unsigned 64-bit number, keeping the order of items of one key:
+// eleven bits of the key per pass, from the lowest, a pass skipped where all items share its
+// digit. The operands' coordinates are sorted at every boolean; a comparison sort, whose branches
+// on coordinates in no order go wrong about every other time, took most of the welding's time.
+template <class Item, class Key>
+void radixSort(std::vector<Item>& items, Key&& key) {
+    constexpr int digitBits = 11;
+    constexpr size_t digits = size_t(1) << digitBits;
+    std::vector<Item> other(items.size());
+    for (int shift = 0; shift < 64; shift += digitBits) {
+        std::array<size_t, digits> start{};
+        for (const Item& item : items) ++start[(key(item) >> shift) & (digits - 1)];
+        if (std::find(start.begin(), start.end(), items.size()) != start.end()) continue;
+        for (size_t d = 0, sum = 0; d < digits; ++d) sum += std::exchange(start[d], sum);
+        for (const Item& item : items) other[start[(key(item) >> shift) & (digits - 1)]++] = item;
+        items.swap(other);
+    }
+}
+
+// Sorts points by x, then y, then z (as `before`): by x in a radix sort, then each run of one x
+// (a face in a plane of the axes) by comparison.
+void sortPoints(std::vector<Vec3>& points) {
+    radixSort(points, [](const Vec3& p) { return orderedBits(p.x); });
+    for (auto run = points.begin(); run != points.end();) {
+        const auto end = std::find_if(run, points.end(), [&](const Vec3& p) { return p.x != run->x; });
+        std::sort(run, end, before);
+        run = end;
+    }
+}
 
 // Puts back the points of `moved` that would share a place with a point that was elsewhere in
 // `given`: two places of one mesh must not become one. Whether every point is then at a place of
@@ -54,7 +94,7 @@ std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixe
     targets.reserve(fixed.points.size()); // capacity never written takes no memory
     for (const Vec3& p : fixed.points)
         if (reachOfMoving.contains(p)) targets.push_back(p);
-    parallelSort(targets.begin(), targets.end(), before);
+    sortPoints(targets);
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
     std::vector<uint8_t> placed(moving.points.size(), 0); // bytes, not bits: ranges on threads write their own
     if (targets.empty()) return placed;
@@ -95,7 +135,7 @@ double resultPrecision(double precisionA, double precisionB, double size) {
 }
 
 NearestValues::NearestValues(std::vector<double> values) : values_(std::move(values)) {
-    parallelSort(values_.begin(), values_.end(), std::less<>());
+    radixSort(values_, orderedBits);
     values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
     const size_t n = values_.size();
     if (n == 0) return;
