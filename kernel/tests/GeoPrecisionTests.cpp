@@ -85,6 +85,14 @@ TEST(GeoPrecision, NearestValueOfAList) {
         const NearestValues nearest(c.values);
         for (const auto& [x, expected] : c.asked) EXPECT_EQ(nearest(x), expected) << c.name << " at " << x;
     }
+    // As many values as a large mesh has coordinates, sorted digit by digit rather than compared:
+    // -1250 to 1249.5 by halves, in no order.
+    std::vector<double> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(((i * 7919) % 5000 - 2500) * 0.5);
+    const NearestValues nearest(many);
+    for (const auto& [x, expected] :
+         {std::pair{-1000.3, -1000.5}, std::pair{-0.2, 0.0}, std::pair{1249.8, 1249.5}, std::pair{-9999.0, -1250.0}})
+        EXPECT_EQ(nearest(x), expected) << "many values at " << x;
 }
 
 // An operand whose parts touch overlaps itself once moved: two boxes touching along an edge, with

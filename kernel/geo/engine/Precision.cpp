@@ -29,12 +29,21 @@ uint64_t orderedBits(double x) {
     return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
 }
 
+// Items from which radixSort sorts by digits: below, its passes over every digit cost more than
+// comparing (a chain of small booleans sorts a few dozen coordinates at each).
+constexpr size_t radixFrom = 4096;
+
 // Sorts items by key(item), an unsigned 64-bit number, keeping the order of items of one key:
 // eleven bits of the key per pass, from the lowest, a pass skipped where all items share its
 // digit. The operands' coordinates are sorted at every boolean; a comparison sort, whose branches
-// on coordinates in no order go wrong about every other time, took most of the welding's time.
+// on coordinates in no order go wrong about every other time, took most of the welding's time on
+// large meshes.
 template <class Item, class Key>
 void radixSort(std::vector<Item>& items, Key&& key) {
+    if (items.size() < radixFrom) {
+        std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
+        return;
+    }
     constexpr int digitBits = 11;
     constexpr size_t digits = size_t(1) << digitBits;
     std::vector<Item> other(items.size());
@@ -51,6 +60,7 @@ void radixSort(std::vector<Item>& items, Key&& key) {
 // Sorts points by x, then y, then z (as `before`): by x in a radix sort, then each run of one x
 // (a face in a plane of the axes) by comparison.
 void sortPoints(std::vector<Vec3>& points) {
+    if (points.size() < radixFrom) return std::sort(points.begin(), points.end(), before);
     radixSort(points, [](const Vec3& p) { return orderedBits(p.x); });
     for (auto run = points.begin(); run != points.end();) {
         const auto end = std::find_if(run, points.end(), [&](const Vec3& p) { return p.x != run->x; });
