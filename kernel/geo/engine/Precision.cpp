@@ -29,8 +29,8 @@ uint64_t orderedBits(double x) {
     return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
 }
 
-// Items from which radixSort sorts by digits: below, its passes over every digit cost more than
-// comparing (a chain of small booleans sorts a few dozen coordinates at each).
+// Coordinates from which they are sorted by radix: below, the passes over every digit cost more
+// than comparing (a chain of small booleans sorts a few dozen coordinates at each).
 constexpr size_t radixFrom = 4096;
 
 // Sorts items by key(item), an unsigned 64-bit number, keeping the order of items of one key:
@@ -40,10 +40,6 @@ constexpr size_t radixFrom = 4096;
 // large meshes.
 template <class Item, class Key>
 void radixSort(std::vector<Item>& items, Key&& key) {
-    if (items.size() < radixFrom) {
-        std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
-        return;
-    }
     constexpr int digitBits = 11;
     constexpr size_t digits = size_t(1) << digitBits;
     std::vector<Item> other(items.size());
@@ -145,7 +141,10 @@ double resultPrecision(double precisionA, double precisionB, double size) {
 }
 
 NearestValues::NearestValues(std::vector<double> values) : values_(std::move(values)) {
-    radixSort(values_, orderedBits);
+    if (values_.size() < radixFrom)
+        std::sort(values_.begin(), values_.end());
+    else
+        radixSort(values_, orderedBits);
     values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
     const size_t n = values_.size();
     if (n == 0) return;
