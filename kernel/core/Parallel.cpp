@@ -26,6 +26,8 @@ size_t machineCores() {
 std::atomic<size_t> busyHelpers{0};
 // The cap set by limitThreads, 0 for none.
 std::atomic<size_t> threadCap{0};
+// HelpersAwake scopes alive.
+std::atomic<size_t> awakeScopes{0};
 
 // Takes up to `wanted` helpers from those the cap leaves free; how many it got.
 size_t takeHelpers(size_t wanted) {
@@ -48,9 +50,12 @@ void giveHelpers(size_t count) { busyHelpers.fetch_sub(count, std::memory_order_
 // helpers the call took until it is run or withdrawn: a helper that found no work left gives its
 // place back at once, to calls nested beside the caller's own work (the two sides of a
 // parallelInvoke rarely take as long as each other). A thread out of work, and a caller waiting
-// for its copies, spin a while before they sleep: a boolean posts work every few hundred
-// microseconds, some eighty times for two spheres of 65k triangles each, and a call took some fifty
-// microseconds with sleeping threads against thirty with spinning ones.
+// for its copies, spin a while before they sleep (for as long as a HelpersAwake lives): a boolean
+// posts work every few hundred microseconds, some eighty times for two spheres of 65k triangles
+// each, and on a virtual machine waking a sleeping thread took some 300 microseconds. Spinning
+// threads take the lock only when it is free, and a thread that ran a copy takes it only to wake
+// a caller asleep: seven threads queueing for the lock slept in turn, and a call whose work took
+// 40 microseconds on one thread took 57 on eight spinning ones (now 22).
 class HelperThreads {
 public:
     struct Job {
@@ -61,7 +66,7 @@ public:
 
     // Offers `job.unclaimed` copies of the job to the helper threads.
     void post(Job& job) {
-        const std::lock_guard lock(mutex_);
+        const std::unique_lock lock = lockSoon();
         start(job.unclaimed);
         if (threads_ == 0) {
             giveHelpers(std::exchange(job.unclaimed, 0));
@@ -76,17 +81,19 @@ public:
 
     // Withdraws the copies not taken and waits until the taken ones have finished.
     void finish(Job& job) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock = lockSoon();
         if (job.unclaimed > 0) {
             jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
             queued_.store(jobs_.size(), std::memory_order_relaxed);
             giveHelpers(std::exchange(job.unclaimed, 0));
         }
         lock.unlock();
-        auto finished = [&] { return job.running.load(std::memory_order_acquire) == 0; };
-        spinUntil(finished);
+        auto finished = [&] { return job.running.load() == 0; };
+        if (spinUntil(finished)) return;
         lock.lock();
+        ++sleepers_;
         done_.wait(lock, finished);
+        --sleepers_;
     }
 
 private:
@@ -102,19 +109,30 @@ private:
 
     // Spins until `ready()`, giving the core to other threads at each turn, for `spinning` at most.
     template <class Ready>
-    static void spinUntil(Ready&& ready) {
+    static bool spinUntil(Ready&& ready) {
         const auto until = std::chrono::steady_clock::now() + spinning;
-        while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        for (;;) {
+            if (ready()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::yield();
+        }
     }
 
     void serve() {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(mutex_, std::defer_lock);
         for (;;) {
-            if (jobs_.empty()) {
-                lock.unlock();
-                spinUntil([&] { return queued_.load(std::memory_order_relaxed) > 0; });
+            // Spinning, a thread takes the lock only when it is free: one that waited for it would
+            // sleep, and be woken late, while the others claim their copies.
+            auto offered = [&] { return queued_.load(std::memory_order_relaxed) > 0 && lock.try_lock(); };
+            bool claimed;
+            do claimed = spinUntil(offered);
+            while (!claimed && keepAwake());
+            if (!claimed) {
                 lock.lock();
                 wake_.wait(lock, [&] { return !jobs_.empty(); });
+            } else if (jobs_.empty()) {
+                lock.unlock();
+                continue;
             }
             Job* job = jobs_.front();
             if (--job->unclaimed == 0) jobs_.pop_front(), queued_.store(jobs_.size(), std::memory_order_relaxed);
@@ -122,12 +140,26 @@ private:
             lock.unlock();
             (*job->work)(); // never throws: the work catches what its tasks throw
             giveHelpers(1);
-            lock.lock();
             // Nothing of the job is read once its last copy is done: its caller may have returned.
-            const bool withdrawn = job->unclaimed == 0;
-            if (job->running.fetch_sub(1, std::memory_order_acq_rel) == 1 && withdrawn) done_.notify_all();
+            // A caller counts itself asleep before it looks at `running` a last time, so it is seen.
+            if (job->running.fetch_sub(1) == 1 && sleepers_.load() > 0) {
+                lock.lock();
+                done_.notify_all();
+                lock.unlock();
+            }
         }
     }
+
+    // The lock, taken by trying a while before waiting for it.
+    std::unique_lock<std::mutex> lockSoon() {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        for (int i = 0; i < 64; ++i)
+            if (lock.try_lock()) return lock;
+        lock.lock();
+        return lock;
+    }
+
+    static bool keepAwake() { return awakeScopes.load(std::memory_order_relaxed) > 0 && hardwareThreads() > 1; }
 
     // How long a thread out of work, or a caller waiting for its copies, spins before it sleeps.
     static constexpr std::chrono::microseconds spinning{200};
@@ -137,6 +169,7 @@ private:
     std::deque<Job*> jobs_;
     std::atomic<size_t> queued_{0}; // jobs_.size(), read by the spinning threads without the lock
     size_t threads_ = 0;
+    std::atomic<size_t> sleepers_{0}; // callers asleep on done_
 };
 
 // Never destroyed: parked threads wait on it until the process ends.
@@ -150,6 +183,10 @@ HelperThreads& helperThreads() {
 void Cancellation::check() const {
     if (cancelled()) throw Cancelled();
 }
+
+HelpersAwake::HelpersAwake() { awakeScopes.fetch_add(1, std::memory_order_relaxed); }
+
+HelpersAwake::~HelpersAwake() { awakeScopes.fetch_sub(1, std::memory_order_relaxed); }
 
 size_t hardwareThreads() {
     const size_t cap = threadCap.load(std::memory_order_relaxed);

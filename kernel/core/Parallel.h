@@ -43,6 +43,19 @@ size_t hardwareThreads();
 /// fewer than `threads - 1` run, so one core is measured with 1. Helpers running keep going.
 void limitThreads(size_t threads);
 
+/// While one lives, parked helper threads keep spinning instead of going to sleep. Work that
+/// posts many short calls with serial steps between them (a boolean posts some eighty) would
+/// otherwise wake sleeping threads at nearly every call, and on some machines a wake takes longer
+/// than a short call's work. Scopes nest; helpers spin only while the cap allows more than one
+/// thread.
+class HelpersAwake {
+public:
+    HelpersAwake();
+    ~HelpersAwake();
+    HelpersAwake(const HelpersAwake&) = delete;
+    HelpersAwake& operator=(const HelpersAwake&) = delete;
+};
+
 /// The work behind parallelFor, parallelChunks and parallelInvoke below, which hand it their
 /// tasks as std::functions made from references to them: a task made a std::function itself is
 /// copied, often to the heap, and a small boolean makes many calls.

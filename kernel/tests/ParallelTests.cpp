@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -67,17 +68,44 @@ TEST(Parallel, FailureComesBackAfterEveryTaskFinished) {
 // Helper threads outlive the calls: a call whose work is done before a helper took it must take
 // its offer back, and one whose helper runs must wait for it, or a helper would run a finished
 // call's work. Many short calls, nested in some, meet both.
+// The same with the helpers kept spinning between calls.
 TEST(Parallel, ShortCallsOneAfterAnotherRunEachTaskOnce) {
-    std::atomic<int> wrong{0};
-    for (int call = 0; call < 2000; ++call) {
-        std::array<std::atomic<int>, 3> runs{};
-        parallelFor(runs.size(), hardwareThreads(), [&](size_t i) {
-            if (call % 4 == 0) parallelFor(2, hardwareThreads(), [](size_t) {});
-            ++runs[i];
-        });
-        for (const auto& r : runs) wrong += r.load() != 1;
+    for (const bool awake : {false, true}) {
+        std::optional<HelpersAwake> spinning;
+        if (awake) spinning.emplace();
+        std::atomic<int> wrong{0};
+        for (int call = 0; call < 2000; ++call) {
+            std::array<std::atomic<int>, 3> runs{};
+            parallelFor(runs.size(), hardwareThreads(), [&](size_t i) {
+                if (call % 4 == 0) parallelFor(2, hardwareThreads(), [](size_t) {});
+                ++runs[i];
+            });
+            for (const auto& r : runs) wrong += r.load() != 1;
+        }
+        EXPECT_EQ(wrong.load(), 0) << "helpers kept awake: " << awake;
     }
-    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A caller whose own work is done waits for a helper's; once it has spun a while it sleeps, and
+// the helper that finishes must wake it (a missed wake hangs here).
+TEST(Parallel, CallerAsleepIsWokenWhenTheHelperFinishes) {
+    if (hardwareThreads() < 2) GTEST_SKIP() << "one core: no helper to wait for";
+    for (int call = 0; call < 20; ++call) {
+        std::atomic<bool> helperStarted{false};
+        std::atomic<int> ran{0};
+        parallelInvoke(
+            true,
+            [&] {
+                while (!helperStarted) std::this_thread::yield();
+                ++ran;
+            },
+            [&] {
+                helperStarted = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(call % 2 == 0 ? 3 : 0));
+                ++ran;
+            });
+        EXPECT_EQ(ran.load(), 2);
+    }
 }
 
 TEST(Parallel, NestedCallsStayWithinTheCores) {
