@@ -107,10 +107,10 @@ private:
         } catch (const std::system_error&) {}
     }
 
-    // Spins until `ready()`, giving the core to other threads at each turn, for `spinning` at most.
+    // Spins until `ready()`, giving the core to other threads at each turn, for `most` at most.
     template <class Ready>
-    static bool spinUntil(Ready&& ready) {
-        const auto until = std::chrono::steady_clock::now() + spinning;
+    static bool spinUntil(Ready&& ready, std::chrono::microseconds most = spinning) {
+        const auto until = std::chrono::steady_clock::now() + most;
         for (;;) {
             if (ready()) return true;
             if (std::chrono::steady_clock::now() >= until) return false;
@@ -124,9 +124,7 @@ private:
             // Spinning, a thread takes the lock only when it is free: one that waited for it would
             // sleep, and be woken late, while the others claim their copies.
             auto offered = [&] { return queued_.load(std::memory_order_relaxed) > 0 && lock.try_lock(); };
-            bool claimed;
-            do claimed = spinUntil(offered);
-            while (!claimed && keepAwake());
+            const bool claimed = spinUntil(offered, keepAwake() ? awakeSpinning : spinning);
             if (!claimed) {
                 lock.lock();
                 wake_.wait(lock, [&] { return !jobs_.empty(); });
@@ -161,8 +159,10 @@ private:
 
     static bool keepAwake() { return awakeScopes.load(std::memory_order_relaxed) > 0 && hardwareThreads() > 1; }
 
-    // How long a thread out of work, or a caller waiting for its copies, spins before it sleeps.
-    static constexpr std::chrono::microseconds spinning{200};
+    // How long a thread out of work, or a caller waiting for its copies, spins before it sleeps;
+    // and a thread out of work while a HelpersAwake lives, so that a long serial step of the work
+    // costs one wake of the helpers, not its length of all cores' time.
+    static constexpr std::chrono::microseconds spinning{200}, awakeSpinning{10'000};
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;

@@ -43,11 +43,11 @@ size_t hardwareThreads();
 /// fewer than `threads - 1` run, so one core is measured with 1. Helpers running keep going.
 void limitThreads(size_t threads);
 
-/// While one lives, parked helper threads keep spinning instead of going to sleep. Work that
-/// posts many short calls with serial steps between them (a boolean posts some eighty) would
-/// otherwise wake sleeping threads at nearly every call, and on some machines a wake takes longer
-/// than a short call's work. Scopes nest; helpers spin only while the cap allows more than one
-/// thread.
+/// While one lives, parked helper threads spin for up to 10 ms between calls instead of a fifth
+/// of a millisecond before they sleep. Work that posts many short calls with serial steps between
+/// them (a boolean posts some eighty) would otherwise wake sleeping threads at nearly every call,
+/// and on some machines a wake takes longer than a short call's work. Scopes nest; helpers spin
+/// longer only while the cap allows more than one thread.
 class HelpersAwake {
 public:
     HelpersAwake();
