@@ -50,7 +50,7 @@ void giveHelpers(size_t count) { busyHelpers.fetch_sub(count, std::memory_order_
 // helpers the call took until it is run or withdrawn: a helper that found no work left gives its
 // place back at once, to calls nested beside the caller's own work (the two sides of a
 // parallelInvoke rarely take as long as each other). A thread out of work, and a caller waiting
-// for its copies, spin a while before they sleep (for as long as a HelpersAwake lives): a boolean
+// for its copies, spin a while before they sleep (longer while a HelpersAwake lives): a boolean
 // posts work every few hundred microseconds, some eighty times for two spheres of 65k triangles
 // each, and on a virtual machine waking a sleeping thread took some 300 microseconds. Spinning
 // threads take the lock only when it is free, and a thread that ran a copy takes it only to wake
