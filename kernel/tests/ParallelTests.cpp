@@ -67,8 +67,8 @@ TEST(Parallel, FailureComesBackAfterEveryTaskFinished) {
 
 // Helper threads outlive the calls: a call whose work is done before a helper took it must take
 // its offer back, and one whose helper runs must wait for it, or a helper would run a finished
-// call's work. Many short calls, nested in some, meet both.
-// The same with the helpers kept spinning between calls.
+// call's work. Many short calls, nested in some, meet both, with the helpers left to sleep
+// between calls and kept spinning.
 TEST(Parallel, ShortCallsOneAfterAnotherRunEachTaskOnce) {
     for (const bool awake : {false, true}) {
         std::optional<HelpersAwake> spinning;
