@@ -436,6 +436,34 @@ TEST(GeoBoolean, FacesOnEachOtherAndCrossingsAreFound) {
     }
 }
 
+// Faces on each other are sought by the axis they face nearest. A sliver lying on a face may
+// face further round than the face by the tilt its points' rounding allows, across the bisector
+// between two axes: it is found all the same, as are faces facing along the bisector.
+TEST(GeoBoolean, FacesOnEachOtherAreFoundWhicheverWayTheyFace) {
+    TaggedMesh base = box({0, 0, 0}, {2, 1, 1});
+    const double tol = 1e-10 * length(Vec3{2, 1, 1}); // what the checks read as one plane, for the box
+    // Long along z, 10 tol wide along y, its far point 0.9 tol off the face at x = 2: its normal
+    // is turned some 5° from the face's towards y, facing the same way.
+    TaggedMesh sliver;
+    sliver.points = {{2, 0.5, 0.2}, {2 - 0.9 * tol, 0.5 + 10 * tol, 0.5}, {2, 0.5, 0.8}};
+    sliver.tris = {{0, 1, 2}};
+    sliver.origin = {1}, sliver.faceIDs = {0};
+    struct Case {
+        const char* name;
+        TaggedMesh other;
+    };
+    const Case cases[] = {{"a sliver on a face", sliver}, {"the same box twice", box({0, 0, 0}, {2, 1, 1}, 1)}};
+    for (const Case& c : cases)
+        for (const double degrees : {0.0, 42.0, 45.0, 135.0}) {
+            TaggedMesh m = base;
+            m.append(c.other);
+            const double a = degrees * std::numbers::pi / 180, cs = std::cos(a), sn = std::sin(a);
+            for (Vec3& p : m.points) p = {cs * p.x - sn * p.y, sn * p.x + cs * p.y, p.z};
+            const std::vector<bool> active(m.points.size(), true);
+            EXPECT_EQ(overlappingLayers(m, active), Layering::layers) << c.name << ", turned " << degrees << "°";
+        }
+}
+
 // Two cubes sharing a face leave a wall between them. It is found from a point on it or from a
 // point of a triangle that reaches it, not from a cube apart.
 TEST(GeoBoolean, WallsNearActivePointsAreFound) {

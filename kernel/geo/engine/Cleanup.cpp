@@ -1026,16 +1026,45 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
 
 } // namespace
 
+uint8_t facingAxes(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t) {
+    const Vec3 n = normal(m, t);
+    const double twiceArea = length(n);
+    if (!(twiceArea > 0)) return 0; // onEachOther pairs it with nothing
+    double longest = 0;
+    for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[t[(k + 1) % 3]] - m.points[t[k]]));
+    // Points within tol of a plane on both sides tilt the triangle from it by at most the angle
+    // whose sine is 2 tol over its smallest height; a direction that far from the normal (or
+    // from its opposite) differs from it by at most that angle in each coordinate.
+    const double tiltSine = 2 * tol * longest / twiceArea;
+    if (!(tiltSine < 1)) return 0b111;
+    const double reach = 2 * (std::asin(tiltSine) + tolerance::normalRounding);
+    const double a[3] = {std::fabs(n.x) / twiceArea, std::fabs(n.y) / twiceArea, std::fabs(n.z) / twiceArea};
+    const double most = std::max({a[0], a[1], a[2]});
+    uint8_t axes = 0;
+    for (int k = 0; k < 3; ++k)
+        if (a[k] + reach >= most) axes |= uint8_t(1 << k);
+    return axes;
+}
+
 Layering overlappingLayers(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second) {
+    // Triangles on each other face one way up to a tilt: searched by the axis they face nearest,
+    // a face cut around many holes no longer meets the walls of the holes.
+    std::vector<uint8_t> axes(m.tris.size());
+    const double tol = m.points.empty() ? 0 : layerTolerance(m);
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t) axes[t] = facingAxes(m, tol, m.tris[t]);
+    });
     // Layers are the worst there is: the search stops at the first.
     std::atomic<bool> sheets{false};
-    const bool layers = forEachLayerPair(
-        m, active, second,
-        [&](uint32_t, uint32_t, Layering how) {
-            if (how == Layering::sheets) sheets.store(true, std::memory_order_relaxed);
-            return how == Layering::layers;
-        },
-        PairOrder::any);
+    bool layers = false;
+    for (int axis = 0; axis < 3 && !layers; ++axis)
+        layers = forEachLayerPair(
+            m, active, second,
+            [&](uint32_t, uint32_t, Layering how) {
+                if (how == Layering::sheets) sheets.store(true, std::memory_order_relaxed);
+                return how == Layering::layers;
+            },
+            PairOrder::any, &axes, axis);
     return layers ? Layering::layers : sheets ? Layering::sheets : Layering::none;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -125,43 +126,45 @@ bool forEachPairWithin(const TaggedMesh& m, double tol, In&& in, Visit&& meet, P
     });
 }
 
-// Calls visit(t, u) for each pair of triangles, one of them around the active points, whose boxes
-// padded by tol overlap, each pair once, until it returns true; whether it did.
-template <class Visit>
-bool forEachPairAtPoints(const TaggedMesh& m, const std::vector<bool>& active, double tol, Visit&& visit,
-                         PairOrder order = PairOrder::fixed) {
-    auto isActive = [&](uint32_t t) { return active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]; };
-    return forEachNearPair(
-        m, tol, isActive, [](uint32_t) { return true; }, visit, order);
-}
+/// The axes (bits 0 to 2) nearest to which the normal of triangle t may lie where t lies on
+/// another triangle with area, up to `tol` (see onEachOther): its own nearest, and each nearest
+/// to a direction that the tilt allowed by its points' reach from the other's plane turns it to.
+/// Two triangles on each other have an axis in common; a triangle of no area has none.
+uint8_t facingAxes(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t);
 
 // Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
 // lie on each other with area (see onEachOther), until it returns true; whether it did. Given which
 // triangles came from the `second` operand, where neither operand had layers of its own, a pair
 // of one operand's triangles is looked at only where both are made of active points: a triangle
-// that keeps a point of its operand keeps its place beside that operand's others.
+// that keeps a point of its operand keeps its place beside that operand's others. Given each
+// triangle's facingAxes, only the pairs whose first axis in common is `axis`.
 template <class Visit>
 bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second,
-                      Visit&& visit, PairOrder order = PairOrder::fixed) {
+                      Visit&& visit, PairOrder order = PairOrder::fixed, const std::vector<uint8_t>* axes = nullptr,
+                      int axis = 0) {
     if (m.points.empty()) return false;
     const double tol = layerTolerance(m);
+    auto facing = [&](uint32_t t) { return !axes || ((*axes)[t] >> axis & 1) != 0; };
     auto layered = [&](uint32_t t, uint32_t u) {
+        if (axes && std::countr_zero(unsigned((*axes)[t] & (*axes)[u])) != axis) return false;
         const Layering how = onEachOther(m, tol, m.tris[t], m.tris[u]);
         return how != Layering::none && visit(t, u, how);
     };
-    if (!second) return forEachPairAtPoints(m, active, tol, layered, order);
     auto count = [&](uint32_t t) {
         return int(active[m.tris[t][0]]) + int(active[m.tris[t][1]]) + int(active[m.tris[t][2]]);
     };
+    if (!second)
+        return forEachNearPair(
+            m, tol, [&](uint32_t t) { return count(t) > 0 && facing(t); }, facing, layered, order);
     const std::vector<bool>& side = *second;
     for (bool s : {false, true}) {
         // Triangles of side s at active points against the other side's; the other side's at
         // active points were met in the first pass.
-        auto inTree = [&](uint32_t t) { return side[t] == s && count(t) > 0; };
-        auto asks = [&](uint32_t u) { return side[u] != s && (!s || count(u) == 0); };
+        auto inTree = [&](uint32_t t) { return side[t] == s && count(t) > 0 && facing(t); };
+        auto asks = [&](uint32_t u) { return side[u] != s && (!s || count(u) == 0) && facing(u); };
         if (forEachNearPair(m, tol, inTree, asks, layered, order)) return true;
     }
-    auto allActive = [&](uint32_t t) { return count(t) == 3; };
+    auto allActive = [&](uint32_t t) { return count(t) == 3 && facing(t); };
     return forEachPairWithin(
         m, tol, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); }, order);
 }

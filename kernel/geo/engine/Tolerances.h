@@ -102,6 +102,9 @@ inline constexpr double grazingSine = 1e-6;
 inline constexpr double coplanarSquared = 1e-20;
 /// Sine within which faces count as one plane and edges as one line in the clean-up.
 inline constexpr double flatSine = 1e-9;
+/// An angle, in radians, above the rounding of a triangle's unit normal: the checks' search for
+/// faces on each other widens each triangle's tilt by it.
+inline constexpr double normalRounding = 1e-9;
 
 // --- The turned framings of the ladder ---
 
