@@ -1076,15 +1076,20 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     // Each triangle at the active points by the axis whose coordinate its corners share exactly
     // (0 to 2), or 3 where they share none. Two triangles of one axis lie in one plane or in
     // parallel ones: their heights over each other are exactly equal, so they never cross, and
-    // a face cut around many holes or pockets would pair up thousands of them. The pairs are
-    // sought within the triangles of no axis and between different kinds.
+    // a face cut around many holes or pockets would pair up thousands of them. Nor does a
+    // triangle cross one lying in a plane of an axis unless its corners lie beyond that plane on
+    // both sides (the heights over such a plane are differences of one coordinate, exact in
+    // sign): the walls of pockets, which reach up to the face around them, are not paired with
+    // it. A triangle too thin to have a plane counts as of no axis: it crosses as its longest
+    // side, which can pass through a triangle that reaches no further than its line.
     constexpr int8_t noAxis = 3;
     std::vector<int8_t> kind(m.tris.size(), -1);
     for (uint32_t t = 0; t < m.tris.size(); ++t)
         if (const auto& tr = m.tris[t]; active[tr[0]] || active[tr[1]] || active[tr[2]]) {
             at[t] = uint32_t(shapes.size()), shapes.push_back(crossingShape(m, tol, tr));
             const Vec3 &a = m.points[tr[0]], &b = m.points[tr[1]], &c = m.points[tr[2]];
-            kind[t] = a.x == b.x && a.x == c.x   ? 0
+            kind[t] = shapes.back().thin         ? noAxis
+                      : a.x == b.x && a.x == c.x ? 0
                       : a.y == b.y && a.y == c.y ? 1
                       : a.z == b.z && a.z == c.z ? 2
                                                  : noAxis;
@@ -1095,12 +1100,14 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
         const auto [first, second] = std::minmax(t, u);
         return crossingDepth(m, tol, m.tris[first], m.tris[second], shapes[at[first]], shapes[at[second]]) > tol;
     };
-    auto ofKind = [&](int8_t k) { return [&kind, k](uint32_t t) { return kind[t] == k; }; };
-    const NearTree trees[noAxis + 1] = {
-        {m, tol, ofKind(0)}, {m, tol, ofKind(1)}, {m, tol, ofKind(2)}, {m, tol, ofKind(noAxis)}};
-    for (int8_t i = 0; i <= noAxis; ++i)
-        for (int8_t j = i == noAxis ? i : i + 1; j <= noAxis; ++j)
-            if (anyPairBetween(trees[i], trees[j], crosses)) return true;
+    const NearTree none(m, tol, [&](uint32_t t) { return kind[t] == noAxis; });
+    if (anyPairBetween(none, none, crosses)) return true;
+    for (int8_t k = 0; k < noAxis; ++k) {
+        const NearTree flat(m, tol, [&](uint32_t t) { return kind[t] == k; }, {k, false});
+        if (flat.near.empty()) continue;
+        const NearTree through(m, tol, [&](uint32_t t) { return kind[t] > k; }, {k, true});
+        if (anyPairBetween(flat, through, crosses)) return true;
+    }
     return false;
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -41,14 +43,23 @@ enum class PairOrder { fixed, any };
 // Triangles from which a search for pairs is shared out among threads: below, that costs more.
 inline constexpr size_t sharedPairSearchFrom = 2048;
 
-// The boxes, padded by tol, of the triangles t with inTree(t), and the tree over them.
+// Along one axis, boxes as their triangles reach (`flat`, for triangles lying in a plane of the
+// axis) or just within that (`strictlyWithin`): a box of the second kind meets one of the first
+// only where its triangle reaches beyond that plane on both sides.
+struct AlongAxis {
+    int axis = -1; // none: boxes padded by tol along every axis
+    bool strictlyWithin = false;
+};
+
+// The boxes, padded by tol (but `along`), of the triangles t with inTree(t), and the tree over them.
 struct NearTree {
     std::vector<uint32_t> near; // the triangles, in order
     std::vector<Box> boxes;
     Box all;
     Bvh bvh;
     template <class InTree>
-    NearTree(const TaggedMesh& m, double tol, InTree&& inTree) : bvh(gather(m, tol, inTree)) {}
+    NearTree(const TaggedMesh& m, double tol, InTree&& inTree, AlongAxis along = {})
+        : bvh(gather(m, tol, inTree, along)) {}
     NearTree(const NearTree&) = delete; // the tree holds on to the boxes
     Box boxOf(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t) const {
         Box b;
@@ -58,11 +69,21 @@ struct NearTree {
 
 private:
     template <class InTree>
-    std::span<const Box> gather(const TaggedMesh& m, double tol, InTree& inTree) {
+    std::span<const Box> gather(const TaggedMesh& m, double tol, InTree& inTree, AlongAxis along) {
         // Capacity never written takes no memory.
         near.reserve(m.tris.size()), boxes.reserve(m.tris.size());
-        for (uint32_t t = 0; t < m.tris.size(); ++t)
-            if (inTree(t)) near.push_back(t), boxes.push_back(boxOf(m, tol, m.tris[t])), all.add(boxes.back());
+        for (uint32_t t = 0; t < m.tris.size(); ++t) {
+            if (!inTree(t)) continue;
+            Box b = boxOf(m, tol, m.tris[t]);
+            if (const int k = along.axis; k >= 0) {
+                double lo = m.points[m.tris[t][0]][k], hi = lo;
+                for (uint32_t v : m.tris[t]) lo = std::min(lo, m.points[v][k]), hi = std::max(hi, m.points[v][k]);
+                constexpr double inf = std::numeric_limits<double>::infinity();
+                b.lo[k] = along.strictlyWithin ? std::nextafter(lo, inf) : lo;
+                b.hi[k] = along.strictlyWithin ? std::nextafter(hi, -inf) : hi;
+            }
+            near.push_back(t), boxes.push_back(b), all.add(b);
+        }
         return boxes;
     }
 };
