@@ -1033,8 +1033,10 @@ uint8_t facingAxes(const TaggedMesh& m, double tol, const std::array<uint32_t, 3
     double longest = 0;
     for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[t[(k + 1) % 3]] - m.points[t[k]]));
     // Points within tol of a plane on both sides tilt the triangle from it by at most the angle
-    // whose sine is 2 tol over its smallest height; a direction that far from the normal (or
-    // from its opposite) differs from it by at most that angle in each coordinate.
+    // whose sine is 2 tol over its smallest height. A unit direction that far from the normal (or
+    // from its opposite) differs from it by at most that angle in each coordinate, so an axis is
+    // nearest to it only where the normal's part along the axis falls short of its largest part
+    // by at most twice the angle.
     const double tiltSine = 2 * tol * longest / twiceArea;
     if (!(tiltSine < 1)) return 0b111;
     const double reach = 2 * (std::asin(tiltSine) + tolerance::normalRounding);
@@ -1050,7 +1052,7 @@ Layering overlappingLayers(const TaggedMesh& m, const std::vector<bool>& active,
     // Triangles on each other face one way up to a tilt: searched by the axis they face nearest,
     // a face cut around many holes no longer meets the walls of the holes.
     std::vector<uint8_t> axes(m.tris.size());
-    const double tol = m.points.empty() ? 0 : layerTolerance(m);
+    const double tol = layerTolerance(m);
     parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
         for (size_t t = begin; t < end; ++t) axes[t] = facingAxes(m, tol, m.tris[t]);
     });
