@@ -3,6 +3,7 @@
 // faces) or by all of them as one operand, random chains of integer boxes, a batch union of 1000
 // overlapping boxes, and the fixed cost of a boolean of two boxes. Every row runs on one core
 // (threads:1), all but the last on all of them too (threads:0), timed by the clock on the wall.
+#include "bench/GeoBooleanRows.h"
 #include "kernel/core/Parallel.h"
 #include "kernel/tests/support/BoxChains.h"
 #include "kernel/tests/support/MeshFixtures.h"
@@ -17,6 +18,7 @@
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
 using namespace TolvaKernel::geo::fixtures;
+using namespace TolvaKernel::BenchFixtures;
 
 namespace {
 
@@ -32,8 +34,7 @@ void onOneAndAllCores(benchmark::internal::Benchmark* b) {
 void sphereUnion(benchmark::State& state) {
     capThreads(state, 1);
     const int slices = int(state.range(0));
-    const TaggedMesh a = sphere({0, 0, 0}, 1, slices, slices / 2),
-                     b = sphere({0.3, 0.2, 0.1}, 1, slices, slices / 2, 1);
+    const TaggedMesh a = offsetSphere(slices, false), b = offsetSphere(slices, true);
     size_t tris = 0;
     for (auto _ : state) tris = booleanMeshes(a, b, BooleanKind::add).tris.size();
     state.counters["input_triangles"] = double(a.tris.size() + b.tris.size());
@@ -62,28 +63,22 @@ void sphereUnionNumberedAtRandom(benchmark::State& state) {
             for (uint32_t& v : t) v = place[v];
         return m;
     };
-    const TaggedMesh a = renumbered(sphere({0, 0, 0}, 1, 256, 128)),
-                     b = renumbered(sphere({0.3, 0.2, 0.1}, 1, 256, 128, 1));
+    const TaggedMesh a = renumbered(offsetSphere(256, false)), b = renumbered(offsetSphere(256, true));
     size_t tris = 0;
     for (auto _ : state) tris = booleanMeshes(a, b, BooleanKind::add).tris.size();
     state.counters["result_triangles"] = double(tris);
 }
 BENCHMARK(sphereUnionNumberedAtRandom)->Apply(onOneAndAllCores);
 
-// The 100 cylinders of radius 2 from z0 up `height` that drill the plate below, 10 mm apart.
-TaggedMesh plateCutter(int i, double z0, double height) {
-    return cylinder({5 + 10.0 * (i % 10), 5 + 10.0 * (i / 10), z0}, 2, height, 64, 1);
-}
-
 // A 100×100×3 plate cut by the 100 cylinders one after another. Each cut's operands are numbered 0
 // and 1, as a call through the C interface numbers them.
 size_t cutPlate(double z0, double height) {
-    TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
+    TaggedMesh drilled = plate();
     for (int i = 0; i < 100; ++i) {
-        plate.origin.assign(plate.tris.size(), 0);
-        plate = booleanMeshes(plate, plateCutter(i, z0, height), BooleanKind::subtract);
+        drilled.origin.assign(drilled.tris.size(), 0);
+        drilled = booleanMeshes(drilled, plateCutter(i, z0, height), BooleanKind::subtract);
     }
-    return plate.tris.size();
+    return drilled.tris.size();
 }
 
 void plateWith100Holes(benchmark::State& state) {
@@ -114,13 +109,9 @@ BENCHMARK(plateWith100FlushCuts)
 // from a sketch on a face is.
 void plateCutsAsOneOperand(benchmark::State& state) {
     capThreads(state, 1);
-    const double z0[] = {-1, 0, 1}, height[] = {5, 3, 2};
-    const int cut = int(state.range(0));
-    const TaggedMesh plate = box({0, 0, 0}, {100, 100, 3});
-    TaggedMesh cutters;
-    for (int i = 0; i < 100; ++i) cutters.append(plateCutter(i, z0[cut], height[cut]));
+    const TaggedMesh whole = plate(), cutters = plateCutters(int(state.range(0)));
     size_t tris = 0;
-    for (auto _ : state) tris = booleanMeshes(plate, cutters, BooleanKind::subtract).tris.size();
+    for (auto _ : state) tris = booleanMeshes(whole, cutters, BooleanKind::subtract).tris.size();
     state.counters["result_triangles"] = double(tris);
 }
 BENCHMARK(plateCutsAsOneOperand)
@@ -152,11 +143,7 @@ BENCHMARK(randomBoxChains)->Apply(onOneAndAllCores);
 
 void batchUnionOf1000Boxes(benchmark::State& state) {
     capThreads(state, 0);
-    std::vector<TaggedMesh> boxes;
-    for (int i = 0; i < 1000; ++i) {
-        const Vec3 at{double(i % 10), double(i / 10 % 10), double(i / 100)};
-        boxes.push_back(box(at, at + Vec3{1.3, 1.2, 1.1}, uint32_t(i)));
-    }
+    const std::vector<TaggedMesh> boxes = overlappingBoxes();
     size_t tris = 0;
     for (auto _ : state) tris = unionMeshes(boxes).tris.size();
     state.counters["result_triangles"] = double(tris);

@@ -1,33 +1,86 @@
 // The packaged corefinement on the sphere unions of bench_geo_boolean, as the yardstick the
 // engine is measured against; run beside it on one machine, it also tells how that machine
-// compares with another where figures were taken.
+// compares with another where figures were taken. Then rows of bench_geo_boolean each timed just
+// after the yardstick, pair by pair.
+#include "bench/GeoBooleanRows.h"
 #include "bench/SurfaceMesh.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
+using namespace TolvaKernel::BenchFixtures;
 
 namespace {
 
-using BenchFixtures::surfaceMesh;
 using Mesh = BenchFixtures::SurfaceMesh;
+
+size_t corefinedUnion(const TaggedMesh& a, const TaggedMesh& b) {
+    Mesh ma = surfaceMesh(a), mb = surfaceMesh(b), out;
+    CGAL::Polygon_mesh_processing::corefine_and_compute_union(ma, mb, out);
+    return out.number_of_faces();
+}
 
 void corefinedSphereUnion(benchmark::State& state) {
     const int slices = int(state.range(0));
-    const TaggedMesh a = fixtures::sphere({0, 0, 0}, 1, slices, slices / 2);
-    const TaggedMesh b = fixtures::sphere({0.3, 0.2, 0.1}, 1, slices, slices / 2, 1);
+    const TaggedMesh a = offsetSphere(slices, false), b = offsetSphere(slices, true);
     size_t faces = 0;
-    for (auto _ : state) {
-        Mesh ma = surfaceMesh(a), mb = surfaceMesh(b), out;
-        CGAL::Polygon_mesh_processing::corefine_and_compute_union(ma, mb, out);
-        faces = out.number_of_faces();
-    }
+    for (auto _ : state) faces = corefinedUnion(a, b);
     state.counters["result_triangles"] = double(faces);
 }
 BENCHMARK(corefinedSphereUnion)->Arg(256)->Arg(512)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// This machine's speed swings within seconds, by half and back, so rows timed a minute apart from
+// the yardstick compare badly with figures taken elsewhere. Here each pair times the 65k sphere
+// union by corefinement and then the row; the row's time scaled to the reference machine (where
+// that union took 568 ms) is its time × 568 / the yardstick's, median over the pairs.
+void againstYardstick(benchmark::State& state) {
+    constexpr int pairs = 15;
+    constexpr double referenceYardstick = 568; // ms, on the machine the reference figures come from
+    const TaggedMesh a = offsetSphere(256, false), b = offsetSphere(256, true);
+    const TaggedMesh whole = plate(), pockets = plateCutters(2);
+    const std::vector<TaggedMesh> boxes = overlappingBoxes();
+    // The rows: the 65k sphere union on one core and on all, the 100 pockets cut as one operand
+    // and the batch union of 1000 boxes on one core.
+    const std::function<void()> rows[] = {
+        [&] { benchmark::DoNotOptimize(booleanMeshes(a, b, BooleanKind::add)); },
+        [&] { benchmark::DoNotOptimize(booleanMeshes(a, b, BooleanKind::add)); },
+        [&] { benchmark::DoNotOptimize(booleanMeshes(whole, pockets, BooleanKind::subtract)); },
+        [&] { benchmark::DoNotOptimize(unionMeshes(boxes)); }};
+    const int row = int(state.range(0));
+    auto milliseconds = [](auto&& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ours, yardstick, scaled;
+    for (auto _ : state)
+        for (int i = 0; i < pairs; ++i) {
+            limitThreads(1);
+            yardstick.push_back(milliseconds([&] { benchmark::DoNotOptimize(corefinedUnion(a, b)); }));
+            limitThreads(row == 1 ? SIZE_MAX : 1);
+            ours.push_back(milliseconds(rows[row]));
+            scaled.push_back(ours.back() * referenceYardstick / yardstick.back());
+        }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ours_ms"] = median(ours);
+    state.counters["yardstick_ms"] = median(yardstick);
+    state.counters["scaled_ms"] = median(scaled);
+    state.counters["scaled_best"] = *std::min_element(scaled.begin(), scaled.end());
+    state.counters["scaled_worst"] = *std::max_element(scaled.begin(), scaled.end());
+}
+BENCHMARK(againstYardstick)->ArgName("row")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
