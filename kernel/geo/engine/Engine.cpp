@@ -114,6 +114,9 @@ constexpr size_t itemRange = 16384;
 // Triangles per range of the vertex normals' shares, each three arc cosines: finer ranges keep
 // every thread busy to the end.
 constexpr size_t sharesRange = 2048;
+// Room made in a table of the crossing search's answers for each edge searched: a table grown
+// as it fills costs more than a larger one made at once.
+constexpr size_t answersPerEdge = 4;
 
 // The part of an operand the boolean looks at: the triangles that meet `reach` (the other
 // operand's box grown by far more than rounding) or, for a `column`, the column above it up to
@@ -862,7 +865,6 @@ struct Decisions {
             return *table;
         }
         static constexpr int offset = 8; // above any answer's size: the numbers kept are not negative
-        static constexpr size_t answersPerEdge = 4;
         size_t room_;
         std::optional<PairTable> vertexTri_, crossing_;
         PairTable* sharedCrossings_;
@@ -1439,7 +1441,8 @@ private:
         // triangle beside the other: small operands, searched in one range each on one thread,
         // decide each pair once for both.
         std::optional<PairTable> crossings;
-        if (threads == 1 && parts.size() == 2) crossings.emplace(P.edgeVert.size() + Q.edgeVert.size());
+        if (threads == 1 && parts.size() == 2)
+            crossings.emplace(answersPerEdge * (P.edgeVert.size() + Q.edgeVert.size()));
         parallelFor(
             parts.size(), threads,
             [&](size_t part) {
