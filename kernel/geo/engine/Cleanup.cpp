@@ -1024,8 +1024,10 @@ double crossingDepth(const TaggedMesh& m, double tol, const std::array<uint32_t,
     return depth;
 }
 
-} // namespace
-
+// The axes (bits 0 to 2) nearest to which the normal of triangle t may lie where t lies on
+// another triangle with area, up to `tol` (see onEachOther): its own nearest, and each nearest
+// to a direction that the tilt allowed by its points' reach from the other's plane turns it to.
+// Two triangles on each other have an axis in common; a triangle of no area has none.
 uint8_t facingAxes(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t) {
     const Vec3 n = normal(m, t);
     const double twiceArea = length(n);
@@ -1047,6 +1049,8 @@ uint8_t facingAxes(const TaggedMesh& m, double tol, const std::array<uint32_t, 3
         if (a[k] + reach >= most) axes |= uint8_t(1 << k);
     return axes;
 }
+
+} // namespace
 
 Layering overlappingLayers(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second) {
     // Triangles on each other face one way up to a tilt: searched by the axis they face nearest,

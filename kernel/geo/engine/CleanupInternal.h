@@ -62,25 +62,27 @@ struct NearTree {
         : bvh(gather(m, tol, inTree, along)) {}
     NearTree(const NearTree&) = delete; // the tree holds on to the boxes
     Box boxOf(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t) const {
-        Box b;
-        for (uint32_t v : t) b.add(m.points[v]);
-        return b.padded(tol);
+        return around(m, t).padded(tol);
     }
 
 private:
+    static Box around(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+        Box b;
+        for (uint32_t v : t) b.add(m.points[v]);
+        return b;
+    }
     template <class InTree>
     std::span<const Box> gather(const TaggedMesh& m, double tol, InTree& inTree, AlongAxis along) {
         // Capacity never written takes no memory.
         near.reserve(m.tris.size()), boxes.reserve(m.tris.size());
         for (uint32_t t = 0; t < m.tris.size(); ++t) {
             if (!inTree(t)) continue;
-            Box b = boxOf(m, tol, m.tris[t]);
+            const Box tight = around(m, m.tris[t]);
+            Box b = tight.padded(tol);
             if (const int k = along.axis; k >= 0) {
-                double lo = m.points[m.tris[t][0]][k], hi = lo;
-                for (uint32_t v : m.tris[t]) lo = std::min(lo, m.points[v][k]), hi = std::max(hi, m.points[v][k]);
                 constexpr double inf = std::numeric_limits<double>::infinity();
-                b.lo[k] = along.strictlyWithin ? std::nextafter(lo, inf) : lo;
-                b.hi[k] = along.strictlyWithin ? std::nextafter(hi, -inf) : hi;
+                b.lo[k] = along.strictlyWithin ? std::nextafter(tight.lo[k], inf) : tight.lo[k];
+                b.hi[k] = along.strictlyWithin ? std::nextafter(tight.hi[k], -inf) : tight.hi[k];
             }
             near.push_back(t), boxes.push_back(b), all.add(b);
         }
@@ -147,18 +149,13 @@ bool forEachPairWithin(const TaggedMesh& m, double tol, In&& in, Visit&& meet, P
     });
 }
 
-/// The axes (bits 0 to 2) nearest to which the normal of triangle t may lie where t lies on
-/// another triangle with area, up to `tol` (see onEachOther): its own nearest, and each nearest
-/// to a direction that the tilt allowed by its points' reach from the other's plane turns it to.
-/// Two triangles on each other have an axis in common; a triangle of no area has none.
-uint8_t facingAxes(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t);
-
 // Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
 // lie on each other with area (see onEachOther), until it returns true; whether it did. Given which
 // triangles came from the `second` operand, where neither operand had layers of its own, a pair
 // of one operand's triangles is looked at only where both are made of active points: a triangle
-// that keeps a point of its operand keeps its place beside that operand's others. Given each
-// triangle's facingAxes, only the pairs whose first axis in common is `axis`.
+// that keeps a point of its operand keeps its place beside that operand's others. Given for each
+// triangle the axes it may face nearest (bits 0 to 2), only the pairs whose first axis in common
+// is `axis`.
 template <class Visit>
 bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second,
                       Visit&& visit, PairOrder order = PairOrder::fixed, const std::vector<uint8_t>* axes = nullptr,
