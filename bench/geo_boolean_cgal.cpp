@@ -51,12 +51,16 @@ void againstYardstick(benchmark::State& state) {
     const std::vector<TaggedMesh> boxes = overlappingBoxes();
     // The rows: the 65k sphere union on one core and on all, the 100 pockets cut as one operand
     // and the batch union of 1000 boxes on one core.
-    const std::function<void()> rows[] = {
-        [&] { benchmark::DoNotOptimize(booleanMeshes(a, b, BooleanKind::add)); },
-        [&] { benchmark::DoNotOptimize(booleanMeshes(a, b, BooleanKind::add)); },
-        [&] { benchmark::DoNotOptimize(booleanMeshes(whole, pockets, BooleanKind::subtract)); },
-        [&] { benchmark::DoNotOptimize(unionMeshes(boxes)); }};
-    const int row = int(state.range(0));
+    const auto spheres = [&] { benchmark::DoNotOptimize(booleanMeshes(a, b, BooleanKind::add)); };
+    const struct {
+        size_t threads;
+        std::function<void()> run;
+    } rows[] = {{1, spheres},
+                {SIZE_MAX, spheres},
+                {1, [&] { benchmark::DoNotOptimize(booleanMeshes(whole, pockets, BooleanKind::subtract)); }},
+                {1, [&] { benchmark::DoNotOptimize(unionMeshes(boxes)); }}};
+    const auto& row = rows[state.range(0)];
+    limitThreads(row.threads); // the yardstick runs on one core whatever the cap
     auto milliseconds = [](auto&& run) {
         const auto start = std::chrono::steady_clock::now();
         run();
@@ -65,10 +69,8 @@ void againstYardstick(benchmark::State& state) {
     std::vector<double> ours, yardstick, scaled;
     for (auto _ : state)
         for (int i = 0; i < pairs; ++i) {
-            limitThreads(1);
             yardstick.push_back(milliseconds([&] { benchmark::DoNotOptimize(corefinedUnion(a, b)); }));
-            limitThreads(row == 1 ? SIZE_MAX : 1);
-            ours.push_back(milliseconds(rows[row]));
+            ours.push_back(milliseconds(row.run));
             scaled.push_back(ours.back() * referenceYardstick / yardstick.back());
         }
     auto median = [](std::vector<double> v) {
