@@ -148,10 +148,12 @@ private:
         }
     }
 
-    // The lock, taken by trying a while before waiting for it.
+    // The lock, taken by trying a while before waiting for it: it is held only for a few
+    // operations at a time, and a thread that waits for it sleeps.
     std::unique_lock<std::mutex> lockSoon() {
+        constexpr int tries = 64;
         std::unique_lock lock(mutex_, std::defer_lock);
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < tries; ++i)
             if (lock.try_lock()) return lock;
         lock.lock();
         return lock;
