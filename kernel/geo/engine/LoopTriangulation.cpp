@@ -128,9 +128,17 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         // The hole's sides at M, past points at M's very place: the bridge must leave M outside
         // the hole, which a bridge through the hole's inside touching only such points would not.
         const Vec2 before = leavingPoint(pts, hole, m, false, 0), after = leavingPoint(pts, hole, m, true, 0);
+        // A bridge is short beside the loops it may cross: most of their sides lie wholly to one
+        // side of its box, told before the orientations.
         auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
-            for (size_t i = 0; i < loop.size(); ++i)
-                if (properlyCross(a, b, pts[loop[i]], pts[loop[(i + 1) % loop.size()]])) return true;
+            const Vec2 lo = min(a, b), hi = max(a, b);
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const Vec2 c = pts[loop[i]], d = pts[loop[(i + 1) % loop.size()]];
+                if (std::max(c.x, d.x) < lo.x || std::min(c.x, d.x) > hi.x || std::max(c.y, d.y) < lo.y ||
+                    std::min(c.y, d.y) > hi.y)
+                    continue;
+                if (properlyCross(a, b, c, d)) return true;
+            }
             return false;
         };
         // The nearest visible vertex; else the nearest reached along a side (the hole touches a
@@ -143,10 +151,13 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         constexpr size_t firstSorted = 16;
         size_t sorted = 0;
         auto sortNext = [&] {
-            const size_t more = std::min(n, std::max(2 * sorted, firstSorted));
-            std::partial_sort(byDistance.begin() + ptrdiff_t(sorted), byDistance.begin() + ptrdiff_t(more),
-                              byDistance.end());
-            sorted = more;
+            // Selected, then sorted: a partial sort's heap costs a logarithm per point of the
+            // polygon, and a plate's face bridges a hundred holes into one of thousands.
+            const auto from = byDistance.begin() + ptrdiff_t(sorted);
+            const auto to = byDistance.begin() + ptrdiff_t(std::min(n, std::max(2 * sorted, firstSorted)));
+            std::nth_element(from, to, byDistance.end());
+            std::sort(from, to);
+            sorted = size_t(to - byDistance.begin());
         };
         sortNext();
         const size_t nearest = byDistance.front().second;
