@@ -42,7 +42,11 @@ BENCHMARK(corefinedSphereUnion)->Arg(256)->Arg(512)->Arg(720)->Unit(benchmark::k
 // This machine's speed swings within seconds, by half and back, so rows timed a minute apart from
 // the yardstick compare badly with figures taken elsewhere. Here each pair times the 65k sphere
 // union by corefinement and then the row; the row's time scaled to the reference machine (where
-// that union took 568 ms) is its time × 568 / the yardstick's, median over the pairs.
+// that union took 568 ms) is its time × 568 / the yardstick's, median over the pairs. The reference
+// figures were timed in loops, each run after one like it: so is each of the pair here, run twice
+// and timed the second time. The row's first run, just after the other library's, is cold (its
+// threads asleep, its memory out of the caches), as a user's first boolean after a pause:
+// `scaled_cold_ms`.
 void againstYardstick(benchmark::State& state) {
     constexpr int pairs = 15;
     constexpr double referenceYardstick = 568; // ms, on the machine the reference figures come from
@@ -66,10 +70,13 @@ void againstYardstick(benchmark::State& state) {
         run();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
-    std::vector<double> ours, yardstick, scaled;
+    const auto corefined = [&] { benchmark::DoNotOptimize(corefinedUnion(a, b)); };
+    std::vector<double> ours, yardstick, scaled, scaledCold;
     for (auto _ : state)
         for (int i = 0; i < pairs; ++i) {
-            yardstick.push_back(milliseconds([&] { benchmark::DoNotOptimize(corefinedUnion(a, b)); }));
+            milliseconds(corefined);
+            yardstick.push_back(milliseconds(corefined));
+            scaledCold.push_back(milliseconds(row.run) * referenceYardstick / yardstick.back());
             ours.push_back(milliseconds(row.run));
             scaled.push_back(ours.back() * referenceYardstick / yardstick.back());
         }
@@ -80,6 +87,7 @@ void againstYardstick(benchmark::State& state) {
     state.counters["ours_ms"] = median(ours);
     state.counters["yardstick_ms"] = median(yardstick);
     state.counters["scaled_ms"] = median(scaled);
+    state.counters["scaled_cold_ms"] = median(scaledCold);
     state.counters["scaled_best"] = *std::min_element(scaled.begin(), scaled.end());
     state.counters["scaled_worst"] = *std::max_element(scaled.begin(), scaled.end());
 }
