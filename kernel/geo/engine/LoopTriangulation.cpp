@@ -129,15 +129,18 @@ void bridge(const std::vector<Vec2>& pts, std::vector<uint32_t>& poly, const std
         // the hole, which a bridge through the hole's inside touching only such points would not.
         const Vec2 before = leavingPoint(pts, hole, m, false, 0), after = leavingPoint(pts, hole, m, true, 0);
         // A bridge is short beside the loops it may cross: most of their sides lie wholly to one
-        // side of its box, told before the orientations.
+        // side of its box, told before the orientations. Each side runs from the point before,
+        // without a division per side.
         auto blocked = [&](Vec2 a, Vec2 b, const std::vector<uint32_t>& loop) {
+            if (loop.empty()) return false;
             const Vec2 lo = min(a, b), hi = max(a, b);
-            for (size_t i = 0; i < loop.size(); ++i) {
-                const Vec2 c = pts[loop[i]], d = pts[loop[(i + 1) % loop.size()]];
-                if (std::max(c.x, d.x) < lo.x || std::min(c.x, d.x) > hi.x || std::max(c.y, d.y) < lo.y ||
-                    std::min(c.y, d.y) > hi.y)
-                    continue;
-                if (properlyCross(a, b, c, d)) return true;
+            Vec2 c = pts[loop.back()];
+            for (uint32_t v : loop) {
+                const Vec2 d = pts[v];
+                if (std::max(c.x, d.x) >= lo.x && std::min(c.x, d.x) <= hi.x && std::max(c.y, d.y) >= lo.y &&
+                    std::min(c.y, d.y) <= hi.y && properlyCross(a, b, c, d))
+                    return true;
+                c = d;
             }
             return false;
         };
