@@ -61,8 +61,12 @@ TaggedMesh unionTree(std::vector<TaggedMesh> level, const Cancellation* cancel) 
     return level.empty() ? TaggedMesh{} : std::move(level[0]);
 }
 
-// Blocks of at most this many meshes are joined as sets that do not touch (see apartSets).
-constexpr size_t blockSize = 64;
+// Blocks of at most this many meshes are joined as sets that do not touch (see apartSets). A
+// boolean costs more than its work on meshes of a few hundred triangles (its tables and buffers
+// made afresh), so fewer, larger blocks pay: 1000 overlapping boxes on a grid take 63 booleans in
+// blocks of 128 against 191 in blocks of 64, a sixth less time on one core and on all; blocks of
+// 256 took 31 and were faster still on one core but left half of eight cores idle.
+constexpr size_t blockSize = 128;
 
 // Cuts `ids` into blocks of at most blockSize meshes near each other in space, in an order that
 // keeps neighbouring blocks near each other: a k-d split of their boxes' centres at the middle of
