@@ -475,7 +475,7 @@ public:
               std::vector<std::array<uint32_t, 3>>& tris)
         : pts_(pts), tris_(tris), across_(3 * tris.size(), UINT32_MAX), loopSide_(3 * tris.size(), false),
           sides_(3 * tris.size()) {
-        PairTable along(3 * tris.size()), loopSides(tris.size());
+        PairTable along(3 * tris.size());
         for (uint32_t t = 0; t < tris.size(); ++t)
             for (int k = 0; k < 3; ++k) {
                 const uint32_t u = tris[t][k], v = tris[t][(k + 1) % 3];
@@ -483,14 +483,16 @@ public:
                 along.set(directedEdgeKey(u, v), 3 * t + uint32_t(k));
                 sides_.set(undirectedEdgeKey(u, v), 0);
             }
-        for (const auto& loop : loops)
-            for (size_t i = 0; i < loop.size(); ++i)
-                loopSides.set(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]), 0);
         for (uint32_t t = 0; t < tris.size(); ++t)
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t u = tris[t][k], v = tris[t][(k + 1) % 3];
-                across_[3 * t + uint32_t(k)] = along.find(directedEdgeKey(v, u));
-                loopSide_[3 * t + uint32_t(k)] = loopSides.contains(undirectedEdgeKey(u, v));
+            for (int k = 0; k < 3; ++k)
+                across_[3 * t + uint32_t(k)] = along.find(directedEdgeKey(tris[t][(k + 1) % 3], tris[t][k]));
+        // A loop's side is a side of the triangles either way round: each way is one half-side at
+        // most, as no side runs twice one way.
+        for (const auto& loop : loops)
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const uint32_t u = loop[i], v = loop[(i + 1) % loop.size()];
+                for (const uint64_t key : {directedEdgeKey(u, v), directedEdgeKey(v, u)})
+                    if (const uint32_t h = along.find(key); h != UINT32_MAX) loopSide_[h] = true;
             }
         valid_ = true;
     }
