@@ -70,6 +70,13 @@ double layerTolerance(const TaggedMesh& m) {
 
 namespace {
 
+// The length of a triangle's longest side.
+double longestSide(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+    double longest = 0;
+    for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[t[(k + 1) % 3]] - m.points[t[k]]));
+    return longest;
+}
+
 // The triangles around each point, in the order of the triangles, as a step finds them before
 // it edits anything (it tells the triangles it removes by its own marks). A step that moves
 // triangles onto other points gives those points their new lists (`reset`): the lists of the
@@ -400,9 +407,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
     };
     // Whether a triangle of that normal lies within tol of its longest side.
     auto arealess = [&](const std::array<uint32_t, 3>& tr, const Vec3& n) {
-        double longest = 0;
-        for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[tr[(k + 1) % 3]] - m.points[tr[k]]));
-        return length(n) <= tol * longest;
+        return length(n) <= tol * longestSide(m, tr);
     };
     // The live triangles at a point, sorted: a collapse earlier in the pass may have removed some.
     auto liveAt = [&](uint32_t v, std::vector<uint32_t>& out) {
@@ -1032,14 +1037,12 @@ uint8_t facingAxes(const TaggedMesh& m, double tol, const std::array<uint32_t, 3
     const Vec3 n = normal(m, t);
     const double twiceArea = length(n);
     if (!(twiceArea > 0)) return 0; // onEachOther pairs it with nothing
-    double longest = 0;
-    for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[t[(k + 1) % 3]] - m.points[t[k]]));
     // Points within tol of a plane on both sides tilt the triangle from it by at most the angle
     // whose sine is 2 tol over its smallest height. A unit direction that far from the normal (or
     // from its opposite) differs from it by at most that angle in each coordinate, so an axis is
     // nearest to it only where the normal's part along the axis falls short of its largest part
     // by at most twice the angle.
-    const double tiltSine = 2 * tol * longest / twiceArea;
+    const double tiltSine = 2 * tol * longestSide(m, t) / twiceArea;
     if (!(tiltSine < 1)) return 0b111;
     const double reach = 2 * (std::asin(tiltSine) + tolerance::normalRounding);
     const double a[3] = {std::fabs(n.x) / twiceArea, std::fabs(n.y) / twiceArea, std::fabs(n.z) / twiceArea};
