@@ -1068,7 +1068,7 @@ Layering overlappingLayers(const TaggedMesh& m, const std::vector<bool>& active,
     bool layers = false;
     for (int axis = 0; axis < 3 && !layers; ++axis)
         layers = forEachLayerPair(
-            m, active, second,
+            m, tol, active, second,
             [&](uint32_t, uint32_t, Layering how) {
                 if (how == Layering::sheets) sheets.store(true, std::memory_order_relaxed);
                 return how == Layering::layers;

@@ -150,18 +150,17 @@ bool forEachPairWithin(const TaggedMesh& m, double tol, In&& in, Visit&& meet, P
 }
 
 // Calls visit(t, u, how) for each pair of triangles, one of them around the active points, that
-// lie on each other with area (see onEachOther), until it returns true; whether it did. Given which
-// triangles came from the `second` operand, where neither operand had layers of its own, a pair
-// of one operand's triangles is looked at only where both are made of active points: a triangle
-// that keeps a point of its operand keeps its place beside that operand's others. Given for each
-// triangle the axes it may face nearest (bits 0 to 2), only the pairs whose first axis in common
-// is `axis`.
+// lie on each other with area within `tol` (the mesh's layerTolerance, see onEachOther), until it
+// returns true; whether it did. Given which triangles came from the `second` operand, where
+// neither operand had layers of its own, a pair of one operand's triangles is looked at only where
+// both are made of active points: a triangle that keeps a point of its operand keeps its place
+// beside that operand's others. Given for each triangle the axes it may face nearest (bits 0 to
+// 2), only the pairs whose first axis in common is `axis`.
 template <class Visit>
-bool forEachLayerPair(const TaggedMesh& m, const std::vector<bool>& active, const std::vector<bool>* second,
+bool forEachLayerPair(const TaggedMesh& m, double tol, const std::vector<bool>& active, const std::vector<bool>* second,
                       Visit&& visit, PairOrder order = PairOrder::fixed, const std::vector<uint8_t>* axes = nullptr,
                       int axis = 0) {
     if (m.points.empty()) return false;
-    const double tol = layerTolerance(m);
     auto facing = [&](uint32_t t) { return !axes || ((*axes)[t] >> axis & 1) != 0; };
     auto layered = [&](uint32_t t, uint32_t u) {
         if (axes && std::countr_zero(unsigned((*axes)[t] & (*axes)[u])) != axis) return false;

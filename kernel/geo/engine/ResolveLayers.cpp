@@ -658,7 +658,7 @@ void splitSeamsAlongLines(TaggedMesh& m) {
 
 std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers, bool sheets, bool coarseGrid) {
     const size_t n = mesh.tris.size();
-    const double tol = nearLayers ? layerTolerance(mesh) : 0;
+    const double layerTol = layerTolerance(mesh), tol = nearLayers ? layerTol : 0;
     // Whether point v lies in the plane of triangle t (exactly, or within the tolerance).
     auto inPlaneOf = [&](const std::array<uint32_t, 3>& t, uint32_t v) {
         const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
@@ -666,15 +666,16 @@ std::optional<TaggedMesh> withoutLayers(const TaggedMesh& mesh, bool nearLayers,
         return std::fabs(dot(mesh.points[v] - a, normalize(normal(mesh, t)))) <= tol;
     };
     std::unordered_map<uint32_t, std::vector<uint32_t>> partners;
-    forEachLayerPair(
-        mesh, std::vector<bool>(mesh.points.size(), true), nullptr, [&](uint32_t t, uint32_t u, Layering how) {
-            const auto& tu = mesh.tris[u];
-            if (nearLayers || (how == Layering::layers && std::all_of(tu.begin(), tu.end(), [&](uint32_t v) {
-                                   return inPlaneOf(mesh.tris[t], v);
-                               })))
-                partners[t].push_back(u), partners[u].push_back(t);
-            return false;
-        });
+    forEachLayerPair(mesh, layerTol, std::vector<bool>(mesh.points.size(), true), nullptr,
+                     [&](uint32_t t, uint32_t u, Layering how) {
+                         const auto& tu = mesh.tris[u];
+                         if (nearLayers ||
+                             (how == Layering::layers && std::all_of(tu.begin(), tu.end(), [&](uint32_t v) {
+                                  return inPlaneOf(mesh.tris[t], v);
+                              })))
+                             partners[t].push_back(u), partners[u].push_back(t);
+                         return false;
+                     });
     if (partners.empty()) return std::nullopt;
     TaggedMesh m = mesh;
     m.knownVolume.reset();
