@@ -1,7 +1,7 @@
 // The packaged corefinement on the sphere unions of bench_geo_boolean, as the yardstick the
 // engine is measured against; run beside it on one machine, it also tells how that machine
-// compares with another where figures were taken. Then rows of bench_geo_boolean each timed just
-// after the yardstick, pair by pair.
+// compares with another where figures were taken. Then rows of bench_geo_boolean timed pair by
+// pair with the yardstick (see againstYardstick).
 #include "bench/GeoBooleanRows.h"
 #include "bench/SurfaceMesh.h"
 #include "kernel/core/Parallel.h"
