@@ -1112,10 +1112,10 @@ bool crossesAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     const NearTree none(m, tol, [&](uint32_t t) { return kind[t] == noAxis; });
     if (anyPairBetween(none, none, crosses)) return true;
     for (int8_t k = 0; k < noAxis; ++k) {
-        const NearTree flat(m, tol, [&](uint32_t t) { return kind[t] == k; }, {k, false});
-        if (flat.near.empty()) continue;
-        const NearTree through(m, tol, [&](uint32_t t) { return kind[t] > k; }, {k, true});
-        if (anyPairBetween(flat, through, crosses)) return true;
+        if (anyPairAcross(
+                m, tol, [&](uint32_t t) { return kind[t] == k; }, {k, false}, [&](uint32_t t) { return kind[t] > k; },
+                {k, true}, crosses))
+            return true;
     }
     return false;
 }

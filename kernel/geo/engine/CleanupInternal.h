@@ -3,6 +3,7 @@
 // layers share.
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
 #include <algorithm>
@@ -61,11 +62,26 @@ struct NearTree {
     NearTree(const TaggedMesh& m, double tol, InTree&& inTree, AlongAxis along = {})
         : bvh(gather(m, tol, inTree, along)) {}
     NearTree(const NearTree&) = delete; // the tree holds on to the boxes
-    Box boxOf(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t) const {
-        return around(m, t).padded(tol);
+    // The box a tree of triangles boxed `along` gives triangle t.
+    static Box boxAlong(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, AlongAxis along) {
+        const Box tight = around(m, t);
+        Box b = tight.padded(tol);
+        if (const int k = along.axis; k >= 0) {
+            b.lo[k] = along.strictlyWithin ? nextUp(tight.lo[k]) : tight.lo[k];
+            b.hi[k] = along.strictlyWithin ? nextDown(tight.hi[k]) : tight.hi[k];
+        }
+        return b;
     }
 
 private:
+    // std::nextafter towards +inf and -inf for a finite x, inline: a call to the library's for
+    // each triangle of a large tree cost more than the rest of its box.
+    static double nextUp(double x) {
+        if (x == 0) return std::numeric_limits<double>::denorm_min();
+        const auto bits = std::bit_cast<uint64_t>(x);
+        return std::bit_cast<double>(x > 0 ? bits + 1 : bits - 1);
+    }
+    static double nextDown(double x) { return -nextUp(-x); }
     static Box around(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
         Box b;
         for (uint32_t v : t) b.add(m.points[v]);
@@ -77,13 +93,7 @@ private:
         near.reserve(m.tris.size()), boxes.reserve(m.tris.size());
         for (uint32_t t = 0; t < m.tris.size(); ++t) {
             if (!inTree(t)) continue;
-            const Box tight = around(m, m.tris[t]);
-            Box b = tight.padded(tol);
-            if (const int k = along.axis; k >= 0) {
-                constexpr double inf = std::numeric_limits<double>::infinity();
-                b.lo[k] = along.strictlyWithin ? std::nextafter(tight.lo[k], inf) : tight.lo[k];
-                b.hi[k] = along.strictlyWithin ? std::nextafter(tight.hi[k], -inf) : tight.hi[k];
-            }
+            const Box b = boxAlong(m, tol, m.tris[t], along);
             near.push_back(t), boxes.push_back(b), all.add(b);
         }
         return boxes;
@@ -109,24 +119,60 @@ bool anyPairBetween(const NearTree& a, const NearTree& b, Pair&& pair) {
     return found;
 }
 
+// Triangles in a tree at most, against which the others are tested one by one rather than put
+// in a tree of their own: a pocket's few floor triangles against every wall around them.
+inline constexpr size_t fewInTree = 32;
+
+// anyPairBetween(a, b, pair) for the trees a and b of the triangles t with inA(t), boxed
+// `alongA`, and u with inB(u), boxed `alongB`. Where one side holds few triangles, the other's
+// are not put in a tree: each is tested against the few.
+template <class InA, class InB, class Pair>
+bool anyPairAcross(const TaggedMesh& m, double tol, InA&& inA, AlongAxis alongA, InB&& inB, AlongAxis alongB,
+                   Pair&& pair) {
+    size_t countA = 0, countB = 0;
+    for (uint32_t t = 0; t < m.tris.size(); ++t) countA += inA(t), countB += inB(t);
+    if (countA == 0 || countB == 0) return false;
+    if (countA > fewInTree && countB > fewInTree) {
+        const NearTree a(m, tol, inA, alongA), b(m, tol, inB, alongB);
+        return anyPairBetween(a, b, pair);
+    }
+    // The few in a tree, the others each tested against it; pairs given in the order (a, b).
+    const bool fewA = countA <= countB;
+    auto in = [&](uint32_t t) { return fewA ? inA(t) : inB(t); };
+    const NearTree few(m, tol, in, fewA ? alongA : alongB);
+    std::atomic<bool> found{false};
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (auto u = uint32_t(begin); u < end && !found.load(std::memory_order_relaxed); ++u) {
+            if (!(fewA ? inB(u) : inA(u))) continue;
+            const Box box = NearTree::boxAlong(m, tol, m.tris[u], fewA ? alongB : alongA);
+            if (!box.overlaps(few.all)) continue;
+            few.bvh.query(box, [&](uint32_t i) {
+                if (!found.load(std::memory_order_relaxed) && (fewA ? pair(few.near[i], u) : pair(u, few.near[i])))
+                    found.store(true, std::memory_order_relaxed);
+            });
+        }
+    });
+    return found;
+}
+
 // Calls meet(t, u) for each pair of triangles t in the tree and u asking (inTree(t), asks(u)),
 // whose boxes padded by tol overlap, each pair once, until it returns true; whether it did. In
 // a fixed order, or on a small mesh, each asking triangle descends the tree; in any order the
-// asking triangles of a large mesh get a tree of their own, searched against the first.
+// asking triangles of a large mesh get a tree of their own, searched against the first, unless
+// either side is few (see anyPairAcross).
 template <class InTree, class Asks, class Visit>
 bool forEachNearPair(const TaggedMesh& m, double tol, InTree&& inTree, Asks&& asks, Visit&& meet,
                      PairOrder order = PairOrder::fixed) {
-    const NearTree tree(m, tol, inTree);
-    if (tree.near.empty()) return false;
     // A pair both in the tree and both asking is met from either end: taken once.
     auto taken = [&](uint32_t t, uint32_t u) { return t < u || !inTree(u) || !asks(t); };
-    if (order == PairOrder::any && m.tris.size() >= sharedPairSearchFrom) {
-        const NearTree asking(m, tol, asks);
-        return anyPairBetween(tree, asking, [&](uint32_t t, uint32_t u) { return taken(t, u) && meet(t, u); });
-    }
+    if (order == PairOrder::any && m.tris.size() >= sharedPairSearchFrom)
+        return anyPairAcross(m, tol, inTree, {}, asks, {},
+                             [&](uint32_t t, uint32_t u) { return taken(t, u) && meet(t, u); });
+    const NearTree tree(m, tol, inTree);
+    if (tree.near.empty()) return false;
     for (uint32_t u = 0; u < m.tris.size(); ++u) {
         if (!asks(u)) continue;
-        const Box b = tree.boxOf(m, tol, m.tris[u]);
+        const Box b = NearTree::boxAlong(m, tol, m.tris[u], {});
         if (!b.overlaps(tree.all)) continue;
         bool found = false;
         tree.bvh.query(b, [&](uint32_t i) {
