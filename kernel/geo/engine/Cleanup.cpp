@@ -16,6 +16,7 @@
 #include "kernel/geo/engine/Tolerances.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <deque>
@@ -29,29 +30,89 @@
 namespace TolvaKernel::geo {
 
 void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32_t>* slots) {
-    size_t k = 0;
-    for (size_t t = 0; t < m.tris.size(); ++t) {
-        if (dead[t]) continue;
-        m.tris[k] = m.tris[t], m.origin[k] = m.origin[t], m.faceIDs[k] = m.faceIDs[t];
-        if (slots) (*slots)[k] = (*slots)[t];
-        ++k;
+    const size_t ranges = (m.tris.size() + triangleRange - 1) / triangleRange;
+    if (ranges <= 1 || hardwareThreads() == 1) {
+        size_t k = 0;
+        for (size_t t = 0; t < m.tris.size(); ++t) {
+            if (dead[t]) continue;
+            m.tris[k] = m.tris[t], m.origin[k] = m.origin[t], m.faceIDs[k] = m.faceIDs[t];
+            if (slots) (*slots)[k] = (*slots)[t];
+            ++k;
+        }
+        m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
+        if (slots) slots->resize(k);
+        return;
     }
-    m.tris.resize(k), m.origin.resize(k), m.faceIDs.resize(k);
-    if (slots) slots->resize(k);
+    // On a large mesh, each range of triangles counts those it keeps and copies them on a thread
+    // into fresh lists, after those of the ranges before it.
+    std::vector<size_t> before(ranges + 1, 0);
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        size_t kept = 0;
+        for (size_t t = begin; t < end; ++t) kept += !dead[t];
+        before[begin / triangleRange + 1] = kept;
+    });
+    for (size_t r = 0; r < ranges; ++r) before[r + 1] += before[r];
+    std::vector<std::array<uint32_t, 3>> tris(before[ranges]);
+    std::vector<uint32_t> origin(before[ranges]), faceIDs(before[ranges]), slotsKept(slots ? before[ranges] : 0);
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin, k = before[begin / triangleRange]; t < end; ++t) {
+            if (dead[t]) continue;
+            tris[k] = m.tris[t], origin[k] = m.origin[t], faceIDs[k] = m.faceIDs[t];
+            if (slots) slotsKept[k] = (*slots)[t];
+            ++k;
+        }
+    });
+    m.tris.swap(tris), m.origin.swap(origin), m.faceIDs.swap(faceIDs);
+    if (slots) slots->swap(slotsKept);
 }
 
 // Drops the points no triangle uses; `active` follows the renumbering.
 void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
-    // Points are numbered in the order the triangles first use them, in one pass that renumbers
-    // the triangles; the points and their marks are then copied in ranges on threads (ranges of a
-    // multiple of 64 marks, so that no two threads write one word of them).
+    // Points are numbered in the order the triangles first use them. On a mesh of one range of
+    // triangles or on one thread, in one pass that renumbers them. Else in passes over ranges of
+    // triangles on threads: each point's first corner (the smallest corner number any range
+    // offers), then each range numbers the points whose first corner it holds, counting from
+    // zero, then the triangles take the numbers, offset by the points of the ranges before.
+    const size_t ranges = (m.tris.size() + triangleRange - 1) / triangleRange;
     std::vector<uint32_t> map(m.points.size(), UINT32_MAX), order;
-    order.reserve(m.points.size());
-    for (auto& t : m.tris)
-        for (uint32_t& v : t) {
-            if (map[v] == UINT32_MAX) map[v] = uint32_t(order.size()), order.push_back(v);
-            v = map[v];
-        }
+    if (ranges <= 1 || hardwareThreads() == 1) {
+        order.reserve(m.points.size());
+        for (auto& t : m.tris)
+            for (uint32_t& v : t) {
+                if (map[v] == UINT32_MAX) map[v] = uint32_t(order.size()), order.push_back(v);
+                v = map[v];
+            }
+    } else {
+        std::vector<uint32_t> first(m.points.size(), UINT32_MAX), before(ranges + 1, 0);
+        parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t)
+                for (uint32_t k = 0; k < 3; ++k) {
+                    const auto c = uint32_t(3 * t + k);
+                    std::atomic_ref<uint32_t> at(first[m.tris[t][k]]);
+                    for (uint32_t seen = at.load(std::memory_order_relaxed);
+                         c < seen && !at.compare_exchange_weak(seen, c, std::memory_order_relaxed);) {}
+                }
+        });
+        parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+            uint32_t count = 0;
+            for (size_t t = begin; t < end; ++t)
+                for (uint32_t k = 0; k < 3; ++k)
+                    if (const uint32_t v = m.tris[t][k]; first[v] == 3 * t + k) map[v] = count++;
+            before[begin / triangleRange + 1] = count;
+        });
+        for (size_t r = 0; r < ranges; ++r) before[r + 1] += before[r];
+        order.resize(before[ranges]);
+        parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t)
+                for (uint32_t k = 0; k < 3; ++k) {
+                    const uint32_t v = m.tris[t][k], number = map[v] + before[first[v] / 3 / triangleRange];
+                    if (first[v] == 3 * t + k) order[number] = v;
+                    m.tris[t][k] = number;
+                }
+        });
+    }
+    // The points and their marks copied in ranges on threads (ranges of a multiple of 64 marks, so
+    // that no two threads write one word of them).
     std::vector<Vec3> pts(order.size());
     std::vector<bool> kept(order.size());
     static_assert(triangleRange % 64 == 0);
@@ -801,8 +862,7 @@ struct Piece {
 // around the `active` points also the parts joined by edges that close up by themselves, since a
 // flat shell the clean-up left lying on a face may touch it at a corner and nowhere else.
 void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
-    SmallestRootSets<uint32_t> pieces(m.points.size());
-    for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
+    SmallestRootSets<uint32_t> pieces = piecesOf(m);
     // Each triangle's piece (its smallest point), its share and the boxes of each run of triangles
     // of one piece, on threads once every piece is joined; each piece sums its shares in the order
     // of its triangles and joins its boxes in order.
@@ -1364,15 +1424,17 @@ namespace {
 // a point in its operand, a box chain's next exact run came out with a volume no result can have.
 // A point with a side at it that is not used once each way is left as it is.
 void splitPinchedPoints(TaggedMesh& m, std::vector<bool>& active) {
-    // The corners at each active point (3 * triangle + corner), in the triangles' order.
+    // The corners at each active point (3 * triangle + corner), in the triangles' order: those
+    // corners gathered on threads, then placed by their points.
+    const std::vector<uint32_t> at = gatheredOverTriangles<uint32_t>(m, [&](uint32_t t, std::vector<uint32_t>& out) {
+        for (uint32_t k = 0; k < 3; ++k)
+            if (active[m.tris[t][k]]) out.push_back(3 * t + k);
+    });
     std::vector<uint32_t> start(m.points.size() + 1, 0);
-    for (const auto& t : m.tris)
-        for (uint32_t v : t) start[v + 1] += active[v];
+    for (uint32_t c : at) ++start[m.tris[c / 3][c % 3] + 1];
     for (size_t v = 0; v + 1 < start.size(); ++v) start[v + 1] += start[v];
     std::vector<uint32_t> corners(start.back()), fill(start.begin(), start.end() - 1);
-    for (uint32_t t = 0; t < m.tris.size(); ++t)
-        for (uint32_t k = 0; k < 3; ++k)
-            if (active[m.tris[t][k]]) corners[fill[m.tris[t][k]]++] = 3 * t + k;
+    for (uint32_t c : at) corners[fill[m.tris[c / 3][c % 3]]++] = c;
     // The corners of points with more than one fan, each with its fan (numbered over all points).
     std::vector<std::pair<uint32_t, uint32_t>> split;
     std::vector<uint32_t> fanOf, leaving, arriving; // per corner of the point: its fan and sides' far ends

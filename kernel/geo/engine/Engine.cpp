@@ -18,12 +18,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -69,8 +71,7 @@ Box triangleBox(const TaggedMesh& m) {
 // The points of the triangles whose boxes meet `box` in pieces of the mesh that have none of the
 // `fresh` points: pieces of an operand that nothing cut. Whether there are any.
 bool uncutPointsIn(const TaggedMesh& m, const std::vector<bool>& fresh, const Box& box, std::vector<bool>& points) {
-    SmallestRootSets<uint32_t> pieces(uint32_t(m.points.size()));
-    for (const auto& t : m.tris) pieces.unite(t[0], t[1]), pieces.unite(t[0], t[2]);
+    SmallestRootSets<uint32_t> pieces = piecesOf(m);
     std::vector<bool> cut(m.points.size(), false);
     for (uint32_t v = 0; v < m.points.size(); ++v)
         if (fresh[v]) cut[pieces.find(v)] = true;
@@ -157,11 +158,10 @@ struct Region {
     // Whether a piece of the mesh lies wholly within `reach`: the windings of its points then come
     // from a ray cast through the triangles of the other operand above them.
     bool enclosesPiece(const TaggedMesh& m) const {
-        SmallestRootSets<uint32_t> pieces(points.size());
-        for (uint32_t t : tris) {
-            const auto& tr = m.tris[t];
-            pieces.unite(localOf[tr[0]], localOf[tr[1]]), pieces.unite(localOf[tr[0]], localOf[tr[2]]);
-        }
+        SmallestRootSets<uint32_t> pieces = joinedByTriangles(points.size(), tris.size(), [&](size_t i) {
+            const auto& tr = m.tris[tris[i]];
+            return std::array{localOf[tr[0]], localOf[tr[1]], localOf[tr[2]]};
+        });
         std::vector<bool> reaches(points.size(), false), used(points.size(), false);
         for (uint32_t t : tris)
             for (uint32_t v : m.tris[t]) used[localOf[v]] = true;
@@ -198,9 +198,9 @@ struct Operand {
           wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox),
           localOf(std::move(region.localOf)) {}
 
-    // The edges, the triangles' normals and boxes, and for the operand that moves the vertex
-    // normals: jobs that need nothing of each other (nor of the other operand's).
-    void addWork(std::vector<std::function<void()>>& jobs, bool moves) {
+    // The edges and the triangles' normals and boxes: jobs that need nothing of each other (nor
+    // of the other operand's).
+    void addWork(std::vector<std::function<void()>>& jobs) {
         jobs.push_back([this] { findEdges(); });
         jobs.push_back([this] {
             const size_t nt = m.tris.size();
@@ -215,8 +215,9 @@ struct Operand {
                 }
             });
         });
-        if (moves) jobs.push_back([this] { vertNormal = pseudoNormals(std::move(localOf)); });
     }
+    // The vertex normals that steer the motion of the operand that moves.
+    void findMotion() { vertNormal = pseudoNormals(std::move(localOf)); }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
     bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
 
@@ -232,7 +233,8 @@ private:
             3 * nt, m.points.size(), [&](size_t c) { return m.tris[c / 3][c % 3]; },
             [&](uint32_t u, uint32_t v, uint32_t s) {
                 // A side whose partner lies outside the region has none here (and is never crossed).
-                if (paired || edgeVert.empty() || edgeVert.back() != std::array{u, v}) {
+                // Compared by element: an array compared whole is a call to memcmp, for every side.
+                if (paired || edgeVert.empty() || edgeVert.back()[0] != u || edgeVert.back()[1] != v) {
                     edgeVert.push_back({u, v});
                     edgeTri.push_back({UINT32_MAX, UINT32_MAX});
                     paired = false;
@@ -473,6 +475,9 @@ struct Decisions {
     mutable std::atomic<bool> snapped{false}; // a near tie went (or, watched, would go) against the exact sign
     mutable std::atomic<bool> tied{false};    // a point lay on a plane, up to snap: faces may coincide
     mutable std::atomic<bool> grazed{false};  // an edge met a triangle at a tiny angle: its point is ill-conditioned
+    enum class Motion { pending, found, failed };
+    std::atomic<Motion> motion{Motion::pending}; // whether P's vertex normals are worked out (see dir)
+    const Cancellation* cancel = nullptr;        // the run's, which may keep them from starting
     // Written once only: the threads share it.
     void markTied() const {
         if (!tied.load(std::memory_order_relaxed)) tied.store(true, std::memory_order_relaxed);
@@ -628,7 +633,21 @@ struct Decisions {
 
     const Vec3& p(uint32_t i) const { return P.m.points[i]; }
     const Vec3& q(uint32_t i) const { return Q.m.points[i]; }
-    Vec3 dir(uint32_t pv) const { return P.vertNormal[pv] * expand; }
+    // P's vertex normals are worked out beside the crossing search (see Engine::run): a decision
+    // that needs them first waits for them.
+    Vec3 dir(uint32_t pv) const {
+        if (motion.load(std::memory_order_acquire) != Motion::found) [[unlikely]]
+            awaitMotion();
+        return P.vertNormal[pv] * expand;
+    }
+    // Out of line: rarely reached. Ends where the normals failed (their failure is the run's) or
+    // the run is cancelled, which may keep them from starting.
+    [[gnu::noinline]] void awaitMotion() const {
+        for (Motion m; (m = motion.load(std::memory_order_acquire)) != Motion::found; std::this_thread::yield()) {
+            checkCancelled(cancel);
+            if (m == Motion::failed) throw GeoFailure("The geometry kernel failed");
+        }
+    }
     Vec3 dirOnEdge(uint32_t u, uint32_t v, double s) const { return dir(u) * (1 - s) + dir(v) * s; }
     // The motion of the plane of P triangle t at x, a point of that plane: its corners' motion
     // weighed by where x lies in the plane (outside the triangle too).
@@ -1128,7 +1147,26 @@ public:
     std::vector<bool> touched;
 
     TaggedMesh run() {
-        findCrossings();
+        // The moved operand's vertex normals steer its motion, which only decisions at ties ask
+        // for: on a large region they are worked out beside the crossing search, first so that
+        // the search never waits for work not started. A failure of theirs is the run's.
+        std::exception_ptr motionFailure;
+        auto findMotion = [&] {
+            try {
+                P.findMotion();
+                D.motion.store(Decisions::Motion::found, std::memory_order_release);
+            } catch (...) {
+                motionFailure = std::current_exception();
+                D.motion.store(Decisions::Motion::failed, std::memory_order_release);
+            }
+        };
+        try {
+            parallelInvoke(
+                P.m.tris.size() > itemRange, findMotion, [&] { findCrossings(); }, cancel);
+        } catch (...) {
+            if (!motionFailure) throw;
+        }
+        if (motionFailure) std::rethrow_exception(motionFailure);
         checkCancelled(cancel);
         // A vertex's winding number: the signed count of the other operand's triangles above it.
         auto rayCast = [this](const Operand& self, const Operand& other, auto&& vertexTri) {
@@ -1250,7 +1288,7 @@ private:
         // Both operands' jobs side by side as one set, on large operands: a thread done with a
         // short one then waits inside no operand while the other's longer jobs go on.
         std::vector<std::function<void()>> jobs;
-        first.addWork(jobs, true), second.addWork(jobs, false);
+        first.addWork(jobs), second.addWork(jobs);
         parallelFor(
             jobs.size(), apart ? hardwareThreads() : 1, [&](size_t i) { jobs[i](); }, cancel);
         return {std::move(first), std::move(second)};
@@ -1263,6 +1301,7 @@ private:
           swapped(swapped), D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0,
                               snap, nearTies} {
         D.apart = tolerance::apartPerSnap * snap + tolerance::pointRounding * (1 + largestCoordinate(P.box, Q.box));
+        D.cancel = cancel;
     }
 
     // Operands of fewer triangles than this are searched on one thread: threads would cost more

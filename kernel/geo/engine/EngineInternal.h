@@ -1,9 +1,11 @@
 #pragma once
 // One run of the engine on two operands, and the boxes that the ladder around it shares with it.
+#include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -36,6 +38,34 @@ std::vector<Item> gatheredOverTriangles(const TaggedMesh& m, Gather&& gather) {
     all.reserve(count);
     for (const auto& r : ranges) all.insert(all.end(), r.begin(), r.end());
     return all;
+}
+
+/// `points` points joined into sets by `count` triangles, corners(i) giving the corners of the
+/// i-th, each set's root its smallest point: the pieces of a mesh. In ranges on threads where the
+/// triangles are many and threads more than one; else on this thread, where the plain steps of
+/// the sets cost less than their atomic ones.
+template <class Corners>
+SmallestRootSets<uint32_t> joinedByTriangles(size_t points, size_t count, Corners&& corners) {
+    SmallestRootSets<uint32_t> sets(points);
+    if (count <= triangleRange || hardwareThreads() == 1) {
+        for (size_t i = 0; i < count; ++i) {
+            const std::array<uint32_t, 3> t = corners(i);
+            sets.unite(t[0], t[1]), sets.unite(t[0], t[2]);
+        }
+        return sets;
+    }
+    parallelChunks(count, triangleRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const std::array<uint32_t, 3> t = corners(i);
+            sets.uniteShared(t[0], t[1]), sets.uniteShared(t[0], t[2]);
+        }
+    });
+    return sets;
+}
+
+/// The pieces of a mesh: its points joined by its triangles (see joinedByTriangles).
+inline SmallestRootSets<uint32_t> piecesOf(const TaggedMesh& m) {
+    return joinedByTriangles(m.points.size(), m.tris.size(), [&](size_t t) { return m.tris[t]; });
 }
 
 /// The largest coordinate in the two boxes: rounding errors scale with it.

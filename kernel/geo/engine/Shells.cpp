@@ -27,8 +27,7 @@ struct Shell {
 
 // The mesh's shells: its triangles grouped by shared points.
 std::vector<Shell> shellsOf(const TaggedMesh& m) {
-    SmallestRootSets<uint32_t> sets(m.points.size());
-    for (const auto& t : m.tris) sets.unite(t[0], t[1]), sets.unite(t[0], t[2]);
+    SmallestRootSets<uint32_t> sets = piecesOf(m);
     std::vector<uint32_t> shellOfRoot(m.points.size(), UINT32_MAX);
     std::vector<Shell> shells;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
