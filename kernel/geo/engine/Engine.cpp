@@ -18,14 +18,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -475,9 +473,6 @@ struct Decisions {
     mutable std::atomic<bool> snapped{false}; // a near tie went (or, watched, would go) against the exact sign
     mutable std::atomic<bool> tied{false};    // a point lay on a plane, up to snap: faces may coincide
     mutable std::atomic<bool> grazed{false};  // an edge met a triangle at a tiny angle: its point is ill-conditioned
-    enum class Motion { pending, found, failed };
-    std::atomic<Motion> motion{Motion::pending}; // whether P's vertex normals are worked out (see dir)
-    const Cancellation* cancel = nullptr;        // the run's, which may keep them from starting
     // Written once only: the threads share it.
     void markTied() const {
         if (!tied.load(std::memory_order_relaxed)) tied.store(true, std::memory_order_relaxed);
@@ -633,21 +628,7 @@ struct Decisions {
 
     const Vec3& p(uint32_t i) const { return P.m.points[i]; }
     const Vec3& q(uint32_t i) const { return Q.m.points[i]; }
-    // P's vertex normals are worked out beside the crossing search (see Engine::run): a decision
-    // that needs them first waits for them.
-    Vec3 dir(uint32_t pv) const {
-        if (motion.load(std::memory_order_acquire) != Motion::found) [[unlikely]]
-            awaitMotion();
-        return P.vertNormal[pv] * expand;
-    }
-    // Out of line: rarely reached. Ends where the normals failed (their failure is the run's) or
-    // the run is cancelled, which may keep them from starting.
-    [[gnu::noinline]] void awaitMotion() const {
-        for (Motion m; (m = motion.load(std::memory_order_acquire)) != Motion::found; std::this_thread::yield()) {
-            checkCancelled(cancel);
-            if (m == Motion::failed) throw GeoFailure("The geometry kernel failed");
-        }
-    }
+    Vec3 dir(uint32_t pv) const { return P.vertNormal[pv] * expand; }
     Vec3 dirOnEdge(uint32_t u, uint32_t v, double s) const { return dir(u) * (1 - s) + dir(v) * s; }
     // The motion of the plane of P triangle t at x, a point of that plane: its corners' motion
     // weighed by where x lies in the plane (outside the triangle too).
@@ -1147,26 +1128,13 @@ public:
     std::vector<bool> touched;
 
     TaggedMesh run() {
-        // The moved operand's vertex normals steer its motion, which only decisions at ties ask
-        // for: on a large region they are worked out beside the crossing search, first so that
-        // the search never waits for work not started. A failure of theirs is the run's.
-        std::exception_ptr motionFailure;
-        auto findMotion = [&] {
-            try {
-                P.findMotion();
-                D.motion.store(Decisions::Motion::found, std::memory_order_release);
-            } catch (...) {
-                motionFailure = std::current_exception();
-                D.motion.store(Decisions::Motion::failed, std::memory_order_release);
-            }
-        };
-        try {
-            parallelInvoke(
-                P.m.tris.size() > itemRange, findMotion, [&] { findCrossings(); }, cancel);
-        } catch (...) {
-            if (!motionFailure) throw;
-        }
-        if (motionFailure) std::rethrow_exception(motionFailure);
+        // The moved operand's vertex normals steer its motion, which the decisions ask for: on a
+        // large region they are worked out beside the gathering of the near triangles and their
+        // trees for the crossing search, which decides nothing.
+        Search pq{P, Q}, qp{Q, P};
+        parallelInvoke(
+            P.m.tris.size() > itemRange, [&] { P.findMotion(); }, [&] { gather(pq, qp); }, cancel);
+        findCrossings(pq, qp);
         checkCancelled(cancel);
         // A vertex's winding number: the signed count of the other operand's triangles above it.
         auto rayCast = [this](const Operand& self, const Operand& other, auto&& vertexTri) {
@@ -1301,7 +1269,6 @@ private:
           swapped(swapped), D{P, Q, kind == BooleanKind::add || (kind == BooleanKind::subtract && swapped) ? 1.0 : -1.0,
                               snap, nearTies} {
         D.apart = tolerance::apartPerSnap * snap + tolerance::pointRounding * (1 + largestCoordinate(P.box, Q.box));
-        D.cancel = cancel;
     }
 
     // Operands of fewer triangles than this are searched on one thread: threads would cost more
@@ -1456,19 +1423,22 @@ private:
         std::optional<Bvh> bvh;               // over `boxes`
     };
 
-    // Crossings of the edges of each operand with the other's triangles, both directions and the
-    // edges within each spread over threads. Each step's work is cut into ranges fixed by its
-    // size alone, so the crossings come out in one order however many threads there are (each
-    // direction's in the order of their edges), and a cancellation is seen between ranges.
-    void findCrossings() {
-        Search pq{P, Q}, qp{Q, P};
-        // Each direction's near triangles and their tree: the two directions side by side.
-        auto gather = [&](Search& s) {
+    // Each direction's near triangles and their tree: the two directions side by side.
+    void gather(Search& pq, Search& qp) const {
+        auto near = [&](Search& s) {
             nearTriangles(s);
             s.bvh.emplace(s.boxes);
         };
         parallelInvoke(
-            std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow, [&] { gather(pq); }, [&] { gather(qp); }, cancel);
+            std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow, [&] { near(pq); }, [&] { near(qp); }, cancel);
+    }
+
+    // Crossings of the edges of each operand with the other's triangles (searches gathered), both
+    // directions and the edges within each spread over threads. Each step's work is cut into
+    // ranges fixed by its size alone, so the crossings come out in one order however many
+    // threads there are (each direction's in the order of their edges), and a cancellation is
+    // seen between ranges.
+    void findCrossings(const Search& pq, const Search& qp) {
         // Ranges of edge numbers: an edge whose box meets none of the near triangles' boxes is
         // left at the hierarchy's root.
         const size_t rangesPQ = (P.edgeVert.size() + edgeRange - 1) / edgeRange,
