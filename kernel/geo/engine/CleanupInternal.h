@@ -120,7 +120,8 @@ bool anyPairBetween(const NearTree& a, const NearTree& b, Pair&& pair) {
 }
 
 // Triangles in a tree at most, against which the others are tested one by one rather than put
-// in a tree of their own: a pocket's few floor triangles against every wall around them.
+// in a tree of their own: a few triangles in a plane of one axis against every triangle at the
+// active points reaching through such a plane.
 inline constexpr size_t fewInTree = 32;
 
 // anyPairBetween(a, b, pair) for the trees a and b of the triangles t with inA(t), boxed
