@@ -119,38 +119,45 @@ bool anyPairBetween(const NearTree& a, const NearTree& b, Pair&& pair) {
     return found;
 }
 
-// Triangles in a tree at most, against which the others are tested one by one rather than put
-// in a tree of their own: a few triangles in a plane of one axis against every triangle at the
-// active points reaching through such a plane.
-inline constexpr size_t fewInTree = 32;
+// Triangles of one side of a pair search at most against which the other side's are tested one
+// by one rather than put in a tree: a few triangles in a plane of one axis against every triangle
+// at the active points reaching through such a plane.
+inline constexpr size_t fewOnOneSide = 32;
 
 // anyPairBetween(a, b, pair) for the trees a and b of the triangles t with inA(t), boxed
-// `alongA`, and u with inB(u), boxed `alongB`. Where one side holds few triangles, the other's
-// are not put in a tree: each is tested against the few.
+// `alongA`, and u with inB(u), boxed `alongB`. Where one side holds few triangles, neither is put
+// in a tree: each of the other side's is tested against the few.
 template <class InA, class InB, class Pair>
 bool anyPairAcross(const TaggedMesh& m, double tol, InA&& inA, AlongAxis alongA, InB&& inB, AlongAxis alongB,
                    Pair&& pair) {
+    // Each side counted, its first few listed.
     size_t countA = 0, countB = 0;
-    for (uint32_t t = 0; t < m.tris.size(); ++t) countA += inA(t), countB += inB(t);
+    std::vector<uint32_t> firstA, firstB;
+    for (uint32_t t = 0; t < m.tris.size(); ++t) {
+        if (inA(t) && countA++ < fewOnOneSide) firstA.push_back(t);
+        if (inB(t) && countB++ < fewOnOneSide) firstB.push_back(t);
+    }
     if (countA == 0 || countB == 0) return false;
-    if (countA > fewInTree && countB > fewInTree) {
+    if (countA > fewOnOneSide && countB > fewOnOneSide) {
         const NearTree a(m, tol, inA, alongA), b(m, tol, inB, alongB);
         return anyPairBetween(a, b, pair);
     }
-    // The few in a tree, the others each tested against it; pairs given in the order (a, b).
+    // The others each tested against the few's boxes; pairs given in the order (a, b).
     const bool fewA = countA <= countB;
-    auto in = [&](uint32_t t) { return fewA ? inA(t) : inB(t); };
-    const NearTree few(m, tol, in, fewA ? alongA : alongB);
+    const std::vector<uint32_t>& few = fewA ? firstA : firstB;
+    std::vector<Box> boxes;
+    Box all;
+    for (uint32_t t : few)
+        boxes.push_back(NearTree::boxAlong(m, tol, m.tris[t], fewA ? alongA : alongB)), all.add(boxes.back());
     std::atomic<bool> found{false};
     parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
         for (auto u = uint32_t(begin); u < end && !found.load(std::memory_order_relaxed); ++u) {
             if (!(fewA ? inB(u) : inA(u))) continue;
             const Box box = NearTree::boxAlong(m, tol, m.tris[u], fewA ? alongB : alongA);
-            if (!box.overlaps(few.all)) continue;
-            few.bvh.query(box, [&](uint32_t i) {
-                if (!found.load(std::memory_order_relaxed) && (fewA ? pair(few.near[i], u) : pair(u, few.near[i])))
+            if (!box.overlaps(all)) continue;
+            for (size_t i = 0; i < few.size() && !found.load(std::memory_order_relaxed); ++i)
+                if (boxes[i].overlaps(box) && (fewA ? pair(few[i], u) : pair(u, few[i])))
                     found.store(true, std::memory_order_relaxed);
-            });
         }
     });
     return found;
