@@ -30,8 +30,7 @@
 namespace TolvaKernel::geo {
 
 void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32_t>* slots) {
-    const size_t ranges = (m.tris.size() + triangleRange - 1) / triangleRange;
-    if (ranges <= 1 || hardwareThreads() == 1) {
+    if (!spreadOverThreads(m.tris.size())) {
         size_t k = 0;
         for (size_t t = 0; t < m.tris.size(); ++t) {
             if (dead[t]) continue;
@@ -45,6 +44,7 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32
     }
     // On a large mesh, each range of triangles counts those it keeps and copies them on a thread
     // into fresh lists, after those of the ranges before it.
+    const size_t ranges = (m.tris.size() + triangleRange - 1) / triangleRange;
     std::vector<size_t> before(ranges + 1, 0);
     parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
         size_t kept = 0;
@@ -68,14 +68,13 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32
 
 // Drops the points no triangle uses; `active` follows the renumbering.
 void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
-    // Points are numbered in the order the triangles first use them. On a mesh of one range of
-    // triangles or on one thread, in one pass that renumbers them. Else in passes over ranges of
+    // Points are numbered in the order the triangles first use them: in one pass that renumbers
+    // the triangles, or where spread over threads (see spreadOverThreads), in passes over ranges of
     // triangles on threads: each point's first corner (the smallest corner number any range
     // offers), then each range numbers the points whose first corner it holds, counting from
     // zero, then the triangles take the numbers, offset by the points of the ranges before.
-    const size_t ranges = (m.tris.size() + triangleRange - 1) / triangleRange;
     std::vector<uint32_t> map(m.points.size(), UINT32_MAX), order;
-    if (ranges <= 1 || hardwareThreads() == 1) {
+    if (!spreadOverThreads(m.tris.size())) {
         order.reserve(m.points.size());
         for (auto& t : m.tris)
             for (uint32_t& v : t) {
@@ -83,6 +82,7 @@ void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active) {
                 v = map[v];
             }
     } else {
+        const size_t ranges = (m.tris.size() + triangleRange - 1) / triangleRange;
         std::vector<uint32_t> first(m.points.size(), UINT32_MAX), before(ranges + 1, 0);
         parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
             for (size_t t = begin; t < end; ++t)

@@ -21,6 +21,10 @@ Box triangleBox(const TaggedMesh& m);
 bool uncutPointsIn(const TaggedMesh& m, const std::vector<bool>& fresh, const Box& box, std::vector<bool>& points);
 /// Triangles per range of a whole-mesh scan handed to a thread.
 inline constexpr size_t triangleRange = 16384;
+/// Whether a pass over `count` triangles whose ranges on threads need steps of their own (atomic
+/// ones, or lists joined after) takes them: where there are several ranges and threads to run
+/// them. Else the one plain pass costs less.
+inline bool spreadOverThreads(size_t count) { return count > triangleRange && hardwareThreads() > 1; }
 
 /// What `gather(t, out)` appends for every triangle t, gathered in ranges on threads and joined in
 /// the ranges' order: the list one pass over the triangles would make.
@@ -41,13 +45,12 @@ std::vector<Item> gatheredOverTriangles(const TaggedMesh& m, Gather&& gather) {
 }
 
 /// `points` points joined into sets by `count` triangles, corners(i) giving the corners of the
-/// i-th, each set's root its smallest point: the pieces of a mesh. In ranges on threads where the
-/// triangles are many and threads more than one; else on this thread, where the plain steps of
-/// the sets cost less than their atomic ones.
+/// i-th, each set's root its smallest point: the pieces of a mesh. Spread over threads (see
+/// spreadOverThreads) by the sets' atomic steps.
 template <class Corners>
 SmallestRootSets<uint32_t> joinedByTriangles(size_t points, size_t count, Corners&& corners) {
     SmallestRootSets<uint32_t> sets(points);
-    if (count <= triangleRange || hardwareThreads() == 1) {
+    if (!spreadOverThreads(count)) {
         for (size_t i = 0; i < count; ++i) {
             const std::array<uint32_t, 3> t = corners(i);
             sets.unite(t[0], t[1]), sets.unite(t[0], t[2]);
