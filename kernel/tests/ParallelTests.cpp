@@ -163,19 +163,25 @@ TEST(Parallel, CapOfOneKeepsWorkOnTheCaller) {
 } // namespace
 
 // Sets united from several threads at once come out as one thread unites them: every member's
-// root, the smallest of its set, the same. Long chains (members linked in falling order) and
-// random links between ranges, so that links race for the same roots.
+// root, the smallest of its set, the same. Long chains (members linked in falling order), links
+// among a few members, whose roots every thread links at once, and random links between ranges;
+// races are a matter of timing, so several rounds, each on fresh sets.
 TEST(Parallel, SetsUnitedOnThreadsComeOutAsOnOne) {
-    constexpr uint32_t n = 200000;
+    constexpr uint32_t n = 200000, few = 2000;
     std::vector<std::pair<uint32_t, uint32_t>> links;
     for (uint32_t i = n - 1; i > n / 2; --i) links.push_back({i, i - 1});
     uint64_t state = 12345;
-    auto next = [&] { return uint32_t((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 33) % n; };
-    for (uint32_t i = 0; i < n; ++i) links.push_back({next(), next()});
-    SmallestRootSets<uint32_t> one(n), shared(n);
+    auto next = [&](uint32_t below) {
+        return uint32_t((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 33) % below;
+    };
+    for (uint32_t i = 0; i < n; ++i) links.push_back({next(n), next(n)}), links.push_back({next(few), next(few)});
+    SmallestRootSets<uint32_t> one(n);
     for (const auto& [a, b] : links) one.unite(a, b);
-    parallelChunks(links.size(), 4096, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) shared.uniteShared(links[i].first, links[i].second);
-    });
-    for (uint32_t v = 0; v < n; ++v) ASSERT_EQ(shared.root(v), one.root(v)) << v;
+    for (int round = 0; round < 8; ++round) {
+        SmallestRootSets<uint32_t> shared(n);
+        parallelChunks(links.size(), 4096, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) shared.uniteShared(links[i].first, links[i].second);
+        });
+        for (uint32_t v = 0; v < n; ++v) ASSERT_EQ(shared.root(v), one.root(v)) << "round " << round << ", " << v;
+    }
 }
