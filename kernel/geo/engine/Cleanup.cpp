@@ -174,14 +174,22 @@ private:
     std::vector<std::vector<uint32_t>> reset_; // lists given by `reset`
 };
 
-// The given points and every point of a triangle at one of them.
-std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& points) {
-    // The triangles at the points are found in ranges on threads, their points marked after.
-    const std::vector<uint32_t> at = gatheredOverTriangles<uint32_t>(m, [&](uint32_t t, std::vector<uint32_t>& out) {
+// The triangles at the given points, in order, found in ranges on threads.
+std::vector<uint32_t> trianglesAt(const TaggedMesh& m, const std::vector<bool>& points) {
+    return gatheredOverTriangles<uint32_t>(m, [&](uint32_t t, std::vector<uint32_t>& out) {
         if (points[m.tris[t][0]] || points[m.tris[t][1]] || points[m.tris[t][2]]) out.push_back(t);
     });
+}
+
+// Marks the points of the given triangles.
+void markPoints(const TaggedMesh& m, const std::vector<uint32_t>& tris, std::vector<bool>& points) {
+    for (uint32_t t : tris) points[m.tris[t][0]] = points[m.tris[t][1]] = points[m.tris[t][2]] = true;
+}
+
+// The given points and every point of a triangle at one of them.
+std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& points) {
     std::vector<bool> near = points;
-    for (uint32_t t : at) near[m.tris[t][0]] = near[m.tris[t][1]] = near[m.tris[t][2]] = true;
+    markPoints(m, trianglesAt(m, points), near);
     return near;
 }
 
@@ -292,16 +300,20 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         }
     }
     // Points at one place join too, edge or not: the two sides of a closed sliver may not share one.
-    std::vector<uint32_t> order;
-    order.reserve(m.points.size());
+    // Sorted with their coordinates beside them, each point at one place after the one before.
+    struct Placed {
+        double x, y, z;
+        uint32_t v;
+        bool operator<(const Placed& o) const { return std::tie(x, y, z, v) < std::tie(o.x, o.y, o.z, o.v); }
+        bool samePlace(const Placed& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    std::vector<Placed> order;
     for (uint32_t v = 0; v < m.points.size(); ++v)
-        if (active[v] && used[v]) order.push_back(v);
-    auto place = [&](uint32_t v) { return std::tie(m.points[v].x, m.points[v].y, m.points[v].z); };
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return place(a) < place(b); });
+        if (active[v] && used[v]) order.push_back({m.points[v].x, m.points[v].y, m.points[v].z, v});
+    std::sort(order.begin(), order.end());
     for (size_t i = 0; i + 1 < order.size(); ++i)
-        if (m.points[order[i]] == m.points[order[i + 1]])
-            groups.unite(order[i], order[i + 1]),
-                shortEdges.push_back({0, std::min(order[i], order[i + 1]), std::max(order[i], order[i + 1])});
+        if (order[i].samePlace(order[i + 1]))
+            groups.unite(order[i].v, order[i + 1].v), shortEdges.push_back({0, order[i].v, order[i + 1].v});
     if (shortEdges.empty()) return false;
     std::vector<bool> dead(m.tris.size(), false);
     Adjacency adj(m);
@@ -769,13 +781,16 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, cons
     // Rings of points copied around the looked at ones, and rings a pass may look at from the
     // active points it ends with (two) with one to spare.
     constexpr int copiedRings = 4, lookedRings = 3;
+    // Each ring's triangles are copied: where those of an inner ring are already too many, the
+    // outer rings are not sought.
+    auto tooMany = [&](const std::vector<uint32_t>& tris) {
+        return double(tris.size()) > mostCopied * double(mesh.tris.size());
+    };
     std::vector<bool> near = look;
-    for (int r = 0; r < copiedRings; ++r) near = withNeighbours(mesh, near);
-    const std::vector<uint32_t> copied =
-        gatheredOverTriangles<uint32_t>(mesh, [&](uint32_t t, std::vector<uint32_t>& out) {
-            if (near[mesh.tris[t][0]] || near[mesh.tris[t][1]] || near[mesh.tris[t][2]]) out.push_back(t);
-        });
-    if (double(copied.size()) > mostCopied * double(mesh.tris.size())) return false;
+    std::vector<uint32_t> copied = trianglesAt(mesh, near);
+    for (int r = 0; r < copiedRings && !tooMany(copied); ++r)
+        markPoints(mesh, copied, near), copied = trianglesAt(mesh, near);
+    if (tooMany(copied)) return false;
     SmallestRootSets<uint32_t> joined(mesh.points.size());
     for (uint32_t t : copied)
         joined.unite(mesh.tris[t][0], mesh.tris[t][1]), joined.unite(mesh.tris[t][0], mesh.tris[t][2]);

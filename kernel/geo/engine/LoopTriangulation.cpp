@@ -466,6 +466,43 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
 
 namespace {
 
+// The half-sides of a face's triangles (3 t + k runs from point k of triangle t to the next),
+// listed by the point they leave and, at each point, by the point they run to: a side's twin is
+// found among the few leaving its far end. Arrays the size of the face, where a table keyed by
+// sides is read at random.
+class HalfSides {
+public:
+    HalfSides(size_t points, const std::vector<std::array<uint32_t, 3>>& tris)
+        : start_(points + 1, 0), to_(3 * tris.size()) {
+        for (const auto& t : tris)
+            for (uint32_t v : t) ++start_[v + 1];
+        for (size_t i = 0; i < points; ++i) start_[i + 1] += start_[i];
+        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (uint32_t t = 0; t < tris.size(); ++t)
+            for (int k = 0; k < 3; ++k) to_[fill[tris[t][k]]++] = {tris[t][(k + 1) % 3], 3 * t + uint32_t(k)};
+        for (size_t i = 0; i < points; ++i) {
+            const auto first = to_.begin() + start_[i], last = to_.begin() + start_[i + 1];
+            std::sort(first, last);
+            if (std::adjacent_find(first, last, [](const auto& a, const auto& b) { return a.first == b.first; }) !=
+                last)
+                twice_ = true;
+        }
+    }
+    // Whether some side runs twice one way.
+    bool twice() const { return twice_; }
+    // The half-side from u to v, or UINT32_MAX.
+    uint32_t find(uint32_t u, uint32_t v) const {
+        const auto first = to_.begin() + start_[u], last = to_.begin() + start_[u + 1];
+        const auto it = std::lower_bound(first, last, std::pair{v, 0u});
+        return it != last && it->first == v ? it->second : UINT32_MAX;
+    }
+
+private:
+    std::vector<uint32_t> start_;
+    std::vector<std::pair<uint32_t, uint32_t>> to_; // (point run to, half-side)
+    bool twice_ = false;
+};
+
 // A face's triangles with the side across each of their sides, for flips that keep the sides of
 // the face's loops. A face where some side runs twice one way (a fold from the ear clipper's
 // fallback) takes no flips.
@@ -474,25 +511,22 @@ public:
     FaceFlips(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
               std::vector<std::array<uint32_t, 3>>& tris)
         : pts_(pts), tris_(tris), across_(3 * tris.size(), UINT32_MAX), loopSide_(3 * tris.size(), false),
-          sides_(3 * tris.size()) {
-        PairTable along(3 * tris.size());
+          sides_(3 * tris.size() / 2) { // each side twice, once each way, but at the loops
+        const HalfSides along(pts.size(), tris);
+        if (along.twice()) return;
         for (uint32_t t = 0; t < tris.size(); ++t)
             for (int k = 0; k < 3; ++k) {
                 const uint32_t u = tris[t][k], v = tris[t][(k + 1) % 3];
-                if (along.contains(directedEdgeKey(u, v))) return;
-                along.set(directedEdgeKey(u, v), 3 * t + uint32_t(k));
                 sides_.set(undirectedEdgeKey(u, v), 0);
+                across_[3 * t + uint32_t(k)] = along.find(v, u);
             }
-        for (uint32_t t = 0; t < tris.size(); ++t)
-            for (int k = 0; k < 3; ++k)
-                across_[3 * t + uint32_t(k)] = along.find(directedEdgeKey(tris[t][(k + 1) % 3], tris[t][k]));
         // A loop's side is a side of the triangles either way round: each way is one half-side at
         // most, as no side runs twice one way.
         for (const auto& loop : loops)
             for (size_t i = 0; i < loop.size(); ++i) {
                 const uint32_t u = loop[i], v = loop[(i + 1) % loop.size()];
-                for (const uint64_t key : {directedEdgeKey(u, v), directedEdgeKey(v, u)})
-                    if (const uint32_t h = along.find(key); h != UINT32_MAX) loopSide_[h] = true;
+                for (const uint32_t h : {along.find(u, v), along.find(v, u)})
+                    if (h != UINT32_MAX) loopSide_[h] = true;
             }
         valid_ = true;
     }
