@@ -194,7 +194,7 @@ TEST(LoopTriangulation, CapsAlongARowOfHolesAreFlippedInTheFace) {
     };
     ASSERT_GT(std::count_if(tris.begin(), tris.end(), flat), 0); // else the fixture shows nothing
     const size_t count = tris.size();
-    flipCapsInFace(f.points, f.loops, tris);
+    flipFace(f.points, f.loops, tris, false);
     EXPECT_EQ(tris.size(), count);
     EXPECT_EQ(std::count_if(tris.begin(), tris.end(), flat), 0);
     expectSidesKept(f, tris);
@@ -206,7 +206,7 @@ TEST(LoopTriangulation, CapsAlongARowOfHolesAreFlippedInTheFace) {
 TEST(LoopTriangulation, FlipsTowardsDelaunayLeaveNoLongSidesBetweenHoles) {
     const Face f = drilledPlate();
     auto tris = triangulateLoops(f.points, f.loops);
-    flipCapsInFace(f.points, f.loops, tris);
+    flipFace(f.points, f.loops, tris, false);
     const double across = std::hypot(10.0, 10.0) - 4 + 1e-9; // between the rims of diagonal holes
     auto longestBetweenHoles = [&] {
         double longest = 0;
@@ -218,7 +218,7 @@ TEST(LoopTriangulation, FlipsTowardsDelaunayLeaveNoLongSidesBetweenHoles) {
     };
     ASSERT_GT(longestBetweenHoles(), 2 * across); // else the fixture shows nothing
     const size_t count = tris.size();
-    flipToDelaunay(f.points, f.loops, tris);
+    flipFace(f.points, f.loops, tris, true);
     EXPECT_EQ(tris.size(), count);
     EXPECT_LE(longestBetweenHoles(), across);
     double area = 0, expected = 0;

@@ -1959,8 +1959,7 @@ private:
         pts.resize(local.size());
         for (size_t k = 0; k < local.size(); ++k) pts[k] = {points[local[k]][i], points[local[k]][j]};
         Triangles tris = triangulateLoops(pts, loops);
-        flipCapsInFace(pts, loops, tris);
-        if (delaunay && pts.size() > fewestDelaunayPoints) flipToDelaunay(pts, loops, tris);
+        flipFace(pts, loops, tris, delaunay && pts.size() > fewestDelaunayPoints);
         for (auto& t : tris) t = {local[t[0]], local[t[1]], local[t[2]]};
         return tris;
     }

@@ -592,22 +592,14 @@ bool inCircle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     return value > tolerance::cocircular * size;
 }
 
-} // namespace
-
 // Flips the longest side of each cap with the triangle across it, where both new triangles have
 // area. Ear clipping cuts straight points first and leaves caps, which the clean-up flips away.
 // But where points of several loops lie on one line (holes in a row, each touching the line), the
 // caps lie along it: each of the clean-up's flips leaves one at the next hole, one pass over the
 // whole mesh each. Here a flip looks only at the face and goes on to the next cap at once. Each
 // flip takes one cap or two away and makes none, so it ends.
-void flipCapsInFace(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
-                    std::vector<std::array<uint32_t, 3>>& tris) {
-    std::vector<uint32_t> caps;
-    for (uint32_t t = 0; t < tris.size(); ++t)
-        if (int at; flat(pts, tris[t], at)) caps.push_back(t);
-    if (caps.empty()) return;
-    FaceFlips faces(pts, loops, tris);
-    if (!faces.valid()) return;
+void flipCaps(const std::vector<Vec2>& pts, std::vector<std::array<uint32_t, 3>>& tris, FaceFlips& faces,
+              std::vector<uint32_t> caps) {
     while (!caps.empty()) {
         const uint32_t t = caps.back();
         caps.pop_back();
@@ -625,10 +617,7 @@ void flipCapsInFace(const std::vector<Vec2>& pts, const std::vector<std::vector<
 // Lawson's flips: a side whose far point lies inside the circle of the triangle on its near side
 // flips, and the four sides around it are looked at again. Each flip raises the smallest angles,
 // so it ends; a budget of flips bounds it where rounding would not.
-void flipToDelaunay(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
-                    std::vector<std::array<uint32_t, 3>>& tris) {
-    FaceFlips faces(pts, loops, tris);
-    if (!faces.valid()) return;
+void flipToDelaunay(const std::vector<Vec2>& pts, std::vector<std::array<uint32_t, 3>>& tris, FaceFlips& faces) {
     // Sides to look at, as a triangle's side and its first point: a side that moved since is
     // looked at where it went.
     struct Side {
@@ -654,6 +643,22 @@ void flipToDelaunay(const std::vector<Vec2>& pts, const std::vector<std::vector<
         for (const auto& [n, k] : {std::pair{s.t, 0}, std::pair{s.t, 1}, std::pair{o, 0}, std::pair{o, 1}})
             sides.push_back({n, k, tris[n][k]});
     }
+}
+
+} // namespace
+
+// The caps' flips keep the face's sides and twins as they go: the flips towards Delaunay start
+// from them, the face's sides looked up once.
+void flipFace(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32_t>>& loops,
+              std::vector<std::array<uint32_t, 3>>& tris, bool towardsDelaunay) {
+    std::vector<uint32_t> caps;
+    for (uint32_t t = 0; t < tris.size(); ++t)
+        if (int at; flat(pts, tris[t], at)) caps.push_back(t);
+    if (caps.empty() && !towardsDelaunay) return;
+    FaceFlips faces(pts, loops, tris);
+    if (!faces.valid()) return;
+    flipCaps(pts, tris, faces, std::move(caps));
+    if (towardsDelaunay) flipToDelaunay(pts, tris, faces);
 }
 
 } // namespace TolvaKernel::geo

@@ -18,14 +18,11 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
                                                       const std::vector<std::vector<uint32_t>>& loops);
 
 /// Flips the longest side of each triangle of no area in `tris` (a triangulation of `loops`) with
-/// the triangle across it, where both new triangles have area; the loops' sides stay.
-void flipCapsInFace(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
-                    std::vector<std::array<uint32_t, 3>>& tris);
-
-/// Flips sides of `tris` (a triangulation of `loops`) until each triangle's circle holds no point
-/// of the triangle across a side (a constrained Delaunay triangulation, up to rounding): long
-/// thin triangles become short, well-shaped ones. The loops' sides stay.
-void flipToDelaunay(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
-                    std::vector<std::array<uint32_t, 3>>& tris);
+/// the triangle across it, where both new triangles have area. Then, where `towardsDelaunay`,
+/// flips sides until each triangle's circle holds no point of the triangle across a side (a
+/// constrained Delaunay triangulation, up to rounding): long thin triangles become short,
+/// well-shaped ones. The loops' sides stay.
+void flipFace(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
+              std::vector<std::array<uint32_t, 3>>& tris, bool towardsDelaunay);
 
 } // namespace TolvaKernel::geo
