@@ -21,35 +21,40 @@ size_t machineCores() {
     return cores;
 }
 
-// Helper threads running, shared by every call in the process: a call takes what the cap leaves
-// free and gives it back when its helpers have finished, so nested calls never exceed the cap.
+// Helper threads running work, shared by every call in the process: a helper takes a place as it
+// takes a copy of some call's work and gives it back when that is done, so nested calls never
+// exceed the cap.
 std::atomic<size_t> busyHelpers{0};
 // The cap set by limitThreads, 0 for none.
 std::atomic<size_t> threadCap{0};
 // HelpersAwake scopes alive.
 std::atomic<size_t> awakeScopes{0};
 
-// Takes up to `wanted` helpers from those the cap leaves free; how many it got.
-size_t takeHelpers(size_t wanted) {
+// Whether the cap leaves a helper free to run work.
+bool helperFree() { return busyHelpers.load(std::memory_order_relaxed) < hardwareThreads() - 1; }
+
+// Takes a place for a helper where the cap leaves one free; whether it got one.
+bool takeHelper() {
     const size_t limit = hardwareThreads() - 1;
     size_t busy = busyHelpers.load(std::memory_order_relaxed);
     for (;;) {
-        const size_t got = busy < limit ? std::min(limit - busy, wanted) : 0;
-        if (got == 0) return 0;
-        if (busyHelpers.compare_exchange_weak(busy, busy + got, std::memory_order_acq_rel)) return got;
+        if (busy >= limit) return false;
+        if (busyHelpers.compare_exchange_weak(busy, busy + 1, std::memory_order_acq_rel)) return true;
     }
 }
 
-void giveHelpers(size_t count) { busyHelpers.fetch_sub(count, std::memory_order_acq_rel); }
+void giveHelper() { busyHelpers.fetch_sub(1, std::memory_order_acq_rel); }
 
 // Helper threads started once, as calls first need them, and parked between calls: starting
 // threads for every call cost more than the work of a middle-sized one (a boolean of two 65k
 // triangle meshes started about 50). A call posts copies of its work; a parked thread takes one
 // copy at a time. Copies no thread has taken when the caller is done are withdrawn, so a call never
-// waits for a thread to become free: only for those running its work. Each copy holds one of the
-// helpers the call took until it is run or withdrawn: a helper that found no work left gives its
-// place back at once, to calls nested beside the caller's own work (the two sides of a
-// parallelInvoke rarely take as long as each other). A thread out of work, and a caller waiting
+// waits for a thread to become free: only for those running its work. A call posts its copies
+// whether or not helpers are free, and the posted calls take turns: a helper takes a copy of the
+// call posted first, and that call goes behind the others. Calls nested side by side (both
+// operands' edges, each spread over threads) then share the helpers as they come free, where a
+// call that took every helper free when it came left its twin to run alone; and a helper that
+// found no work left takes another call's at once. A thread out of work, and a caller waiting
 // for its copies, spin a while before they sleep (longer while a HelpersAwake lives): a boolean
 // posts work every few hundred microseconds, some eighty times for two spheres of 65k triangles
 // each, and on a virtual machine waking a sleeping thread took some 300 microseconds. Spinning
@@ -69,7 +74,7 @@ public:
         const std::unique_lock lock = lockSoon();
         start(job.unclaimed);
         if (threads_ == 0) {
-            giveHelpers(std::exchange(job.unclaimed, 0));
+            job.unclaimed = 0;
             return;
         }
         jobs_.push_back(&job);
@@ -85,7 +90,7 @@ public:
         if (job.unclaimed > 0) {
             jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
             queued_.store(jobs_.size(), std::memory_order_relaxed);
-            giveHelpers(std::exchange(job.unclaimed, 0));
+            job.unclaimed = 0;
         }
         lock.unlock();
         auto finished = [&] { return job.running.load() == 0; };
@@ -123,21 +128,26 @@ private:
         for (;;) {
             // Spinning, a thread takes the lock only when it is free: one that waited for it would
             // sleep, and be woken late, while the others claim their copies.
-            auto offered = [&] { return queued_.load(std::memory_order_relaxed) > 0 && lock.try_lock(); };
+            auto offered = [&] {
+                return queued_.load(std::memory_order_relaxed) > 0 && helperFree() && lock.try_lock();
+            };
             const bool claimed = spinUntil(offered, keepAwake() ? awakeSpinning : spinning);
             if (!claimed) {
                 lock.lock();
-                wake_.wait(lock, [&] { return !jobs_.empty(); });
-            } else if (jobs_.empty()) {
+                wake_.wait(lock, [&] { return !jobs_.empty() && helperFree(); });
+            }
+            if (jobs_.empty() || !takeHelper()) {
                 lock.unlock();
                 continue;
             }
             Job* job = jobs_.front();
-            if (--job->unclaimed == 0) jobs_.pop_front(), queued_.store(jobs_.size(), std::memory_order_relaxed);
+            jobs_.pop_front();
+            if (--job->unclaimed > 0) jobs_.push_back(job);
+            queued_.store(jobs_.size(), std::memory_order_relaxed);
             job->running.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             (*job->work)(); // never throws: the work catches what its tasks throw
-            giveHelpers(1);
+            giveHelper();
             // Nothing of the job is read once its last copy is done: its caller may have returned.
             // A caller counts itself asleep before it looks at `running` a last time, so it is seen.
             if (job->running.fetch_sub(1) == 1 && sleepers_.load() > 0) {
@@ -215,7 +225,7 @@ void parallelForEach(size_t count, size_t threads, const std::function<void(size
             if (!failure) failure = std::current_exception();
         }
     };
-    const size_t helpers = count > 1 && threads > 1 ? takeHelpers(std::min(threads, count) - 1) : 0;
+    const size_t helpers = count > 1 && threads > 1 && hardwareThreads() > 1 ? std::min(threads, count) - 1 : 0;
     if (helpers == 0) {
         work();
     } else {

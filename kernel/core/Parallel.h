@@ -1,10 +1,10 @@
 #pragma once
 // The kernel's one way to spread work over threads. Helper threads are started once and parked
-// between calls; they are capped for the whole process, however calls nest (a call that finds
-// none free runs its work on the caller); an exception thrown by any task is rethrown on the
-// caller once every thread has finished; a helper thread that cannot be started leaves its share
-// to the others; and a Cancellation stops work between tasks. No exception ever leaves a helper
-// thread.
+// between calls; they are capped for the whole process, however calls nest (a call runs its work
+// on the caller, helpers joining it as they come free); an exception thrown by any task is
+// rethrown on the caller once every thread has finished; a helper thread that cannot be started
+// leaves its share to the others; and a Cancellation stops work between tasks. No exception ever
+// leaves a helper thread.
 #include <atomic>
 #include <cstddef>
 #include <functional>

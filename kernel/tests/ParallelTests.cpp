@@ -9,7 +9,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -119,6 +121,29 @@ TEST(Parallel, NestedCallsStayWithinTheCores) {
         });
     });
     EXPECT_LE(threads.most.load(), int(hardwareThreads()));
+}
+
+// Two calls spread over threads side by side both get helpers, whichever posted first: a call
+// that took every helper free when it came once left the other to run alone.
+TEST(Parallel, CallsSideBySideShareTheHelpers) {
+    if (hardwareThreads() < 4) GTEST_SKIP() << "too few cores for two calls to share";
+    struct Seen {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+    } first, second;
+    auto spread = [](Seen& seen) {
+        parallelFor(16, hardwareThreads(), [&](size_t) {
+            {
+                const std::lock_guard lock(seen.mutex);
+                seen.threads.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    };
+    parallelInvoke(
+        true, [&] { spread(first); }, [&] { spread(second); });
+    EXPECT_GT(first.threads.size(), 1u);
+    EXPECT_GT(second.threads.size(), 1u);
 }
 
 TEST(Parallel, CancelledWorkStopsBetweenTasks) {

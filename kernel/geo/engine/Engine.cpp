@@ -220,29 +220,56 @@ struct Operand {
     bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
 
 private:
-    // The undirected edges of m's triangles, each side's edge and each edge's triangles.
+    // The undirected edges of m's triangles, each side's edge and each edge's triangles; on a
+    // large mesh in ranges of the points on threads, each range's edges numbered after those of
+    // the ranges before it.
     void findEdges() {
-        const size_t nt = m.tris.size();
+        const size_t nt = m.tris.size(), ranges = edgeRangesOf(3 * nt), threads = hardwareThreads();
         triEdge.resize(nt);
+        // A cache line each: the ranges' threads write their lists' ends at every edge.
+        struct alignas(64) Found {
+            LargeVector<std::array<uint32_t, 2>> vert, tri;
+            bool paired = false; // the last edge has both its sides
+        };
+        std::vector<Found> found(ranges);
         // At most an edge per side; capacity never written takes no memory.
-        edgeVert.reserve(3 * nt), edgeTri.reserve(3 * nt);
-        bool paired = false; // the last edge has both its sides
-        forEachSideByEdge(
-            3 * nt, m.points.size(), [&](size_t c) { return m.tris[c / 3][c % 3]; },
-            [&](uint32_t u, uint32_t v, uint32_t s) {
+        if (ranges == 1) found[0].vert.reserve(3 * nt), found[0].tri.reserve(3 * nt);
+        forEachSideByEdgeInRanges(
+            3 * nt, m.points.size(), ranges, threads, [&](size_t c) { return m.tris[c / 3][c % 3]; },
+            [&](size_t r, uint32_t u, uint32_t v, uint32_t s) {
+                Found& f = found[r];
                 // A side whose partner lies outside the region has none here (and is never crossed).
                 // Compared by element: an array compared whole is a call to memcmp, for every side.
-                if (paired || edgeVert.empty() || edgeVert.back()[0] != u || edgeVert.back()[1] != v) {
-                    edgeVert.push_back({u, v});
-                    edgeTri.push_back({UINT32_MAX, UINT32_MAX});
-                    paired = false;
+                if (f.paired || f.vert.empty() || f.vert.back()[0] != u || f.vert.back()[1] != v) {
+                    f.vert.push_back({u, v});
+                    f.tri.push_back({UINT32_MAX, UINT32_MAX});
+                    f.paired = false;
                 } else {
-                    paired = true;
+                    f.paired = true;
                 }
                 const uint32_t t = s / 3, i = s % 3;
-                triEdge[t][i] = uint32_t(edgeVert.size() - 1);
-                edgeTri.back()[m.tris[t][i] < m.tris[t][(i + 1) % 3] ? 0 : 1] = t;
+                triEdge[t][i] = uint32_t(f.vert.size() - 1);
+                f.tri.back()[m.tris[t][i] < m.tris[t][(i + 1) % 3] ? 0 : 1] = t;
             });
+        if (ranges == 1) {
+            edgeVert = std::move(found[0].vert), edgeTri = std::move(found[0].tri);
+            return;
+        }
+        std::vector<uint32_t> before(ranges + 1, 0);
+        for (size_t r = 0; r < ranges; ++r) before[r + 1] = before[r] + uint32_t(found[r].vert.size());
+        edgeVert.resize(before[ranges]), edgeTri.resize(before[ranges]);
+        parallelFor(ranges, threads, [&](size_t r) {
+            std::copy(found[r].vert.begin(), found[r].vert.end(), edgeVert.begin() + before[r]);
+            std::copy(found[r].tri.begin(), found[r].tri.end(), edgeTri.begin() + before[r]);
+        });
+        const size_t points = m.points.size();
+        parallelFor(ranges, threads, [&](size_t r) {
+            for (size_t t = nt * r / ranges; t < nt * (r + 1) / ranges; ++t)
+                for (int i = 0; i < 3; ++i) {
+                    const uint32_t lo = std::min(m.tris[t][i], m.tris[t][(i + 1) % 3]);
+                    triEdge[t][i] += before[edgeRangeOf(lo, ranges, points)];
+                }
+        });
     }
 
     static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
