@@ -102,7 +102,61 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     for (size_t i = 0; i < n; ++i) items_.push_back(uint32_t(keyed[i]));
     nodes_.reserve(2 * n); // a node per split: fewer than the items
     nodes_.emplace_back();
-    build(0, 0, uint32_t(n), keyed);
+    // On many items the top levels are split here, and the subtrees below them built side by side,
+    // each in a list of its own appended after: the tree is the one built in one descent, its
+    // nodes in another order, which no query sees.
+    const int levels = n >= builtApartFrom ? topLevels : 0;
+    std::vector<std::array<uint32_t, 3>> below; // (node, begin, end)
+    splitTop(0, 0, uint32_t(n), levels, keyed, below);
+    if (levels == 0) {
+        build(nodes_, 0, 0, uint32_t(n), keyed);
+        return;
+    }
+    std::vector<LargeVector<Node>> subtrees(below.size());
+    parallelFor(below.size(), hardwareThreads(), [&](size_t k) {
+        subtrees[k].emplace_back();
+        build(subtrees[k], 0, below[k][1], below[k][2], keyed);
+    });
+    // Each subtree's root takes its node's place, its other nodes come after those of the
+    // subtrees before it.
+    std::vector<uint32_t> after(below.size() + 1, uint32_t(nodes_.size()));
+    for (size_t k = 0; k < below.size(); ++k) after[k + 1] = after[k] + uint32_t(subtrees[k].size()) - 1;
+    nodes_.resize(after.back());
+    parallelFor(below.size(), hardwareThreads(), [&](size_t k) {
+        auto placed = [&](Node node) {
+            if (node.count == 0) node.first += after[k] - 1;
+            return node;
+        };
+        nodes_[below[k][0]] = placed(subtrees[k][0]);
+        for (size_t i = 1; i < subtrees[k].size(); ++i) nodes_[after[k] + i - 1] = placed(subtrees[k][i]);
+    });
+    boxUp(0, levels);
+}
+
+void Bvh::splitTop(uint32_t node, uint32_t begin, uint32_t end, int levels, const LargeVector<uint64_t>& keyed,
+                   std::vector<std::array<uint32_t, 3>>& below) {
+    if (levels == 0 || end - begin <= leafSize) {
+        below.push_back({node, begin, end});
+        return;
+    }
+    const uint32_t mid = splitAt(begin, end, keyed), left = uint32_t(nodes_.size());
+    nodes_.emplace_back();
+    nodes_.emplace_back();
+    nodes_[node].first = left;
+    nodes_[node].count = 0;
+    splitTop(left, begin, mid, levels - 1, keyed, below);
+    splitTop(left + 1, mid, end, levels - 1, keyed, below);
+}
+
+void Bvh::boxUp(uint32_t node, int levels) {
+    // Split here: above the levels built apart, and not a leaf.
+    if (levels == 0 || nodes_[node].count > 0) return;
+    const uint32_t left = nodes_[node].first;
+    boxUp(left, levels - 1);
+    boxUp(left + 1, levels - 1);
+    Box box = nodes_[left].box;
+    box.add(nodes_[left + 1].box);
+    nodes_[node].box = box;
 }
 
 std::vector<std::array<uint32_t, 2>> Bvh::pairRoots(const Bvh& other, size_t atLeast) const {
@@ -120,36 +174,38 @@ std::vector<std::array<uint32_t, 2>> Bvh::pairRoots(const Bvh& other, size_t atL
     return pairs;
 }
 
-void Bvh::build(uint32_t node, uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed) {
+uint32_t Bvh::splitAt(uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed) {
     // A range splits where the highest bit of its Morton codes changes, between the halves of
     // space the cell grid draws, or in the middle where all items share one cell. Depth stays
     // below the fixed query stack: each bit splits once, the middle halves.
+    const uint64_t first = keyed[begin] >> 32, last = keyed[end - 1] >> 32;
+    if (first == last) return begin + (end - begin) / 2;
+    const uint64_t bit = std::bit_floor(first ^ last) << 32;
+    return uint32_t(
+        std::partition_point(keyed.begin() + begin, keyed.begin() + end, [&](uint64_t k) { return (k & bit) == 0; }) -
+        keyed.begin());
+}
+
+void Bvh::build(LargeVector<Node>& nodes, uint32_t node, uint32_t begin, uint32_t end,
+                const LargeVector<uint64_t>& keyed) const {
     if (end - begin <= leafSize) {
         Box box;
         for (uint32_t i = begin; i < end; ++i) box.add(boxes_[items_[i]]);
-        nodes_[node].box = box;
-        nodes_[node].first = begin;
-        nodes_[node].count = end - begin;
+        nodes[node].box = box;
+        nodes[node].first = begin;
+        nodes[node].count = end - begin;
         return;
     }
-    const uint64_t first = keyed[begin] >> 32, last = keyed[end - 1] >> 32;
-    uint32_t mid = begin + (end - begin) / 2;
-    if (first != last) {
-        const uint64_t bit = std::bit_floor(first ^ last) << 32;
-        mid = uint32_t(std::partition_point(keyed.begin() + begin, keyed.begin() + end,
-                                            [&](uint64_t k) { return (k & bit) == 0; }) -
-                       keyed.begin());
-    }
-    const uint32_t left = uint32_t(nodes_.size());
-    nodes_.emplace_back();
-    nodes_.emplace_back();
-    nodes_[node].first = left;
-    nodes_[node].count = 0;
-    build(left, begin, mid, keyed);
-    build(left + 1, mid, end, keyed);
-    Box box = nodes_[left].box; // the children's boxes, built first
-    box.add(nodes_[left + 1].box);
-    nodes_[node].box = box;
+    const uint32_t mid = splitAt(begin, end, keyed), left = uint32_t(nodes.size());
+    nodes.emplace_back();
+    nodes.emplace_back();
+    nodes[node].first = left;
+    nodes[node].count = 0;
+    build(nodes, left, begin, mid, keyed);
+    build(nodes, left + 1, mid, end, keyed);
+    Box box = nodes[left].box; // the children's boxes, built first
+    box.add(nodes[left + 1].box);
+    nodes[node].box = box;
 }
 
 } // namespace TolvaKernel::geo

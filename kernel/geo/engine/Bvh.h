@@ -178,10 +178,23 @@ private:
             if (boxes_[items_[i]].overlaps(box)) visit(items_[i]);
     }
 
-    static constexpr uint32_t leafSize = 4;     // items in a leaf at most
+    static constexpr uint32_t leafSize = 4; // items in a leaf at most
+    // Items from which the top levels are split first and the subtrees below built side by side,
+    // and those levels (2^5 subtrees).
+    static constexpr size_t builtApartFrom = 16384;
+    static constexpr int topLevels = 5;
     static constexpr double mortonCells = 1024; // cells along each side of the grid that orders the items
-    // Builds the node over items [begin, end), `keyed` holding their Morton codes (high half).
-    void build(uint32_t node, uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed);
+    // Where items [begin, end) split, `keyed` holding their Morton codes (high half).
+    static uint32_t splitAt(uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed);
+    // Builds node `node` of `nodes` over items [begin, end), its descendants appended.
+    void build(LargeVector<Node>& nodes, uint32_t node, uint32_t begin, uint32_t end,
+               const LargeVector<uint64_t>& keyed) const;
+    // Splits the top `levels` levels of the tree under `node`, listing the nodes below them with
+    // their items' ranges in `below`; then, once those are built, gives the nodes split their
+    // boxes (`boxUp`).
+    void splitTop(uint32_t node, uint32_t begin, uint32_t end, int levels, const LargeVector<uint64_t>& keyed,
+                  std::vector<std::array<uint32_t, 3>>& below);
+    void boxUp(uint32_t node, int levels);
     std::span<const Box> boxes_;
     std::vector<uint32_t> items_;
     LargeVector<Node> nodes_;

@@ -21,6 +21,9 @@ constexpr auto before = [](const Vec3& a, const Vec3& b) { return std::tie(a.x, 
 
 // Points or values per range of work handed to a thread.
 constexpr size_t pointRange = 8192;
+// Points per range of the searches for what they weld to: each point's search halves a sorted
+// list, so finer ranges keep every thread busy to the end.
+constexpr size_t searchRange = 2048;
 
 // The bits of x as an unsigned number ordered as the values are: the sign bit set for a positive
 // value, every bit turned for a negative one. A zero of either sign counts as +0.
@@ -105,7 +108,7 @@ std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixe
     std::vector<uint8_t> placed(moving.points.size(), 0); // bytes, not bits: ranges on threads write their own
     if (targets.empty()) return placed;
     auto byX = [](const Vec3& a, const Vec3& b) { return a.x < b.x; };
-    parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
+    parallelChunks(moving.points.size(), searchRange, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const Vec3& p = moving.points[i];
             const Vec3* nearest = nullptr;
@@ -213,7 +216,7 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
     for (size_t t = 0; t < moving.tris.size(); ++t)
         if (reaches[t])
             for (uint32_t v : moving.tris[t]) near[v] = 1;
-    parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
+    parallelChunks(moving.points.size(), searchRange, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             if (placed[i] || !near[i]) continue;
             for (int k = 0; k < 3; ++k) {
