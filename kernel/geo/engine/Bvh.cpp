@@ -139,11 +139,7 @@ void Bvh::splitTop(uint32_t node, uint32_t begin, uint32_t end, int levels, cons
         below.push_back({node, begin, end});
         return;
     }
-    const uint32_t mid = splitAt(begin, end, keyed), left = uint32_t(nodes_.size());
-    nodes_.emplace_back();
-    nodes_.emplace_back();
-    nodes_[node].first = left;
-    nodes_[node].count = 0;
+    const uint32_t mid = splitAt(begin, end, keyed), left = addChildren(nodes_, node);
     splitTop(left, begin, mid, levels - 1, keyed, below);
     splitTop(left + 1, mid, end, levels - 1, keyed, below);
 }
@@ -174,6 +170,15 @@ std::vector<std::array<uint32_t, 2>> Bvh::pairRoots(const Bvh& other, size_t atL
     return pairs;
 }
 
+uint32_t Bvh::addChildren(LargeVector<Node>& nodes, uint32_t node) {
+    const auto left = uint32_t(nodes.size());
+    nodes.emplace_back();
+    nodes.emplace_back();
+    nodes[node].first = left;
+    nodes[node].count = 0;
+    return left;
+}
+
 uint32_t Bvh::splitAt(uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed) {
     // A range splits where the highest bit of its Morton codes changes, between the halves of
     // space the cell grid draws, or in the middle where all items share one cell. Depth stays
@@ -196,11 +201,7 @@ void Bvh::build(LargeVector<Node>& nodes, uint32_t node, uint32_t begin, uint32_
         nodes[node].count = end - begin;
         return;
     }
-    const uint32_t mid = splitAt(begin, end, keyed), left = uint32_t(nodes.size());
-    nodes.emplace_back();
-    nodes.emplace_back();
-    nodes[node].first = left;
-    nodes[node].count = 0;
+    const uint32_t mid = splitAt(begin, end, keyed), left = addChildren(nodes, node);
     build(nodes, left, begin, mid, keyed);
     build(nodes, left + 1, mid, end, keyed);
     Box box = nodes[left].box; // the children's boxes, built first

@@ -184,6 +184,8 @@ private:
     static constexpr size_t builtApartFrom = 16384;
     static constexpr int topLevels = 5;
     static constexpr double mortonCells = 1024; // cells along each side of the grid that orders the items
+    // Makes inner node `node` of `nodes` the parent of two new nodes; the first's number.
+    static uint32_t addChildren(LargeVector<Node>& nodes, uint32_t node);
     // Where items [begin, end) split, `keyed` holding their Morton codes (high half).
     static uint32_t splitAt(uint32_t begin, uint32_t end, const LargeVector<uint64_t>& keyed);
     // Builds node `node` of `nodes` over items [begin, end), its descendants appended.
