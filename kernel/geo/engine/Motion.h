@@ -4,20 +4,19 @@
 #include "kernel/core/HugePagesInternal.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace TolvaKernel::geo {
 
 /// The motion of each point of the moving operand's region: its angle-weighted pseudo-normal,
 /// turned where that points against one of its faces, shared by every point at its place, on a
-/// coarse grid. Each is worked out when a decision first asks for it, on whichever thread asks:
-/// most booleans meet few ties the motion settles, and the angles at every corner took a union of
-/// two spheres a tenth of its time on one core.
+/// coarse grid. They are worked out, all at once, when a decision first asks for one, on the
+/// thread that asks (the others that ask meanwhile wait): only ties ask, a union of two spheres
+/// meets none, and the angles at all their corners took a tenth of its time on one core.
 class Motion {
 public:
     /// `region`: the points of `whole` the boolean looks at; `outside`: which of them lie outside
@@ -25,37 +24,28 @@ public:
     /// `region` and `outside` are read while the motion is asked for.
     Motion(const TaggedMesh& whole, const std::vector<uint32_t>& region, const std::vector<bool>& outside,
            std::vector<uint32_t> slot);
-    /// The direction region point v moves in. Inline: the decisions of a cut along coplanar
-    /// faces ask for a few points' motion some hundred thousand times.
-    Vec3 operator()(uint32_t v) const {
-        return state_[v].load(std::memory_order_acquire) == known ? p_.motion[v] : workOut(v);
+    /// The direction region point v moves in. Inline: the decisions of a cut along coplanar faces
+    /// ask for it some hundred thousand times.
+    const Vec3& operator()(uint32_t v) const {
+        if (!ready_.load(std::memory_order_acquire)) workOut();
+        return normal_[v];
     }
 
 private:
-    // A region point's motion: not yet worked out, being stored by the thread that worked it out
-    // first, or there to read.
-    enum : uint8_t { unknown, storing, known };
-    Vec3 workOut(uint32_t v) const;
-    // Made once, at the first ask: the points whose normals are summed (the region's, then those
-    // at the place of a region point outside the other operand's box, whose triangles may all lie
-    // outside the region), each one's triangles in `whole`, and the groups of them at one place;
-    // and room for each region point's motion, `state_` telling when it is there.
-    struct Prepared {
-        std::vector<uint32_t> slot, members, fanStart, fan, groupOf;
-        std::vector<std::vector<uint32_t>> groups;
-        LargeVector<Vec3> motion;
-    };
-    void prepare(Prepared& p) const;
-    void addPointsAtOnePlace(Prepared& p) const;
-    Vec3 share(const std::array<uint32_t, 3>& tr, int corner) const;
-    Vec3 turned(const Prepared& p, uint32_t member) const;
+    void workOut() const;
+    LargeVector<Vec3> pseudoNormals(std::vector<uint32_t> slot) const;
+    std::vector<std::pair<uint32_t, uint32_t>> pointsAtOnePlace(const std::vector<uint32_t>& members) const;
+    void addPointsAtOnePlace(std::vector<uint32_t>& slot, std::vector<uint32_t>& members) const;
+    void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan,
+                      LargeVector<Vec3>& normal) const;
 
-    const TaggedMesh& whole_;
-    const std::vector<uint32_t>& region_;
-    const std::vector<bool>& outside_;
-    mutable std::once_flag prepared_;
-    mutable Prepared p_;
-    std::unique_ptr<std::atomic<uint8_t>[]> state_;
+    const TaggedMesh& whole;
+    const std::vector<uint32_t>& wholeVert;
+    const std::vector<bool>& outside;
+    mutable std::vector<uint32_t> slot_; // taken by the normals
+    mutable std::once_flag once_;
+    mutable std::atomic<bool> ready_{false};
+    mutable LargeVector<Vec3> normal_;
 };
 
 } // namespace TolvaKernel::geo
