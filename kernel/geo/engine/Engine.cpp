@@ -221,9 +221,9 @@ struct Operand {
 private:
     // The undirected edges of m's triangles, each side's edge and each edge's triangles; on a
     // large mesh in ranges of the points on threads, each range's edges numbered after those of
-    // the ranges before it.
+    // the ranges before it (on one thread, the ranges' extra passes would only cost).
     void findEdges() {
-        const size_t nt = m.tris.size(), ranges = edgeRangesOf(3 * nt), threads = hardwareThreads();
+        const size_t nt = m.tris.size(), threads = hardwareThreads(), ranges = threads > 1 ? edgeRangesOf(3 * nt) : 1;
         triEdge.resize(nt);
         // A cache line each: the ranges' threads write their lists' ends at every edge.
         struct alignas(64) Found {
