@@ -28,8 +28,9 @@ Motion::Motion(const TaggedMesh& whole, const std::vector<uint32_t>& region, con
     : whole(whole), wholeVert(region), outside(outside), slot_(std::move(slot)) {}
 
 void Motion::workOut() const {
+    // The slots copied, not taken: where the work throws (out of memory), the next ask tries again.
     std::call_once(once_, [this] {
-        normal_ = pseudoNormals(std::move(slot_));
+        normal_ = pseudoNormals(slot_);
         ready_.store(true, std::memory_order_release);
     });
 }

@@ -42,7 +42,7 @@ private:
     const TaggedMesh& whole;
     const std::vector<uint32_t>& wholeVert;
     const std::vector<bool>& outside;
-    mutable std::vector<uint32_t> slot_; // taken by the normals
+    const std::vector<uint32_t> slot_;
     mutable std::once_flag once_;
     mutable std::atomic<bool> ready_{false};
     mutable LargeVector<Vec3> normal_;
