@@ -1,6 +1,8 @@
 // Booleans on threads: the result does not depend on how many threads there are, a cancelled
 // boolean stops with the cancellation, and an allocation that fails on a worker of the batch union
-// comes back as a failure with a sentence instead of ending the process.
+// comes back as a failure with a sentence instead of ending the process; the vertex normals a
+// worker failed to work out are worked out again at the next ask.
+#include "kernel/geo/engine/Motion.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <numeric>
 #include <thread>
 
 using namespace TolvaKernel;
@@ -137,6 +140,30 @@ TEST(GeoBooleanThreads, AllocationFailureOnAWorkerIsReported) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, nullptr);
     EXPECT_STREQ(err, "There was not enough memory for the operation");
+}
+
+// The motion a worker ran out of memory working out is worked out at the next ask as it would have
+// been: the first try must leave what it reads as it was.
+TEST(GeoBooleanThreads, MotionIsWorkedOutAgainAfterAnAllocationFailure) {
+    const TaggedMesh ball = sphere({0, 0, 0}, 1, 16, 8);
+    std::vector<uint32_t> region(ball.points.size());
+    std::iota(region.begin(), region.end(), 0u);
+    const std::vector<bool> outside(region.size(), false);
+    const Vec3 expected = Motion(ball, region, outside, region)(0);
+    const Motion motion(ball, region, outside, region);
+    armingThread = std::this_thread::get_id();
+    allocationsBeforeFailure = 1;
+    bool threw = false;
+    std::thread([&] {
+        try {
+            motion(0);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+    }).join();
+    allocationsBeforeFailure = -1;
+    ASSERT_TRUE(threw) << "the first try did not run out of memory";
+    EXPECT_EQ(motion(0), expected);
 }
 
 } // namespace
