@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace TolvaKernel {
@@ -18,32 +19,45 @@ inline std::uint64_t undirectedEdgeKey(std::uint32_t a, std::uint32_t b) {
     return a < b ? directedEdgeKey(a, b) : directedEdgeKey(b, a);
 }
 
+/// The sides [0, count) whose smaller vertices lie in [first, last), visited as forEachSideByEdge
+/// visits them: `entry(k)` gives side k's smaller vertex and its key (the larger vertex, then the
+/// side's number, in one word); `visit(smaller, larger, side)`. Bucketed by the smaller vertex (a
+/// counting sort), then sorted within each small bucket by key: linear overall and far kinder to
+/// the cache than hashing or one sort of every side.
+template <class Entry, class Visit>
+void visitSidesBySmallerVertex(std::uint32_t first, std::uint32_t last, std::size_t count, Entry&& entry,
+                               Visit&& visit) {
+    std::vector<std::uint32_t> bucketEnd(std::size_t(last - first) + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) ++bucketEnd[std::size_t(entry(k).first - first) + 1];
+    for (std::size_t v = 0; v + 1 < bucketEnd.size(); ++v) bucketEnd[v + 1] += bucketEnd[v];
+    // Filling moves each bucket's start to its end.
+    LargeVector<std::uint64_t> keyed(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto [smaller, key] = entry(k);
+        keyed[bucketEnd[smaller - first]++] = key;
+    }
+    for (std::uint32_t v = first, begin = 0; v < last; begin = bucketEnd[v++ - first]) {
+        const std::uint32_t end = bucketEnd[v - first];
+        std::sort(keyed.begin() + begin, keyed.begin() + end);
+        for (std::uint32_t k = begin; k < end; ++k) visit(v, std::uint32_t(keyed[k] >> 32), std::uint32_t(keyed[k]));
+    }
+}
+
 /// Visits the sides of a mesh's triangles in the order of their undirected edges: by the smaller
 /// vertex, then the larger, the sides of one edge by number. `corner(c)` is the vertex at corner c
 /// (three per triangle; side c runs from corner c to the next corner of its triangle);
 /// `visit(smaller, larger, side)` sees every side once.
 template <class Corner, class Visit>
 void forEachSideByEdge(std::size_t cornerCount, std::size_t pointCount, Corner&& corner, Visit&& visit) {
-    // Bucketed by the edge's smaller vertex (a counting sort), then sorted within each small
-    // bucket by the larger one: linear overall and far kinder to the cache than hashing or one
-    // sort of every side.
     const std::size_t sideCount = cornerCount / 3 * 3;
     const auto otherEnd = [&](std::size_t c) { return corner(c - c % 3 + (c % 3 + 1) % 3); };
-    std::vector<std::uint32_t> bucketEnd(pointCount + 1, 0);
-    for (std::size_t c = 0; c < sideCount; ++c) ++bucketEnd[std::size_t(std::min(corner(c), otherEnd(c))) + 1];
-    for (std::size_t v = 0; v < pointCount; ++v) bucketEnd[v + 1] += bucketEnd[v];
-    // Each side keyed by its larger vertex, then its number; filling moves each bucket's start to
-    // its end.
-    LargeVector<std::uint64_t> keyed(sideCount);
-    for (std::size_t c = 0; c < sideCount; ++c) {
-        const std::uint32_t a = corner(c), b = otherEnd(c);
-        keyed[bucketEnd[std::min(a, b)]++] = std::uint64_t(std::max(a, b)) << 32 | c;
-    }
-    for (std::size_t v = 0, begin = 0; v < pointCount; begin = bucketEnd[v++]) {
-        std::sort(keyed.begin() + std::ptrdiff_t(begin), keyed.begin() + std::ptrdiff_t(bucketEnd[v]));
-        for (std::size_t k = begin; k < bucketEnd[v]; ++k)
-            visit(std::uint32_t(v), std::uint32_t(keyed[k] >> 32), std::uint32_t(keyed[k]));
-    }
+    visitSidesBySmallerVertex(
+        0, std::uint32_t(pointCount), sideCount,
+        [&](std::size_t c) {
+            const std::uint32_t a = corner(c), b = otherEnd(c);
+            return std::pair{std::min(a, b), std::uint64_t(std::max(a, b)) << 32 | c};
+        },
+        visit);
 }
 
 /// Sides per range of forEachSideByEdgeInRanges: a range of the points holds about this many
@@ -112,21 +126,15 @@ void forEachSideByEdgeInRanges(std::size_t cornerCount, std::size_t pointCount, 
             sides[next[rangeOf(lo)]++] = {std::uint64_t(std::max(a, b)) << 32 | c, lo};
         }
     });
-    // Within a range, as forEachSideByEdge: bucketed by the smaller vertex, each bucket sorted.
+    // Within a range, as forEachSideByEdge.
     parallelFor(ranges, threads, [&](std::size_t r) {
-        const std::uint32_t first = firstOf(r), last = firstOf(r + 1);
-        std::vector<std::uint32_t> bucketEnd(std::size_t(last - first) + 1, 0);
-        for (std::size_t k = rangeStart[r]; k < rangeStart[r + 1]; ++k) ++bucketEnd[sides[k].smaller - first + 1];
-        for (std::size_t v = 0; v + 1 < bucketEnd.size(); ++v) bucketEnd[v + 1] += bucketEnd[v];
-        std::vector<std::uint64_t> keyed(rangeStart[r + 1] - rangeStart[r]);
-        for (std::size_t k = rangeStart[r]; k < rangeStart[r + 1]; ++k)
-            keyed[bucketEnd[sides[k].smaller - first]++] = sides[k].key;
-        for (std::uint32_t v = first, begin = 0; v < last; begin = bucketEnd[v++ - first]) {
-            const std::uint32_t end = bucketEnd[v - first];
-            std::sort(keyed.begin() + begin, keyed.begin() + end);
-            for (std::uint32_t k = begin; k < end; ++k)
-                visit(r, v, std::uint32_t(keyed[k] >> 32), std::uint32_t(keyed[k]));
-        }
+        const Side* in = sides.data() + rangeStart[r];
+        visitSidesBySmallerVertex(
+            firstOf(r), firstOf(r + 1), rangeStart[r + 1] - rangeStart[r],
+            [&](std::size_t k) {
+                return std::pair{in[k].smaller, in[k].key};
+            },
+            [&](std::uint32_t smaller, std::uint32_t larger, std::uint32_t side) { visit(r, smaller, larger, side); });
     });
 }
 
