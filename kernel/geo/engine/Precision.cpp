@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -95,22 +96,23 @@ bool keepPlacesApart(std::vector<Vec3>& moved, const std::vector<Vec3>& given) {
     return false;
 }
 
-// Moves each point of `moving` within `reach` of a point of `fixed` (in every coordinate) onto
-// the nearest one, in `points` (the moving points as they go); which points were placed so.
-std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& reachOfMoving,
-                                double reach, std::vector<Vec3>& points) {
+// Moves each of the points `sought` (indices into `moving`, ascending) that lies within `reach` of
+// a point of `fixed` (in every coordinate) onto the nearest one, in `points` (the moving points as
+// they go); whether each of them was placed so.
+std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const std::vector<uint32_t>& sought, const TaggedMesh& fixed,
+                                const Box& reachOfMoving, double reach, std::vector<Vec3>& points) {
     std::vector<Vec3> targets;
     targets.reserve(fixed.points.size()); // capacity never written takes no memory
     for (const Vec3& p : fixed.points)
         if (reachOfMoving.contains(p)) targets.push_back(p);
     sortPoints(targets);
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    std::vector<uint8_t> placed(moving.points.size(), 0); // bytes, not bits: ranges on threads write their own
+    std::vector<uint8_t> placed(sought.size(), 0); // bytes, not bits: ranges on threads write their own
     if (targets.empty()) return placed;
     auto byX = [](const Vec3& a, const Vec3& b) { return a.x < b.x; };
-    parallelChunks(moving.points.size(), searchRange, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const Vec3& p = moving.points[i];
+    parallelChunks(sought.size(), searchRange, [&](size_t begin, size_t end) {
+        for (size_t s = begin; s < end; ++s) {
+            const Vec3& p = moving.points[sought[s]];
             const Vec3* nearest = nullptr;
             double best = reach;
             // Targets are sorted by x, then y: each x within reach is a run sorted by y.
@@ -126,8 +128,8 @@ std::vector<uint8_t> weldPoints(const TaggedMesh& moving, const TaggedMesh& fixe
                 run = runEnd;
             }
             if (!nearest) continue;
-            placed[i] = 1;
-            if (*nearest != p) points[i] = *nearest;
+            placed[s] = 1;
+            if (*nearest != p) points[sought[s]] = *nearest;
         }
     });
     return placed;
@@ -178,56 +180,74 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
                                  const Box& fixedBox, double reach) {
     const Box reachOfFixed = fixedBox.padded(reach), reachOfMoving = movingBox.padded(reach);
     std::vector<Vec3> points = moving.points;
-    // Points within reach of a point of `fixed` take it whole first: welded axis by axis, a
-    // coordinate can go to another point's equal value and leave the point a rounding off its
-    // twin, with faces of both operands meeting in near ties the run cannot settle. The fixed
-    // coordinates the other points can reach on each axis are gathered beside that, side by side
-    // where the points are many: for a few, starting helpers costs more than the work.
-    std::vector<uint8_t> placed;
+    // The fixed coordinates the moving points can reach on each axis, gathered side by side where
+    // the points are many (for a few, starting helpers costs more than the work), beside which the
+    // points near the fixed ones are found, with the corners of every triangle reaching their box:
+    // a face meant to lie in one of their planes is welded whole, not left a rounding out of it.
     std::array<std::optional<NearestValues>, 3> nearest;
+    std::vector<uint8_t> near(moving.points.size()), reaches(moving.tris.size());
     const bool many = moving.points.size() + fixed.points.size() > pointRange;
     parallelFor(4, many ? hardwareThreads() : 1, [&](size_t job) {
-        if (job == 0) {
-            placed = weldPoints(moving, fixed, reachOfMoving, reach, points);
+        if (job == 3) {
+            parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) near[i] = reachOfFixed.contains(moving.points[i]);
+            });
+            parallelChunks(moving.tris.size(), pointRange, [&](size_t begin, size_t end) {
+                for (size_t t = begin; t < end; ++t) {
+                    const auto& tr = moving.tris[t];
+                    if (near[tr[0]] && near[tr[1]] && near[tr[2]]) continue;
+                    Box b;
+                    for (uint32_t v : tr) b.add(moving.points[v]);
+                    reaches[t] = b.overlaps(reachOfFixed);
+                }
+            });
             return;
         }
-        const int k = int(job) - 1;
         std::vector<double> values;
         values.reserve(fixed.points.size());
         for (const Vec3& p : fixed.points)
-            if (p[k] >= reachOfMoving.lo[k] && p[k] <= reachOfMoving.hi[k]) values.push_back(p[k]);
-        nearest[k].emplace(std::move(values));
-    });
-    // The points near the fixed ones, with the corners of every triangle reaching their box: a
-    // face meant to lie in one of their planes is welded whole, not left a rounding out of it.
-    std::vector<uint8_t> near(moving.points.size()), reaches(moving.tris.size());
-    parallelChunks(moving.points.size(), pointRange, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) near[i] = reachOfFixed.contains(moving.points[i]);
-    });
-    parallelChunks(moving.tris.size(), pointRange, [&](size_t begin, size_t end) {
-        for (size_t t = begin; t < end; ++t) {
-            const auto& tr = moving.tris[t];
-            if (near[tr[0]] && near[tr[1]] && near[tr[2]]) continue;
-            Box b;
-            for (uint32_t v : tr) b.add(moving.points[v]);
-            reaches[t] = b.overlaps(reachOfFixed);
-        }
+            if (p[job] >= reachOfMoving.lo[job] && p[job] <= reachOfMoving.hi[job]) values.push_back(p[job]);
+        nearest[job].emplace(std::move(values));
     });
     for (size_t t = 0; t < moving.tris.size(); ++t)
         if (reaches[t])
             for (uint32_t v : moving.tris[t]) near[v] = 1;
+    // Points within reach of a point of `fixed` take it whole: welded axis by axis, a coordinate
+    // can go to another point's equal value and leave the point a rounding off its twin, with
+    // faces of both operands meeting in near ties the run cannot settle. Such a point has each
+    // coordinate within reach of a fixed one on its axis: those are sought among the fixed points
+    // (sorted for it, only where there are some). The other near points take on each axis the
+    // nearest value in reach: values of one plane a rounding apart are all one.
+    auto snap = [&](size_t i, const std::array<double, 3>& values) {
+        for (int k = 0; k < 3; ++k)
+            if (const double x = moving.points[i][k]; values[k] != x && std::fabs(values[k] - x) <= reach)
+                points[i][k] = values[k];
+    };
+    auto nearestOf = [&](size_t i) {
+        std::array<double, 3> values;
+        for (int k = 0; k < 3; ++k)
+            values[k] =
+                nearest[k]->empty() ? std::numeric_limits<double>::infinity() : (*nearest[k])(moving.points[i][k]);
+        return values;
+    };
+    std::vector<uint8_t> reachesAll(moving.points.size(), 0); // a fixed coordinate on every axis
     parallelChunks(moving.points.size(), searchRange, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            if (placed[i] || !near[i]) continue;
-            for (int k = 0; k < 3; ++k) {
-                if (nearest[k]->empty()) continue;
-                // The nearest value in reach: values of one plane a rounding apart are all one.
-                const double x = moving.points[i][k], v = (*nearest[k])(x);
-                if (v == x || std::fabs(v - x) > reach) continue;
-                points[i][k] = v;
-            }
+            const std::array<double, 3> values = nearestOf(i);
+            reachesAll[i] = std::fabs(values[0] - moving.points[i][0]) <= reach &&
+                            std::fabs(values[1] - moving.points[i][1]) <= reach &&
+                            std::fabs(values[2] - moving.points[i][2]) <= reach;
+            if (!reachesAll[i] && near[i]) snap(i, values);
         }
     });
+    std::vector<uint32_t> inReach;
+    for (uint32_t i = 0; i < moving.points.size(); ++i)
+        if (reachesAll[i]) inReach.push_back(i);
+    if (!inReach.empty()) {
+        const std::vector<uint8_t> placed = weldPoints(moving, inReach, fixed, reachOfMoving, reach, points);
+        for (size_t s = 0; s < inReach.size(); ++s)
+            if (!placed[s] && near[inReach[s]]) snap(inReach[s], nearestOf(inReach[s]));
+    }
     if (points == moving.points) return std::nullopt;
     if (!keepPlacesApart(points, moving.points) || points == moving.points) return std::nullopt;
     std::optional<TaggedMesh> out = moving;
