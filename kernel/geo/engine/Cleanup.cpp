@@ -872,11 +872,46 @@ struct Piece {
     }
 };
 
-// Drops closed pieces that enclose no more than rounding: a sliver left where faces meant to
-// coincide cancelled, or a result that should be empty. Pieces are the parts joined by points;
-// around the `active` points also the parts joined by edges that close up by themselves, since a
-// flat shell the clean-up left lying on a face may touch it at a corner and nowhere else.
-void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
+// The triangles of the slivers among the parts joined by edges, at the `active` points, that
+// close up by themselves.
+std::vector<uint32_t> closedSliversAt(const TaggedMesh& m, const std::vector<bool>& active) {
+    // The triangles at the active points, joined across their edges; a part with an edge not used
+    // as often one way as the other is open by itself (joined to the rest there).
+    const std::vector<uint32_t> near = gatheredOverTriangles<uint32_t>(m, [&](uint32_t t, std::vector<uint32_t>& out) {
+        if (active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]]) out.push_back(t);
+    });
+    SmallestRootSets<uint32_t> parts(near.size());
+    std::vector<uint32_t> unpaired; // a triangle of each part with such an edge
+    uint64_t last = UINT64_MAX;
+    uint32_t first = 0;
+    int balance = 0; // sides of the current edge running up, less those running down
+    auto corner = [&](size_t c) { return m.tris[near[c / 3]][c % 3]; };
+    forEachSideByEdge(near.size() * 3, m.points.size(), corner, [&](uint32_t smaller, uint32_t larger, uint32_t side) {
+        const uint64_t key = directedEdgeKey(smaller, larger);
+        if (key != last) {
+            if (balance != 0) unpaired.push_back(first);
+            last = key, first = side / 3, balance = 0;
+        }
+        parts.unite(first, side / 3);
+        balance += corner(side) == smaller ? 1 : -1;
+    });
+    if (balance != 0) unpaired.push_back(first);
+    std::vector<bool> open(near.size(), false);
+    for (uint32_t t : unpaired) open[parts.find(t)] = true;
+    std::vector<Piece> part(near.size());
+    for (uint32_t i = 0; i < near.size(); ++i) {
+        const uint32_t root = parts.find(i);
+        part[root].add(m, m.tris[near[i]], Piece::share(m, m.tris[near[i]], m.points[m.tris[near[root]][0]]));
+    }
+    std::vector<uint32_t> slivers;
+    for (uint32_t i = 0; i < near.size(); ++i)
+        if (const uint32_t root = parts.find(i); !open[root] && part[root].sliver()) slivers.push_back(near[i]);
+    return slivers;
+}
+
+// Marks `dead` the triangles of the pieces (parts joined by points) that enclose no more than
+// rounding; whether there were any.
+bool markSliverPieces(const TaggedMesh& m, std::vector<bool>& dead) {
     SmallestRootSets<uint32_t> pieces = piecesOf(m);
     // Each triangle's piece (its smallest point), its share and the boxes of each run of triangles
     // of one piece, on threads once every piece is joined; each piece sums its shares in the order
@@ -902,41 +937,28 @@ void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
     }
     for (const auto& range : runs)
         for (const auto& [root, box] : range) all[number[root]].box.add(box);
-    std::vector<bool> sliver(all.size()), dead(m.tris.size());
+    std::vector<bool> sliver(all.size());
     for (size_t i = 0; i < all.size(); ++i) sliver[i] = all[i].sliver();
-    if (std::find(sliver.begin(), sliver.end(), true) != sliver.end())
-        for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
-    // The triangles left at the active points, joined across their edges; a part with an edge
-    // not used as often one way as the other is open by itself (joined to the rest there).
-    const std::vector<uint32_t> near = gatheredOverTriangles<uint32_t>(m, [&](uint32_t t, std::vector<uint32_t>& out) {
-        if (!dead[t] && (active[m.tris[t][0]] || active[m.tris[t][1]] || active[m.tris[t][2]])) out.push_back(t);
-    });
-    SmallestRootSets<uint32_t> parts(near.size());
-    std::vector<uint32_t> unpaired; // a triangle of each part with such an edge
-    uint64_t last = UINT64_MAX;
-    uint32_t first = 0;
-    int balance = 0; // sides of the current edge running up, less those running down
-    auto corner = [&](size_t c) { return m.tris[near[c / 3]][c % 3]; };
-    forEachSideByEdge(near.size() * 3, m.points.size(), corner, [&](uint32_t smaller, uint32_t larger, uint32_t side) {
-        const uint64_t key = directedEdgeKey(smaller, larger);
-        if (key != last) {
-            if (balance != 0) unpaired.push_back(first);
-            last = key, first = side / 3, balance = 0;
-        }
-        parts.unite(first, side / 3);
-        balance += corner(side) == smaller ? 1 : -1;
-    });
-    if (balance != 0) unpaired.push_back(first);
-    std::vector<bool> open(near.size(), false);
-    for (uint32_t t : unpaired) open[parts.find(t)] = true;
-    std::vector<Piece> part(near.size());
-    for (uint32_t i = 0; i < near.size(); ++i) {
-        const uint32_t root = parts.find(i);
-        part[root].add(m, m.tris[near[i]], Piece::share(m, m.tris[near[i]], m.points[m.tris[near[root]][0]]));
-    }
-    for (uint32_t i = 0; i < near.size(); ++i)
-        if (const uint32_t root = parts.find(i); !open[root] && part[root].sliver()) dead[near[i]] = true;
-    if (std::find(dead.begin(), dead.end(), true) != dead.end()) removeDead(m, dead);
+    if (std::find(sliver.begin(), sliver.end(), true) == sliver.end()) return false;
+    for (size_t t = 0; t < m.tris.size(); ++t) dead[t] = sliver[pieceOf[t]];
+    return true;
+}
+
+// Drops closed pieces that enclose no more than rounding: a sliver left where faces meant to
+// coincide cancelled, or a result that should be empty. Pieces are the parts joined by points;
+// around the `active` points also the parts joined by edges that close up by themselves, since a
+// flat shell the clean-up left lying on a face may touch it at a corner and nowhere else. Those
+// parts are sought beside the pieces: each lies within a piece, and is the same part whether
+// that piece is dropped or not.
+void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
+    std::vector<bool> dead(m.tris.size(), false);
+    bool pieces = false;
+    std::vector<uint32_t> closed;
+    parallelInvoke(
+        m.tris.size() > triangleRange && hardwareThreads() > 1, [&] { pieces = markSliverPieces(m, dead); },
+        [&] { closed = closedSliversAt(m, active); });
+    for (uint32_t t : closed) dead[t] = true;
+    if (pieces || !closed.empty()) removeDead(m, dead);
 }
 
 // Twice the area of the part of triangle t (2D) on the inner side of each side of triangle c,
