@@ -100,12 +100,15 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     }
     items_.reserve(n);
     for (size_t i = 0; i < n; ++i) items_.push_back(uint32_t(keyed[i]));
-    nodes_.reserve(2 * n); // a node per split: fewer than the items
-    nodes_.emplace_back();
     // On many items the top levels are split here, and the subtrees below them built side by side,
     // each in a list of its own appended after: the tree is the one built in one descent, its
-    // nodes in another order, which no query sees.
+    // nodes in another order, which no query sees. Built in one descent, the nodes go into room
+    // made for the most there can be; built apart, into a list of the length they add up to: room
+    // for twice the items is a block large enough to be mapped on its own, and giving one back
+    // costs every thread of the process a flush of its address translations.
     const int levels = n >= builtApartFrom ? topLevels : 0;
+    if (levels == 0) nodes_.reserve(2 * n); // a node per split: fewer than the items
+    nodes_.emplace_back();
     std::vector<std::array<uint32_t, 3>> below; // (node, begin, end)
     splitTop(0, 0, uint32_t(n), levels, keyed, below);
     if (levels == 0) {
