@@ -839,13 +839,21 @@ struct Crossing {
 template <class RayCast>
 std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, RayCast&& cast) {
     const size_t nv = o.m.points.size();
-    std::vector<uint32_t> start(nv + 1, 0), adj;
+    // Each point's edges in the order of their numbers, each as its far end and the change of
+    // winding towards it: the walk reads one list instead of each edge's ends and change.
+    struct Step {
+        uint32_t to;
+        int delta;
+    };
+    std::vector<uint32_t> start(nv + 1, 0);
     for (const auto& ev : o.edgeVert) ++start[ev[0] + 1], ++start[ev[1] + 1];
     for (size_t i = 0; i < nv; ++i) start[i + 1] += start[i];
-    adj.resize(start[nv]);
+    std::vector<Step> steps(start[nv]);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t e = 0; e < o.edgeVert.size(); ++e)
-        adj[fill[o.edgeVert[e][0]]++] = e, adj[fill[o.edgeVert[e][1]]++] = e;
+    for (uint32_t e = 0; e < o.edgeVert.size(); ++e) {
+        const auto [u, v] = o.edgeVert[e];
+        steps[fill[u]++] = {v, edgeDelta[e]}, steps[fill[v]++] = {u, -edgeDelta[e]};
+    }
     const int unset = std::numeric_limits<int>::min();
     std::vector<int> w(nv, unset);
     std::vector<uint32_t> stack;
@@ -854,12 +862,10 @@ std::vector<int> windings(const Operand& o, const std::vector<int>& edgeDelta, R
             const uint32_t a = stack.back();
             stack.pop_back();
             for (uint32_t k = start[a]; k < start[a + 1]; ++k) {
-                const uint32_t e = adj[k];
-                const bool fromLow = o.edgeVert[e][0] == a;
-                const uint32_t b = fromLow ? o.edgeVert[e][1] : o.edgeVert[e][0];
-                if (w[b] != unset) continue;
-                w[b] = w[a] + (fromLow ? edgeDelta[e] : -edgeDelta[e]);
-                stack.push_back(b);
+                const Step& step = steps[k];
+                if (w[step.to] != unset) continue;
+                w[step.to] = w[a] + step.delta;
+                stack.push_back(step.to);
             }
         }
     };
