@@ -188,9 +188,9 @@ struct Operand {
     std::vector<uint8_t> upright;  // the triangle's shadow has no area (bytes: ranges on threads write their own)
     std::vector<uint32_t> localOf; // a point's place among m's points, or UINT32_MAX; taken by the vertex normals
 
-    // The region copied; its edges and normals are made by the jobs of addWork.
-    Operand(const TaggedMesh& mesh, Region region, const Box& wholeBox)
-        : whole(mesh), part(partOf(mesh, region)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
+    // The region and its copy (partOf); its edges and normals are made by the jobs of addWork.
+    Operand(const TaggedMesh& mesh, Region region, std::unique_ptr<TaggedMesh> copy, const Box& wholeBox)
+        : whole(mesh), part(std::move(copy)), m(part ? *part : mesh), wholeTri(std::move(region.tris)),
           wholeVert(std::move(region.points)), outside(std::move(region.outside)), box(wholeBox),
           localOf(std::move(region.localOf)) {}
 
@@ -217,6 +217,26 @@ struct Operand {
     void findMotion() { motion = std::make_unique<Motion>(whole, wholeVert, outside, std::move(localOf)); }
     // Whether triangle t runs along edge e in its canonical direction (low index to high).
     bool forward(uint32_t e, uint32_t t) const { return edgeTri[e][0] == t; }
+    // The region's triangles and points, where they are not all of the mesh, copied.
+    static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
+        if (r.whole(mesh)) return nullptr;
+        // Copied in ranges on threads.
+        auto p = std::make_unique<TaggedMesh>();
+        p->points.resize(r.points.size());
+        parallelChunks(r.points.size(), itemRange, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) p->points[i] = mesh.points[r.points[i]];
+        });
+        p->tris.resize(r.tris.size()), p->origin.resize(r.tris.size()), p->faceIDs.resize(r.tris.size());
+        parallelChunks(r.tris.size(), itemRange, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const uint32_t t = r.tris[i];
+                const auto& tr = mesh.tris[t];
+                p->tris[i] = {r.localOf[tr[0]], r.localOf[tr[1]], r.localOf[tr[2]]};
+                p->origin[i] = mesh.origin[t], p->faceIDs[i] = mesh.faceIDs[t];
+            }
+        });
+        return p;
+    }
 
 private:
     // The undirected edges of m's triangles, each side's edge and each edge's triangles; on a
@@ -269,26 +289,6 @@ private:
                     triEdge[t][i] += before[edgeRangeOf(lo, ranges, points)];
                 }
         });
-    }
-
-    static std::unique_ptr<TaggedMesh> partOf(const TaggedMesh& mesh, const Region& r) {
-        if (r.whole(mesh)) return nullptr;
-        // Copied in ranges on threads.
-        auto p = std::make_unique<TaggedMesh>();
-        p->points.resize(r.points.size());
-        parallelChunks(r.points.size(), itemRange, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) p->points[i] = mesh.points[r.points[i]];
-        });
-        p->tris.resize(r.tris.size()), p->origin.resize(r.tris.size()), p->faceIDs.resize(r.tris.size());
-        parallelChunks(r.tris.size(), itemRange, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const uint32_t t = r.tris[i];
-                const auto& tr = mesh.tris[t];
-                p->tris[i] = {r.localOf[tr[0]], r.localOf[tr[1]], r.localOf[tr[2]]};
-                p->origin[i] = mesh.origin[t], p->faceIDs[i] = mesh.faceIDs[t];
-            }
-        });
-        return p;
     }
 };
 
@@ -1085,15 +1085,24 @@ private:
             large, [&] { ra.emplace(a, reachA, boxA, false); }, [&] { rb.emplace(b, reachB, boxB, false); }, cancel);
         // A piece's ray cast meets the other operand's triangles above it, inside its box or not:
         // that operand then takes part as far as the column above the piece's box reaches.
+        // The regions are copied beside that search, as they are: one is rarely widened, and then
+        // copied again.
         bool castA = false, castB = false;
-        parallelInvoke(
-            large, [&] { castA = !ra->whole(a) && rb->enclosesPiece(b); },
-            [&] { castB = !rb->whole(b) && ra->enclosesPiece(a); }, cancel);
-        if (castA) ra.emplace(a, reachA, boxA, true);
-        if (castB) rb.emplace(b, reachB, boxB, true);
+        std::unique_ptr<TaggedMesh> partA, partB;
+        parallelFor(
+            4, large ? hardwareThreads() : 1,
+            [&](size_t job) {
+                if (job == 0) castA = !ra->whole(a) && rb->enclosesPiece(b);
+                if (job == 1) castB = !rb->whole(b) && ra->enclosesPiece(a);
+                if (job == 2) partA = Operand::partOf(a, *ra);
+                if (job == 3) partB = Operand::partOf(b, *rb);
+            },
+            cancel);
+        if (castA) ra.emplace(a, reachA, boxA, true), partA = Operand::partOf(a, *ra);
+        if (castB) rb.emplace(b, reachB, boxB, true), partB = Operand::partOf(b, *rb);
         const bool apart =
             std::min(ra->tris.size(), rb->tris.size()) > 4096 || std::max(ra->tris.size(), rb->tris.size()) > itemRange;
-        Operand first(a, std::move(*ra), boxA), second(b, std::move(*rb), boxB);
+        Operand first(a, std::move(*ra), std::move(partA), boxA), second(b, std::move(*rb), std::move(partB), boxB);
         // Both operands' jobs side by side as one set, on large operands: a thread done with a
         // short one then waits inside no operand while the other's longer jobs go on.
         std::vector<std::function<void()>> jobs;
