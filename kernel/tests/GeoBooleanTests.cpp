@@ -278,6 +278,26 @@ TEST(GeoBoolean, CleanUpDropsSliversAndKeepsSmallParts) {
     }
 }
 
+// Copies of a corner at its place, each in a triangle of its own, leave the box open along
+// their edges: the clean-up joins the points at one place, two or three, into one.
+TEST(GeoBoolean, CleanUpJoinsPointsAtOnePlace) {
+    const std::vector<std::vector<size_t>> copied = {{7}, {7, 11}}; // the triangles given a copy of corner 7
+    for (const std::vector<size_t>& tris : copied) {
+        TaggedMesh m = box({0, 0, 0}, {2, 2, 2});
+        for (size_t t : tris) {
+            for (uint32_t& v : m.tris[t])
+                if (v == 7) v = uint32_t(m.points.size());
+            m.points.push_back(m.points[7]);
+        }
+        ASSERT_NE(problem(m), "") << tris.size();
+        cleanMesh(m);
+        EXPECT_EQ(problem(m), "") << tris.size();
+        EXPECT_EQ(m.points.size(), 8u) << tris.size();
+        EXPECT_EQ(m.tris.size(), 12u) << tris.size();
+        EXPECT_EQ(meshVolume(m), 8) << tris.size();
+    }
+}
+
 // A fin folded flat onto a box's top face: where the face's triangles meet along its diagonal
 // at points one side lacks, three triangles of no area close the gap, out to a point on the
 // diagonal beyond them all and back. Each is a cap whose flip would make an edge the fin already

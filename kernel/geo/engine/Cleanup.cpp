@@ -300,20 +300,23 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         }
     }
     // Points at one place join too, edge or not: the two sides of a closed sliver may not share one.
-    // Sorted with their coordinates beside them, each point at one place after the one before.
-    struct Placed {
-        double x, y, z;
-        uint32_t v;
-        bool operator<(const Placed& o) const { return std::tie(x, y, z, v) < std::tie(o.x, o.y, o.z, o.v); }
-        bool samePlace(const Placed& o) const { return x == o.x && y == o.y && z == o.z; }
-    };
-    std::vector<Placed> order;
+    // Each point at one place joins the one before it there: a table of places gives each point
+    // the first at its place, and the few points after a first are ordered by it.
+    size_t placed = 0;
+    for (uint32_t v = 0; v < m.points.size(); ++v) placed += active[v] && used[v];
+    PlaceTable places(placed);
+    std::vector<std::pair<uint32_t, uint32_t>> later; // (the first point at a place, a later one)
     for (uint32_t v = 0; v < m.points.size(); ++v)
-        if (active[v] && used[v]) order.push_back({m.points[v].x, m.points[v].y, m.points[v].z, v});
-    std::sort(order.begin(), order.end());
-    for (size_t i = 0; i + 1 < order.size(); ++i)
-        if (order[i].samePlace(order[i + 1]))
-            groups.unite(order[i].v, order[i + 1].v), shortEdges.push_back({0, order[i].v, order[i + 1].v});
+        if (active[v] && used[v])
+            if (const uint32_t first =
+                    places.add(v, m.points[v], [&](uint32_t u) -> const Vec3& { return m.points[u]; });
+                first != v)
+                later.push_back({first, v});
+    std::sort(later.begin(), later.end());
+    for (size_t i = 0; i < later.size(); ++i) {
+        const uint32_t before = i > 0 && later[i - 1].first == later[i].first ? later[i - 1].second : later[i].first;
+        groups.unite(before, later[i].second), shortEdges.push_back({0, before, later[i].second});
+    }
     if (shortEdges.empty()) return false;
     std::vector<bool> dead(m.tris.size(), false);
     Adjacency adj(m);
