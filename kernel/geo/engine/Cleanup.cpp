@@ -958,7 +958,7 @@ void dropSlivers(TaggedMesh& m, const std::vector<bool>& active) {
     bool pieces = false;
     std::vector<uint32_t> closed;
     parallelInvoke(
-        m.tris.size() > triangleRange && hardwareThreads() > 1, [&] { pieces = markSliverPieces(m, dead); },
+        spreadOverThreads(m.tris.size()), [&] { pieces = markSliverPieces(m, dead); },
         [&] { closed = closedSliversAt(m, active); });
     for (uint32_t t : closed) dead[t] = true;
     if (pieces || !closed.empty()) removeDead(m, dead);
