@@ -29,10 +29,12 @@ Motion::Motion(const TaggedMesh& whole, const std::vector<uint32_t>& region, con
 
 void Motion::workOut() const {
     // The slots copied, not taken: where the work throws (out of memory), the next ask tries again.
-    std::call_once(once_, [this] {
-        normal_ = pseudoNormals(slot_);
-        ready_.store(true, std::memory_order_release);
-    });
+    // A lock, not std::call_once: a call_once whose work throws hangs the next call where the
+    // library's once is the system's (under ThreadSanitizer, and on some targets).
+    const std::lock_guard lock(mutex_);
+    if (ready_.load(std::memory_order_relaxed)) return;
+    normal_ = pseudoNormals(slot_);
+    ready_.store(true, std::memory_order_release);
 }
 
 // The normals of the region's points, `slot` giving each point of `whole` its place among them.

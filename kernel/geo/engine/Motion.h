@@ -43,7 +43,7 @@ private:
     const std::vector<uint32_t>& wholeVert;
     const std::vector<bool>& outside;
     const std::vector<uint32_t> slot_;
-    mutable std::once_flag once_;
+    mutable std::mutex mutex_; // held while the normals are worked out
     mutable std::atomic<bool> ready_{false};
     mutable LargeVector<Vec3> normal_;
 };
