@@ -300,19 +300,10 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         }
     }
     // Points at one place join too, edge or not: the two sides of a closed sliver may not share one.
-    // Each point at one place joins the one before it there: a table of places gives each point
-    // the first at its place, and the few points after a first are ordered by it.
-    size_t placed = 0;
-    for (uint32_t v = 0; v < m.points.size(); ++v) placed += active[v] && used[v];
-    PlaceTable places(placed);
-    std::vector<std::pair<uint32_t, uint32_t>> later; // (the first point at a place, a later one)
-    for (uint32_t v = 0; v < m.points.size(); ++v)
-        if (active[v] && used[v])
-            if (const uint32_t first =
-                    places.add(v, m.points[v], [&](uint32_t u) -> const Vec3& { return m.points[u]; });
-                first != v)
-                later.push_back({first, v});
-    std::sort(later.begin(), later.end());
+    // Each point at one place joins the one before it there.
+    const std::vector<std::pair<uint32_t, uint32_t>> later = pairsAtOnePlace(
+        uint32_t(m.points.size()), [&](uint32_t v) { return active[v] && used[v]; },
+        [&](uint32_t v) -> const Vec3& { return m.points[v]; });
     for (size_t i = 0; i < later.size(); ++i) {
         const uint32_t before = i > 0 && later[i - 1].first == later[i].first ? later[i - 1].second : later[i].first;
         groups.unite(before, later[i].second), shortEdges.push_back({0, before, later[i].second});

@@ -5,9 +5,11 @@
 #include "kernel/geo/engine/Bvh.h"
 #include "kernel/geo/engine/MeshBoolean.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace TolvaKernel::geo {
@@ -98,6 +100,21 @@ public:
 private:
     std::vector<uint32_t> slots_;
 };
+
+/// The ids v < count with in(v) that share a place (placeOf(v), a const Vec3&): for each later id
+/// at a place, the first id there and it, sorted.
+template <class In, class PlaceOf>
+std::vector<std::pair<uint32_t, uint32_t>> pairsAtOnePlace(uint32_t count, In&& in, PlaceOf&& placeOf) {
+    size_t placed = 0;
+    for (uint32_t v = 0; v < count; ++v) placed += in(v);
+    PlaceTable places(placed);
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t v = 0; v < count; ++v)
+        if (in(v))
+            if (const uint32_t first = places.add(v, placeOf(v), placeOf); first != v) pairs.push_back({first, v});
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
 
 /// How a run decides heights and distances within its snap of a tie: as ties, settled by the
 /// motion (a near run), or by their exact signs, only watched (an exact run that still tells where

@@ -98,7 +98,11 @@ LargeVector<Vec3> Motion::pseudoNormals(std::vector<uint32_t> slot) const {
             }
             turnOutwards(slot, fan, normal);
         },
-        [&] { shared = pointsAtOnePlace(members); });
+        [&] {
+            shared = pairsAtOnePlace(
+                uint32_t(members.size()), [](uint32_t) { return true; },
+                [&](uint32_t i) -> const Vec3& { return whole.points[members[i]]; });
+        });
     std::vector<uint32_t> group;
     for (size_t i = 0; i < shared.size();) {
         group.assign(1, shared[i].first);
@@ -123,19 +127,6 @@ LargeVector<Vec3> Motion::pseudoNormals(std::vector<uint32_t> slot) const {
                 normal[i][k] = std::round(normal[i][k] * tolerance::normalGrid) / tolerance::normalGrid;
     });
     return normal;
-}
-
-// Pairs of members at one place: the first member found there and each other one, sorted.
-std::vector<std::pair<uint32_t, uint32_t>> Motion::pointsAtOnePlace(const std::vector<uint32_t>& members) const {
-    PlaceTable places(members.size());
-    std::vector<std::pair<uint32_t, uint32_t>> shared;
-    for (uint32_t i = 0; i < members.size(); ++i) {
-        const uint32_t first = places.add(i, whole.points[members[i]],
-                                          [&](uint32_t j) -> const Vec3& { return whole.points[members[j]]; });
-        if (first != i) shared.push_back({first, i});
-    }
-    std::sort(shared.begin(), shared.end());
-    return shared;
 }
 
 // Gives every point of `whole` at the place of one of the region's points outside the other

@@ -34,7 +34,6 @@ public:
 private:
     void workOut() const;
     LargeVector<Vec3> pseudoNormals(std::vector<uint32_t> slot) const;
-    std::vector<std::pair<uint32_t, uint32_t>> pointsAtOnePlace(const std::vector<uint32_t>& members) const;
     void addPointsAtOnePlace(std::vector<uint32_t>& slot, std::vector<uint32_t>& members) const;
     void turnOutwards(const std::vector<uint32_t>& slot, const std::vector<uint32_t>& fan,
                       LargeVector<Vec3>& normal) const;
