@@ -106,15 +106,15 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     // made for the most there can be; built apart, into a list of the length they add up to: room
     // for twice the items is a block large enough to be mapped on its own, and giving one back
     // costs every thread of the process a flush of its address translations.
-    const int levels = n >= builtApartFrom ? topLevels : 0;
-    if (levels == 0) nodes_.reserve(2 * n); // a node per split: fewer than the items
-    nodes_.emplace_back();
-    std::vector<std::array<uint32_t, 3>> below; // (node, begin, end)
-    splitTop(0, 0, uint32_t(n), levels, keyed, below);
-    if (levels == 0) {
+    if (n < builtApartFrom) {
+        nodes_.reserve(2 * n); // a node per split: fewer than the items
+        nodes_.emplace_back();
         build(nodes_, 0, 0, uint32_t(n), keyed);
         return;
     }
+    nodes_.emplace_back();
+    std::vector<std::array<uint32_t, 3>> below; // (node, begin, end)
+    splitTop(0, 0, uint32_t(n), topLevels, keyed, below);
     std::vector<LargeVector<Node>> subtrees(below.size());
     parallelFor(below.size(), hardwareThreads(), [&](size_t k) {
         subtrees[k].emplace_back();
@@ -133,7 +133,7 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
         nodes_[below[k][0]] = placed(subtrees[k][0]);
         for (size_t i = 1; i < subtrees[k].size(); ++i) nodes_[after[k] + i - 1] = placed(subtrees[k][i]);
     });
-    boxUp(0, levels);
+    boxUp(0, topLevels);
 }
 
 void Bvh::splitTop(uint32_t node, uint32_t begin, uint32_t end, int levels, const LargeVector<uint64_t>& keyed,
