@@ -160,7 +160,18 @@ public:
         if (v + 1 >= start_.size()) return {};
         return {tris_.data() + start_[v], tris_.data() + start_[v + 1]};
     }
+    // Makes room for a reset list at every point of the mesh, so that threads may reset points
+    // apart (each its own), before any point is reset.
+    void roomForEveryPoint() {
+        resetAt_.assign(start_.size() - 1, UINT32_MAX);
+        reset_.resize(resetAt_.size());
+        apart_ = true;
+    }
     void reset(uint32_t v, std::vector<uint32_t> sorted) {
+        if (apart_ && v < reset_.size()) {
+            reset_[v] = std::move(sorted), resetAt_[v] = v;
+            return;
+        }
         if (v >= resetAt_.size()) resetAt_.resize(size_t(v) + 1, UINT32_MAX);
         if (resetAt_[v] == UINT32_MAX) resetAt_[v] = uint32_t(reset_.size()), reset_.emplace_back();
         reset_[resetAt_[v]] = std::move(sorted);
@@ -172,6 +183,7 @@ private:
     std::vector<uint32_t> start_, tris_;
     std::vector<uint32_t> resetAt_;            // per point, its place in reset_ or none
     std::vector<std::vector<uint32_t>> reset_; // lists given by `reset`
+    bool apart_ = false;                       // reset_ holds a list for every point, at its number
 };
 
 // The triangles at the given points, in order, found in ranges on threads.
@@ -244,9 +256,9 @@ std::vector<Vec3> normalsOf(const TaggedMesh& m) {
 // onto the other would make a fault of a harmless sliver. Whether replacing the triangles
 // `replaced` by `added` makes more walls of no thickness, among the triangles themselves and
 // against the live triangles at their points (whose `normals` are given).
-bool addsWall(const TaggedMesh& m, const Adjacency& adj, const std::vector<bool>& dead,
-              const std::vector<Vec3>& normals, const std::vector<std::array<uint32_t, 3>>& added,
-              const std::vector<uint32_t>& replaced) {
+template <class Dead>
+bool addsWall(const TaggedMesh& m, const Adjacency& adj, const Dead& dead, const std::vector<Vec3>& normals,
+              const std::vector<std::array<uint32_t, 3>>& added, const std::vector<uint32_t>& replaced) {
     // Looked up by halving: the fans and groups given come sorted, a flip's pair is sorted here.
     std::vector<uint32_t> sorted;
     if (!std::is_sorted(replaced.begin(), replaced.end())) {
@@ -458,17 +470,32 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     return changed;
 }
 
+// Active points from which a collapse pass goes in turns (see collapseFlatVertices): below, the
+// walk that cuts them costs more than the threads save.
+constexpr size_t fewestCollapsedInTurns = 1024;
+// Distances in edges a stretch of a collapse pass spans. A collapse changes the triangles at its
+// point and decides by those one edge further: points four edges apart neither change what the
+// other reads nor read what the other changes. Stretches of one turn lie a stretch apart, which
+// their collapses shorten by an edge at its ends at most.
+constexpr uint32_t collapseStretch = 8;
+
 // Removes vertices that shape nothing: inside a flat region of one face, or on a straight
 // stretch of a crease or a face border. Each is collapsed into a neighbour along which the
 // surface does not change, when no triangle around it turns over or degenerates. A vertex whose
 // triangles all have no area (a fin folded flat onto a face, which no flip undoes: each of its
 // triangles is a cap whose flip would make an edge it already has) is collapsed where they all
 // keep none.
+//
+// The points are taken in order, each deciding by what the collapses before it left. Where there
+// are many (a crease around a body, a point on every straight stretch of it), they are cut into
+// stretches by their distance in edges from the first, and taken in two turns, the even stretches
+// and then the odd ones, the stretches of a turn side by side, each in order: no collapse in one
+// changes what a decision in another reads. The cut depends on the mesh alone, so the result is the
+// same on any number of threads.
 bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<uint32_t>* slots) {
-    std::vector<bool> dead(m.tris.size(), false);
+    std::vector<uint8_t> dead(m.tris.size(), 0); // bytes: stretches side by side write their own
     Adjacency adj(m);
     std::vector<Vec3> normals = normalsOf(m);
-    bool changed = false;
     auto parallel = [](const Vec3& a, const Vec3& b, double eps) {
         return length(cross(a, b)) <= eps * length(a) * length(b) && dot(a, b) > 0;
     };
@@ -482,20 +509,25 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         for (uint32_t t : adj.of(v))
             if (!dead[t]) out.push_back(t);
     };
-    std::vector<uint32_t> atV, atW, ring, ringW, crease, common;
-    std::vector<std::array<uint32_t, 3>> added;
-    std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, t): triangle t runs w -> v
-    for (uint32_t v = 0; v < m.points.size(); ++v) {
-        if (!active[v]) continue;
+    // The lists a decision works in, kept from one point to the next.
+    struct Lists {
+        std::vector<uint32_t> atV, atW, ring, ringW, crease, common;
+        std::vector<std::array<uint32_t, 3>> added;
+        std::vector<std::pair<uint32_t, uint32_t>> arriving; // (w, t): triangle t runs w -> v
+    };
+    // The neighbour v collapses into, or UINT32_MAX; it reads the triangles at v and at its
+    // neighbours alone.
+    auto target = [&](uint32_t v, Lists& s) -> uint32_t {
+        auto &atV = s.atV, &atW = s.atW, &ring = s.ring, &ringW = s.ringW, &crease = s.crease, &common = s.common;
         liveAt(v, atV);
-        if (atV.empty()) continue;
+        if (atV.empty()) return UINT32_MAX;
         // The one-ring: for each triangle around v, the edge leaving v and the edge arriving.
         crease.clear();
-        arriving.clear();
+        s.arriving.clear();
         for (uint32_t t : atV)
             for (int c = 0; c < 3; ++c)
-                if (m.tris[t][(c + 1) % 3] == v) arriving.push_back({m.tris[t][c], t});
-        std::sort(arriving.begin(), arriving.end());
+                if (m.tris[t][(c + 1) % 3] == v) s.arriving.push_back({m.tris[t][c], t});
+        std::sort(s.arriving.begin(), s.arriving.end());
         bool usable = true, fin = true;
         for (size_t k = 0; k < atV.size() && fin; ++k) fin = arealess(m.tris[atV[k]], normals[atV[k]]);
         // More than two creases keep the point whatever the other edges are.
@@ -505,15 +537,16 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
             const int i = tr[0] == v ? 0 : tr[1] == v ? 1 : 2;
             const uint32_t w = tr[(i + 1) % 3];
             // The triangle on the other side of edge v -> w runs w -> v (the last such, if several).
-            const auto it = std::upper_bound(arriving.begin(), arriving.end(), std::pair{w, UINT32_MAX});
-            const uint32_t o = it == arriving.begin() || std::prev(it)->first != w ? UINT32_MAX : std::prev(it)->second;
+            const auto it = std::upper_bound(s.arriving.begin(), s.arriving.end(), std::pair{w, UINT32_MAX});
+            const uint32_t o =
+                it == s.arriving.begin() || std::prev(it)->first != w ? UINT32_MAX : std::prev(it)->second;
             if (o == UINT32_MAX)
                 usable = false;
             else if (m.origin[t] != m.origin[o] || m.faceIDs[t] != m.faceIDs[o] ||
                      !parallel(normals[t], normals[o], tolerance::flatSine))
                 crease.push_back(w);
         }
-        if (!usable || (crease.size() != 0 && crease.size() != 2)) continue;
+        if (!usable || (crease.size() != 0 && crease.size() != 2)) return UINT32_MAX;
         ring.clear();
         for (uint32_t t : atV)
             for (uint32_t w : m.tris[t])
@@ -522,7 +555,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
         if (crease.size() == 2) {
             const Vec3 a = m.points[crease[0]] - m.points[v], b = m.points[crease[1]] - m.points[v];
-            if (length(cross(a, b)) > tolerance::flatSine * length(a) * length(b) || dot(a, b) >= 0) continue;
+            if (length(cross(a, b)) > tolerance::flatSine * length(a) * length(b) || dot(a, b) >= 0) return UINT32_MAX;
             ringW = crease;
         } else
             ringW = ring;
@@ -549,38 +582,86 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
                                parallel(before, after, tolerance::flatSine);
             }
             if (!ok) continue;
-            added.clear();
+            s.added.clear();
             for (uint32_t t : atV) {
                 auto tr = m.tris[t];
                 if (tr[0] == w || tr[1] == w || tr[2] == w) continue;
                 for (auto& x : tr)
                     if (x == v) x = w;
-                added.push_back(tr);
+                s.added.push_back(tr);
             }
-            if (addsWall(m, adj, dead, normals, added, atV)) continue;
-            for (uint32_t t : atV) {
-                auto& tr = m.tris[t];
-                if (tr[0] == w || tr[1] == w || tr[2] == w) {
-                    dead[t] = true;
-                    continue;
-                }
-                for (auto& x : tr)
-                    if (x == v) x = w;
-                normals[t] = normal(m, tr);
+            if (!addsWall(m, adj, dead, normals, s.added, atV)) return w;
+        }
+        return UINT32_MAX;
+    };
+    // Collapses v into w (the lists as target left them) and marks the points whose triangles
+    // changed.
+    auto collapse = [&](uint32_t v, uint32_t w, Lists& s, auto&& mark) {
+        std::vector<uint32_t>&atV = s.atV, &atW = s.atW;
+        for (uint32_t t : atV) {
+            auto& tr = m.tris[t];
+            if (tr[0] == w || tr[1] == w || tr[2] == w) {
+                dead[t] = 1;
+                continue;
             }
-            // The points after v in this pass see w's triangles as they now are.
-            std::erase_if(atW, [&](uint32_t t) { return dead[t]; });
-            std::erase_if(atV, [&](uint32_t t) { return dead[t]; });
-            std::vector<uint32_t> atBoth;
-            std::merge(atW.begin(), atW.end(), atV.begin(), atV.end(), std::back_inserter(atBoth));
-            adj.reset(w, std::move(atBoth)), adj.reset(v, {});
-            active.mark(w);
-            for (uint32_t x : ring) active.mark(x);
-            changed = true;
-            break;
+            for (auto& x : tr)
+                if (x == v) x = w;
+            normals[t] = normal(m, tr);
+        }
+        // The points after v see w's triangles as they now are.
+        std::erase_if(atW, [&](uint32_t t) { return dead[t]; });
+        std::erase_if(atV, [&](uint32_t t) { return dead[t]; });
+        std::vector<uint32_t> atBoth;
+        std::merge(atW.begin(), atW.end(), atV.begin(), atV.end(), std::back_inserter(atBoth));
+        adj.reset(w, std::move(atBoth)), adj.reset(v, {});
+        mark(w);
+        for (uint32_t x : s.ring) mark(x);
+    };
+    // The stretches, each its points in order, where the pass goes in turns.
+    std::vector<std::vector<uint32_t>> stretches;
+    if (size_t(std::count(active.active.begin(), active.active.end(), true)) >= fewestCollapsedInTurns) {
+        uint32_t first = 0; // an active point of a triangle: an earlier pass may have left some without
+        while (!active[first] || adj.of(first).empty()) ++first;
+        std::vector<uint32_t> distance(m.points.size(), UINT32_MAX), queue{first};
+        distance[first] = 0;
+        for (size_t q = 0; q < queue.size(); ++q)
+            for (uint32_t t : adj.of(queue[q]))
+                for (uint32_t x : m.tris[t])
+                    if (distance[x] == UINT32_MAX) distance[x] = distance[queue[q]] + 1, queue.push_back(x);
+        // A point not reached lies in another part of the mesh: taken with the last stretch.
+        const uint32_t farthest = distance[queue.back()], last = farthest / collapseStretch;
+        if (last >= 2) {
+            stretches.resize(size_t(last) + 1);
+            for (uint32_t v = 0; v < m.points.size(); ++v)
+                stretches[std::min(distance[v] / collapseStretch, last)].push_back(v);
         }
     }
-    if (changed) removeDead(m, dead, slots);
+    bool changed = false;
+    if (stretches.empty()) {
+        Lists s;
+        for (uint32_t v = 0; v < m.points.size(); ++v) {
+            if (!active[v]) continue;
+            if (const uint32_t w = target(v, s); w != UINT32_MAX)
+                collapse(v, w, s, [&](uint32_t x) { active.mark(x); }), changed = true;
+        }
+    } else {
+        adj.roomForEveryPoint();
+        std::vector<uint8_t> marked(m.points.size(), 0), collapsed(stretches.size(), 0);
+        for (size_t turn = 0; turn < 2; ++turn)
+            parallelFor((stretches.size() + 1 - turn) / 2, hardwareThreads(), [&](size_t k) {
+                const size_t i = 2 * k + turn;
+                Lists s;
+                for (uint32_t v : stretches[i]) {
+                    if (!active[v] && !marked[v]) continue;
+                    if (const uint32_t w = target(v, s); w != UINT32_MAX)
+                        collapse(v, w, s, [&](uint32_t x) { marked[x] = 1; }), collapsed[i] = 1;
+                }
+            });
+        for (uint32_t v = 0; v < m.points.size(); ++v)
+            if (marked[v]) active.mark(v);
+        changed = std::find(collapsed.begin(), collapsed.end(), 1) != collapsed.end();
+    }
+    if (changed) removeDead(m, std::vector<bool>(dead.begin(), dead.end()), slots);
     return changed;
 }
 
