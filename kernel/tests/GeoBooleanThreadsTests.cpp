@@ -47,9 +47,10 @@ namespace {
 
 TEST(GeoBooleanThreads, ResultIsTheSameOnOneThreadAndOnAll) {
     if (hardwareThreads() < 2) GTEST_SKIP() << "no worker threads on one core";
-    // Offset balls: large enough that every phase spreads over threads, and the work on triangles
-    // and the search trees over them are cut into several ranges. A ball drilled in eight places
-    // far apart at once: its clean-up runs in regions side by side.
+    // Offset balls: large enough that every phase spreads over threads, the work on triangles
+    // and the search trees over them are cut into several ranges, and the collapses along their
+    // crease go in stretches side by side. A ball drilled in eight places far apart at once: its
+    // clean-up runs in regions side by side.
     TaggedMesh drills;
     for (int i = 0; i < 8; ++i)
         drills.append(cylinder({i % 2 ? 0.45 : -0.45, i / 2 % 2 ? 0.45 : -0.45, i < 4 ? 0.4 : -1.4}, 0.12, 1, 32, 1));
