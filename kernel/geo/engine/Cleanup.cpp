@@ -730,24 +730,40 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
 // Drops pairs of triangles on the same three points (flat leftovers of collapses), looking only
 // at triangles at the `marked` points.
 void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<uint32_t>* slots) {
-    // Sorted points and triangle, packed in two words: sorted as numbers, not as arrays.
-    std::vector<std::pair<uint64_t, uint64_t>> keyed;
-    keyed.reserve(m.tris.size()); // capacity never written takes no memory
+    // The triangles at the marked points by their smallest point (counted, then placed in order),
+    // then the few at each point sorted by their other two: one sort of them all took a fifth of a
+    // collapse pass along a long crease.
+    struct Keyed {
+        uint64_t others; // the other two points, sorted, packed in one word
+        uint32_t tri;
+        auto operator<=>(const Keyed&) const = default;
+    };
+    std::vector<uint32_t> start(m.points.size() + 1, 0);
+    auto smallest = [&](const std::array<uint32_t, 3>& k) { return std::min({k[0], k[1], k[2]}); };
+    auto at = [&](const std::array<uint32_t, 3>& k) { return marked[k[0]] || marked[k[1]] || marked[k[2]]; };
+    for (const auto& k : m.tris)
+        if (at(k)) ++start[smallest(k) + 1];
+    for (size_t v = 0; v + 1 < start.size(); ++v) start[v + 1] += start[v];
+    std::vector<Keyed> keyed(start.back());
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
         auto k = m.tris[t];
-        if (!(marked[k[0]] || marked[k[1]] || marked[k[2]])) continue;
+        if (!at(k)) continue;
         std::sort(k.begin(), k.end());
-        keyed.push_back({directedEdgeKey(k[0], k[1]), directedEdgeKey(k[2], t)});
+        keyed[fill[k[0]]++] = {directedEdgeKey(k[1], k[2]), t};
     }
-    std::sort(keyed.begin(), keyed.end());
     std::vector<bool> dead; // made at the first pillow: most calls find none
-    auto points = [](const std::pair<uint64_t, uint64_t>& k) { return std::pair{k.first, uint32_t(k.second >> 32)}; };
-    for (size_t i = 0; i + 1 < keyed.size(); ++i)
-        if (points(keyed[i]) == points(keyed[i + 1])) {
-            if (dead.empty()) dead.assign(m.tris.size(), false);
-            dead[uint32_t(keyed[i].second)] = dead[uint32_t(keyed[i + 1].second)] = true;
-            ++i;
-        }
+    for (size_t v = 0; v + 1 < start.size(); ++v) {
+        if (start[v + 1] - start[v] < 2) continue;
+        const auto begin = keyed.begin() + start[v], end = keyed.begin() + start[v + 1];
+        std::sort(begin, end);
+        for (auto i = begin; i + 1 < end; ++i)
+            if (i->others == (i + 1)->others) {
+                if (dead.empty()) dead.assign(m.tris.size(), false);
+                dead[i->tri] = dead[(i + 1)->tri] = true;
+                ++i;
+            }
+    }
     if (!dead.empty()) removeDead(m, dead, slots);
 }
 
