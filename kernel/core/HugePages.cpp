@@ -4,9 +4,9 @@
 // end. Memory handed back to the system costs a fault per page when the next boolean touches it
 // again (a third of such a boolean's time went there), so the process keeps up to keptFreeMemory
 // of freed memory for the next arrays, in two stores: the largest arrays' blocks of huge pages
-// (their pages marked free, so the system can still take them where it needs memory) and the top
-// of the heap, which serves every other array up to largestHeapArray. Each store has its own
-// share of the one limit.
+// and the top of the heap, which serves every other array up to largestHeapArray. Each store has
+// its own share of the one limit. Blocks beyond a first share of theirs have their pages marked
+// free, so the system can still take them where it needs memory.
 #include "kernel/core/HugePagesInternal.h"
 
 #include <algorithm>
@@ -32,6 +32,11 @@ constexpr std::size_t keptFreeMemory = std::size_t(1) << 30;
 // The share of it kept as blocks of huge pages; the rest is kept at the top of the heap.
 constexpr std::size_t keptBlockMemory = keptFreeMemory / 2;
 constexpr std::size_t keptHeapMemory = keptFreeMemory - keptBlockMemory;
+// The blocks kept as they are, their pages neither marked free nor handed back: enough for the
+// arrays of a boolean on a few hundred thousand triangles. Marking a block's pages free flushes
+// the address translations of every thread of the process (a tenth of a millisecond with the
+// helpers at work), which such a boolean would pay for each of its arrays.
+constexpr std::size_t keptAsTheyAre = std::size_t(128) << 20;
 // Arrays up to this size come from the heap instead of maps of their own (the largest the heap
 // takes), so that their memory is kept too.
 constexpr int largestHeapArray = 32 << 20;
@@ -45,42 +50,55 @@ std::size_t wholeHugePages(std::size_t bytes) { return (bytes + hugePage - 1) & 
 namespace {
 
 // Blocks given back, kept for the next ones of their length: the next boolean of a like size maps
-// the same arrays again, and a kept block costs neither faults nor clearing. Marked free, their
-// pages go back to the system where it needs memory. Never destroyed: arrays may outlive statics.
+// the same arrays again, and a kept block costs neither faults nor clearing. Those marked free
+// have their pages go back to the system where it needs memory. Never destroyed: arrays may
+// outlive statics.
 struct KeptBlocks {
+    struct Block {
+        std::size_t length;
+        void* at;
+        bool asItIs; // not marked free
+    };
     std::mutex mutex;
-    std::vector<std::pair<std::size_t, void*>> blocks; // (length, block)
-    std::size_t bytes = 0;
+    std::vector<Block> blocks;
+    std::size_t bytes = 0, bytesAsTheyAre = 0;
 };
 KeptBlocks& kept() {
     static KeptBlocks* blocks = new KeptBlocks;
     return *blocks;
 }
 
-// A kept block of `length`, taken out of the store; nothing where none is kept.
+// A kept block of `length`, taken out of the store (one kept as it is first); nothing where none
+// is kept.
 void* keptBlock(std::size_t length) noexcept {
     KeptBlocks& k = kept();
     const std::lock_guard lock(k.mutex);
-    const auto it = std::find_if(k.blocks.begin(), k.blocks.end(), [&](const auto& b) { return b.first == length; });
+    auto it =
+        std::find_if(k.blocks.begin(), k.blocks.end(), [&](const auto& b) { return b.length == length && b.asItIs; });
+    if (it == k.blocks.end())
+        it = std::find_if(k.blocks.begin(), k.blocks.end(), [&](const auto& b) { return b.length == length; });
     if (it == k.blocks.end()) return nullptr;
-    void* block = it->second;
+    void* block = it->at;
+    k.bytes -= length;
+    if (it->asItIs) k.bytesAsTheyAre -= length;
     *it = k.blocks.back();
     k.blocks.pop_back();
-    k.bytes -= length;
     return block;
 }
 
-// Keeps a block given back where there is room; whether it did.
+// Keeps a block given back where there is room, as it is within keptAsTheyAre; whether it did.
 bool keep(void* block, std::size_t length) noexcept {
     KeptBlocks& k = kept();
     const std::lock_guard lock(k.mutex);
-    if (k.bytes + length > keptBlockMemory || madvise(block, length, MADV_FREE) != 0) return false;
+    const bool asItIs = k.bytesAsTheyAre + length <= keptAsTheyAre;
+    if (k.bytes + length > keptBlockMemory || (!asItIs && madvise(block, length, MADV_FREE) != 0)) return false;
     try {
-        k.blocks.emplace_back(length, block);
+        k.blocks.push_back({length, block, asItIs});
     } catch (const std::bad_alloc&) {
         return false;
     }
     k.bytes += length;
+    if (asItIs) k.bytesAsTheyAre += length;
     return true;
 }
 

@@ -11,9 +11,11 @@
 namespace TolvaKernel {
 
 /// Blocks from this size on are mapped on their own, backed by huge pages where the system has
-/// them. A block freed is kept for the next of its length, up to a bound, its pages marked free
-/// for the system to take back where it needs memory.
-inline constexpr std::size_t hugePageBlock = std::size_t(4) << 20;
+/// them. A block freed is kept for the next of its length, by whichever thread asks, up to a
+/// bound; beyond a first share of it, its pages marked free for the system to take back where it
+/// needs memory. Smaller arrays come from the heap, whose helper threads keep memory of their own:
+/// each would fault its own pages in for the arrays the others already have.
+inline constexpr std::size_t hugePageBlock = std::size_t(1) << 20;
 
 /// A block of `bytes` (at least hugePageBlock) aligned to huge pages; nothing where the system
 /// has no memory left.

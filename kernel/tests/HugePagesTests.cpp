@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 
 using namespace TolvaKernel;
 
@@ -19,4 +20,19 @@ TEST(HugePages, LargeArrayKeepsItsValuesAcrossBlocks) {
     values.push_back(1);
     for (uint64_t i = 0; i < 100; ++i) ASSERT_EQ(values[i], i * 7);
     EXPECT_EQ(values.back(), 1u);
+}
+
+// Blocks given back are kept for the whole process: an array made on one thread takes the block
+// an array of its length gave back on another, whose pages are already in, instead of faulting in
+// pages of its own (on a virtual machine, ten microseconds each).
+TEST(HugePages, BlockGivenBackOnOneThreadServesTheNextOnAnother) {
+    // Three megabytes: a block of four, and no other block of that length kept.
+    const std::size_t count = (3 << 20) / sizeof(uint64_t) + 1;
+    const uint64_t* given = nullptr;
+    std::thread([&] {
+        LargeVector<uint64_t> values(count, 1);
+        given = values.data();
+    }).join();
+    const LargeVector<uint64_t> values(count);
+    EXPECT_EQ(values.data(), given);
 }
