@@ -207,14 +207,23 @@ std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& p
 
 // The points the clean-up looks at (`active`) and those the latest step and the latest pass
 // changed (`changed`, `inPass`): a step marks the points of every triangle it edits as all three,
-// so that the later steps look there too.
+// so that the later steps look there too. Also the points whose collapse was decided against with
+// nothing around them changed since (`kept`, see collapseFlatVertices), and those marked since the
+// latest collapse pass (`sinceCollapse`).
 struct Marks {
     std::vector<bool> active, changed, inPass;
+    std::vector<uint8_t> kept, sinceCollapse;
     bool operator[](uint32_t v) const { return active[v]; }
-    void mark(uint32_t v) { active[v] = changed[v] = inPass[v] = true; }
+    void mark(uint32_t v) { active[v] = changed[v] = inPass[v] = true, sinceCollapse[v] = 1; }
     // A point added by a step, changed by it.
-    void add() { active.push_back(true), changed.push_back(true), inPass.push_back(true); }
-    void resize(size_t n) { active.resize(n), changed.resize(n), inPass.resize(n); }
+    void add() {
+        active.push_back(true), changed.push_back(true), inPass.push_back(true);
+        kept.push_back(0), sinceCollapse.push_back(1);
+    }
+    void resize(size_t n) {
+        active.resize(n), changed.resize(n), inPass.resize(n);
+        kept.resize(n, 0), sinceCollapse.resize(n, 1);
+    }
 };
 
 // Whether two triangles facing opposite ways lie exactly in one plane and overlap with area: a
@@ -486,12 +495,14 @@ constexpr uint32_t collapseStretch = 8;
 // triangles is a cap whose flip would make an edge it already has) is collapsed where they all
 // keep none.
 //
-// The points are taken in order, each deciding by what the collapses before it left. Where there
-// are many (a crease around a body, a point on every straight stretch of it), they are cut into
-// stretches by their distance in edges from the first, and taken in two turns, the even stretches
-// and then the odd ones, the stretches of a turn side by side, each in order: no collapse in one
-// changes what a decision in another reads. The cut depends on the mesh alone, so the result is the
-// same on any number of threads.
+// The points are taken in order, each deciding by what the collapses before it left. A point
+// decided against keeps that decision until something changes around it: a point whose
+// triangles or whose neighbours' triangles a step changed since decides again, the others not.
+// Where there are many (a crease around a body, a point on every straight stretch of it), they are
+// cut into stretches by their distance in edges from the first, and taken in two turns, the even
+// stretches and then the odd ones, the stretches of a turn side by side, each in order: no
+// collapse in one changes what a decision in another reads. The cut depends on the mesh alone, so
+// the result is the same on any number of threads.
 bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<uint32_t>* slots) {
     std::vector<uint8_t> dead(m.tris.size(), 0); // bytes: stretches side by side write their own
     Adjacency adj(m);
@@ -594,6 +605,14 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         }
         return UINT32_MAX;
     };
+    // A point x whose triangles changed: the decisions at it and at its neighbours no longer stand.
+    auto unsettle = [&](uint32_t x) {
+        active.kept[x] = 0;
+        for (uint32_t t : adj.of(x))
+            for (uint32_t y : m.tris[t]) active.kept[y] = 0;
+    };
+    for (uint32_t x = 0; x < m.points.size(); ++x)
+        if (active.sinceCollapse[x]) unsettle(x);
     // Collapses v into w (the lists as target left them) and marks the points whose triangles
     // changed.
     auto collapse = [&](uint32_t v, uint32_t w, Lists& s, auto&& mark) {
@@ -614,12 +633,16 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         std::vector<uint32_t> atBoth;
         std::merge(atW.begin(), atW.end(), atV.begin(), atV.end(), std::back_inserter(atBoth));
         adj.reset(w, std::move(atBoth)), adj.reset(v, {});
-        mark(w);
-        for (uint32_t x : s.ring) mark(x);
+        unsettle(v), mark(w);
+        for (uint32_t x : s.ring) unsettle(x), mark(x);
     };
+    // Whether v decides at all; a point that decides against collapsing keeps that.
+    auto decides = [&](uint32_t v, bool looked) { return looked && !active.kept[v]; };
     // The stretches, each its points in order, where the pass goes in turns.
     std::vector<std::vector<uint32_t>> stretches;
-    if (size_t(std::count(active.active.begin(), active.active.end(), true)) >= fewestCollapsedInTurns) {
+    size_t deciding = 0;
+    for (uint32_t v = 0; v < m.points.size(); ++v) deciding += decides(v, active[v]);
+    if (deciding >= fewestCollapsedInTurns) {
         uint32_t first = 0; // an active point of a triangle: an earlier pass may have left some without
         while (!active[first] || adj.of(first).empty()) ++first;
         std::vector<uint32_t> distance(m.points.size(), UINT32_MAX), queue{first};
@@ -640,9 +663,11 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
     if (stretches.empty()) {
         Lists s;
         for (uint32_t v = 0; v < m.points.size(); ++v) {
-            if (!active[v]) continue;
+            if (!decides(v, active[v])) continue;
             if (const uint32_t w = target(v, s); w != UINT32_MAX)
                 collapse(v, w, s, [&](uint32_t x) { active.mark(x); }), changed = true;
+            else
+                active.kept[v] = 1;
         }
     } else {
         adj.roomForEveryPoint();
@@ -652,15 +677,19 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
                 const size_t i = 2 * k + turn;
                 Lists s;
                 for (uint32_t v : stretches[i]) {
-                    if (!active[v] && !marked[v]) continue;
+                    if (!decides(v, active[v] || marked[v])) continue;
                     if (const uint32_t w = target(v, s); w != UINT32_MAX)
                         collapse(v, w, s, [&](uint32_t x) { marked[x] = 1; }), collapsed[i] = 1;
+                    else
+                        active.kept[v] = 1;
                 }
             });
         for (uint32_t v = 0; v < m.points.size(); ++v)
             if (marked[v]) active.mark(v);
         changed = std::find(collapsed.begin(), collapsed.end(), 1) != collapsed.end();
     }
+    // The marks of this pass's collapses unsettled what they changed as they went.
+    std::fill(active.sinceCollapse.begin(), active.sinceCollapse.end(), 0);
     if (changed) removeDead(m, std::vector<bool>(dead.begin(), dead.end()), slots);
     return changed;
 }
@@ -728,8 +757,8 @@ bool flipCaps(TaggedMesh& m, double tol, Marks& active) {
 }
 
 // Drops pairs of triangles on the same three points (flat leftovers of collapses), looking only
-// at triangles at the `marked` points.
-void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<uint32_t>* slots) {
+// at triangles at the `marked` points; whether there were any.
+bool removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<uint32_t>* slots) {
     // The triangles at the marked points by their smallest point (counted, then placed in order),
     // then the few at each point sorted by their other two: one sort of them all took a fifth of a
     // collapse pass along a long crease.
@@ -764,7 +793,9 @@ void removePillows(TaggedMesh& m, const std::vector<bool>& marked, std::vector<u
                 ++i;
             }
     }
-    if (!dead.empty()) removeDead(m, dead, slots);
+    if (dead.empty()) return false;
+    removeDead(m, dead, slots);
+    return true;
 }
 
 // Meshes of fewer triangles are cleaned whole: copying regions of them costs more than it saves.
@@ -812,7 +843,8 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
     // reach of the points the pass before changed, and `active` gathers every point marked.
     const bool large = !slots && mesh.tris.size() >= fewestCopied;
     const bool narrowed = large && mesh.tris.size() >= fewestNarrowed;
-    Marks marks{large ? active : std::move(active), {}, {}};
+    Marks marks{large ? active : std::move(active), {}, {}, {}, {}};
+    marks.kept.assign(mesh.points.size(), 0), marks.sinceCollapse.assign(mesh.points.size(), 0);
     // The step, then the pillows left: after the first step that changed something, those among
     // the active points (the run may have left some there), after later ones those at the points
     // the step changed, where a pillow it made lies whole.
@@ -820,7 +852,10 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
     auto edit = [&](auto&& step) {
         marks.changed.assign(mesh.points.size(), false);
         const bool changed = step(mesh, tol, marks, slots);
-        if (changed) removePillows(mesh, pillowsSought ? marks.changed : marks.active, slots), pillowsSought = true;
+        // A pillow dropped changes the triangles at points no step marked.
+        if (changed && removePillows(mesh, pillowsSought ? marks.changed : marks.active, slots))
+            std::fill(marks.kept.begin(), marks.kept.end(), 0);
+        pillowsSought = pillowsSought || changed;
         return changed;
     };
     // The points looked at when the copies last held too much or reached their edge: the rings
