@@ -479,8 +479,8 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
     return changed;
 }
 
-// Active points from which a collapse pass goes in turns (see collapseFlatVertices): below, the
-// walk that cuts them costs more than the threads save.
+// Points to decide from which a collapse pass goes in turns (see collapseFlatVertices): below,
+// the walk that cuts them costs more than the threads save.
 constexpr size_t fewestCollapsedInTurns = 1024;
 // Distances in edges a stretch of a collapse pass spans. A collapse changes the triangles at its
 // point and decides by those one edge further: points four edges apart neither change what the
