@@ -37,6 +37,7 @@ TEST(GeoPrecision, WeldMovesCoordinatesWithoutMergingPlaces) {
          {},
          {{1 + off, 1, 1}, {1 - off, 1, 1}, {0.5, 0.5, 1}}},
         {"copies of one place move together", {{1 + off, 1, 1}, {1 + off, 1, 1}}, {}, {{1, 1, 1}, {1, 1, 1}}},
+        {"onto a place of its own that stays", {{1 + off, 1, 1}, {1, 1, 1}}, {}, {{1 + off, 1, 1}, {1, 1, 1}}},
         {"a copy of the fixed place is one value", {{1 + off, 1, 1}}, {{1, 1, 1}}, {{1, 1, 1}}},
         {"far from the other mesh", {{3, 0.5, 1 + off}}, {}, {{3, 0.5, 1 + off}}},
         {"each coordinate in reach of another point's",

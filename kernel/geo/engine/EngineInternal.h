@@ -96,6 +96,14 @@ public:
         slots_[k] = id;
         return id;
     }
+    /// The id at place p, or UINT32_MAX.
+    template <class PlaceOf>
+    uint32_t find(const Vec3& p, PlaceOf&& placeOf) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t k = placeHash(p) & mask; slots_[k] != UINT32_MAX; k = (k + 1) & mask)
+            if (placeOf(slots_[k]) == p) return slots_[k];
+        return UINT32_MAX;
+    }
 
 private:
     std::vector<uint32_t> slots_;

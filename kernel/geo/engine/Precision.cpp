@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace TolvaKernel::geo {
@@ -74,19 +76,29 @@ void sortPoints(std::vector<Vec3>& points) {
 // its own again.
 bool keepPlacesApart(std::vector<Vec3>& moved, const std::vector<Vec3>& given) {
     auto merges = [&] {
-        // The first point found at each place stands for it; a place is given back whole where
-        // its points came from more than one place.
-        PlaceTable places(moved.size());
-        std::vector<uint32_t> first(moved.size());
-        std::vector<uint8_t> apart(moved.size(), 0);
-        bool any = false;
-        for (uint32_t i = 0; i < moved.size(); ++i) {
-            first[i] = places.add(i, moved[i], [&](uint32_t j) -> const Vec3& { return moved[j]; });
-            if (given[i] != given[first[i]]) apart[first[i]] = 1, any = true;
-        }
-        if (!any) return false;
+        // Only a place a point moved to can hold points from more than one place: those places
+        // are listed (a weld moves few points), and every point is looked up among them. The
+        // first point found at each place stands for it; a place is given back whole where its
+        // points came from more than one place.
+        auto placeOf = [&](uint32_t j) -> const Vec3& { return moved[j]; };
+        std::vector<uint32_t> movers;
         for (uint32_t i = 0; i < moved.size(); ++i)
-            if (apart[first[i]]) moved[i] = given[i];
+            if (moved[i] != given[i]) movers.push_back(i);
+        PlaceTable places(movers.size());
+        for (uint32_t i : movers) places.add(i, moved[i], placeOf);
+        std::vector<std::pair<uint32_t, uint32_t>> at; // (point, the mover standing for its place)
+        std::unordered_map<uint32_t, uint32_t> first;  // per such place, its first point
+        std::unordered_set<uint32_t> apart;            // the places given back
+        for (uint32_t i = 0; i < moved.size(); ++i) {
+            const uint32_t place = places.find(moved[i], placeOf);
+            if (place == UINT32_MAX) continue;
+            at.push_back({i, place});
+            const uint32_t f = first.try_emplace(place, i).first->second;
+            if (given[i] != given[f]) apart.insert(place);
+        }
+        if (apart.empty()) return false;
+        for (const auto& [i, place] : at)
+            if (apart.contains(place)) moved[i] = given[i];
         return true;
     };
     // Putting points back can only meet a point that moved onto their place: a second pass
