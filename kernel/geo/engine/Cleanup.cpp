@@ -21,6 +21,7 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <numeric>
 #include <limits>
 #include <optional>
 #include <span>
@@ -482,11 +483,12 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
 // Points to decide from which a collapse pass goes in turns (see collapseFlatVertices): below,
 // the walk that cuts them costs more than the threads save.
 constexpr size_t fewestCollapsedInTurns = 1024;
-// Distances in edges a stretch of a collapse pass spans. A collapse changes the triangles at its
-// point and decides by those one edge further: points four edges apart neither change what the
-// other reads nor read what the other changes. Stretches of one turn lie a stretch apart, which
-// their collapses shorten by an edge at its ends at most.
-constexpr uint32_t collapseStretch = 8;
+// Distances in edges a stretch of a collapse pass spans, and how far beyond its ends what a
+// stretch's collapses read and change may lie. Collapses draw points together, a run of them along
+// a straight border as far as it goes, so a point is collapsed in its stretch's turn only where the
+// triangles at it and at its neighbours lie within reach of the stretch (by the distances as the
+// pass began); the stretches of one turn then touch no triangle and no point in common.
+constexpr uint32_t collapseStretch = 8, stretchReach = 2;
 
 // Removes vertices that shape nothing: inside a flat region of one face, or on a straight
 // stretch of a crease or a face border. Each is collapsed into a neighbour along which the
@@ -640,18 +642,21 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
     auto decides = [&](uint32_t v, bool looked) { return looked && !active.kept[v]; };
     // The stretches, each its points in order, where the pass goes in turns.
     std::vector<std::vector<uint32_t>> stretches;
+    std::vector<uint32_t> distance; // from the first point looked at, as the pass began
     size_t deciding = 0;
     for (uint32_t v = 0; v < m.points.size(); ++v) deciding += decides(v, active[v]);
     if (deciding >= fewestCollapsedInTurns) {
         uint32_t first = 0; // an active point of a triangle: an earlier pass may have left some without
         while (!active[first] || adj.of(first).empty()) ++first;
-        std::vector<uint32_t> distance(m.points.size(), UINT32_MAX), queue{first};
+        std::vector<uint32_t> queue{first};
+        distance.assign(m.points.size(), UINT32_MAX);
         distance[first] = 0;
         for (size_t q = 0; q < queue.size(); ++q)
             for (uint32_t t : adj.of(queue[q]))
                 for (uint32_t x : m.tris[t])
                     if (distance[x] == UINT32_MAX) distance[x] = distance[queue[q]] + 1, queue.push_back(x);
-        // A point not reached lies in another part of the mesh: taken with the last stretch.
+        // A point not reached lies in another part of the mesh: listed with the last stretch (and
+        // collapsed after the turns).
         const uint32_t farthest = distance[queue.back()], last = farthest / collapseStretch;
         if (last >= 2) {
             stretches.resize(size_t(last) + 1);
@@ -660,24 +665,51 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         }
     }
     bool changed = false;
-    if (stretches.empty()) {
+    // The points taken one after the other, in order.
+    auto inOrder = [&](const std::vector<uint32_t>& points, auto&& looked) {
         Lists s;
-        for (uint32_t v = 0; v < m.points.size(); ++v) {
-            if (!decides(v, active[v])) continue;
+        for (uint32_t v : points) {
+            if (!decides(v, looked(v))) continue;
             if (const uint32_t w = target(v, s); w != UINT32_MAX)
                 collapse(v, w, s, [&](uint32_t x) { active.mark(x); }), changed = true;
             else
                 active.kept[v] = 1;
         }
+    };
+    if (stretches.empty()) {
+        std::vector<uint32_t> all(m.points.size());
+        std::iota(all.begin(), all.end(), 0u);
+        inOrder(all, [&](uint32_t v) { return active[v]; });
     } else {
         adj.roomForEveryPoint();
         std::vector<uint8_t> marked(m.points.size(), 0), collapsed(stretches.size(), 0);
+        std::vector<std::vector<uint32_t>> later(stretches.size()); // points reaching out of reach
         for (size_t turn = 0; turn < 2; ++turn)
             parallelFor((stretches.size() + 1 - turn) / 2, hardwareThreads(), [&](size_t k) {
                 const size_t i = 2 * k + turn;
+                const uint32_t lo = uint32_t(i) * collapseStretch, from = lo - std::min(lo, stretchReach),
+                               to = lo + collapseStretch - 1 + stretchReach;
+                auto within = [&](uint32_t x) {
+                    for (uint32_t t : adj.of(x))
+                        for (uint32_t y : m.tris[t])
+                            if (distance[y] < from || distance[y] > to) return false;
+                    return true;
+                };
                 Lists s;
                 for (uint32_t v : stretches[i]) {
                     if (!decides(v, active[v] || marked[v])) continue;
+                    // Where no collapse changed the triangles at v or at its neighbours, they lie
+                    // as far from the first point as the pass found them: within two edges of v.
+                    bool unchanged = distance[v] >= lo && distance[v] < lo + collapseStretch;
+                    for (uint32_t t : adj.of(v))
+                        for (uint32_t x : m.tris[t]) unchanged = unchanged && !marked[x];
+                    bool reachable = unchanged || within(v);
+                    for (uint32_t t : adj.of(v))
+                        for (uint32_t x : m.tris[t]) reachable = reachable && (unchanged || within(x));
+                    if (!reachable) {
+                        later[i].push_back(v);
+                        continue;
+                    }
                     if (const uint32_t w = target(v, s); w != UINT32_MAX)
                         collapse(v, w, s, [&](uint32_t x) { marked[x] = 1; }), collapsed[i] = 1;
                     else
@@ -687,6 +719,10 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         for (uint32_t v = 0; v < m.points.size(); ++v)
             if (marked[v]) active.mark(v);
         changed = std::find(collapsed.begin(), collapsed.end(), 1) != collapsed.end();
+        std::vector<uint32_t> left;
+        for (const auto& l : later) left.insert(left.end(), l.begin(), l.end());
+        std::sort(left.begin(), left.end());
+        inOrder(left, [&](uint32_t v) { return active[v]; });
     }
     // The marks of this pass's collapses unsettled what they changed as they went.
     std::fill(active.sinceCollapse.begin(), active.sinceCollapse.end(), 0);
