@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <thread>
 
+#include <sys/resource.h>
+
 using namespace TolvaKernel;
 
 // A large array grows from the usual heap into blocks of its own and shrinks back, keeping its
@@ -22,17 +24,17 @@ TEST(HugePages, LargeArrayKeepsItsValuesAcrossBlocks) {
     EXPECT_EQ(values.back(), 1u);
 }
 
-// Blocks given back are kept for the whole process: an array made on one thread takes the block
+// Blocks given back are kept for the whole process: an array made on one thread takes a block
 // an array of its length gave back on another, whose pages are already in, instead of faulting in
 // pages of its own (on a virtual machine, ten microseconds each).
 TEST(HugePages, BlockGivenBackOnOneThreadServesTheNextOnAnother) {
-    // Three megabytes: a block of four, and no other block of that length kept.
-    const std::size_t count = (3 << 20) / sizeof(uint64_t) + 1;
-    const uint64_t* given = nullptr;
-    std::thread([&] {
-        LargeVector<uint64_t> values(count, 1);
-        given = values.data();
-    }).join();
-    const LargeVector<uint64_t> values(count);
-    EXPECT_EQ(values.data(), given);
+    const std::size_t count = (3 << 20) / sizeof(uint64_t) + 1; // a block of four megabytes
+    std::thread([&] { LargeVector<uint64_t> values(count, 1); }).join();
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const LargeVector<uint64_t> values(count, 2);
+    getrusage(RUSAGE_THREAD, &after);
+    // A fresh block faults in each of its pages as it is filled (two where huge pages back it).
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 2);
+    EXPECT_EQ(values.back(), 2u);
 }
