@@ -51,18 +51,26 @@ void againstYardstick(benchmark::State& state) {
     constexpr int pairs = 15;
     constexpr double referenceYardstick = 568; // ms, on the machine the reference figures come from
     const TaggedMesh a = offsetSphere(256, false), b = offsetSphere(256, true);
-    const TaggedMesh whole = plate(), pockets = plateCutters(2);
+    const TaggedMesh whole = plate(), pockets = plateCutters(2), holes = plateCutters(0);
     const std::vector<TaggedMesh> boxes = overlappingBoxes();
     // The rows: the 65k sphere union on one core and on all, the 100 pockets cut as one operand
-    // and the batch union of 1000 boxes on one core.
+    // and the batch union of 1000 boxes on one core, and on all cores the plate's 100 holes cut
+    // one by one and as one operand.
     const auto spheres = [&] { benchmark::DoNotOptimize(booleanMeshes(a, b, BooleanKind::add)); };
+    const auto holesOneByOne = [&] {
+        TaggedMesh drilled = whole;
+        for (int i = 0; i < 100; ++i) drilled = booleanMeshes(drilled, plateCutter(i, -1, 5), BooleanKind::subtract);
+        benchmark::DoNotOptimize(drilled);
+    };
     const struct {
         size_t threads;
         std::function<void()> run;
     } rows[] = {{1, spheres},
                 {SIZE_MAX, spheres},
                 {1, [&] { benchmark::DoNotOptimize(booleanMeshes(whole, pockets, BooleanKind::subtract)); }},
-                {1, [&] { benchmark::DoNotOptimize(unionMeshes(boxes)); }}};
+                {1, [&] { benchmark::DoNotOptimize(unionMeshes(boxes)); }},
+                {SIZE_MAX, holesOneByOne},
+                {SIZE_MAX, [&] { benchmark::DoNotOptimize(booleanMeshes(whole, holes, BooleanKind::subtract)); }}};
     const auto& row = rows[state.range(0)];
     limitThreads(row.threads); // the yardstick runs on one core whatever the cap
     auto milliseconds = [](auto&& run) {
@@ -91,6 +99,6 @@ void againstYardstick(benchmark::State& state) {
     state.counters["scaled_best"] = *std::min_element(scaled.begin(), scaled.end());
     state.counters["scaled_worst"] = *std::max_element(scaled.begin(), scaled.end());
 }
-BENCHMARK(againstYardstick)->ArgName("row")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(againstYardstick)->ArgName("row")->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
