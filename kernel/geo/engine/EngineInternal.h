@@ -89,23 +89,25 @@ public:
     /// `placeOf(i)` is the place of an id i in the table.
     template <class PlaceOf>
     uint32_t add(uint32_t id, const Vec3& p, PlaceOf&& placeOf) {
-        const size_t mask = slots_.size() - 1;
-        size_t k = placeHash(p) & mask;
-        for (; slots_[k] != UINT32_MAX; k = (k + 1) & mask)
-            if (placeOf(slots_[k]) == p) return slots_[k];
-        slots_[k] = id;
-        return id;
+        uint32_t& slot = slots_[slotOf(p, placeOf)];
+        if (slot == UINT32_MAX) slot = id;
+        return slot;
     }
     /// The id at place p, or UINT32_MAX.
     template <class PlaceOf>
     uint32_t find(const Vec3& p, PlaceOf&& placeOf) const {
-        const size_t mask = slots_.size() - 1;
-        for (size_t k = placeHash(p) & mask; slots_[k] != UINT32_MAX; k = (k + 1) & mask)
-            if (placeOf(slots_[k]) == p) return slots_[k];
-        return UINT32_MAX;
+        return slots_[slotOf(p, placeOf)];
     }
 
 private:
+    // The slot of the id at place p, or the free slot where it would go.
+    template <class PlaceOf>
+    size_t slotOf(const Vec3& p, PlaceOf&& placeOf) const {
+        const size_t mask = slots_.size() - 1;
+        size_t k = placeHash(p) & mask;
+        while (slots_[k] != UINT32_MAX && placeOf(slots_[k]) != p) k = (k + 1) & mask;
+        return k;
+    }
     std::vector<uint32_t> slots_;
 };
 
