@@ -21,9 +21,9 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
-#include <numeric>
 #include <limits>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -665,11 +665,11 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         }
     }
     bool changed = false;
-    // The points taken one after the other, in order.
-    auto inOrder = [&](const std::vector<uint32_t>& points, auto&& looked) {
+    // The given points taken one after the other, in order.
+    auto inOrder = [&](auto&& points) {
         Lists s;
         for (uint32_t v : points) {
-            if (!decides(v, looked(v))) continue;
+            if (!decides(v, active[v])) continue;
             if (const uint32_t w = target(v, s); w != UINT32_MAX)
                 collapse(v, w, s, [&](uint32_t x) { active.mark(x); }), changed = true;
             else
@@ -677,9 +677,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         }
     };
     if (stretches.empty()) {
-        std::vector<uint32_t> all(m.points.size());
-        std::iota(all.begin(), all.end(), 0u);
-        inOrder(all, [&](uint32_t v) { return active[v]; });
+        inOrder(std::views::iota(uint32_t(0), uint32_t(m.points.size())));
     } else {
         adj.roomForEveryPoint();
         std::vector<uint8_t> marked(m.points.size(), 0), collapsed(stretches.size(), 0);
@@ -704,8 +702,9 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
                     for (uint32_t t : adj.of(v))
                         for (uint32_t x : m.tris[t]) unchanged = unchanged && !marked[x];
                     bool reachable = unchanged || within(v);
-                    for (uint32_t t : adj.of(v))
-                        for (uint32_t x : m.tris[t]) reachable = reachable && (unchanged || within(x));
+                    if (!unchanged)
+                        for (uint32_t t : adj.of(v))
+                            for (uint32_t x : m.tris[t]) reachable = reachable && within(x);
                     if (!reachable) {
                         later[i].push_back(v);
                         continue;
@@ -722,7 +721,7 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
         std::vector<uint32_t> left;
         for (const auto& l : later) left.insert(left.end(), l.begin(), l.end());
         std::sort(left.begin(), left.end());
-        inOrder(left, [&](uint32_t v) { return active[v]; });
+        inOrder(left);
     }
     // The marks of this pass's collapses unsettled what they changed as they went.
     std::fill(active.sinceCollapse.begin(), active.sinceCollapse.end(), 0);
