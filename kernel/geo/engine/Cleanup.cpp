@@ -441,7 +441,12 @@ bool mergeShortEdges(TaggedMesh& m, double tol, Marks& active, std::vector<uint3
         added.clear();
         for (size_t k = 0; k < after.size(); ++k)
             if (!gone[k]) added.push_back(after[k]);
-        if (addsWall(m, adj, dead, normals, added, around)) {
+        // A group at one place moves no point: its triangles keep their places, fewer (the ones that
+        // vanish), and make no wall that was not there. Most merges are such (the crossings of a
+        // flush cut's walls at their ends), and the test would read every triangle about them.
+        const bool inPlace =
+            std::all_of(group.begin(), group.end(), [&](uint32_t v) { return m.points[v] == m.points[keep]; });
+        if (!inPlace && addsWall(m, adj, dead, normals, added, around)) {
             m.points.resize(m.points.size() - (fans - 1)), active.resize(m.points.size());
             return false;
         }
