@@ -200,6 +200,37 @@ TEST(LoopTriangulation, CapsAlongARowOfHolesAreFlippedInTheFace) {
     expectSidesKept(f, tris);
 }
 
+// A quad whose corner lies on its diagonal (a cut through a triangle's corner): the cap ear
+// clipping leaves there flips to the other diagonal where both triangles then have area, and
+// stays where they would not (two corners at one place).
+TEST(LoopTriangulation, CapOfAQuadFlipsWhereTheOtherDiagonalHasArea) {
+    const struct {
+        const char* name;
+        Face face;
+        int capsLeft;
+    } cases[] = {
+        {"corner on the diagonal", {{{0, 0}, {2, 0}, {2, 2}, {1, 1}}, {{0, 1, 2, 3}}}, 0},
+        {"corner on the diagonal, loop turned", {{{0, 0}, {2, 0}, {2, 2}, {1, 1}}, {{2, 3, 0, 1}}}, 0},
+        {"two corners at one place", {{{0, 0}, {2, 0}, {1, 1}, {1, 1}}, {{0, 1, 2, 3}}}, 1},
+    };
+    for (const auto& c : cases) {
+        auto tris = triangulateLoops(c.face.points, c.face.loops);
+        ASSERT_EQ(tris.size(), 2u) << c.name;
+        flipFace(c.face.points, c.face.loops, tris, false);
+        ASSERT_EQ(tris.size(), 2u) << c.name;
+        int caps = 0;
+        double area = 0;
+        for (const auto& t : tris) {
+            EXPECT_GE(twiceArea(c.face.points, t), 0) << c.name;
+            caps += twiceArea(c.face.points, t) == 0;
+            area += twiceArea(c.face.points, t) / 2;
+        }
+        EXPECT_EQ(caps, c.capsLeft) << c.name;
+        EXPECT_NEAR(area, loopArea(c.face.points, c.face.loops[0]), 1e-12) << c.name;
+        expectSidesKept(c.face, tris);
+    }
+}
+
 // Bridges and ear clipping leave long thin triangles between the rows of holes. Flipped towards
 // Delaunay, sides between holes reach no further than across the square between four of them, no
 // triangle's circle holds the far point of a neighbour, and the face keeps its area and sides.

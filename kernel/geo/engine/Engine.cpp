@@ -1804,6 +1804,11 @@ private:
         }
         loops.resize(kept);
         if (loops.empty()) return {};
+        // A lone triangle is its own triangulation: most cut faces are one (a corner cut off).
+        if (const auto& loop = loops[0]; loops.size() == 1 && loop.size() == 3) {
+            if (loop[0] == loop[1] || loop[1] == loop[2] || loop[2] == loop[0]) return {};
+            return {{local[loop[0]], local[loop[1]], local[loop[2]]}};
+        }
         const auto [i, j] = projectionAxes(o.triNormal[f]);
         std::vector<Vec2>& pts = lists.pts;
         pts.resize(local.size());

@@ -394,6 +394,13 @@ std::vector<std::array<uint32_t, 3>> triangulateLoops(const std::vector<Vec2>& p
     // Each loop's sides and the two sides of each bridge less two: the most triangles there are.
     out.reserve(sides + 2 * loops.size());
     PairTable edges(sides); // the loops' sides, grown as the diagonals come
+    // One loop is an outline, whichever way it turns: a hole in no outline stands alone.
+    if (loops.size() == 1 && loops[0].size() >= 3) {
+        const auto& loop = loops[0];
+        for (size_t i = 0; i < loop.size(); ++i) edges.set(undirectedEdgeKey(loop[i], loop[(i + 1) % loop.size()]), 0);
+        earClip(points, loop, out, edges);
+        return out;
+    }
     std::vector<const std::vector<uint32_t>*> outer, holes;
     std::vector<double> outerArea;
     outer.reserve(loops.size()), outerArea.reserve(loops.size());
@@ -645,6 +652,29 @@ void flipToDelaunay(const std::vector<Vec2>& pts, std::vector<std::array<uint32_
     }
 }
 
+// flipCaps on a quad of four points cut into two triangles, the commonest face with a cap (a cut
+// through a corner of a triangle): the caps' flips worked out on the pair, without the face's
+// tables. The quad's sides are the loop's; a flip turns the inner side to the other diagonal and
+// leaves no cap across an outer side.
+void flipQuadCaps(const std::vector<Vec2>& pts, std::vector<std::array<uint32_t, 3>>& tris,
+                  std::vector<uint32_t>& caps) {
+    while (!caps.empty()) {
+        const uint32_t t = caps.back(), o = 1 - t;
+        caps.pop_back();
+        int at;
+        if (!flat(pts, tris[t], at)) continue;
+        const uint32_t a = tris[t][at], b = tris[t][(at + 1) % 3], c = tris[t][(at + 2) % 3];
+        int j = 0;
+        while (j < 3 && !(tris[o][j] == b && tris[o][(j + 1) % 3] == a)) ++j;
+        if (j == 3) continue; // a side of the quad
+        const uint32_t d = tris[o][(j + 2) % 3];
+        if (quality(pts[c], pts[a], pts[d]) <= tolerance::flatEar ||
+            quality(pts[d], pts[b], pts[c]) <= tolerance::flatEar)
+            continue;
+        tris[t] = {c, a, d}, tris[o] = {d, b, c};
+    }
+}
+
 } // namespace
 
 // The caps' flips keep the face's sides and twins as they go: the flips towards Delaunay start
@@ -655,6 +685,14 @@ void flipFace(const std::vector<Vec2>& pts, const std::vector<std::vector<uint32
     for (uint32_t t = 0; t < tris.size(); ++t)
         if (int at; flat(pts, tris[t], at)) caps.push_back(t);
     if (caps.empty() && !towardsDelaunay) return;
+    auto quad = [&] {
+        if (loops.size() != 1 || loops[0].size() != 4 || tris.size() != 2) return false;
+        std::array<uint32_t, 4> q;
+        std::copy(loops[0].begin(), loops[0].end(), q.begin());
+        std::sort(q.begin(), q.end());
+        return std::adjacent_find(q.begin(), q.end()) == q.end();
+    };
+    if (!towardsDelaunay && quad()) return flipQuadCaps(pts, tris, caps);
     FaceFlips faces(pts, loops, tris);
     if (!faces.valid()) return;
     flipCaps(pts, tris, faces, std::move(caps));
