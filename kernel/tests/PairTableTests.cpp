@@ -1,10 +1,14 @@
 #include "kernel/geo/engine/PairTableInternal.h"
 
+#include "kernel/geo/engine/EngineInternal.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace TolvaKernel::geo;
 
@@ -37,4 +41,24 @@ TEST(PairTable, FindsWhatWasSetAndNotWhatWasErased) {
                 }
         }
     }
+}
+
+// The rims of a pattern of 100 holes of 64 sides, top and bottom, as a flush cut leaves them:
+// their places must spread over a table's slots, which take the hash's lowest bits. A hash that
+// mixed the coordinates into its lowest bits too little put them on a tenth of the slots they
+// should fill, and every search through a table of them took sixty probes.
+TEST(PlaceHash, SpreadsTheRimsOfAPatternOfHoles) {
+    constexpr uint64_t slots = 1 << 15;
+    std::set<uint64_t> taken;
+    size_t places = 0;
+    for (int i = 0; i < 100; ++i)
+        for (int k = 0; k < 64; ++k)
+            for (double z : {1.0, 3.0}) {
+                const double a = 2 * M_PI * k / 64;
+                const TolvaKernel::Vec3 p{5 + 10.0 * (i % 10) + 2 * std::cos(a), 5 + 10.0 * (i / 10) + 2 * std::sin(a),
+                                          z};
+                taken.insert(placeHash(p) & (slots - 1)), ++places;
+            }
+    // Places thrown at random on the slots would take 1 - e^(-places / slots) of them: 10,600.
+    EXPECT_GT(taken.size(), 9000u) << "of " << places << " places";
 }

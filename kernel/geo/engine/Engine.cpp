@@ -95,7 +95,9 @@ double largestCoordinate(const Box& a, const Box& b) {
     return size;
 }
 
-// A hash of a place in space: points at one place hash alike.
+// A hash of a place in space: points at one place hash alike. Tables take its lowest bits, so it
+// ends by mixing every bit into those (the finish of MurmurHash3's 64-bit hash): without, the rims
+// of a pattern of holes fell on a tenth of a table's slots.
 uint64_t placeHash(const Vec3& p) {
     uint64_t h = 0;
     for (int k = 0; k < 3; ++k) {
@@ -104,7 +106,9 @@ uint64_t placeHash(const Vec3& p) {
         std::memcpy(&bits, &x, sizeof bits);
         h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
     }
-    return h ^ (h >> 31);
+    h ^= h >> 33, h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33, h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
 }
 
 namespace {
