@@ -12,9 +12,11 @@ TaggedMesh taggedMesh(const GeoMeshIn* mesh, uint32_t origin);
 /// A newly allocated result record holding `mesh`; the caller frees it with geo_mesh_free.
 GeoMeshOut* meshOut(const TaggedMesh& mesh);
 
-/// geo_boolean and geo_union_all, also telling the result's rank, for which the C record has no
-/// room: `rank` (may be null) is written on success only.
+/// geo_boolean, geo_union_all and geo_minkowski, also telling the result's rank, for which the C
+/// record has no room: `rank` (may be null) is written on success only. A Minkowski sum or
+/// difference is a chain of booleans and ranks as the worst of them.
 int rankedBoolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out, char* err, ResultRank* rank);
 int rankedUnionAll(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, char* err, ResultRank* rank);
+int rankedMinkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out, char* err, ResultRank* rank);
 
 } // namespace TolvaKernel::geo

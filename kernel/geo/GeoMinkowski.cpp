@@ -432,7 +432,10 @@ TaggedMesh unionNearFirst(std::vector<TaggedMesh> pieces, int depth = 0) {
     parallelInvoke(
         depth < 3, [&] { left = unionNearFirst(std::move(first), depth + 1); },
         [&] { right = unionNearFirst(std::move(second), depth + 1); });
-    return booleanMeshes(left, right, BooleanKind::add);
+    // A union ranks no better than the unions it joins: a flaw in one is in the whole.
+    TaggedMesh joined = booleanMeshes(left, right, BooleanKind::add);
+    joined.rank = std::max({joined.rank, left.rank, right.rank});
+    return joined;
 }
 
 // Grows every piece about its centre by its own tiny amount (`amount` times b's reach `reach`
@@ -624,7 +627,11 @@ TaggedMesh minkowski(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
             if (amount > 0) jitter(pieces, amount, reach);
             if (sum) pieces.push_back(a);
             TaggedMesh result = unionNearFirst(std::move(pieces));
-            if (!sum) result = booleanMeshes(a, result, BooleanKind::subtract);
+            if (!sum) {
+                const ResultRank sweep = result.rank;
+                result = booleanMeshes(a, result, BooleanKind::subtract);
+                result.rank = std::max(result.rank, sweep);
+            }
             for (auto& p : result.points) p += sum ? r : -r;
             return result;
         } catch (const GeoFailure&) {
@@ -639,11 +646,20 @@ TaggedMesh minkowski(const TaggedMesh& a, const TaggedMesh& b, bool sum) {
 
 using namespace TolvaKernel::geo;
 
-extern "C" int geo_minkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out, char* err) {
+namespace TolvaKernel::geo {
+
+int rankedMinkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out, char* err, ResultRank* rank) {
     return guarded(err, [&] {
         if (!out) throw GeoFailure("The geometry kernel failed");
         const TaggedMesh ma = taggedMesh(a, 0), mb = taggedMesh(b, 1);
-        GeoMeshOut* result = meshOut(minkowski(ma, mb, sum != 0));
-        *out = result;
+        const TaggedMesh r = minkowski(ma, mb, sum != 0);
+        *out = meshOut(r);
+        if (rank) *rank = r.rank;
     });
+}
+
+} // namespace TolvaKernel::geo
+
+extern "C" int geo_minkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out, char* err) {
+    return rankedMinkowski(a, b, sum, out, err, nullptr);
 }

@@ -55,7 +55,7 @@ std::optional<Vec3> cornerCenter(const Vec3& p, double size, const std::vector<i
 }
 
 Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, const Tolerance& tolerance,
-                const std::vector<int>& positions, const std::vector<Edge>& edges) {
+                const std::vector<int>& positions, const std::vector<Edge>& edges, ResultRank* rank) {
     std::vector<HalfSpace> halves;
     for (const Vec3& n : distinctNormals(positions, edges)) halves.push_back({n, dot(n, p) + margin});
     const std::size_t distinct = halves.size();
@@ -96,7 +96,7 @@ Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, c
             break;
         }
     const Body ball = sphereBody(size, Plane{center, pole, seam}, tolerance);
-    return booleanBodies(block, ball, BooleanOp::cut);
+    return booleanBodies(block, ball, BooleanOp::cut, rank);
 }
 
 } // namespace TolvaKernel::Blends

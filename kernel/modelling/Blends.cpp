@@ -37,10 +37,12 @@ Wire::Edge pathPiece(const Edge& edge) {
     return {edge.points, Wire::Kind::free()};
 }
 
-// What one blend operation has made so far beside its chain tools.
+// What one blend operation has made so far beside its chain tools, and how its corner tools'
+// booleans ranked.
 struct Corners {
     std::set<std::array<std::int64_t, 3>> keys;
     std::vector<Body> tools;
+    ResultRank rank = ResultRank::sound;
 };
 
 // How far an open chain's tool runs past (or stops short of) the chain's start or end.
@@ -61,8 +63,11 @@ double endExtension(const Chain& chain, bool atEnd, const std::vector<Edge>& edg
         straightConvex(edges[std::size_t(others[0])]) && straightConvex(edges[std::size_t(others[1])])) {
         const std::vector<int> positions{chain.members[0], others[0], others[1]};
         if (const std::optional<Vec3> c = cornerCenter(p, size, positions, edges)) {
-            if (corners.keys.insert(cornerKey(*c)).second)
-                corners.tools.push_back(cornerTool(p, *c, size, margin, tolerance, positions, edges));
+            if (corners.keys.insert(cornerKey(*c)).second) {
+                ResultRank tool = ResultRank::sound;
+                corners.tools.push_back(cornerTool(p, *c, size, margin, tolerance, positions, edges, &tool));
+                worsen(&corners.rank, tool);
+            }
             return 0.5 * size + dot(u, *c - p);
         }
     }
@@ -183,7 +188,8 @@ Body chainTool(const std::vector<Edge>& edges, double size, double margin, std::
 }
 
 Body blend(const Shape& shape, const std::vector<int>& edgeIndices, double size, bool chamfer,
-           const Tolerance& tolerance) {
+           const Tolerance& tolerance, ResultRank* rank) {
+    if (rank) *rank = ResultRank::sound;
     if (!(size > 0)) throw inputError(("The " + sizeWord(chamfer) + " must be more than 0.").c_str());
     if (!std::isfinite(size)) throw inputError(("The " + sizeWord(chamfer) + " must be a finite number.").c_str());
     if (edgeIndices.empty()) throw inputError("Select the edges.");
@@ -216,9 +222,18 @@ Body blend(const Shape& shape, const std::vector<int>& edgeIndices, double size,
     }
     for (Body& tool : corners.tools) cutTools.push_back(std::move(tool));
 
+    worsen(rank, corners.rank);
     Body result = body;
-    if (!cutTools.empty()) result = booleanBodies(result, fuseSolids(cutTools), BooleanOp::cut);
-    if (!joinTools.empty()) result = booleanBodies(result, fuseSolids(joinTools), BooleanOp::fuse);
+    auto apply = [&](const std::vector<Body>& tools, BooleanOp op) {
+        if (tools.empty()) return;
+        ResultRank joined = ResultRank::sound, applied = ResultRank::sound;
+        const Body tool = fuseSolids(tools, &joined);
+        result = booleanBodies(result, tool, op, &applied);
+        worsen(rank, joined);
+        worsen(rank, applied);
+    };
+    apply(cutTools, BooleanOp::cut);
+    apply(joinTools, BooleanOp::fuse);
     return result;
 }
 
@@ -227,11 +242,15 @@ Body blend(const Shape& shape, const std::vector<int>& edgeIndices, double size,
 namespace TolvaKernel::Kernel {
 
 ShapeRef fillet(const Shape& shape, const std::vector<int>& edges, double radius) {
-    return Shape::make(Blends::blend(shape, edges, radius, false, tolerance()));
+    ResultRank rank = ResultRank::sound;
+    Body body = Blends::blend(shape, edges, radius, false, tolerance(), &rank);
+    return Shape::make(std::move(body), rank);
 }
 
 ShapeRef chamfer(const Shape& shape, const std::vector<int>& edges, double distance) {
-    return Shape::make(Blends::blend(shape, edges, distance, true, tolerance()));
+    ResultRank rank = ResultRank::sound;
+    Body body = Blends::blend(shape, edges, distance, true, tolerance(), &rank);
+    return Shape::make(std::move(body), rank);
 }
 
 } // namespace TolvaKernel::Kernel

@@ -113,9 +113,10 @@ std::array<std::int64_t, 3> cornerKey(const Vec3& center);
 /// at `positions` bring exactly three independent face normals.
 std::optional<Vec3> cornerCenter(const Vec3& p, double size, const std::vector<int>& positions,
                                  const std::vector<Edge>& edges);
-/// The block around the corner less the ball of radius `size` about `center`.
+/// The block around the corner less the ball of radius `size` about `center`; `rank` as
+/// booleanBodies.
 Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, const Tolerance& tolerance,
-                const std::vector<int>& positions, const std::vector<Edge>& edges);
+                const std::vector<int>& positions, const std::vector<Edge>& edges, ResultRank* rank = nullptr);
 
 /// Lengthens (e > 0, a new line piece returned) or shortens (e < 0, line pieces only) a path
 /// piece at its start or end; u is the unit direction out of the chain there.
@@ -127,8 +128,10 @@ using Turns = std::array<std::optional<Vec3>, 2>;
 /// (start, end) on an open chain, or turned at an end that has a turn.
 Body chainTool(const std::vector<Edge>& edges, double size, double margin, std::array<double, 2> extensions,
                bool closed, bool chamfer, const Tolerance& tolerance, const Turns& turns = {});
-/// The shape's body with the edges filleted (or chamfered) by `size`.
-Body blend(const Shape& shape, const std::vector<int>& edges, double size, bool chamfer, const Tolerance& tolerance);
+/// The shape's body with the edges filleted (or chamfered) by `size`. `rank` (may be null)
+/// receives the worst rank of the booleans it took.
+Body blend(const Shape& shape, const std::vector<int>& edges, double size, bool chamfer, const Tolerance& tolerance,
+           ResultRank* rank = nullptr);
 
 } // namespace Blends
 

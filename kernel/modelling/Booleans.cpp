@@ -156,11 +156,12 @@ Body fuseSolids(const std::vector<Body>& bodies, ResultRank* rank) {
     return fuseSolidBodies(list, rank);
 }
 
-Body minkowskiBodies(const Body& a, const Body& b, bool sum) {
+Body minkowskiBodies(const Body& a, const Body& b, bool sum, ResultRank* rank) {
+    if (rank) *rank = ResultRank::sound;
     char err[256] = {};
     geo::MeshOutPtr out;
     const int status = withGeoMeshes({&a, &b}, [&](const std::vector<GeoMeshIn>& meshes) {
-        return geo_minkowski(&meshes[0], &meshes[1], sum ? 1 : 0, out.receive(), err);
+        return geo::rankedMinkowski(&meshes[0], &meshes[1], sum ? 1 : 0, out.receive(), err, rank);
     });
     requireSuccess(status, "Offset", err);
     return bodyFromGeoMesh(*out, {&a, &b});

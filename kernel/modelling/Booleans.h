@@ -26,8 +26,14 @@ Body booleanBodies(const Body& a, const Body& b, BooleanOp op, ResultRank* rank 
 /// The union of closed solids (bodies without triangles are skipped); `rank` as booleanBodies.
 Body fuseSolids(const std::vector<Body>& bodies, ResultRank* rank = nullptr);
 
-/// Minkowski sum, or difference (the first body shrunk by the second).
-Body minkowskiBodies(const Body& a, const Body& b, bool sum);
+/// Minkowski sum, or difference (the first body shrunk by the second); `rank` as booleanBodies.
+Body minkowskiBodies(const Body& a, const Body& b, bool sum, ResultRank* rank = nullptr);
+
+/// Raises `rank` (where given) to `seen` where that is worse: an operation made of several
+/// booleans ranks as the worst of them.
+inline void worsen(ResultRank* rank, ResultRank seen) {
+    if (rank && seen > *rank) *rank = seen;
+}
 
 /// A kernel body from an engine result whose triangles carry (operand, face) of `sources`.
 Body bodyFromGeoMesh(const GeoMeshOut& mesh, const std::vector<const Body*>& sources);

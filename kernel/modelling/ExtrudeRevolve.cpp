@@ -32,10 +32,12 @@ void addTriangle(Body& body, uint32_t a, uint32_t b, uint32_t c, uint32_t face) 
     body.triFace.push_back(face);
 }
 
-/// Several solids of separate profiles: fused when their boxes overlap, else gathered.
-Body combineBodies(std::vector<Body> bodies) {
+/// Several solids of separate profiles: fused when their boxes overlap, else gathered; `rank`
+/// as fuseSolids.
+Body combineBodies(std::vector<Body> bodies, ResultRank* rank) {
+    if (rank) *rank = ResultRank::sound;
     if (bodies.size() == 1) return std::move(bodies.front());
-    if (boxesOverlap(bodies)) return fuseSolids(bodies);
+    if (boxesOverlap(bodies)) return fuseSolids(bodies, rank);
     Body result;
     for (const Body& body : bodies) result.append(body);
     return result;
@@ -213,16 +215,16 @@ Body revolveProfile(const Profile& profile, const Vec3& o, const Vec3& a, double
 
 } // namespace
 
-Body extrudeProfiles(const std::vector<Profile>& profiles, const Vec3& v) {
+Body extrudeProfiles(const std::vector<Profile>& profiles, const Vec3& v, ResultRank* rank) {
     if (!(length(v) > 1e-9)) throw KernelError(KernelError::Kind::input, "Extrude distance is zero");
     std::vector<Body> bodies;
     bodies.reserve(profiles.size());
     for (const Profile& profile : profiles) bodies.push_back(extrudeProfile(profile, v));
-    return combineBodies(std::move(bodies));
+    return combineBodies(std::move(bodies), rank);
 }
 
 Body revolveProfiles(const std::vector<Profile>& profiles, const Vec3& axisOrigin, const Vec3& axisDirection,
-                     double angle, const Tolerance& tolerance) {
+                     double angle, const Tolerance& tolerance, ResultRank* rank) {
     if (!isFinite(axisOrigin) || !isFinite(axisDirection))
         throw KernelError(KernelError::Kind::input, "The revolve axis is not finite");
     if (!(length(axisDirection) > 1e-12))
@@ -237,7 +239,7 @@ Body revolveProfiles(const std::vector<Profile>& profiles, const Vec3& axisOrigi
     bodies.reserve(profiles.size());
     for (const Profile& profile : profiles)
         bodies.push_back(revolveProfile(profile, axisOrigin, a, turn, whole, tolerance));
-    return combineBodies(std::move(bodies));
+    return combineBodies(std::move(bodies), rank);
 }
 
 bool inMeridianPlane(const Vec3& p, const Vec3& q, const Vec3& axisOrigin, const Vec3& axis) {
@@ -297,12 +299,16 @@ ShapeRef extrude(const Shape& shape, const Vec3& direction, double distance, boo
     std::vector<Profile> regions = profiles(shape);
     if (symmetric)
         for (Profile& profile : regions) profile = profile.transformed(back);
-    return Shape::make(extrudeProfiles(regions, v));
+    ResultRank rank = ResultRank::sound;
+    Body solid = extrudeProfiles(regions, v, &rank);
+    return Shape::make(std::move(solid), rank);
 }
 
 ShapeRef revolve(const Shape& shape, const Vec3& axisOrigin, const Vec3& axisDirection, double angle) {
     const std::vector<Profile> regions = profiles(shape);
-    return Shape::make(revolveProfiles(regions, axisOrigin, axisDirection, angle, Kernel::tolerance()));
+    ResultRank rank = ResultRank::sound;
+    Body solid = revolveProfiles(regions, axisOrigin, axisDirection, angle, Kernel::tolerance(), &rank);
+    return Shape::make(std::move(solid), rank);
 }
 
 } // namespace Kernel

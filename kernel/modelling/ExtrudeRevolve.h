@@ -9,12 +9,14 @@
 
 namespace TolvaKernel {
 
-/// The profiles pushed along v, one solid each; overlapping ones are fused.
-Body extrudeProfiles(const std::vector<Profile>& profiles, const Vec3& v);
+/// The profiles pushed along v, one solid each; overlapping ones are fused. `rank` (may be null)
+/// receives how that union ranked.
+Body extrudeProfiles(const std::vector<Profile>& profiles, const Vec3& v, ResultRank* rank = nullptr);
 
-/// The profiles turned by `angle` radians about the axis (a whole turn from 2π on).
+/// The profiles turned by `angle` radians about the axis (a whole turn from 2π on); `rank` as
+/// extrudeProfiles.
 Body revolveProfiles(const std::vector<Profile>& profiles, const Vec3& axisOrigin, const Vec3& axisDirection,
-                     double angle, const Tolerance& tolerance);
+                     double angle, const Tolerance& tolerance, ResultRank* rank = nullptr);
 
 /// The surface a profile edge sweeps when turned about the axis (unit `axis`).
 Surface revolvedSurface(const CurveTag& tag, const std::optional<Vec3>& center, const Vec3& from, const Vec3& to,

@@ -172,7 +172,8 @@ Body offsetFaceBody(const Body& body, const std::vector<double>& distances) {
     return moveFaces(body, distances, false);
 }
 
-Body shellBody(const Body& body, const std::vector<int>& openFaces, double x) {
+Body shellBody(const Body& body, const std::vector<int>& openFaces, double x, ResultRank* rank) {
+    if (rank) *rank = ResultRank::sound;
     if (!(x > 0)) throw inputError("The wall must be thicker than 0.");
     requireFinite(x, "The wall thickness must be a finite number.");
     if (body.tris.size() < 3 || !allClosed(Topology::make(body)))
@@ -189,15 +190,19 @@ Body shellBody(const Body& body, const std::vector<int>& openFaces, double x) {
         inner = moveFaces(body, distances, true);
     } catch (const KernelError&) {
         // Walls that would cross or taper are hollowed the slow way instead.
-        inner = shellByMinkowski(body, openFaces, x, reach);
+        inner = shellByMinkowski(body, openFaces, x, reach, rank);
     }
-    Body result = booleanBodies(body, inner, BooleanOp::cut);
+    ResultRank cut = ResultRank::sound;
+    Body result = booleanBodies(body, inner, BooleanOp::cut, &cut);
+    worsen(rank, cut);
     if (result.tris.empty())
         throw KernelError(KernelError::Kind::kernel, "Nothing is left of the body after hollowing.");
     return result;
 }
 
-Body shellByMinkowski(const Body& body, const std::vector<int>& openFaces, double x, double reach) {
+Body shellByMinkowski(const Body& body, const std::vector<int>& openFaces, double x, double reach, ResultRank* rank) {
+    if (rank) *rank = ResultRank::sound;
+    ResultRank step = ResultRank::sound;
     Body opened = body;
     for (const int f : openFaces) {
         if (f < 0 || std::size_t(f) >= body.faces.size()) continue;
@@ -213,7 +218,8 @@ Body shellByMinkowski(const Body& body, const std::vector<int>& openFaces, doubl
         }
         // A slab over the face from x/2 inside the body to 1.5x + reach outside it.
         const Body sunk = patch.transformed(Affine{Mat3::identity(), u * (-x / 2)});
-        opened = booleanBodies(opened, solidFromSurface(sunk, u * (2 * x + reach)), BooleanOp::fuse);
+        opened = booleanBodies(opened, solidFromSurface(sunk, u * (2 * x + reach)), BooleanOp::fuse, &step);
+        worsen(rank, step);
     }
     Body ball = sphereBody(1, Plane::xy(), ballTolerance);
     double inscribed = std::numeric_limits<double>::infinity();
@@ -224,7 +230,8 @@ Body shellByMinkowski(const Body& body, const std::vector<int>& openFaces, doubl
     ball = ball.transformed(
         Affine{Mat3::fromRows({x / inscribed, 0, 0}, {0, x / inscribed, 0}, {0, 0, x / inscribed}), Vec3{}});
     checkClosedSolid(opened);
-    Body inner = minkowskiBodies(opened, ball, false);
+    Body inner = minkowskiBodies(opened, ball, false, &step);
+    worsen(rank, step);
     if (inner.tris.empty()) throw KernelError(KernelError::Kind::kernel, "The wall is too thick for this body.");
     recogniseFaces(inner, erodedCreaseAngle);
     return inner;
@@ -242,7 +249,9 @@ ShapeRef offsetFaces(const Shape& shape, const std::vector<int>& faces, double d
 }
 
 ShapeRef shell(const Shape& shape, const std::vector<int>& openFaces, double thickness) {
-    return Shape::make(shellBody(shape.body(), openFaces, thickness));
+    ResultRank rank = ResultRank::sound;
+    Body body = shellBody(shape.body(), openFaces, thickness, &rank);
+    return Shape::make(std::move(body), rank);
 }
 
 ShapeRef offset(const Shape& shape, double distance) {

@@ -23,13 +23,15 @@ Vec3 vertexDisplacement(const std::vector<OffsetConstraint>& constraints);
 /// a triangle turns over.
 Body offsetFaceBody(const Body& body, const std::vector<double>& distances);
 
-/// The solid hollowed into walls of `thickness`, the listed faces left open.
-Body shellBody(const Body& body, const std::vector<int>& openFaces, double thickness);
+/// The solid hollowed into walls of `thickness`, the listed faces left open. `rank` (may be
+/// null) receives the worst rank of the booleans it took.
+Body shellBody(const Body& body, const std::vector<int>& openFaces, double thickness, ResultRank* rank = nullptr);
 
 /// The inner body of a shell made by erosion: the open faces first pushed out by `reach` past
 /// the body, then the whole shrunk by a polyhedral ball whose inscribed sphere has radius
-/// `thickness`.
-Body shellByMinkowski(const Body& body, const std::vector<int>& openFaces, double thickness, double reach);
+/// `thickness`. `rank` as shellBody.
+Body shellByMinkowski(const Body& body, const std::vector<int>& openFaces, double thickness, double reach,
+                      ResultRank* rank = nullptr);
 
 namespace Kernel {
 /// The listed faces of a solid moved outward by `distance` (numbers outside the body ignored).

@@ -1,12 +1,15 @@
+#include "kernel/modelling/Blends.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/ExtrudeRevolve.h"
 #include "kernel/modelling/PlanarFace.h"
 #include "kernel/modelling/Primitives.h"
+#include "kernel/modelling/Shells.h"
 
 #include "ModellingFixtures.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace TolvaKernel;
 using TolvaKernel::testing::errorOf;
@@ -223,15 +226,20 @@ TEST(Booleans, EngineFailuresNameTheOperation) {
     EXPECT_EQ(errorOf([&] { fuseSolids({solid, broken}); }).message, "Join failed: " + text);
 }
 
-// A body whose one shell passes through itself (two cubes overlapping, welded at a corner) gives
-// the engine a result it closes only by a repair: the shape that comes back says so, while a plain
-// boolean's is sound.
+// A body whose one shell passes through itself: two cubes overlapping, welded at a corner.
+Body throughItself() {
+    Body body = appended(cube({0, 0, 0}, 2)->body(), cube({1, 1, 1}, 2)->body());
+    const auto corner = std::find(body.points.begin() + 8, body.points.end(), Vec3{1, 1, 1});
+    EXPECT_NE(corner, body.points.end());
+    for (uint32_t& v : body.tris)
+        if (v == uint32_t(corner - body.points.begin())) v = 0; // pulled onto the first cube's corner
+    return body;
+}
+
+// Such a body gives the engine a result it closes only by a repair: the shape that comes back
+// says so, while a plain boolean's is sound.
 TEST(Booleans, DegradedResultsCarryTheirRank) {
-    Body throughItself = appended(cube({0, 0, 0}, 2)->body(), cube({1, 1, 1}, 2)->body());
-    const auto corner = std::find(throughItself.points.begin() + 8, throughItself.points.end(), Vec3{1, 1, 1});
-    ASSERT_NE(corner, throughItself.points.end());
-    for (uint32_t& v : throughItself.tris)
-        if (v == uint32_t(corner - throughItself.points.begin())) v = 0; // pulled onto the first cube's corner
+    const Body throughItself = ::throughItself();
     const Body bar = Kernel::box({2, 1, 1}, Plane::make({0.5, 0.5, 0.5}, {0, 0, 1}, {1, 0, 0}))->body();
     const auto joined = Kernel::boolean(*Shape::make(throughItself), *Shape::make(bar), BooleanOp::fuse);
     EXPECT_NE(joined->rank(), ResultRank::sound);
@@ -243,4 +251,38 @@ TEST(Booleans, DegradedResultsCarryTheirRank) {
     EXPECT_EQ(Kernel::boolean(*cube({0, 0, 0}), *cube({0.5, 0.5, 0.5}), BooleanOp::cut)->rank(), ResultRank::sound);
     booleanBodies(cube({0, 0, 0})->body(), cube({0.5, 0.5, 0.5})->body(), BooleanOp::common, &rank);
     EXPECT_EQ(rank, ResultRank::sound);
+}
+
+// Fillets, chamfers, shells and Minkowski sums are made of several booleans: the shape they give
+// ranks as the worst of them, so that a repair inside one is said on the step that asked for it.
+TEST(Booleans, OperationsOfSeveralBooleansRankAsTheWorst) {
+    const ShapeRef plain = cube({0, 0, 0}, 2), repaired = Shape::make(throughItself());
+    // The upright edge at the origin, far from where the cubes overlap.
+    auto edgeAtOrigin = [](const Shape& shape) {
+        const Topology& topology = shape.topology();
+        for (std::size_t e = 0; e < topology.edges.size(); ++e)
+            if (std::all_of(topology.edges[e].points.begin(), topology.edges[e].points.end(),
+                            [](const Vec3& p) { return p.x == 0 && p.y == 0; }))
+                return std::vector<int>{int(e)};
+        ADD_FAILURE() << "no edge at the origin";
+        return std::vector<int>{};
+    };
+    const Body ball = sphereBody(0.2, Plane::xy(), Tolerance::standard());
+    auto grown = [&](const Shape& s) {
+        ResultRank rank = ResultRank::flawed;
+        Body body = minkowskiBodies(s.body(), ball, true, &rank);
+        return Shape::make(std::move(body), rank);
+    };
+    const struct {
+        const char* name;
+        std::function<ShapeRef(const Shape&)> op;
+        bool onRepaired; // a shell of the body passing through itself fails instead
+    } cases[] = {{"fillet", [&](const Shape& s) { return Kernel::fillet(s, edgeAtOrigin(s), 0.2); }, true},
+                 {"chamfer", [&](const Shape& s) { return Kernel::chamfer(s, edgeAtOrigin(s), 0.2); }, true},
+                 {"Minkowski sum", grown, true},
+                 {"shell", [](const Shape& s) { return Kernel::shell(s, {}, 0.2); }, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.op(*plain)->rank(), ResultRank::sound) << c.name;
+        if (c.onRepaired) EXPECT_NE(c.op(*repaired)->rank(), ResultRank::sound) << c.name;
+    }
 }
