@@ -246,8 +246,12 @@ ShapeRef fuseAll(const std::vector<ShapeRef>& shapes) {
 
 ShapeRef compound(const std::vector<ShapeRef>& shapes) {
     Body body;
-    for (const auto& shape : shapes) body.append(shape->body());
-    return Shape::make(std::move(body));
+    ResultRank rank = ResultRank::sound;
+    for (const auto& shape : shapes) {
+        body.append(shape->body());
+        worsen(&rank, shape->rank());
+    }
+    return Shape::make(std::move(body), rank);
 }
 
 } // namespace Kernel

@@ -53,7 +53,7 @@ ShapeRef boolean(const Shape& a, const Shape& b, BooleanOp op);
 /// The union of the shapes; shapes whose boxes keep 1e-6 apart are gathered without a boolean,
 /// and a single shape is returned as it is. A new shape's rank() tells a degraded result.
 ShapeRef fuseAll(const std::vector<ShapeRef>& shapes);
-/// All bodies gathered into one, in order, without a boolean.
+/// All bodies gathered into one, in order, without a boolean; it ranks as the worst of them.
 ShapeRef compound(const std::vector<ShapeRef>& shapes);
 } // namespace Kernel
 

@@ -247,6 +247,9 @@ TEST(Booleans, DegradedResultsCarryTheirRank) {
     booleanBodies(throughItself, bar, BooleanOp::fuse, &rank);
     EXPECT_EQ(rank, joined->rank());
     EXPECT_NE(Kernel::fuseAll({Shape::make(throughItself), Shape::make(bar)})->rank(), ResultRank::sound);
+    // Gathered with a body apart from it, without a boolean, the degraded shape keeps its rank.
+    EXPECT_EQ(Kernel::fuseAll({joined, cube({10, 0, 0})})->rank(), joined->rank());
+    EXPECT_EQ(Kernel::compound({cube({10, 0, 0}), joined})->rank(), joined->rank());
 
     EXPECT_EQ(Kernel::boolean(*cube({0, 0, 0}), *cube({0.5, 0.5, 0.5}), BooleanOp::cut)->rank(), ResultRank::sound);
     booleanBodies(cube({0, 0, 0})->body(), cube({0.5, 0.5, 0.5})->body(), BooleanOp::common, &rank);
