@@ -1,7 +1,8 @@
 // The mesh-boolean engine on the workloads that matter to part design: two dense offset
-// spheres (their points numbered in order and at random), a plate drilled by 100 cylinders one after another (through it, or flush with its
-// faces) or by all of them as one operand, random chains of integer boxes, a batch union of 1000
-// overlapping boxes, and the fixed cost of a boolean of two boxes. Every row runs on one core
+// spheres (their points numbered in order and at random), a plate drilled by 100 cylinders one
+// after another (through it, or flush with its faces) or by all of them as one operand, random
+// chains of integer boxes, a batch union of 1000 overlapping boxes, two cylinders standing side by
+// side on one plane, and the fixed cost of a boolean of two boxes. Every row runs on one core
 // (threads:1), all but the last on all of them too (threads:0), timed by the clock on the wall.
 #include "bench/GeoBooleanRows.h"
 #include "kernel/core/Parallel.h"
@@ -117,6 +118,22 @@ void plateCutsAsOneOperand(benchmark::State& state) {
 BENCHMARK(plateCutsAsOneOperand)
     ->ArgNames({"cut", "threads"})
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Two cylinders of n sides standing on one plane side by side, joined: every triangle of one's
+// bottom meets many of the other's in that plane, so the time grows with the square of n.
+void cylindersOnOnePlane(benchmark::State& state) {
+    capThreads(state, 1);
+    const int sides = int(state.range(0));
+    const TaggedMesh a = cylinder({0, 0, 0}, 1, 1, sides), b = cylinder({0.7, 0, 0}, 1, 0.6, sides, 1);
+    size_t tris = 0;
+    for (auto _ : state) tris = booleanMeshes(a, b, BooleanKind::add).tris.size();
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(cylindersOnOnePlane)
+    ->ArgNames({"sides", "threads"})
+    ->ArgsProduct({{256, 1024}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
