@@ -67,7 +67,10 @@ public:
         const std::function<void()>* work;
         size_t unclaimed;            // copies no thread has taken yet
         std::atomic<size_t> running; // copies being run
+        const Job* family;           // the outermost call it is nested in, or itself
     };
+    // The outermost call whose work the thread runs, if any (see finish).
+    static inline thread_local const Job* family = nullptr;
 
     // Offers `job.unclaimed` copies of the job to the helper threads.
     void post(Job& job) {
@@ -84,7 +87,11 @@ public:
         for (size_t i = 0; i < job.unclaimed; ++i) wake_.notify_one();
     }
 
-    // Withdraws the copies not taken and waits until the taken ones have finished.
+    // Withdraws the copies not taken and waits until the taken ones have finished. Waiting, the
+    // caller runs copies of the calls nested in the same outermost call as its own: a call beside
+    // a longer one (the clean-up of a boolean's result beside a check) would otherwise leave one
+    // core idle while the longer one's calls spread over the helpers. Calls of other families are
+    // left to the helpers, so a call returns once its own work is done, however long theirs.
     void finish(Job& job) {
         std::unique_lock lock = lockSoon();
         if (job.unclaimed > 0) {
@@ -94,7 +101,22 @@ public:
         }
         lock.unlock();
         auto finished = [&] { return job.running.load() == 0; };
-        if (spinUntil(finished)) return;
+        const auto patience = keepAwake() ? awakeSpinning : spinning;
+        for (auto until = std::chrono::steady_clock::now() + patience;;) {
+            if (finished()) return;
+            if (queued_.load(std::memory_order_relaxed) > 0 && lock.try_lock()) {
+                const auto kin =
+                    std::find_if(jobs_.begin(), jobs_.end(), [&](const Job* j) { return j->family == job.family; });
+                if (kin != jobs_.end()) {
+                    runCopy(lock, kin, false);
+                    until = std::chrono::steady_clock::now() + patience;
+                    continue;
+                }
+                lock.unlock();
+            }
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::yield();
+        }
         lock.lock();
         ++sleepers_;
         done_.wait(lock, finished);
@@ -140,21 +162,29 @@ private:
                 lock.unlock();
                 continue;
             }
-            Job* job = jobs_.front();
-            jobs_.pop_front();
-            if (--job->unclaimed > 0) jobs_.push_back(job);
-            queued_.store(jobs_.size(), std::memory_order_relaxed);
-            job->running.fetch_add(1, std::memory_order_relaxed);
+            runCopy(lock, jobs_.begin(), true);
+        }
+    }
+
+    // Runs a copy of a posted call, which then goes behind the others; the lock held on entry, and
+    // let go. A helper gives back its place when the copy is done.
+    void runCopy(std::unique_lock<std::mutex>& lock, std::deque<Job*>::iterator posted, bool helper) {
+        Job* job = *posted;
+        jobs_.erase(posted);
+        if (--job->unclaimed > 0) jobs_.push_back(job);
+        queued_.store(jobs_.size(), std::memory_order_relaxed);
+        job->running.fetch_add(1, std::memory_order_relaxed);
+        lock.unlock();
+        const Job* outer = std::exchange(family, job->family);
+        (*job->work)(); // never throws: the work catches what its tasks throw
+        family = outer;
+        if (helper) giveHelper();
+        // Nothing of the job is read once its last copy is done: its caller may have returned.
+        // A caller counts itself asleep before it looks at `running` a last time, so it is seen.
+        if (job->running.fetch_sub(1) == 1 && sleepers_.load() > 0) {
+            lock.lock();
+            done_.notify_all();
             lock.unlock();
-            (*job->work)(); // never throws: the work catches what its tasks throw
-            giveHelper();
-            // Nothing of the job is read once its last copy is done: its caller may have returned.
-            // A caller counts itself asleep before it looks at `running` a last time, so it is seen.
-            if (job->running.fetch_sub(1) == 1 && sleepers_.load() > 0) {
-                lock.lock();
-                done_.notify_all();
-                lock.unlock();
-            }
         }
     }
 
@@ -230,10 +260,14 @@ void parallelForEach(size_t count, size_t threads, const std::function<void(size
         work();
     } else {
         const std::function<void()> shared = work;
-        HelperThreads::Job job{&shared, helpers, 0};
+        HelperThreads::Job job{&shared, helpers, 0, nullptr};
+        auto& family = HelperThreads::family;
+        job.family = family ? family : &job;
+        const HelperThreads::Job* outer = std::exchange(family, job.family);
         helperThreads().post(job);
         work();
         helperThreads().finish(job);
+        family = outer;
     }
     if (failure) std::rethrow_exception(failure);
 }

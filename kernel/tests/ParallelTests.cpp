@@ -123,6 +123,38 @@ TEST(Parallel, NestedCallsStayWithinTheCores) {
     EXPECT_LE(threads.most.load(), int(hardwareThreads()));
 }
 
+// A caller whose own share is done runs the calls nested in its call's other copies while it
+// waits: with one helper, busy with the long copy, no other thread would. Which thread takes which
+// copy is a matter of timing: the caller's copy waits a while for the helper to take the other.
+TEST(Parallel, WaitingCallerRunsTheCallsNestedInItsCall) {
+    const size_t cores = hardwareThreads();
+    if (cores < 2) GTEST_SKIP() << "one core";
+    limitThreads(2);
+    const HelpersAwake awake;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool nested = false, callerHelped = false;
+    for (int attempt = 0; attempt < 50 && !callerHelped; ++attempt) {
+        std::atomic<bool> helperNested{false}, helped{false};
+        parallelFor(2, 2, [&](size_t) {
+            if (std::this_thread::get_id() == caller) {
+                // Kept a while, so that the helper takes the other copy.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+                while (!helperNested && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                return;
+            }
+            helperNested = true;
+            parallelFor(32, 2, [&](size_t) {
+                if (std::this_thread::get_id() == caller) helped = true;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            });
+        });
+        nested = nested || helperNested, callerHelped = helped;
+    }
+    limitThreads(cores);
+    if (!nested) GTEST_SKIP() << "the helper never took a copy";
+    EXPECT_TRUE(callerHelped);
+}
+
 // Two calls spread over threads side by side both get helpers, whichever posted first: a call
 // that took every helper free when it came once left the other to run alone.
 TEST(Parallel, CallsSideBySideShareTheHelpers) {
