@@ -23,6 +23,15 @@ void* mapHugePages(std::size_t bytes) noexcept;
 /// Gives back a block of mapHugePages.
 void unmapHugePages(void* block, std::size_t bytes) noexcept;
 
+/// Faults in the next step of the calling thread's share of warmedHeapMemory (the whole divided
+/// among `threads` helpers) in its heap, then frees it there, where the heap keeps it; whether
+/// some is left. Each thread's heap grows by the arrays made on it, and work lands on whichever
+/// thread is free: a thread handed more than it ever held faults the difference in afresh, a page
+/// at a time (a tenth of a boolean of two 65k triangle spheres on all cores). Helpers warm their
+/// heaps step by step while they wait for work: all at once as they start, seven threads took 40
+/// ms, and the first calls ran without them.
+bool warmThreadHeap(std::size_t threads) noexcept;
+
 /// An allocator for large arrays: blocks from hugePageBlock on come from mapHugePages, smaller
 /// ones from the usual heap.
 template <class T>

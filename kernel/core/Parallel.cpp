@@ -1,5 +1,7 @@
 #include "kernel/core/Parallel.h"
 
+#include "kernel/core/HugePagesInternal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -147,11 +149,15 @@ private:
 
     void serve() {
         std::unique_lock lock(mutex_, std::defer_lock);
+        bool warming = true;
         for (;;) {
             // Spinning, a thread takes the lock only when it is free: one that waited for it would
             // sleep, and be woken late, while the others claim their copies.
+            // A thread waiting warms its heap meanwhile, a step at a time (warmThreadHeap).
             auto offered = [&] {
-                return queued_.load(std::memory_order_relaxed) > 0 && helperFree() && lock.try_lock();
+                if (queued_.load(std::memory_order_relaxed) > 0 && helperFree() && lock.try_lock()) return true;
+                warming = warming && warmThreadHeap(std::max<size_t>(machineCores(), 2) - 1); // as start() starts
+                return false;
             };
             const bool claimed = spinUntil(offered, keepAwake() ? awakeSpinning : spinning);
             if (!claimed) {

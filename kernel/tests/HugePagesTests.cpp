@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -37,4 +38,28 @@ TEST(HugePages, BlockGivenBackOnOneThreadServesTheNextOnAnother) {
     // A fresh block faults in each of its pages as it is filled (two where huge pages back it).
     EXPECT_LT(after.ru_minflt - before.ru_minflt, 2);
     EXPECT_EQ(values.back(), 2u);
+}
+
+// A thread's heap warmed as it starts serves the arrays made on it later without faulting their
+// pages in: every helper thread holds some of each boolean's arrays, and without, a thread handed
+// more than it ever held faulted in the difference.
+TEST(HugePages, WarmedThreadHeapServesLaterArraysWithoutFaults) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's heap keeps its memory its own way";
+#endif
+    constexpr std::size_t bytes = std::size_t(4) << 20, page = 4096; // within a thread's warmed share
+    long faults = 0;
+    std::thread([&] {
+        while (warmThreadHeap(1)) {}
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        {
+            std::vector<char> first(bytes / 2, 1), second(bytes / 2, 2);
+            EXPECT_EQ(first[page] + second[page], 3);
+        }
+        getrusage(RUSAGE_THREAD, &after);
+        faults = after.ru_minflt - before.ru_minflt;
+    }).join();
+    // Unwarmed, the two arrays fault in a thousand pages.
+    EXPECT_LT(faults, 16);
 }
