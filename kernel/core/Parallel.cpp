@@ -69,10 +69,10 @@ public:
         const std::function<void()>* work;
         size_t unclaimed;            // copies no thread has taken yet
         std::atomic<size_t> running; // copies being run
-        const Job* family;           // the outermost call it is nested in, or itself
+        const Job* parent;           // the call whose work posted it, if any
     };
-    // The outermost call whose work the thread runs, if any (see finish).
-    static inline thread_local const Job* family = nullptr;
+    // The call whose work the thread runs, if any (see finish).
+    static inline thread_local const Job* current = nullptr;
 
     // Offers `job.unclaimed` copies of the job to the helper threads.
     void post(Job& job) {
@@ -90,10 +90,13 @@ public:
     }
 
     // Withdraws the copies not taken and waits until the taken ones have finished. Waiting, the
-    // caller runs copies of the calls nested in the same outermost call as its own: a call beside
-    // a longer one (the clean-up of a boolean's result beside a check) would otherwise leave one
-    // core idle while the longer one's calls spread over the helpers. Calls of other families are
-    // left to the helpers, so a call returns once its own work is done, however long theirs.
+    // caller runs copies of the calls nested in its own: a call beside a longer one (the clean-up
+    // of a boolean's result beside a check) would otherwise leave one core idle while the longer
+    // one's calls spread over the helpers. Only those: their work is part of the call's own, so
+    // the call still returns once that is done, and it takes no lock the caller holds (a helper
+    // running it would then wait for the caller, which waits for it). A call beside the caller's,
+    // or around it, may (the motion's normals are worked out under a lock, on threads, when a
+    // task of the crossing search first asks for them).
     void finish(Job& job) {
         std::unique_lock lock = lockSoon();
         if (job.unclaimed > 0) {
@@ -107,8 +110,10 @@ public:
         for (auto until = std::chrono::steady_clock::now() + patience;;) {
             if (finished()) return;
             if (queued_.load(std::memory_order_relaxed) > 0 && lock.try_lock()) {
-                const auto kin =
-                    std::find_if(jobs_.begin(), jobs_.end(), [&](const Job* j) { return j->family == job.family; });
+                const auto kin = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job* j) {
+                    while (j && j != &job) j = j->parent;
+                    return j == &job;
+                });
                 if (kin != jobs_.end()) {
                     runCopy(lock, kin, false);
                     until = std::chrono::steady_clock::now() + patience;
@@ -181,9 +186,9 @@ private:
         queued_.store(jobs_.size(), std::memory_order_relaxed);
         job->running.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
-        const Job* outer = std::exchange(family, job->family);
+        const Job* outer = std::exchange(current, job);
         (*job->work)(); // never throws: the work catches what its tasks throw
-        family = outer;
+        current = outer;
         if (helper) giveHelper();
         // Nothing of the job is read once its last copy is done: its caller may have returned.
         // A caller counts itself asleep before it looks at `running` a last time, so it is seen.
@@ -267,13 +272,13 @@ void parallelForEach(size_t count, size_t threads, const std::function<void(size
     } else {
         const std::function<void()> shared = work;
         HelperThreads::Job job{&shared, helpers, 0, nullptr};
-        auto& family = HelperThreads::family;
-        job.family = family ? family : &job;
-        const HelperThreads::Job* outer = std::exchange(family, job.family);
+        auto& current = HelperThreads::current;
+        job.parent = current;
+        const HelperThreads::Job* outer = std::exchange(current, &job);
         helperThreads().post(job);
         work();
         helperThreads().finish(job);
-        family = outer;
+        current = outer;
     }
     if (failure) std::rethrow_exception(failure);
 }

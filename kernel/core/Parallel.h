@@ -69,8 +69,8 @@ void parallelBoth(bool apart, const std::function<void()>& first, const std::fun
 /// `threads - 1` helper threads (fewer where the process-wide cap leaves fewer free). Tasks are
 /// taken in order; after a task throws, or once `cancel` is cancelled, no further task starts,
 /// and the first exception (Cancelled for a cancellation) is rethrown here after every thread
-/// has finished. Waiting for the helpers, the calling thread runs the tasks of calls nested in the
-/// same outermost call.
+/// has finished. Waiting for the helpers, the calling thread runs the tasks of calls nested in
+/// this one.
 template <class Task>
 void parallelFor(size_t count, size_t threads, Task&& task, const Cancellation* cancel = nullptr) {
     parallelForEach(count, threads, std::ref(task), cancel);

@@ -155,6 +155,38 @@ TEST(Parallel, WaitingCallerRunsTheCallsNestedInItsCall) {
     EXPECT_TRUE(callerHelped);
 }
 
+// Work done once under a lock, on threads, for whichever task first asks for it (the motion's
+// normals that tasks of a boolean's crossing search ask for): waiting for that work's helpers, the
+// thread holding the lock must not take up tasks of a call beside it (here one whose tasks ask for
+// the lock too), which would wait for the lock it holds. Timing decides whether a helper takes
+// part of the work and leaves the holder waiting, so a few rounds are tried.
+TEST(Parallel, WaitingUnderALockTakesNoTaskOfTheCallsBeside) {
+    const size_t cores = hardwareThreads();
+    if (cores < 3) GTEST_SKIP() << "too few cores for a helper beside each side";
+    limitThreads(3);
+    const HelpersAwake awake;
+    std::mutex mutex;
+    std::atomic<std::thread::id> holder{};
+    std::atomic<bool> reentered{false};
+    for (int round = 0; round < 20 && !reentered; ++round) {
+        std::atomic<bool> done{false};
+        auto askForWork = [&] {
+            if (holder.load() == std::this_thread::get_id()) {
+                reentered = true;
+                return;
+            }
+            const std::lock_guard lock(mutex);
+            holder = std::this_thread::get_id();
+            if (!done) parallelFor(32, 8, [&](size_t) { std::this_thread::sleep_for(std::chrono::microseconds(50)); });
+            done = true;
+            holder = std::thread::id();
+        };
+        parallelInvoke(true, askForWork, [&] { parallelFor(64, 8, [&](size_t) { askForWork(); }); });
+    }
+    limitThreads(cores);
+    EXPECT_FALSE(reentered.load());
+}
+
 // Two calls spread over threads side by side both get helpers, whichever posted first: a call
 // that took every helper free when it came once left the other to run alone.
 TEST(Parallel, CallsSideBySideShareTheHelpers) {
