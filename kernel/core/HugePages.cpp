@@ -7,7 +7,7 @@
 // and the top of the heap, which serves every other array up to largestHeapArray. Each store has
 // its own share of the one limit. Blocks beyond a first share of theirs have their pages marked
 // free, so the system can still take them where it needs memory. The helper threads' heaps are
-// warmed as the threads start (warmThreadHeap).
+// warmed while the threads wait for work (warmThreadHeap).
 #include "kernel/core/HugePagesInternal.h"
 
 #include <algorithm>
@@ -41,9 +41,9 @@ constexpr std::size_t keptAsTheyAre = std::size_t(128) << 20;
 // Arrays up to this size come from the heap instead of maps of their own (the largest the heap
 // takes), so that their memory is kept too.
 constexpr int largestHeapArray = 32 << 20;
-// The heap memory the helper threads are given as they start, in all, and each at most: as much
-// as a boolean of two meshes of a hundred thousand triangles holds on one thread at once. On many
-// cores each thread holds less of a boolean's work.
+// The heap memory the helper threads warm, in all, and each at most: as much as a boolean of two
+// meshes of a hundred thousand triangles holds on one thread at once. On many cores each thread
+// holds less of a boolean's work.
 constexpr std::size_t warmedHeapMemory = std::size_t(64) << 20, warmedPerThread = std::size_t(8) << 20;
 // A step of a helper's warming: a few faults, done between looks for work.
 constexpr std::size_t warmingStep = std::size_t(64) << 10, smallPage = 4096;
@@ -143,9 +143,9 @@ bool warmThreadHeap(std::size_t threads) noexcept {
     thread_local std::size_t warmed = 0;
     const std::size_t share = std::min(warmedPerThread, warmedHeapMemory / std::max<std::size_t>(threads, 1));
     if (warmed >= share) return false;
-    // The block of the steps before is freed at the top of the heap and comes back as the start of
-    // this one: its pages are written again, which costs no fault. Written through volatile, so
-    // that the block is not left out as unused.
+    // The block of the steps before was freed at the top of the heap and, as a rule, comes back as
+    // the start of this one: its pages are written again, which costs no fault. Written through
+    // volatile, so that the block is not left out as unused.
     const std::size_t bytes = std::min(share, warmed + warmingStep);
     auto* block = static_cast<volatile char*>(std::malloc(bytes));
     if (!block) return false;
