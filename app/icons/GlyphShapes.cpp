@@ -119,6 +119,29 @@ QPainterPath outlined(const QPainterPath& line) {
     return stroker.createStroke(line).simplified();
 }
 
+QPainterPath nonZeroSafe(const QPainterPath& area) {
+    QList<QPolygonF> rings = area.toSubpathPolygons(QTransform::fromScale(dashFlattening, dashFlattening));
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    for (qsizetype i = 0; i < rings.size(); ++i) {
+        QPolygonF ring = rings[i];
+        if (ring.size() < 3) continue;
+        int depth = 0;
+        for (qsizetype j = 0; j < rings.size(); ++j)
+            depth += j != i && rings[j].containsPoint(ring.front(), Qt::OddEvenFill);
+        double twiceArea = 0;
+        for (qsizetype k = 0; k < ring.size(); ++k) {
+            const QPointF a = ring[k], b = ring[(k + 1) % ring.size()];
+            twiceArea += a.x() * b.y() - b.x() * a.y();
+        }
+        // Outer rings run one way, holes (nested an odd number of times) the other.
+        if ((twiceArea > 0) != (depth % 2 == 0)) std::reverse(ring.begin(), ring.end());
+        out.addPolygon(QTransform::fromScale(1 / dashFlattening, 1 / dashFlattening).map(ring));
+        out.closeSubpath();
+    }
+    return out;
+}
+
 QPainterPath dashed(const QPainterPath& shape, double on, double off) {
     QPainterPath out;
     for (const QPolygonF& fine : shape.toSubpathPolygons(QTransform::fromScale(dashFlattening, dashFlattening))) {

@@ -48,6 +48,10 @@ void addBrace(QPainterPath& path, double x, double s);
 /// The area a stroke-layer line covers, for cutting a gap into a filled shape.
 QPainterPath outlined(const QPainterPath& line);
 
+/// The same area, with its rings turned so that the solid layer's non-zero filling leaves the
+/// holes that even-odd filling leaves (the results of path booleans run either way round).
+QPainterPath nonZeroSafe(const QPainterPath& area);
+
 /// The shape cut along its length into pieces `on` long with gaps `off` long, each subpath
 /// starting with a piece.
 QPainterPath dashed(const QPainterPath& shape, double on, double off);

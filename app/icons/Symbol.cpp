@@ -33,7 +33,7 @@ GlyphPaths strokeOnly(QPainterPath stroke) { return {std::move(stroke), {}, {}};
 
 // A filled shape with a mark cut out of it, as the filled symbols show their sign.
 GlyphPaths cutOut(const QPainterPath& shape, const QPainterPath& mark) {
-    return {{}, {}, shape.subtracted(outlined(mark))};
+    return {{}, {}, nonZeroSafe(shape.subtracted(outlined(mark)))};
 }
 
 QPainterPath cross(QPointF centre, double half) {
@@ -307,7 +307,7 @@ const SymbolRow symbolRows[] = {
          const QPainterPath triangle = warningTriangle();
          QPainterPath mark = outlined(exclamationBar());
          mark.addPath(circle(exclamationDot, exclamationDotRadius));
-         return GlyphPaths{{}, {}, triangle.united(outlined(triangle)).subtracted(mark)};
+         return GlyphPaths{{}, {}, nonZeroSafe(triangle.united(outlined(triangle)).subtracted(mark))};
      }},
     {"eye", eye},
     {"eye.slash",
@@ -320,7 +320,7 @@ const SymbolRow symbolRows[] = {
          const QPainterPath cut = gap.createStroke(slash);
          GlyphPaths p;
          p.tint = whole.tint.subtracted(cut);
-         p.solid = outlined(whole.stroke).united(whole.solid).subtracted(cut).united(outlined(slash));
+         p.solid = nonZeroSafe(outlined(whole.stroke).united(whole.solid).subtracted(cut).united(outlined(slash)));
          return p;
      }},
     {"folder",

@@ -186,6 +186,25 @@ TEST(Symbols, EveryNameTheProgramAsksForIsDrawn) {
     }
 }
 
+TEST(Symbols, FilledSymbolsKeepTheirSignClear) {
+    // The sign is cut out of the solid layer, whose non-zero filling must not fill it back in.
+    const double ratio = 4;
+    const struct {
+        std::string_view name;
+        QPointF sign, body;
+    } cases[] = {
+        {"xmark.circle.fill", {10, 10}, {10, 3}},
+        {"xmark.octagon.fill", {10, 10}, {10, 3}},
+        {"checkmark.circle.fill", {8.8, 13.3}, {10, 3}},
+        {"exclamationmark.triangle.fill", {10, 9.5}, {5, 15.5}},
+    };
+    for (const auto& k : cases) {
+        const QImage image = rendered(symbolIcon(k.name), ratio);
+        EXPECT_EQ(alphaAt(image, k.sign, ratio), 0) << k.name;
+        EXPECT_EQ(alphaAt(image, k.body, ratio), 255) << k.name;
+    }
+}
+
 TEST(Symbols, UnknownNamesShareThePlaceholder) {
     EXPECT_FALSE(symbolPaths("no.such.symbol"));
     EXPECT_EQ(symbolIcon("no.such.symbol").cacheKey(), symbolIcon("Magnifyingglass").cacheKey());
