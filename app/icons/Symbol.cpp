@@ -1,7 +1,9 @@
 #include "app/icons/Symbol.h"
 
 #include <QPainter>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -48,12 +50,16 @@ QPainterPath plusSign(QPointF centre, double half) {
     return path;
 }
 
-// Rounded squares of side `side` in a grid, spaced `pitch`, from (2, 2).
-QPainterPath squareGrid(int columns, int rows, double side, double pitch) {
+// Rounded squares in a grid centred in the box: four cells fill it, six leave gaps between them.
+QPainterPath squareGrid(int columns, int rows) {
+    const bool small = std::max(columns, rows) > 2;
+    const double side = small ? 3.6 : 6.5, pitch = small ? 6.2 : 9.5, corner = small ? 0.6 : 1.2;
+    const double left = (glyphBox - (columns - 1) * pitch - side) / 2;
+    const double top = (glyphBox - (rows - 1) * pitch - side) / 2;
     QPainterPath path;
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
-            path.addRoundedRect(2 + column * pitch, 2 + row * pitch, side, side, 1.2, 1.2);
+            path.addRoundedRect(left + column * pitch, top + row * pitch, side, side, corner, corner);
     return path;
 }
 
@@ -316,7 +322,7 @@ const SymbolRow symbolRows[] = {
          const GlyphPaths whole = eye();
          const QPainterPath slash = open({{3.5, 2.5}, {16.5, 17.5}});
          QPainterPathStroker gap;
-         gap.setWidth(4 * glyphStrokeWidth);
+         gap.setWidth(2.6 * glyphStrokeWidth);
          const QPainterPath cut = gap.createStroke(slash);
          GlyphPaths p;
          p.tint = whole.tint.subtracted(cut);
@@ -520,18 +526,13 @@ const SymbolRow symbolRows[] = {
          addArrow(s, {10, 13}, {10, 2}, 3);
          return strokeOnly(s);
      }},
-    {"square.grid.2x2", [] { return strokeOnly(squareGrid(2, 2, 6.5, 9.5)); }},
-    {"square.grid.3x2",
-     [] {
-         QPainterPath s = squareGrid(3, 2, 4.4, 5.8);
-         s.translate(0, 3);
-         return strokeOnly(s);
-     }},
-    {"square.grid.3x3", [] { return strokeOnly(squareGrid(3, 3, 4.4, 5.8)); }},
+    {"square.grid.2x2", [] { return strokeOnly(squareGrid(2, 2)); }},
+    {"square.grid.3x2", [] { return strokeOnly(squareGrid(3, 2)); }},
+    {"square.grid.3x3", [] { return strokeOnly(squareGrid(3, 3)); }},
     {"square.grid.3x3.topleft.filled",
      [] {
-         GlyphPaths p = strokeOnly(squareGrid(3, 3, 4.4, 5.8));
-         p.solid = roundedRect(2, 2, 4.4, 4.4, 1.2);
+         GlyphPaths p = strokeOnly(squareGrid(3, 3));
+         p.solid = squareGrid(3, 3).intersected(rect(0, 0, 6, 6));
          return p;
      }},
     {"square.on.square.dashed",
@@ -763,9 +764,12 @@ const SymbolRow symbolRows[] = {
     {"screwdriver",
      [] {
          GlyphPaths p;
-         addFramed(p, poly({{12, 2}, {18, 8}, {14.5, 11.5}, {8.5, 5.5}}));
-         addOpen(p.stroke, {{11.5, 8.5}, {4, 16}});
-         addOpen(p.stroke, {{4, 16}, {2.5, 17.5}});
+         // A capsule handle up to the right, the shaft down to the left.
+         QPainterPath handle = roundedRect(0, -2.2, 9, 4.4, 2.2);
+         handle = QTransform().translate(10.5, 9.5).rotate(-45).map(handle);
+         addFramed(p, handle);
+         addOpen(p.stroke, {{10.5, 9.5}, {3.5, 16.5}});
+         addOpen(p.stroke, {{3.5, 16.5}, {2.3, 17.7}});
          return p;
      }},
     {"spigot",
