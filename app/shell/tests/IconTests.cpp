@@ -66,15 +66,27 @@ TEST(ToolIcons, TintIsFilledEvenOdd) {
 TEST(ToolIcons, DrawnInThePaletteTextColour) {
     const QPalette original = QApplication::palette();
     QPalette palette = original;
-    palette.setColor(QPalette::WindowText, QColor(200, 30, 10));
+    palette.setColor(QPalette::Active, QPalette::WindowText, QColor(200, 30, 10));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 150, 150));
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(250, 250, 240));
     QApplication::setPalette(palette);
     const double ratio = 4;
-    const QImage image = rendered(toolIcon(ToolGlyph::select), ratio);
+    const struct {
+        QIcon::Mode mode;
+        QColor colour;
+    } cases[] = {
+        {QIcon::Normal, QColor(200, 30, 10)},
+        {QIcon::Disabled, QColor(150, 150, 150)},
+        {QIcon::Selected, QColor(250, 250, 240)},
+    };
+    for (const auto& k : cases) {
+        const QImage image = toolIcon(ToolGlyph::select).pixmap(QSize(20, 20), ratio, k.mode).toImage();
+        // The pointer's left edge runs down x 5.
+        const QRgb pixel = image.convertToFormat(QImage::Format_ARGB32).pixel(5 * ratio, 10 * ratio);
+        EXPECT_EQ(qAlpha(pixel), 255) << k.mode;
+        EXPECT_EQ(QColor(pixel).rgb(), k.colour.rgb()) << k.mode;
+    }
     QApplication::setPalette(original);
-    // The pointer's left edge runs down x 5.
-    const QRgb pixel = image.pixel(5 * ratio, 10 * ratio);
-    EXPECT_EQ(qAlpha(pixel), 255);
-    EXPECT_EQ(QColor(pixel).rgb(), QColor(200, 30, 10).rgb());
 }
 
 TEST(GlyphShapes, DashesCutEachSubpathFromItsStart) {
