@@ -93,6 +93,8 @@ struct LibraryDraft {
     bool building = false;
     /// The placed instance being re-edited.
     std::optional<UUID> editing;
+    /// The steps the part added to the preview, in order.
+    std::vector<UUID> added;
 };
 
 /// A photo being traced into sketch outlines.

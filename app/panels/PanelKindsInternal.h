@@ -1,0 +1,46 @@
+#pragma once
+// The rows of each command kind, for the panel model. Each gives no rows when the command's
+// draft is not of the kind's own operation.
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "app/commands/Commands.h"
+#include "app/editor/Editor.h"
+#include "app/panels/PanelModel.h"
+
+namespace Quarvel {
+
+std::vector<PanelRow> sketchRows(Editor& editor, const Command& command);
+std::vector<PanelRow> extrudeRows(Editor& editor, const Command& command);
+std::vector<PanelRow> revolveRows(Editor& editor, const Command& command);
+/// Fillet and chamfer.
+std::vector<PanelRow> edgeRows(Editor& editor, const Command& command);
+std::vector<PanelRow> primitiveRows(Editor& editor, const Command& command);
+std::vector<PanelRow> moveRows(Editor& editor, const Command& command);
+std::vector<PanelRow> scaleRows(Editor& editor, const Command& command);
+std::vector<PanelRow> mirrorRows(Editor& editor, const Command& command);
+std::vector<PanelRow> patternRows(Editor& editor, const Command& command);
+std::vector<PanelRow> sketchModifyRows(Editor& editor, const Command& command);
+std::vector<PanelRow> holeRows(Editor& editor, const Command& command);
+std::vector<PanelRow> shellRows(Editor& editor, const Command& command);
+std::vector<PanelRow> offsetFaceRows(Editor& editor, const Command& command);
+
+/// The draft's record when it is a Record, else null.
+template <class Record>
+const Record* draftRecord(const Command& command) {
+    return command.draft ? std::get_if<Record>(&command.draft->operation.value) : nullptr;
+}
+
+/// Changes the open draft's record when it is a Record, then refreshes and regenerates.
+template <class Record>
+void editRecord(Editor& editor, const std::function<void(Record&)>& edit) {
+    modifyDraftOperation(editor, [&](TolvaCore::FeatureOperation& operation) {
+        if (auto* record = std::get_if<Record>(&operation.value)) edit(*record);
+    });
+}
+
+/// Makes `field` the input the viewport's clicks fill; nothing regenerates.
+std::function<void()> activator(Editor& editor, Command::Field field);
+
+} // namespace Quarvel

@@ -1,0 +1,34 @@
+#pragma once
+// What the command panel shows for the open command: its header, instruction, the rows of its
+// kind, the failures that keep it from being committed, and OK. Made afresh from the editor
+// after every change of the command or the regeneration result.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/panels/PanelRows.h"
+#include "app/tools/ToolGlyph.h"
+
+namespace Quarvel {
+
+class CommandLayer;
+
+struct PanelModel {
+    std::string title;
+    ToolGlyph icon = ToolGlyph::sketch;
+    std::optional<std::string> prompt;
+    std::vector<PanelRow> rows;
+    /// Red banners: the first failed step a library part added, then the draft's own failure.
+    std::vector<std::string> failures;
+    /// "Done" for a measurement, else "OK".
+    std::string okTitle;
+    bool okEnabled = false;
+
+    /// None without an open command: the panel shows nothing.
+    static std::optional<PanelModel> make(Editor& editor, const CommandLayer& commands);
+};
+
+/// The sentence shown for settings that a later part of the program brings.
+inline constexpr std::string_view notInThisBuild = "These settings are not part of this build yet.";
+
+} // namespace Quarvel
