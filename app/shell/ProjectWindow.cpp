@@ -17,6 +17,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/editor/Workers.h"
+#include "app/panelviews/CommandPanel.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Viewport.h"
 #include "app/viewport/HintText.h"
@@ -91,6 +92,7 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
     undo_ = new QUndoStack(this);
     editor_ = Editor::make(document_, host_->editorHost());
     viewport_ = new Viewport(editor_, host_->commands, this);
+    new CommandPanel(editor_, host_->commands, viewport_);
     setCentralWidget(buildLayout());
     buildMenus();
     watchRequests();

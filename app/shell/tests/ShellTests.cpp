@@ -23,6 +23,7 @@
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Viewport.h"
+#include "app/shell/tests/WindowFixtures.h"
 #include "core/document/Primitive.h"
 #include "core/document/ProjectFile.h"
 #include "kernel/core/Mesh.h"
@@ -40,22 +41,7 @@ struct Services {
     ShellServices shell{settings};
 };
 
-fs::path freshFolder(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("quarvel-shell-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Runs the event loop until `done` or a few seconds have passed.
-template <class Done>
-bool waitFor(Done done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return done();
-}
+using namespace WindowFixtures;
 
 TEST(QtSettings, ValuesKeepTheirTypeWhateverTheLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);

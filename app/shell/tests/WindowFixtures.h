@@ -1,0 +1,29 @@
+#pragma once
+// What the window tests share: a fresh folder for files and pictures, and waiting on the event loop.
+#include <QApplication>
+#include <QThread>
+
+#include <filesystem>
+#include <string>
+
+namespace Quarvel::WindowFixtures {
+
+/// An empty folder in the temporary folder, named after the test's subject.
+inline std::filesystem::path freshFolder(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quarvel-shell-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+/// Runs the event loop until `done` or a few seconds have passed.
+template <class Done>
+bool waitFor(Done done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+} // namespace Quarvel::WindowFixtures
