@@ -34,10 +34,12 @@ CommandPanel::CommandPanel(std::shared_ptr<Editor> editor, const CommandLayer& c
     setAutoFillBackground(false);
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
+    // The rows reach `rowInset` past the panel's column on both sides; the rest is inset to it.
+    stack->setContentsMargins(padding - rowInset, padding, padding - rowInset, padding);
     stack->setSpacing(spacing);
 
     auto* header = new QHBoxLayout;
+    header->setContentsMargins(rowInset, 0, rowInset, 0);
     icon_ = new QLabel(this);
     icon_->setFixedSize(iconSize, iconSize);
     title_ = new QLabel(this);
@@ -53,12 +55,14 @@ CommandPanel::CommandPanel(std::shared_ptr<Editor> editor, const CommandLayer& c
     prompt_ = new QLabel(this);
     prompt_->setObjectName(QStringLiteral("CommandPrompt"));
     prompt_->setWordWrap(true);
+    prompt_->setContentsMargins(rowInset, 0, rowInset, 0);
     prompt_->setStyleSheet(QStringLiteral("color: %1;").arg(PanelColors::secondary(*this).name(QColor::HexArgb)));
     stack->addWidget(prompt_);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
+    divider->setContentsMargins(rowInset, 0, rowInset, 0);
     stack->addWidget(divider);
 
     scroll_ = new QScrollArea(this);
@@ -78,9 +82,11 @@ CommandPanel::CommandPanel(std::shared_ptr<Editor> editor, const CommandLayer& c
 
     failuresLayout_ = new QVBoxLayout;
     failuresLayout_->setSpacing(spacing);
+    failuresLayout_->setContentsMargins(rowInset, 0, rowInset, 0);
     stack->addLayout(failuresLayout_);
 
     auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(rowInset, 0, rowInset, 0);
     cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setAccessibleName(tr("Cancel"));
     ok_ = new QPushButton(tr("OK"), this);
@@ -184,7 +190,7 @@ void CommandPanel::place() {
         return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : layout.totalSizeHint().height();
     };
     // The rows at their own height when they fit, else in the room there is with a scroll bar.
-    const int rowsHeight = heightAt(*rowsLayout_, rowWidth);
+    const int rowsHeight = heightAt(*rowsLayout_, rowWidth + 2 * rowInset);
     scroll_->setFixedHeight(0);
     const int frameHeight = heightAt(*layout(), panelWidth);
     scroll_->setFixedHeight(std::max(0, std::min(rowsHeight, available - frameHeight)));

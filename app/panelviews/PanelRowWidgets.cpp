@@ -21,7 +21,7 @@ namespace {
 
 // Sizes in points.
 constexpr int fieldWidth = 90, unitWidth = 26, segmentsWidth = 120, symbolSize = 16;
-constexpr int activeInsetX = 8, activeInsetY = 6, activeRadius = 8;
+constexpr int activeInsetY = 6, activeRadius = 8;
 constexpr double activeStroke = 1.5;
 // Captions and small buttons against the panel's font.
 constexpr double captionScale = 0.9, smallScale = 0.85;
@@ -60,9 +60,10 @@ QPixmap symbolPixmap(const std::string& name, const QColor& color, qreal ratio) 
     return pixmap;
 }
 
-QHBoxLayout* rowLayout(QWidget* widget) {
+// A row's content keeps `rowInset` from its sides; inner groups pass 0.
+QHBoxLayout* rowLayout(QWidget* widget, int inset = rowInset) {
     auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(inset, 0, inset, 0);
     return layout;
 }
 
@@ -102,8 +103,8 @@ public:
         clear_->setVisible(!r->cleared && r->clear);
         clear_->setAccessibleName(tr("Clear %1").arg(text(r->title)));
         const bool clickable = bool(r->activate);
-        layout_->setContentsMargins(clickable ? activeInsetX : 0, clickable ? activeInsetY : 0,
-                                    clickable ? activeInsetX : 0, clickable ? activeInsetY : 0);
+        const int insetY = clickable ? activeInsetY : 0;
+        layout_->setContentsMargins(rowInset, insetY, rowInset, insetY);
         setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setAccessibleName(text(r->title));
         update();
@@ -219,7 +220,7 @@ public:
         }
         auto* segments = new QWidget(this);
         segments->setFixedWidth(segmentsWidth);
-        segmentsLayout_ = rowLayout(segments);
+        segmentsLayout_ = rowLayout(segments, 0);
         segmentsLayout_->setSpacing(0);
         group_ = new QButtonGroup(this);
         layout->addWidget(segments);
@@ -388,7 +389,7 @@ PanelRowWidget* makeRowWidget(const PanelRow& row, QWidget* parent) {
 
 QWidget* symbolLabel(const std::string& symbol, const std::string& message, const QColor& color, QWidget* parent) {
     auto* widget = new QWidget(parent);
-    auto* layout = rowLayout(widget);
+    auto* layout = rowLayout(widget, 0);
     auto* icon = new QLabel(widget);
     icon->setPixmap(symbolPixmap(symbol, color, widget->devicePixelRatioF()));
     auto* label = new QLabel(text(message), widget);

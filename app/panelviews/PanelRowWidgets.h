@@ -18,6 +18,10 @@ inline const QColor failure{255, 59, 48};
 QColor secondary(const QWidget& widget);
 } // namespace PanelColors
 
+/// Rows keep their content this far from their sides: the frame of an input that a click makes
+/// active is drawn around it, outside the column the rest of the panel lines up on.
+inline constexpr int rowInset = 8;
+
 class PanelRowWidget : public QWidget {
 public:
     using QWidget::QWidget;

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -112,6 +114,24 @@ TEST(CommandPanel, ShowsOnlyWhileACommandIsOpenAtItsPlaceOverTheView) {
     EXPECT_FALSE(w.panel->isVisible());
 }
 
+TEST(CommandPanel, RowsScrollOnlyWhenTheViewIsTooShortForThem) {
+    Harness h;
+    auto editor = h.make();
+    Hole hole;
+    hole.kind = Hole::Kind::counterbore;
+    hole.bridgeLayer = 0.2;
+    editor->command = commandOf(Kind::hole, hole);
+    PanelWindow w(editor, h.commands);
+    const auto scrollBar = [&] { return w.panel->findChild<QScrollArea*>()->verticalScrollBar()->isVisible(); };
+    EXPECT_FALSE(scrollBar());
+    EXPECT_LE(w.panel->geometry().bottom(), 900 - 12);
+    w.viewport.resize(900, 500);
+    w.settle();
+    EXPECT_TRUE(scrollBar());
+    EXPECT_LE(w.panel->geometry().bottom(), 500 - 12);
+    w.grab("scrolling.png");
+}
+
 TEST(CommandPanel, AFailingDraftShowsARedBannerAndOkIsOff) {
     Harness h;
     h.commands.ready = true;
@@ -155,9 +175,13 @@ TEST(CommandPanel, ACounterboresRowsAndEveryControlHaveNames) {
     hole.kind = Hole::Kind::counterbore;
     hole.fit = Fit::slide;
     hole.bridgeLayer = 0.2;
-    editor->command = commandOf(Kind::hole, hole);
+    Command command = commandOf(Kind::hole, hole);
+    command.activeField = Field::points;
+    editor->command = command;
     PanelWindow w(editor, h.commands);
     const QImage image = w.grab("counterbore.png");
+    // The active input is framed in the accent colour.
+    EXPECT_GT(pixelsNear(image, w.panel->palette().color(QPalette::Highlight), 40), 200);
     for (const char* key : {"value:Bore Ø", "value:Bore depth", "toggle:Bridge layer", "value:Layer", "note:fit"})
         EXPECT_TRUE(w.row(key) && w.row(key)->isVisible()) << key;
     EXPECT_FALSE(w.row("value:Sink angle"));
