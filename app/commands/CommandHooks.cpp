@@ -41,6 +41,7 @@ CommandHooks CommandHooks::defaults() {
                 body.position = {0, 0};
             });
         },
+        [](const Editor&) { return std::vector<std::pair<GearDrag, TolvaKernel::Vec3>>(); },
     };
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/commands/CommandModel.h"
+#include "app/editor/EditorTypes.h"
 #include "core/formula/DataBody.h"
 #include "core/gears/GearLayout.h"
 #include "core/model/PlaneRef.h"
@@ -62,6 +63,9 @@ struct CommandHooks {
     std::function<void(Editor&, const std::function<void(TolvaCore::DataBody&)>&)> changeDataBody;
     /// Stands the data-body draft on an origin plane at its origin.
     std::function<void(Editor&, TolvaCore::StandardPlane)> placeDataBody;
+    /// The handles of the open gear-system draft with their model points: the input first, then,
+    /// while the draft has no stored layout, each placed output; none without a gear-system draft.
+    std::function<std::vector<std::pair<GearDrag, TolvaKernel::Vec3>>(const Editor&)> gearCenters;
 
     static CommandHooks defaults();
 };

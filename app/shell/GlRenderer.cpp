@@ -328,6 +328,24 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     lines.insert(lines.end(), bed.begin(), bed.end());
     drawLines(lines);
 
+    // Fills: still tested against the bodies, so a region behind a body stays hidden.
+    const std::vector<FillVertex> fills = Scene::fillTriangles(editor, palette);
+    if (!fills.empty()) {
+        glUseProgram(fills_);
+        glBindVertexArray(fillArray_);
+        glBindBuffer(GL_ARRAY_BUFFER, fillBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fills.size() * sizeof(FillVertex)), fills.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(fills.size()));
+    }
+
+    // Sketches, arrows and previews over everything.
+    glDisable(GL_DEPTH_TEST);
+    std::vector<LineSegment> onTop = Scene::sketchSegments(editor, palette);
+    const std::vector<LineSegment> overlays = Scene::overlaySegments(editor, palette);
+    onTop.insert(onTop.end(), overlays.begin(), overlays.end());
+    drawLines(onTop);
+    glEnable(GL_DEPTH_TEST);
+
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

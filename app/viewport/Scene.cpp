@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/editor/PickGeometry.h"
+#include "app/viewport/SceneInternal.h"
 #include "core/print/PrinterProfile.h"
 
 namespace Quarvel::Scene {
@@ -32,18 +33,6 @@ std::array<float, 16> toFloats(const Mat4& m) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) out[4 * c + r] = float(m.col[c][r]);
     return out;
-}
-
-Float4 point(const Vec3& p, float w) { return {float(p.x), float(p.y), float(p.z), w}; }
-Float4 point(const Vec3f& p, float w) { return {p.x, p.y, p.z, w}; }
-
-Float4 withAlpha(Float4 c, float alpha) {
-    c[3] = alpha;
-    return c;
-}
-
-LineSegment segment(const Float4& a, const Float4& b, float width, const Float4& color) {
-    return {{a[0], a[1], a[2], width}, {b[0], b[1], b[2], 0}, color};
 }
 
 // The faces an extrude or revolve works on.

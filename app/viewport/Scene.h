@@ -1,11 +1,13 @@
 #pragma once
 // What one frame of the viewport draws, computed from the editor on the CPU: the per-frame
-// values, the body vertices and face flags, and the depth-tested lines (edges, grid, bed). The
+// values, the body vertices and face flags, the depth-tested lines (edges, grid, bed), the
+// translucent fills and the lines drawn over everything (sketches, arrows, previews). The
 // renderer uploads these; nothing here touches the GPU, so it is tested without one.
 #include <vector>
 
 #include "app/editor/Editor.h"
 #include "app/viewport/SceneRecords.h"
+#include "core/sketch/SketchEntity.h"
 
 namespace Quarvel::Scene {
 
@@ -46,5 +48,28 @@ std::vector<LineSegment> gridSegments(const Editor& editor, const Palette& palet
 /// The outline of the chosen printer's bed while it is shown, in a warning colour when a visible
 /// body reaches past it or below it.
 std::vector<LineSegment> bedSegments(const Editor& editor, const Palette& palette);
+
+/// The translucent triangles laid over the bodies: print-check marks, sketch regions (picked,
+/// selected, hovered), the origin planes while hovered, selected or being picked, and the plane of
+/// a new sketch. Three vertices a triangle.
+std::vector<FillVertex> fillTriangles(const Editor& editor, const Palette& palette);
+/// Appends the mesh's triangles in one colour; a triangle naming a vertex the mesh lacks is left
+/// out whole.
+void appendMeshTriangles(const TolvaKernel::Mesh& mesh, const Float4& color, std::vector<FillVertex>& out);
+/// Appends the square of half-size `half` centred on the plane's origin, as two triangles.
+void appendPlaneSquare(const TolvaKernel::Plane& plane, double half, const Float4& color, std::vector<FillVertex>& out);
+
+/// The sketches' curves with their selection, hover and construction styles, the active tool's
+/// rubber band and the cursor square; drawn over everything.
+std::vector<LineSegment> sketchSegments(const Editor& editor, const Palette& palette);
+/// Appends one entity's curves on a plane, 72 pieces a full turn; a point becomes a cross 8 view
+/// points long.
+void appendEntitySegments(const TolvaCore::SketchEntity::Geometry& geometry, const TolvaKernel::Plane& plane,
+                          const Float4& color, float width, const Editor& editor, std::vector<LineSegment>& out);
+
+/// The open command's drag arrows and what it is about to pick or change (planes, axes, measured
+/// and copy points, wave drops, edges, split locks, gear handles); without a command, the origin
+/// plane under the pointer or selected. Drawn over everything, sizes in view points.
+std::vector<LineSegment> overlaySegments(const Editor& editor, const Palette& palette);
 
 } // namespace Quarvel::Scene
