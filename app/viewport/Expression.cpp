@@ -48,24 +48,20 @@ private:
         return true;
     }
 
-    std::optional<double> sum() {
-        std::optional<double> value = product();
-        while (value && at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) {
-            const bool plus = text_[at_++] == '+';
-            const std::optional<double> next = product();
-            if (!next) return std::nullopt;
-            *value = plus ? *value + *next : *value - *next;
-        }
-        return value;
-    }
+    std::optional<double> sum() { return chain(&Parser::product, '+', '-'); }
+    std::optional<double> product() { return chain(&Parser::factor, '*', '/'); }
 
-    std::optional<double> product() {
-        std::optional<double> value = factor();
-        while (value && at_ < text_.size() && (text_[at_] == '*' || text_[at_] == '/')) {
-            const bool times = text_[at_++] == '*';
-            const std::optional<double> next = factor();
+    // Operands joined by either of two operators, worked out left to right.
+    std::optional<double> chain(std::optional<double> (Parser::*operand)(), char first, char second) {
+        std::optional<double> value = (this->*operand)();
+        while (value && at_ < text_.size() && (text_[at_] == first || text_[at_] == second)) {
+            const char op = text_[at_++];
+            const std::optional<double> next = (this->*operand)();
             if (!next) return std::nullopt;
-            *value = times ? *value * *next : *value / *next;
+            *value = op == '+'   ? *value + *next
+                     : op == '-' ? *value - *next
+                     : op == '*' ? *value * *next
+                                 : *value / *next;
         }
         return value;
     }
