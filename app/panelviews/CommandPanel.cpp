@@ -100,9 +100,12 @@ CommandPanel::CommandPanel(std::shared_ptr<Editor> editor, const CommandLayer& c
 
     const auto changed = [this] { scheduleRebuild(); };
     Editor& e = *editor_;
+    // The bed-fillet warning also follows the layer height and the overhang limit.
     subscriptions_ = {{&e.command, e.command.subscribe(changed)},
                       {&e.result, e.result.subscribe(changed)},
-                      {&e.project, e.project.subscribe(changed)}};
+                      {&e.project, e.project.subscribe(changed)},
+                      {&e.printSettings(), e.printSettings().subscribe(changed)},
+                      {&e.overhangLimit, e.overhangLimit.subscribe(changed)}};
     viewport->installEventFilter(this);
     rebuild();
 }
@@ -111,6 +114,8 @@ CommandPanel::~CommandPanel() {
     editor_->command.unsubscribe(subscriptions_[0].second);
     editor_->result.unsubscribe(subscriptions_[1].second);
     editor_->project.unsubscribe(subscriptions_[2].second);
+    editor_->printSettings().unsubscribe(subscriptions_[3].second);
+    editor_->overhangLimit.unsubscribe(subscriptions_[4].second);
 }
 
 void CommandPanel::scheduleRebuild() {
@@ -123,6 +128,9 @@ void CommandPanel::scheduleRebuild() {
 void CommandPanel::rebuild() {
     rebuildQueued_ = false;
     model_ = PanelModel::make(*editor_, commands_);
+    const std::optional<UUID> command = model_ ? std::optional(editor_->command.get()->id) : std::nullopt;
+    if (command != shownCommand_) dropRows();
+    shownCommand_ = command;
     if (!model_) {
         hide();
         return;
@@ -169,6 +177,14 @@ void CommandPanel::updateRows(const std::vector<PanelRow>& rows) {
         rowsLayout_->insertWidget(int(i), widget);
         widget->show();
     }
+}
+
+void CommandPanel::dropRows() {
+    for (auto& [key, widget] : rows_) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    rows_.clear();
 }
 
 void CommandPanel::updateFailures(const std::vector<std::string>& failures) {

@@ -47,12 +47,16 @@ private:
     void scheduleRebuild();
     void rebuild();
     void updateRows(const std::vector<PanelRow>& rows);
+    void dropRows();
     void updateFailures(const std::vector<std::string>& failures);
     void place();
 
     std::shared_ptr<Editor> editor_;
     const CommandLayer& commands_;
     std::optional<PanelModel> model_;
+    /// The command the rows belong to: another command gets rows of its own, and text typed for
+    /// the last one is dropped.
+    std::optional<TolvaCore::UUID> shownCommand_;
     bool rebuildQueued_ = false;
 
     QLabel* icon_ = nullptr;

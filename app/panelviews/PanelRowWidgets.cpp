@@ -183,7 +183,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == edit_ && event->type() == QEvent::FocusIn) field_.focusIn();
-        if (watched == edit_ && event->type() == QEvent::FocusOut) apply(field_.focusOut());
+        // A field hidden with its row (the command changed or closed) drops what was typed.
+        if (watched == edit_ && event->type() == QEvent::FocusOut) {
+            const auto number = field_.focusOut();
+            apply(edit_->isVisible() ? number : std::nullopt);
+        }
         return false;
     }
 

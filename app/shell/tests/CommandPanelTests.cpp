@@ -230,10 +230,20 @@ TEST(CommandPanel, AFieldKeepsWhatIsTypedWhileADragChangesTheValue) {
     EXPECT_EQ(h.commands.commits, 0);
     ASSERT_TRUE(editor->command.get());
 
+    // Text typed for one command does not reach the next one, even in a field of the same name.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "7");
+    editor->command = commandOf(Kind::offsetFaces, OffsetFaces{UUID::random(), {1}, 2});
+    w.settle();
+    EXPECT_EQ(draftRecord<OffsetFaces>(editor).distance, 2);
+    field = w.control<QLineEdit>("Distance");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "2");
+
     // Text that is no number is put back.
     w.type(*field, "1.2.3", Qt::Key_Tab);
-    EXPECT_EQ(field->text(), "4");
-    EXPECT_EQ(draftRecord<OffsetFaces>(editor).distance, 4);
+    EXPECT_EQ(field->text(), "2");
+    EXPECT_EQ(draftRecord<OffsetFaces>(editor).distance, 2);
 }
 
 TEST(CommandPanel, ReturnAndEscapeActOnTheCommandWhileThePanelHasTheFocus) {
