@@ -1,7 +1,5 @@
 #include "app/panels/PanelRows.h"
 
-#include <array>
-
 #include "app/commands/DraftSetters.h"
 #include "app/editor/Editor.h"
 #include "app/scripts/SmartObjectCommands.h"
@@ -28,10 +26,10 @@ std::string planeLabel(const Editor& editor, const std::optional<PlaneRef>& plan
 }
 
 PanelRow operationRow(Editor& editor, ResultMode mode) {
-    static constexpr std::array modes{ResultMode::newBody, ResultMode::join, ResultMode::cut, ResultMode::intersect};
-    return picker({"Operation", {"New body", "Join", "Cut", "Intersect"}, int(mode), false, [&editor](int chosen) {
-                       setResultMode(editor, modes[size_t(chosen)]);
-                   }});
+    std::vector<std::string> titles;
+    for (ResultMode each : allResultModes) titles.emplace_back(title(each));
+    return picker({"Operation", std::move(titles), int(mode), false,
+                   [&editor](int chosen) { setResultMode(editor, allResultModes[size_t(chosen)]); }});
 }
 
 PanelRow selection(SelectionRow row) { return {"selection:" + row.title, std::move(row)}; }

@@ -127,6 +127,21 @@ TEST(PanelFrame, KindsOfLaterPanelsSayTheirSettingsAreNotInThisBuild) {
     }
 }
 
+TEST(PanelFrame, AKindShowsNoRowsForADraftOfAnotherOperation) {
+    Harness h;
+    auto editor = h.make();
+    for (Kind kind : {Kind::extrude, Kind::revolve, Kind::fillet, Kind::chamfer, Kind::primitive, Kind::move,
+                      Kind::pattern, Kind::scale, Kind::hole, Kind::shell, Kind::mirror, Kind::offsetFaces}) {
+        editor->command = commandOf(kind, Rib{});
+        EXPECT_TRUE(panel(*editor, h.commands).rows.empty()) << int(kind);
+        editor->command = commandOf(kind);
+        EXPECT_TRUE(panel(*editor, h.commands).rows.empty()) << int(kind);
+    }
+    // A curve edit shows its rows only while it has a pattern.
+    editor->command = commandOf(Kind::sketchModify, Sketch{});
+    EXPECT_TRUE(panel(*editor, h.commands).rows.empty());
+}
+
 TEST(PanelFrame, TheHeaderShowsTheCurvePatternsGlyphOverItsDraft) {
     Harness h;
     auto editor = h.make();
