@@ -1,20 +1,75 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a while (seconds, default 60) over its corpus.
-# Usage: scripts/fuzz.sh [seconds] [target...]
+# Builds the fuzz targets with clang (ASan + UBSan, in build-fuzz/) and runs each for a while over
+# its corpus; an input running past 30 seconds counts as a finding. New corpus entries go to build-fuzz/found/<target>/corpus/, inputs that fail a target
+# to build-fuzz/found/<target>/ (crash-*, timeout-*, oom-*, slow-unit-*), its output to
+# build-fuzz/found/<target>/log. Ends with one line per target (seconds, executions, findings)
+# and fails when any target found something.
+#
+# Usage: scripts/fuzz.sh [-p parallel] [seconds] [target...]
+#   seconds   how long each target runs (default 60)
+#   parallel  how many targets run at once (default 1)
+# Environment: QUARVEL_FUZZ_JOBS compile jobs (default 3), QUARVEL_FUZZ_BUILD build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"; shift || true
-build=build-fuzz
+parallel=1
+if [ "${1:-}" = "-p" ]; then
+  parallel="$2"
+  shift 2
+fi
+seconds="${1:-60}"
+shift || true
+build="${QUARVEL_FUZZ_BUILD:-build-fuzz}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quarvel-ccache}"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF \
   -DQUARVEL_BENCH=OFF -DQUARVEL_APP=OFF >/dev/null
-cmake --build "$build"
+cmake --build "$build" -j"${QUARVEL_FUZZ_JOBS:-3}"
+
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
+
+run() {
+  local t="$1" found="$build/found/$1"
+  mkdir -p "fuzz/corpus/$t" "$found/corpus"
+  # The seed corpus is read first, so an input kept there that fails again stops the run at once.
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$found/" \
+    "$found/corpus" "fuzz/corpus/$t" >"$found/log" 2>&1 || true
+}
+
+running=0
 for t in "${targets[@]}"; do
-  mkdir -p "fuzz/corpus/$t" "$build/found/$t"
-  echo "== $t"
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -artifact_prefix="$build/found/$t/" \
-    "$build/found/$t" "fuzz/corpus/$t"
+  if [ ! -x "$build/fuzz/fuzz_$t" ]; then
+    echo "No fuzz target named $t" >&2
+    exit 2
+  fi
+  rm -f "$build/found/$t"/{crash,timeout,oom,slow-unit,leak}-*
+  run "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
 done
+wait
+
+failed=0
+printf '%-20s %8s %12s %9s\n' target seconds executions findings
+for t in "${targets[@]}"; do
+  found="$build/found/$t"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$found/log" | tail -1)
+  findings=$(find "$found" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
+    -o -name 'slow-unit-*' -o -name 'leak-*' \) | wc -l)
+  # A target that stopped without its final statistics (killed, or failed before fuzzing) counts.
+  if [ -z "$runs" ]; then
+    findings=$((findings > 0 ? findings : 1))
+    runs=-
+  fi
+  printf '%-20s %8s %12s %9s\n' "$t" "$seconds" "$runs" "$findings"
+  if [ "$findings" -gt 0 ]; then
+    failed=1
+    find "$found" -maxdepth 1 -type f ! -name log -printf '  %p\n'
+    grep -m3 -E 'ERROR|SUMMARY|deadly signal' "$found/log" | sed 's/^/  /' || true
+  fi
+done
+exit "$failed"

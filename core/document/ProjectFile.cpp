@@ -3,6 +3,8 @@
 #include "core/foundation/SafeFile.h"
 #include "core/model/DocumentError.h"
 
+#include <new>
+
 namespace TolvaCore::ProjectFile {
 
 namespace fs = std::filesystem;
@@ -53,15 +55,15 @@ Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>
     return package;
 }
 
-Project project(const Package& package) {
+Project project(Package package) {
     auto entry = package.files.find(std::string(projectEntry));
     if (entry == package.files.end()) throw Failure::missingProject();
     const auto& bytes = entry->second;
     Project result = decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     auto folder = package.folders.find(std::string(attachmentsEntry));
     if (folder != package.folders.end())
-        for (const auto& [name, data] : folder->second)
-            if (Project::isValidAttachmentName(name)) result.attachments[name] = data;
+        for (auto& [name, data] : folder->second)
+            if (Project::isValidAttachmentName(name)) result.attachments[name] = std::move(data);
     return result;
 }
 
@@ -126,7 +128,13 @@ void writePackage(const Package& package, const fs::path& path) {
     }
 }
 
-Project open(const fs::path& path) { return project(readPackage(path)); }
+Project open(const fs::path& path) {
+    try {
+        return project(readPackage(path));
+    } catch (const std::bad_alloc&) {
+        throw DocumentError("The project could not be opened: it needs more memory than is free.");
+    }
+}
 
 void save(const Project& project, const fs::path& path) { writePackage(wrapper(project), path); }
 

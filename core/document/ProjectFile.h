@@ -50,8 +50,9 @@ Project decode(std::string_view json);
 /// The package of a project. Throws DocumentError for an attachment name that is not a plain
 /// file name, JsonError when a text cannot be written.
 Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>>& thumbnail = std::nullopt);
-/// The project of a package, with its attachments (entries that are no plain file names skipped).
-Project project(const Package& package);
+/// The project of a package, with its attachments (entries that are no plain file names skipped),
+/// moved out of the package.
+Project project(Package package);
 
 /// Reads a package directory. Symbolic links are not followed: a linked entry counts as absent.
 /// Throws `Failure::missingProject` when the path is no directory.
@@ -61,7 +62,8 @@ Package readPackage(const std::filesystem::path& path);
 /// refused before a byte is written. Throws DocumentError with a sentence on failure.
 void writePackage(const Package& package, const std::filesystem::path& path);
 
-/// `project(readPackage(path))` and `writePackage(wrapper(project), path)`.
+/// `project(readPackage(path))` (a package too large for the free memory ends in a
+/// DocumentError) and `writePackage(wrapper(project), path)`.
 Project open(const std::filesystem::path& path);
 void save(const Project& project, const std::filesystem::path& path);
 

@@ -36,7 +36,13 @@ std::optional<std::vector<uint8_t>> read(const fs::path& path) {
     if (!isPlainFile(path)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One block of the file's size: grown as it is read, a large file would cost twice its size.
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    std::vector<uint8_t> bytes(error ? 0 : size_t(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    if (in) bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
     return bytes;
 }

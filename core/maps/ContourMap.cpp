@@ -23,6 +23,9 @@ constexpr int segmentsPerCircle = 96;
 constexpr double closedSplineGap = 1e-9;
 constexpr double overRelaxation = 1.8;
 constexpr double settledChange = 1e-4;
+/// A grid longer than this on a side starts from the field of a grid half as fine: relaxation
+/// alone needs sweeps in proportion to the side to carry the heights across it.
+constexpr int finestStartedFlat = 64;
 /// Corners closer than this along the walk count as reached.
 constexpr double cornerReached = 1e-12;
 
@@ -267,6 +270,26 @@ std::vector<double> ContourMap::field(int nx, int ny, const std::vector<double>&
                                              RoundingRule::toNearestOrAwayFromZero);
                 heights[size_t(r) * nx + size_t(c)] = levels[k];
                 fixed[size_t(r) * nx + size_t(c)] = 1;
+            }
+        }
+    }
+
+    if (std::max(nx, ny) > finestStartedFlat) {
+        const int cx = std::max(2, (nx + 1) / 2), cy = std::max(2, (ny + 1) / 2);
+        const std::vector<double> coarse = field(cx, cy, levels);
+        for (int r = 0; r < ny; ++r) {
+            const double v = double(r) * (cy - 1) / (ny - 1);
+            const int r0 = std::min(int(v), cy - 2);
+            const double fv = v - r0;
+            for (int c = 0; c < nx; ++c) {
+                const size_t i = size_t(r) * nx + c;
+                if (fixed[i]) continue;
+                const double u = double(c) * (cx - 1) / (nx - 1);
+                const int c0 = std::min(int(u), cx - 2);
+                const double fu = u - c0;
+                const double* row = coarse.data() + size_t(r0) * cx + c0;
+                heights[i] =
+                    (1 - fv) * ((1 - fu) * row[0] + fu * row[1]) + fv * ((1 - fu) * row[cx] + fu * row[cx + 1]);
             }
         }
     }

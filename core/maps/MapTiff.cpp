@@ -18,6 +18,12 @@ namespace {
 
 constexpr double noDataTolerance = 1e-6;
 constexpr double longitudeMargin = 180.5, latitudeMargin = 90.5;
+// A damaged file may leave a grid up to this size partly empty; a larger one must be one its
+// bytes can hold, so that a header alone cannot claim gigabytes.
+constexpr uint64_t gridReadAnyway = uint64_t(1) << 20;
+// The most one byte of a strip decodes to: deflate about 1032 bytes, a 12-bit LZW code at most
+// the 4096 bytes of the longest string its table holds.
+constexpr uint64_t deflateExpansion = 1032, lzwExpansion = 4096 * 8 / 12;
 
 enum Tag : uint16_t {
     imageWidth = 256,
@@ -43,6 +49,10 @@ enum Tag : uint16_t {
 MapRaster::Failure notSingleBand() {
     return MapRaster::Failure(
         "This TIFF is not single-band elevation data that can be read (try a PNG or an .asc export).");
+}
+MapRaster::Failure tooShort(uint64_t width, uint64_t height) {
+    return MapRaster::Failure("This TIFF claims " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
+                              " pixels, more than its data can hold.");
 }
 MapRaster::Failure tooLarge(uint64_t width, uint64_t height) {
     return MapRaster::Failure("This TIFF is " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
@@ -165,7 +175,8 @@ std::vector<uint8_t> tiffLzwDecode(const uint8_t* in, size_t size, size_t limit)
 
 std::vector<uint8_t> tiffDeflateDecode(const uint8_t* in, size_t size, size_t limit) {
     if (size < 3) return {};
-    std::vector<uint8_t> out(limit);
+    // The buffer grows only as output comes, so a short stream claiming a large strip costs little.
+    std::vector<uint8_t> out(std::min(limit, std::max<size_t>(size * 4, 1 << 16)));
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
     z.next_in = const_cast<uint8_t*>(in + 2);
@@ -173,8 +184,9 @@ std::vector<uint8_t> tiffDeflateDecode(const uint8_t* in, size_t size, size_t li
     size_t written = 0;
     int status = Z_OK;
     while (written < limit) {
+        if (written == out.size()) out.resize(std::min(limit, 2 * out.size()));
         z.next_out = out.data() + written;
-        z.avail_out = uInt(std::min<size_t>(limit - written, std::numeric_limits<uInt>::max()));
+        z.avail_out = uInt(std::min<size_t>(out.size() - written, std::numeric_limits<uInt>::max()));
         const uInt before = z.avail_out;
         status = inflate(&z, Z_FINISH);
         written += before - z.avail_out;
@@ -337,6 +349,9 @@ MapRaster MapRaster::tiff(const std::vector<uint8_t>& data) {
     l.sampleSize = int(bits / 8);
 
     const size_t pixels = size_t(l.width) * l.height;
+    const uint64_t expansion = l.compression == 1 ? 1 : l.compression == 5 ? lzwExpansion : deflateExpansion;
+    if (pixels > gridReadAnyway && pixels * uint64_t(l.sampleSize) > data.size() * expansion)
+        throw tooShort(l.width, l.height);
     std::vector<double> values(pixels, std::numeric_limits<double>::quiet_NaN());
     const auto tw = dir.single(tileWidth), th = dir.single(tileLength);
     if (tw && th) {

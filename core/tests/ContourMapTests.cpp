@@ -108,3 +108,19 @@ TEST(ContourMap, GroundBetweenSeparateHillsRisesSmoothly) {
     EXPECT_LT(h[25 * n + 25], 10);
     EXPECT_EQ(h[n / 2], 0) << "the border outside every loop stays 0";
 }
+
+TEST(ContourMap, FineGridsSettleToTheGroundOfCoarseOnes) {
+    // A grid of a thousand cells a side (contours a quarter millimetre apart on a map half a metre
+    // wide) must settle as a coarse one does, not stop while the ground is still rising.
+    const auto map = ContourMap::fromSVG(
+        svg("<circle cx=\"25\" cy=\"50\" r=\"12\"/><circle cx=\"75\" cy=\"50\" r=\"12\"/><circle cx=\"75\" "
+            "cy=\"50\" r=\"5\"/>"));
+    const auto levels = map.levels(10, {});
+    const int coarse = 125, fine = 8 * (coarse - 1) + 1; // every eighth fine point is a coarse one
+    const auto c = map.field(coarse, coarse, levels), f = map.field(fine, fine, levels);
+    double difference = 0;
+    for (int r = 0; r < coarse; ++r)
+        for (int k = 0; k < coarse; ++k)
+            difference += std::fabs(f[size_t(8 * r) * fine + size_t(8 * k)] - c[size_t(r) * coarse + size_t(k)]);
+    EXPECT_LT(difference / (coarse * coarse), 0.1) << "mean difference, a hundredth of the contour interval";
+}

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/maps/MapRaster.h"
@@ -206,4 +207,18 @@ TEST(MapTiff, StripsSharingOneLongStreamDecodeOnlyTheirOwnSize) {
     const auto shared = MapRaster::tiff(handTiff(e, stream));
     ASSERT_EQ(shared.values.size(), strips);
     for (double v : shared.values) ASSERT_EQ(v, 7);
+}
+
+TEST(MapTiff, HeadersClaimingMoreThanTheirDataHoldAreRefusedBeforeAllocating) {
+    // Files of under 200 bytes whose header claims 17054 × 17054 samples (2.3 GB as doubles).
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUARVEL_TEST_DATA) + "/maps/header-only"))
+        EXPECT_EQ(failureMessage([&] { MapRaster::tiff(readFile(entry.path().string())); }),
+                  "This TIFF claims 17054 \u00d7 17054 pixels, more than its data can hold.")
+            << entry.path().filename();
+    // A grid its bytes can hold is read, however small the file: deflate packs 4 MB of zeros into
+    // a few kilobytes.
+    const std::vector<int16_t> zeros(2048 * 1024, 0);
+    const Bytes zipped = tiffFile({2048, 1024, 16, 1, 1, COMPRESSION_ADOBE_DEFLATE}, raw(zeros));
+    ASSERT_LT(zipped.size(), 20000u);
+    EXPECT_EQ(MapRaster::tiff(zipped).values.back(), 0);
 }

@@ -77,7 +77,8 @@ TOLVA_GEO_API void geo_mesh_free(GeoMeshOut* mesh);
 /* Triangulates polygons given as loops of points (2 doubles each): loop i is points
  * offsets[i] up to offsets[i + 1]. Outer loops run counter-clockwise and holes clockwise,
  * holes given as loops of their own; loops with fewer than 3 points are skipped. The result
- * is 3 indices into the flat point list per triangle, counter-clockwise. A negative epsilon
+ * is 3 indices into the flat point list per triangle, counter-clockwise, tiling the loops as
+ * triangulatePolygons (Triangulator.h) describes, its count included. A negative epsilon
  * lets the triangulator derive one from the polygon bounds. Release with geo_free. */
 TOLVA_GEO_API int geo_triangulate(const double* xy, const uint32_t* offsets, uint32_t polygonCount,
                                   uint32_t** triangles, uint32_t* triangleCount, char* err, double epsilon);

@@ -29,6 +29,10 @@ constexpr double inCircleSlack = 1e-12;
 // A triangle whose height is below this fraction of its longest side is flat.
 constexpr double flatTriangle = 1e-10;
 constexpr long maxLegalizePops = 10'000'000;
+// A face is filled to at least this fraction of its size: the standard chord on a face metres
+// across (a file whose unit reads as metres) costs seconds and hundreds of thousands of triangles
+// for a deviation nobody can see.
+constexpr double relativeChord = 2e-5;
 
 using Edge = std::pair<int, int>;
 std::uint64_t key(int a, int b) {
@@ -365,6 +369,9 @@ std::vector<int> FaceTessellator::fill(const Surface3& surface, const std::vecto
         }
     }
     ParameterMesh mesh = boundaryMesh(loops, points);
+    Vec3 low = mesh.position.empty() ? Vec3{} : mesh.position[0], high = low;
+    for (const Vec3& p : mesh.position) low = min(low, p), high = max(high, p);
+    const double chord = std::max(this->chord, relativeChord * distance(low, high));
 
     Vec2 lo = mesh.uv.empty() ? Vec2{} : mesh.uv[0], hi = lo;
     for (const Vec2 p : mesh.uv)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <set>
 
 namespace TolvaKernel {
@@ -18,10 +19,19 @@ namespace {
 constexpr int maxProductDepth = 31;
 constexpr int maxRepresentationDepth = 31;
 constexpr int maxStyleDepth = 11;
-// Triangle counts saturate just above the import's budget.
+// Triangle and solid counts saturate just above the import's budgets.
 constexpr std::int64_t triangleCap = 10'000'001;
+// Every solid handed out holds its own copy of its body: placements shared many times over would
+// fill the memory with small solids long before the triangle budget is reached.
+constexpr std::int64_t importSolidBudget = 100'000;
 
 std::int64_t addCapped(std::int64_t a, std::int64_t b) { return std::min(a + b, triangleCap); }
+
+void checkSolidBudget(std::int64_t solids) {
+    if (solids > importSolidBudget)
+        throw KernelError(KernelError::Kind::input, "This STEP file is too large to import (more than " +
+                                                        std::to_string(importSolidBudget) + " solids).");
+}
 
 Affine compose(const Affine& t, const Affine& u) { return {t.linear * u.linear, t.offset + t.linear * u.offset}; }
 
@@ -54,12 +64,14 @@ public:
         for (const auto& [pd, kids] : children_)
             if (!childSet_.count(pd) && !representations_.count(pd)) roots.insert(pd);
         std::vector<const ProductNode*> walks;
-        std::int64_t total = 0;
+        std::int64_t total = 0, solids = 0;
         for (const std::int64_t root : roots) {
             walks.push_back(&product(root, 0));
             total = addCapped(total, walks.back()->triangles);
+            solids = addCapped(solids, walks.back()->solids);
         }
         checkTriangleBudget(total);
+        checkSolidBudget(solids);
         for (const ProductNode* walk : walks) emit(*walk, Affine::identity(), "", out);
         if (!out.empty()) return out;
         for (const auto& [id, entity] : m_.e) {
@@ -80,13 +92,13 @@ private:
             const ItemsNode* items = nullptr;
         };
         std::vector<Element> elements;
-        std::int64_t triangles = 0;
+        std::int64_t triangles = 0, solids = 0;
     };
     struct ProductNode {
         std::string name;
         std::vector<std::pair<std::int64_t, Affine>> own; ///< solids with a body
         std::vector<std::pair<Affine, const ProductNode*>> children;
-        std::int64_t triangles = 0;
+        std::int64_t triangles = 0, solids = 0;
     };
 
     StepModel& m_;
@@ -243,6 +255,7 @@ private:
                     const Body* body = m_.body(itemId);
                     node.elements.push_back({itemId, Affine::identity(), nullptr});
                     node.triangles = addCapped(node.triangles, body ? std::int64_t(body->triangleCount()) : 0);
+                    node.solids = addCapped(node.solids, body ? 1 : 0);
                 } else if (isType(*item, "MAPPED_ITEM")) {
                     const auto& ia = args(*item);
                     const auto mapId = optionalRef(ia, 1), target = optionalRef(ia, 2);
@@ -255,6 +268,7 @@ private:
                     const ItemsNode& inner = items(*mapped, depth + 1);
                     node.elements.push_back({-1, placed, &inner});
                     node.triangles = addCapped(node.triangles, inner.triangles);
+                    node.solids = addCapped(node.solids, inner.solids);
                 }
             }
         if (const auto it = related_.find(rep); it != related_.end())
@@ -283,7 +297,9 @@ private:
                 for (const std::int64_t rep : it->second) {
                     const ItemsNode& found = items(rep, 0);
                     node.triangles = addCapped(node.triangles, found.triangles);
+                    node.solids = addCapped(node.solids, found.solids);
                     checkTriangleBudget(node.triangles);
+                    checkSolidBudget(node.solids);
                     if (found.triangles > 0) expand(found, Affine::identity(), node.own);
                 }
             if (const auto it = children_.find(pd); it != children_.end())
@@ -293,6 +309,7 @@ private:
                     node.children.emplace_back(placed == placements_.end() ? Affine::identity() : placed->second,
                                                &walk);
                     node.triangles = addCapped(node.triangles, walk.triangles);
+                    node.solids = addCapped(node.solids, walk.solids);
                 }
         }
         return products_.emplace(key, std::move(node)).first->second;
@@ -330,9 +347,14 @@ private:
 
 std::vector<StepReader::Solid> StepReader::read(std::span<const std::uint8_t> bytes, const Tolerance& tolerance) {
     if (bytes.empty()) throw KernelError(KernelError::Kind::io, "The file is empty.");
-    StepModel model(StepParser(bytes).parse(), tolerance);
-    model.readUnits();
-    std::vector<Solid> solids = Import(model).solids();
+    std::vector<Solid> solids;
+    try {
+        StepModel model(StepParser(bytes).parse(), tolerance);
+        model.readUnits();
+        solids = Import(model).solids();
+    } catch (const std::bad_alloc&) {
+        throw KernelError(KernelError::Kind::input, "This STEP file needs more memory to import than is free.");
+    }
     if (solids.empty())
         throw KernelError(KernelError::Kind::input, "The STEP file has no closed solids (only surfaces or curves).");
     return solids;

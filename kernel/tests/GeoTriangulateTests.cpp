@@ -80,12 +80,14 @@ double perimeter(const std::vector<Vec2>& loop) {
     return sum;
 }
 
-/// Checks that the triangles tile the loops exactly: the expected count (a loop clockwise by more
-/// than the precision is a hole, n points in h holes giving n + 2h - 2 triangles per outline),
-/// every triangle turned counter-clockwise (up to rounding), every loop edge used once in its
-/// direction and every other edge once each way, the area of the loops, and no triangle folded
-/// over another: the unsigned areas add up to the loops' area within precision times perimeter.
-void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const std::string& name) {
+/// Checks that the triangles tile the loops exactly: the expected count where loops meet at most
+/// at points (a loop clockwise by more than the precision is a hole, n points in h holes giving
+/// n + 2h - 2 triangles per outline), every triangle turned counter-clockwise (up to rounding),
+/// every loop edge used once in its direction and every other edge once each way, the area of
+/// the loops, and no triangle folded over another: the unsigned areas add up to the loops' area
+/// within precision times perimeter.
+void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const std::string& name,
+                  bool loopsMeetAtPoints = true) {
     std::vector<Vec2> points;
     std::map<std::pair<uint32_t, uint32_t>, int> boundary;
     size_t n = 0, holes = 0, outers = 0;
@@ -102,7 +104,7 @@ void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const s
         around += perimeter(loop);
         for (uint32_t i = 0; i < loop.size(); ++i) boundary[{base + i, base + (i + 1) % uint32_t(loop.size())}]++;
     }
-    ASSERT_EQ(tris.size(), 3 * (n + 2 * holes - 2 * outers)) << name;
+    if (loopsMeetAtPoints) ASSERT_EQ(tris.size(), 3 * (n + 2 * holes - 2 * outers)) << name;
     std::map<std::pair<uint32_t, uint32_t>, int> edges;
     double sum = 0, unsignedSum = 0;
     for (size_t t = 0; t < tris.size(); t += 3) {
@@ -173,7 +175,7 @@ TEST(GeoTriangulate, LoopsWithFewerThanThreePointsAreSkipped) {
 
 // Triangulates every polygon set of the files in `dir` as given, turned and duplicated beside
 // itself; how many files it read.
-size_t replayPolygons(const std::filesystem::path& dir) {
+size_t replayPolygons(const std::filesystem::path& dir, bool loopsMeetAtPoints = true) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file()) continue;
@@ -196,7 +198,7 @@ size_t replayPolygons(const std::filesystem::path& dir) {
              {std::pair{"", loops}, std::pair{" turned", turned(loops)}, std::pair{" duplicated", duplicated(loops)}}) {
             const Result r = triangulate(framed);
             EXPECT_EQ(r.status, 0) << name << framing << ": " << r.error;
-            if (r.status == 0) expectTiling(framed, r.tris, name + framing);
+            if (r.status == 0) expectTiling(framed, r.tris, name + framing, loopsMeetAtPoints);
         }
         ++files;
     }
@@ -206,6 +208,10 @@ size_t replayPolygons(const std::filesystem::path& dir) {
 const std::filesystem::path polygons = std::filesystem::path(QUARVEL_TEST_DATA) / "triangulation";
 
 TEST(GeoTriangulate, AwkwardPolygonCorpus) { EXPECT_GE(replayPolygons(polygons), 15u); }
+
+// Loops with repeated points that run along each other's sides, both ways: they are joined there
+// by triangles of no area, so the count exceeds that of loops meeting at points.
+TEST(GeoTriangulate, LoopsRunningAlongEachOtherTile) { EXPECT_EQ(replayPolygons(polygons / "joined", false), 6u); }
 
 /// The loops as the boolean engine gives them, one index per distinct point, so that loops
 /// touching at a corner share its index: every triangle uses three different indices, turns

@@ -314,6 +314,22 @@ TEST(StepReader, DoublingAssemblyMeetsItsBudget) {
     EXPECT_EQ(e.message, "This STEP file is too large to import (more than 10000000 triangles).");
 }
 
+TEST(StepReader, SharedPlacementsMeetTheSolidBudget) {
+    // 17 levels that each place the next twice: 131,072 boxes, within the triangle budget, each
+    // a solid of its own that holds its own copy of the box.
+    StepText s;
+    int child = s.product("leaf", "Leaf", StepText::ref(s.box({0, 0, 0}, {1, 1, 1})));
+    for (int level = 0; level < 17; ++level) {
+        const int parent = s.product("level", "", "");
+        s.occurrence(parent, child, {0, 0, 0});
+        s.occurrence(parent, child, {2, 0, 0});
+        child = parent;
+    }
+    const KernelError e = failure(s.file());
+    EXPECT_EQ(e.kind, KernelError::Kind::input);
+    EXPECT_EQ(e.message, "This STEP file is too large to import (more than 100000 solids).");
+}
+
 TEST(StepReader, CylinderOfCirclesAndASeam) {
     std::ifstream in(std::filesystem::path(QUARVEL_TEST_DATA) / "step" / "cylinder.step", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -326,6 +342,31 @@ TEST(StepReader, CylinderOfCirclesAndASeam) {
     EXPECT_NEAR(shape->volume(), std::numbers::pi * 25 * 10, std::numbers::pi * 25 * 10 * 0.01);
     EXPECT_EQ(solids[0].name, "Cylinder");
     EXPECT_EQ(solids[0].color, (Vec3f{0.8f, 0.2f, 0.2f}));
+}
+
+TEST(StepReader, FacesMetresAcrossAreFilledToTheirSize) {
+    // The cylinder of 5 × 10 with its unit read as metres: a fill to the standard chord took
+    // seconds and 150,000 triangles, before the rest of the file was even looked at.
+    const std::filesystem::path data = std::filesystem::path(QUARVEL_TEST_DATA) / "step";
+    const auto text = [&](const char* name) {
+        std::ifstream in(data / name, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    std::string metres = text("cylinder.step");
+    const std::string millimetres = "SI_UNIT(.MILLI.,.METRE.)";
+    metres.replace(metres.find(millimetres), millimetres.size(), "SI_UNIT($,.METRE.)");
+    const auto solids = read(metres);
+    ASSERT_EQ(solids.size(), 1u);
+    const auto shape = Shape::make(solids[0].body);
+    EXPECT_TRUE(shape->isValid());
+    const double volume = std::numbers::pi * 25e6 * 10e3;
+    EXPECT_NEAR(shape->volume(), volume, volume * 0.01);
+    EXPECT_LT(solids[0].body.tris.size() / 3, 30000u);
+
+    // The file as a fuzzer left it: that cylinder, its other faces missing.
+    const KernelError e = failure(text("damaged-metre-cylinder.step"));
+    EXPECT_EQ(e.kind, KernelError::Kind::io);
+    EXPECT_EQ(e.message, "");
 }
 
 TEST(StepReader, ImportGivesNewShapes) {
