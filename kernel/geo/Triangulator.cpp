@@ -125,6 +125,13 @@ private:
     std::vector<std::vector<Id>> cells_;
 };
 
+/// Why ear clipping gave up on a set of loops: a hole found outside every outline, or a triangle
+/// turned over (the loops overlap without crossing cleanly, or run along each other where the
+/// clipping cannot tell which side is inside).
+struct NotClipped {
+    enum Why { holeOutside, turnedOver } why;
+};
+
 class EarClipper {
 public:
     EarClipper(const std::vector<Vec2>& points, double eps, size_t nodeCount, Vec2 lo, Vec2 hi)
@@ -344,7 +351,7 @@ private:
             }
         });
         if (touching) return {touching, false};
-        if (!hitEdge || upX > downX + eps_) throw std::runtime_error("A hole lies outside the outline around it");
+        if (!hitEdge || upX > downX + eps_) throw NotClipped{NotClipped::holeOutside};
         const double hitX = std::min(downX, m.x);
         Node* candidate = hitEdge->p.x < hitEdge->next->p.x ? hitEdge : hitEdge->next;
         if (onSegment(hitEdge->p, hitEdge->next->p, m)) return {hitEdge, true};
@@ -470,6 +477,80 @@ double signedArea(const std::vector<Vec2>& points, const std::vector<uint32_t>& 
     return sum / 2;
 }
 
+/// The loops with every point that lies on a side of a loop, within eps and away from its ends,
+/// put into that side as well: loops that touch there (a hole's corner on its outline, a tooth of
+/// a zig-zag on the next, a point a rounding beyond a side) then share the point and are joined
+/// at it. A side a->b so split at p leaves the triangle a, b, p of no area in `flats` (then p, b,
+/// q at the next point q), so every side given is still a side of one triangle.
+std::vector<std::vector<uint32_t>> withTouchesSplit(const std::vector<Vec2>& points,
+                                                    const std::vector<std::vector<uint32_t>>& loops, double eps,
+                                                    Vec2 lo, Vec2 hi, std::vector<std::array<uint32_t, 3>>& flats) {
+    std::vector<std::pair<uint32_t, uint32_t>> sides; // loop, position of the side's start
+    for (uint32_t l = 0; l < loops.size(); ++l)
+        for (uint32_t i = 0; i < loops[l].size(); ++i) sides.push_back({l, i});
+    const auto ends = [&](uint32_t s) {
+        const auto& loop = loops[sides[s].first];
+        const uint32_t i = sides[s].second;
+        return std::pair{loop[i], loop[(i + 1) % loop.size()]};
+    };
+    SegmentGrid<uint32_t> grid(lo, hi, sides.size());
+    for (uint32_t s = 0; s < sides.size(); ++s) grid.insert(s, points[ends(s).first], points[ends(s).second]);
+    std::vector<std::vector<std::pair<double, uint32_t>>> inside(sides.size()); // along, point
+    bool found = false;
+    for (const auto& loop : loops)
+        for (const uint32_t index : loop) {
+            const Vec2 p = points[index];
+            grid.visitBox(p - Vec2{eps, eps}, p + Vec2{eps, eps}, [&](uint32_t s) {
+                const auto [from, to] = ends(s);
+                const Vec2 a = points[from], b = points[to];
+                if (index == from || index == to || lengthSquared(p - a) <= eps * eps ||
+                    lengthSquared(p - b) <= eps * eps)
+                    return;
+                const double t = dot(p - a, b - a) / lengthSquared(b - a);
+                if (!(t > 0 && t < 1) || lengthSquared(a + (b - a) * t - p) > eps * eps) return;
+                inside[s].push_back({t, index});
+                found = true;
+            });
+        }
+    if (!found) return loops;
+    std::vector<std::vector<uint32_t>> split(loops.size());
+    for (uint32_t s = 0; s < sides.size(); ++s) {
+        const auto [from, to] = ends(s);
+        auto& ring = split[sides[s].first];
+        ring.push_back(from);
+        auto& on = inside[s];
+        std::sort(on.begin(), on.end());
+        on.erase(std::unique(on.begin(), on.end()), on.end());
+        uint32_t previous = from;
+        for (const auto& [t, index] : on) {
+            flats.push_back({previous, to, index});
+            ring.push_back(index);
+            previous = index;
+        }
+    }
+    return split;
+}
+
+/// The points with those of the loops that lie within eps of an earlier one (from left to right)
+/// moved onto it.
+std::vector<Vec2> withNearPointsMerged(const std::vector<Vec2>& points, const std::vector<std::vector<uint32_t>>& loops,
+                                       double eps) {
+    std::vector<uint32_t> used;
+    for (const auto& loop : loops) used.insert(used.end(), loop.begin(), loop.end());
+    std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) { return before(points[a], points[b]); });
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<Vec2> merged = points;
+    std::vector<bool> moved(points.size(), false);
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (moved[used[i]]) continue;
+        const Vec2 p = points[used[i]];
+        for (size_t j = i + 1; j < used.size() && points[used[j]].x - p.x <= eps; ++j)
+            if (!moved[used[j]] && lengthSquared(points[used[j]] - p) <= eps * eps)
+                merged[used[j]] = p, moved[used[j]] = true;
+    }
+    return merged;
+}
+
 /// The loops with the sides that two of them share, one each way between the same two places,
 /// taken out: the loops join there (a hole running back along its outline becomes a notch in
 /// it). Each pair of sides u->v and v'->u' (v' at v's place, u' at u's) leaves the triangles
@@ -533,9 +614,7 @@ std::vector<std::vector<uint32_t>> withSharedSidesTakenOut(const std::vector<Vec
     return joined;
 }
 
-/// Thrown where ear clipping turned a triangle over: the loops overlap without crossing cleanly,
-/// or run along each other where the clipping cannot tell which side is inside.
-struct TurnedOver {};
+bool usesAPointTwice(const std::array<uint32_t, 3>& t) { return t[0] == t[1] || t[1] == t[2] || t[2] == t[0]; }
 
 /// Ear clipping of loops that do not cross (checked by the caller).
 std::vector<std::array<uint32_t, 3>> clipLoops(const std::vector<Vec2>& points,
@@ -569,7 +648,7 @@ std::vector<std::array<uint32_t, 3>> clipLoops(const std::vector<Vec2>& points,
             if (before(n->p, leftmost->p)) leftmost = n;
         holes.push_back({leftmost, loop.size()});
     }
-    if (outers.empty()) throw std::runtime_error("A hole lies outside the outline around it");
+    if (outers.empty()) throw NotClipped{NotClipped::holeOutside};
     std::sort(holes.begin(), holes.end(), [](const auto& x, const auto& y) { return before(x.first->p, y.first->p); });
     triangles.reserve(pointCount + 2 * holeCount);
     for (const auto& hole : holes) clipper.joinHole(hole.first, triangles);
@@ -578,7 +657,7 @@ std::vector<std::array<uint32_t, 3>> clipLoops(const std::vector<Vec2>& points,
 
     // Loops that share a point number (a hole touching its outline at a shared corner) leave
     // triangles that use one number twice; they cover nothing and would break a mesh.
-    std::erase_if(triangles, [](const auto& t) { return t[0] == t[1] || t[1] == t[2] || t[2] == t[0]; });
+    std::erase_if(triangles, usesAPointTwice);
 
     // A triangle turned clearly the wrong way means the loops overlapped without crossing
     // cleanly (a loop inside another of the same turn, a vertex pushed through an edge).
@@ -586,7 +665,7 @@ std::vector<std::array<uint32_t, 3>> clipLoops(const std::vector<Vec2>& points,
     for (const auto& t : triangles) {
         const Vec2 a = points[t[0]], b = points[t[1]], c = points[t[2]];
         const double o = orient(a, b, c);
-        if (o < 0 && o * o > tolerance * tolerance * longestSquared(a, b, c)) throw TurnedOver{};
+        if (o < 0 && o * o > tolerance * tolerance * longestSquared(a, b, c)) throw NotClipped{NotClipped::turnedOver};
     }
     return triangles;
 }
@@ -618,22 +697,45 @@ triangulatePolygons(const std::vector<Vec2>& points, const std::vector<std::vect
     const double eps = epsilon >= 0 ? epsilon : scale * 1e-12;
     requireNoCrossings(points, kept, eps, lo, hi);
 
-    try {
-        return clipLoops(points, kept, eps, scale, lo, hi);
-    } catch (const TurnedOver&) {}
+    // The loops as given first; the first reason to give up is the one reported.
+    std::optional<NotClipped> failure;
+    const auto attempt =
+        [&](const std::vector<Vec2>& at, const std::vector<std::vector<uint32_t>>& loops,
+            const std::vector<std::array<uint32_t, 3>>& flat) -> std::optional<std::vector<std::array<uint32_t, 3>>> {
+        try {
+            std::vector<std::array<uint32_t, 3>> triangles = clipLoops(at, loops, eps, scale, lo, hi);
+            triangles.insert(triangles.end(), flat.begin(), flat.end());
+            std::erase_if(triangles, usesAPointTwice);
+            return triangles;
+        } catch (const NotClipped& why) {
+            if (!failure) failure = why;
+            return std::nullopt;
+        }
+    };
+    if (auto triangles = attempt(points, kept, {})) return *triangles;
     // Loops running back along each other (a hole along its outline) leave the clipping no way
     // to tell which side is inside: they are joined there, and the sides they shared filled by
-    // triangles of no area.
+    // triangles of no area. Loops that touch a side away from its ends (within the precision,
+    // maybe a rounding beyond it) are joined where they touch.
     std::vector<std::array<uint32_t, 3>> strips;
     const std::vector<std::vector<uint32_t>> joined = withSharedSidesTakenOut(points, kept, strips);
-    try {
-        if (joined != kept) {
-            std::vector<std::array<uint32_t, 3>> triangles = clipLoops(points, joined, eps, scale, lo, hi);
-            triangles.insert(triangles.end(), strips.begin(), strips.end());
-            return triangles;
-        }
-    } catch (const TurnedOver&) {}
-    throw std::runtime_error("The outlines cross each other");
+    if (joined != kept)
+        if (auto triangles = attempt(points, joined, strips)) return *triangles;
+    // Last, points within the precision of each other are taken as one, so that a ring passing
+    // within a rounding of itself touches itself there.
+    const std::vector<Vec2> merged = withNearPointsMerged(points, kept, eps);
+    for (const std::vector<Vec2>* at : {&points, &merged}) {
+        std::vector<std::array<uint32_t, 3>> flats;
+        const std::vector<std::vector<uint32_t>> split = withTouchesSplit(*at, kept, eps, lo, hi, flats);
+        if (split == kept && at == &points) continue;
+        // A side split where a loop runs along it is shared with that loop, by its points.
+        strips.clear();
+        const std::vector<std::vector<uint32_t>> both = withSharedSidesTakenOut(*at, split, strips);
+        strips.insert(strips.end(), flats.begin(), flats.end());
+        if (auto triangles = attempt(*at, both, strips)) return *triangles;
+    }
+    throw std::runtime_error(failure->why == NotClipped::holeOutside ? "A hole lies outside the outline around it"
+                                                                     : "The outlines cross each other");
 }
 
 } // namespace TolvaKernel::geo

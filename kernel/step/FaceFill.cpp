@@ -29,10 +29,6 @@ constexpr double inCircleSlack = 1e-12;
 // A triangle whose height is below this fraction of its longest side is flat.
 constexpr double flatTriangle = 1e-10;
 constexpr long maxLegalizePops = 10'000'000;
-// A face is filled to at least this fraction of its size: the standard chord on a face metres
-// across (a file whose unit reads as metres) costs seconds and hundreds of thousands of triangles
-// for a deviation nobody can see.
-constexpr double relativeChord = 2e-5;
 
 using Edge = std::pair<int, int>;
 std::uint64_t key(int a, int b) {

@@ -61,6 +61,12 @@ private:
     std::vector<int> wholeSphere(const Surface3& surface);
 };
 
+/// The chord of an import never falls below this fraction of the size of what it samples (a
+/// circle's radius, a face's extent): the standard chord on parts metres across, as in a file
+/// whose unit reads as metres, costs seconds and hundreds of thousands of triangles for a
+/// deviation nobody can see.
+inline constexpr double relativeChord = 2e-5;
+
 /// How densely a curved face is filled: the surface's bending (ku, kv) and mean stretch (mu, mv)
 /// over the face's parameter box, and the grid steps and counts that keep a cell within the
 /// chord. Counts are doubles: they may be far too large to place.

@@ -157,10 +157,13 @@ std::vector<double> StepModel::edgeParameters(const Curve3& c, double a, double 
     const auto even = [&](int n) {
         for (int i = 0; i <= n; ++i) out.push_back(a + (b - a) * i / n);
     };
+    const auto arc = [&](double radius) {
+        even(arcSegmentCount(radius, b - a, std::max(tol.chord, relativeChord * radius), tol.angle));
+    };
     if (const auto* circle = std::get_if<Curve3::Circle>(&c.value)) {
-        even(arcSegmentCount(circle->r * lengthScale, b - a, tol.chord, tol.angle));
+        arc(circle->r * lengthScale);
     } else if (const auto* ellipse = std::get_if<Curve3::Ellipse>(&c.value)) {
-        even(arcSegmentCount(std::max(ellipse->a, ellipse->b) * lengthScale, b - a, tol.chord, tol.angle));
+        arc(std::max(ellipse->a, ellipse->b) * lengthScale);
     } else if (const auto* spline = std::get_if<Curve3::BSpline>(&c.value)) {
         even(std::max(2 * (int(spline->spline.points.size()) - spline->spline.degree), 4));
         const double chord = tol.chord / lengthScale;

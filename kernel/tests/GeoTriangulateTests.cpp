@@ -318,6 +318,66 @@ TEST(GeoTriangulate, RandomHolesRunningBackAlongTheirOutlineTile) {
     }
 }
 
+// Loops that touch or cross each other by less than the precision (here 1e-11) mean the region
+// they bound: a hole on its outline or on another hole at a point or along a run, teeth of a
+// zig-zag kissing, slivers, runs folding back, each exactly touching and a fraction of the
+// precision in or out. Loops crossing by more are refused.
+TEST(GeoTriangulate, LoopsTouchingWithinThePrecisionTileTheirRegion) {
+    const auto square = [](double x0, double y0, double x1, double y1, bool clockwise = false) {
+        return rect(x0, y0, x1, y1, clockwise)[0];
+    };
+    const auto cases = [&](double d) -> std::vector<std::pair<std::string, Loops>> {
+        const std::vector<Vec2> outline = square(0, 0, 10, 10);
+        return {
+            {"hole corner on the outline", {outline, {{5, d}, {4, 3}, {6, 3}}}},
+            {"hole corner on another hole", {outline, {{2, 2}, {2, 4}, {4, 3 + d}}, {{4, 3 - d}, {6, 4}, {6, 2}}}},
+            {"hole side along the outline", {outline, square(2, d, 5, 3, true)}},
+            {"hole side partly along the outline", {outline, {{d, 2}, {d, 6}, {3, 4}}}},
+            {"hole side along another hole", {outline, square(2, 2, 5, 5, true), square(5 + d, 3, 8, 7, true)}},
+            {"hole corner on another hole's side", {outline, square(2, 2, 5, 6, true), {{5 + d, 4}, {8, 6}, {8, 2}}}},
+            {"island corner on its hole", {outline, square(2, 2, 8, 8, true), {{5, 2 + d}, {7, 5}, {3, 5}}}},
+            {"outline corner on its own side", {{{0, 0}, {10, 0}, {10, 10}, {5, d}, {0, 10}}}},
+            {"zig-zag tip on the next tooth's tip",
+             {{{0, 0}, {10, 0}, {10, 4}, {7, 4}, {5, 1 + d}, {3, 4}, {0, 4}, {0, 2}, {5, 1}, {0, 1}}}},
+            {"zig-zag teeth kissing",
+             {{{0, 0},
+               {12, 0},
+               {12, 5},
+               {11, 5},
+               {10, 2 + d},
+               {9, 5},
+               {8, 5},
+               {9, 2},
+               {7, 2 + d},
+               {6, 5},
+               {5, 5},
+               {6, 2},
+               {4, 2 + d},
+               {3, 5},
+               {0, 5}}}},
+            {"slit into the outline", {{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 2 + d}, {5, 10}, {0, 10}}}},
+            {"sliver", {{{0, 0}, {10, 0}, {10, 1e-11}, {0, 1e-11 + d}}}},
+            {"run folding back", {{{0, 0}, {10, 0}, {10, 5}, {2, 5}, {8, 5 + d}, {4, 5}, {4, 10}, {0, 10}}}},
+            {"run folding back twice",
+             {{{0, 0}, {10, 0}, {10, 5}, {2, 5}, {8, 5 + d}, {3, 5}, {7, 5 - d}, {4, 5}, {4, 10}, {0, 10}}}},
+        };
+    };
+    for (const double d : {0.0, 4e-12, -4e-12, 9e-12, -9e-12})
+        for (const auto& [name, loops] : cases(d))
+            for (const auto& [framing, framed] : {std::pair{"", loops}, std::pair{" turned", turned(loops)},
+                                                  std::pair{" duplicated", duplicated(loops)}}) {
+                const std::string label = name + framing + " by " + std::to_string(d);
+                const Result r = triangulate(framed);
+                EXPECT_EQ(r.status, 0) << label << ": " << r.error;
+                if (r.status == 0) expectTiling(framed, r.tris, label, false);
+            }
+    for (const double d : {-1e-6, -1e-3})
+        for (const size_t crossing : {0, 2, 7}) {
+            const auto [name, loops] = cases(d)[crossing];
+            EXPECT_EQ(triangulate(loops).error, "The outlines cross each other") << name << " by " << d;
+        }
+}
+
 TEST(GeoTriangulate, CrossingOrMisplacedLoopsFailWithASentence) {
     const struct {
         const char* name;

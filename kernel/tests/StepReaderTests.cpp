@@ -366,7 +366,7 @@ TEST(StepReader, FacesMetresAcrossAreFilledToTheirSize) {
     // The file as a fuzzer left it: that cylinder, its other faces missing.
     const KernelError e = failure(text("damaged-metre-cylinder.step"));
     EXPECT_EQ(e.kind, KernelError::Kind::io);
-    EXPECT_EQ(e.message, "");
+    EXPECT_EQ(e.message, "This STEP file is damaged (face #32).");
 }
 
 TEST(StepReader, ImportGivesNewShapes) {
