@@ -299,35 +299,28 @@ TEST(StepReader, BadInputEndsInASentence) {
 }
 
 TEST(StepReader, DoublingAssemblyMeetsItsBudget) {
-    // 32 levels that each place the next twice: 2^31 placements of one box would be built without
-    // the budget; the walk is kept per product and level, so refusing takes no time.
-    StepText s;
-    int child = s.product("leaf", "Leaf", StepText::ref(s.box({0, 0, 0}, {1, 1, 1})));
-    for (int level = 0; level < 31; ++level) {
-        const int parent = s.product("level", "", "");
-        s.occurrence(parent, child, {0, 0, 0});
-        s.occurrence(parent, child, {2, 0, 0});
-        child = parent;
+    // Levels that each place the next twice. 31 levels: 2^31 placements of one box would be built
+    // without the triangle budget; the walk is kept per product and level, so refusing takes no
+    // time. 17 levels: 131,072 boxes, within the triangle budget, but each a solid holding its
+    // own copy of the box.
+    const struct {
+        int levels;
+        std::string message;
+    } cases[] = {{31, "This STEP file is too large to import (more than 10000000 triangles)."},
+                 {17, "This STEP file is too large to import (more than 100000 solids)."}};
+    for (const auto& c : cases) {
+        StepText s;
+        int child = s.product("leaf", "Leaf", StepText::ref(s.box({0, 0, 0}, {1, 1, 1})));
+        for (int level = 0; level < c.levels; ++level) {
+            const int parent = s.product("level", "", "");
+            s.occurrence(parent, child, {0, 0, 0});
+            s.occurrence(parent, child, {2, 0, 0});
+            child = parent;
+        }
+        const KernelError e = failure(s.file());
+        EXPECT_EQ(e.kind, KernelError::Kind::input) << c.levels;
+        EXPECT_EQ(e.message, c.message);
     }
-    const KernelError e = failure(s.file());
-    EXPECT_EQ(e.kind, KernelError::Kind::input);
-    EXPECT_EQ(e.message, "This STEP file is too large to import (more than 10000000 triangles).");
-}
-
-TEST(StepReader, SharedPlacementsMeetTheSolidBudget) {
-    // 17 levels that each place the next twice: 131,072 boxes, within the triangle budget, each
-    // a solid of its own that holds its own copy of the box.
-    StepText s;
-    int child = s.product("leaf", "Leaf", StepText::ref(s.box({0, 0, 0}, {1, 1, 1})));
-    for (int level = 0; level < 17; ++level) {
-        const int parent = s.product("level", "", "");
-        s.occurrence(parent, child, {0, 0, 0});
-        s.occurrence(parent, child, {2, 0, 0});
-        child = parent;
-    }
-    const KernelError e = failure(s.file());
-    EXPECT_EQ(e.kind, KernelError::Kind::input);
-    EXPECT_EQ(e.message, "This STEP file is too large to import (more than 100000 solids).");
 }
 
 TEST(StepReader, CylinderOfCirclesAndASeam) {
