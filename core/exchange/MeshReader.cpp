@@ -24,6 +24,9 @@ using TolvaKernel::Vec3;
 // Components can fan out at every level, so a small 3MF file could ask for unbounded work.
 constexpr size_t maxPlacements = 1'000'000;
 constexpr size_t maxImportTriangles = 10'000'000;
+// How far a model part may unpack (see modelPart).
+constexpr uint64_t largestUnpacking = 200;
+constexpr uint64_t unpackedAnyway = uint64_t(64) << 20;
 
 [[noreturn]] void unreadable(const std::string& message) { throw Failure::unreadable(message); }
 
@@ -314,16 +317,26 @@ std::string lowercased(std::string s) {
     return s;
 }
 
-// The model part: under "3D/" preferred, else any part ending in ".model".
+// The model part: under "3D/" preferred, else any part ending in ".model". A part may unpack to
+// at most `largestUnpacking` times the whole file, beyond a size any part may have: deflate packs
+// up to a thousand to one, so a file of a megabyte could claim a gigabyte and seconds of parsing,
+// where real models pack ten to one or less.
 std::optional<std::vector<uint8_t>> modelPart(std::span<const uint8_t> data) {
     const auto items = Zip::directory(data);
+    const uint64_t largest = std::max(unpackedAnyway, largestUnpacking * uint64_t(data.size()));
+    bool tooLarge = false;
     for (bool underModelFolder : {true, false}) {
         for (const auto& item : items) {
             const auto name = lowercased(item.name);
             if (!name.ends_with(".model") || (underModelFolder && !name.starts_with("3d/"))) continue;
+            if (item.uncompressedSize > largest) {
+                tooLarge = true;
+                continue;
+            }
             if (auto part = Zip::extract(data, item)) return part;
         }
     }
+    if (tooLarge) unreadable("This 3MF file's model unpacks to far more than the file's size, too much to import.");
     return std::nullopt;
 }
 

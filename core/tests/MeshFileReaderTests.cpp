@@ -295,6 +295,14 @@ TEST(ThreeMFReader, RefusesBuildsThatFanOutTooFar) {
               "This 3MF file has more than 10000000 triangles, too many to import.");
 }
 
+TEST(ThreeMFReader, RefusesModelsThatUnpackFarBeyondTheFile) {
+    // 80 MB of the model's own text packed into some 80 KB: refused before it is unpacked.
+    std::string model = head + "><resources>" + triangleObject("1") + "</resources>";
+    model.resize(80 << 20, ' ');
+    EXPECT_EQ(failure([&] { read3MF(model + "<build><item objectid=\"1\"/></build></model>"); }),
+              "This 3MF file's model unpacks to far more than the file's size, too much to import.");
+}
+
 TEST(ThreeMFReader, LoadsNothingFromOutsideThePart) {
     const auto outside = testsupport::tempPath("outside.xml");
     std::ofstream(outside) << triangleObject("7");
