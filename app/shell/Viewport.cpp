@@ -7,6 +7,9 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include "app/shell/CanvasInputs.h"
+#include "app/shell/ViewCube.h"
+
 namespace Quarvel {
 
 namespace {
@@ -29,6 +32,10 @@ Viewport::Viewport(std::shared_ptr<Editor> editor, CommandLayer& commands, QWidg
     subscriptions_ = {{&editor_->sceneRevision, editor_->sceneRevision.subscribe(redraw)},
                       {&editor_->camera, editor_->camera.subscribe(redraw)},
                       {&editor_->result, editor_->result.subscribe(redraw)}};
+    // Floating over the drawing, like the hint bar; Qt composites them over the GL picture.
+    canvas_ = new CanvasInputs(editor_, this);
+    viewCube_ = new ViewCube(editor_, this);
+    viewCube_->place();
 }
 
 Viewport::~Viewport() {
@@ -67,6 +74,11 @@ void Viewport::paintGL() {
 }
 
 void Viewport::resizeGL(int, int) { input_.resized(width(), height()); }
+
+void Viewport::resizeEvent(QResizeEvent* event) {
+    QOpenGLWidget::resizeEvent(event);
+    viewCube_->place();
+}
 
 void Viewport::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);

@@ -12,6 +12,9 @@ class QLabel;
 
 namespace Quarvel {
 
+class CanvasInputs;
+class ViewCube;
+
 class Viewport final : public QOpenGLWidget {
 public:
     Viewport(std::shared_ptr<Editor> editor, CommandLayer& commands, QWidget* parent = nullptr);
@@ -19,11 +22,15 @@ public:
 
     /// The renderer, once the view has been shown and OpenGL set up; absent when it failed.
     GlRenderer* renderer() { return renderer_.get(); }
+    /// The value boxes and the sketch's heads-up row over the view.
+    CanvasInputs* canvasInputs() { return canvas_; }
+    ViewCube* viewCube() { return viewCube_; }
 
 protected:
     void initializeGL() override;
     void paintGL() override;
     void resizeGL(int width, int height) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -40,6 +47,8 @@ private:
     ViewportInput input_;
     std::unique_ptr<GlRenderer> renderer_;
     QLabel* notice_ = nullptr;
+    CanvasInputs* canvas_ = nullptr;
+    ViewCube* viewCube_ = nullptr;
     QPointF lastPoint_;
     std::vector<std::pair<const void*, uint64_t>> subscriptions_;
 };
