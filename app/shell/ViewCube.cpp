@@ -21,6 +21,8 @@ constexpr double cornerRadius = 16;
 constexpr double shadeBase = 0.8, shadeByDepth = 0.17, labelBase = 0.25, labelByDepth = 0.6;
 constexpr double labelMargin = 12; // points kept clear across a face, both sides together
 constexpr double labelSize = 0.105, edgeOpacity = 0.7, hoverOpacity = 0.55, glassOpacity = 0.55;
+// A faint rim, so the pane reads over a background of nearly its own colour.
+constexpr double rimOpacity = 0.25;
 
 QPolygonF polygon(const std::array<TolvaKernel::Vec2, 4>& points) {
     QPolygonF out;
@@ -93,9 +95,11 @@ void ViewCube::paintEvent(QPaintEvent*) {
     // The glass: a translucent rounded pane (no blur behind widgets here).
     QColor glass = palette().color(QPalette::Window);
     glass.setAlphaF(glassOpacity);
-    p.setPen(Qt::NoPen);
+    QColor rim = palette().color(QPalette::PlaceholderText);
+    rim.setAlphaF(rimOpacity);
+    p.setPen(QPen(rim, 1));
     p.setBrush(glass);
-    p.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 
     p.translate(padding, padding);
     QColor edge = palette().color(QPalette::PlaceholderText);
@@ -103,7 +107,8 @@ void ViewCube::paintEvent(QPaintEvent*) {
     QColor highlight = palette().color(QPalette::Highlight);
     highlight.setAlphaF(hoverOpacity);
     QFont font = p.font();
-    font.setPixelSize(int(std::lround(cubeSize * labelSize)));
+    // 11.76 px: pixel sizes are whole numbers, point sizes are not.
+    font.setPointSizeF(cubeSize * labelSize * 72.0 / logicalDpiY());
     font.setWeight(QFont::DemiBold);
     p.setFont(font);
     for (const ViewCubeModel::Face& face : model().faces()) {
