@@ -149,13 +149,15 @@ TEST(CanvasInputs, AnExtrudeShowsItsArrowAndAValueBoxThatTakesArithmetic) {
     const double start = distance();
     CanvasInputs& canvas = *w.view().canvasInputs();
     ValueBox* box = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (box = canvas.box(ValueKey::extrudeDistance)) && box->isVisible(); }));
-    const CanvasField field = canvasFields(editor).at(0);
-    const std::optional<ViewRect> frame = placedCanvasField(editor, field);
-    ASSERT_TRUE(frame);
-    const QPointF middle = QRectF(box->geometry()).center();
-    EXPECT_NEAR(middle.x(), frame->left() + 78, 1);
-    EXPECT_NEAR(middle.y(), frame->top() + 15, 1);
+    // Centred on the label's place, once the view has settled (the inspector goes while a command is open).
+    const auto placed = [&] {
+        box = canvas.box(ValueKey::extrudeDistance);
+        const std::optional<ViewRect> frame = placedCanvasField(editor, canvasFields(editor).at(0));
+        if (!box || !box->isVisible() || !frame) return false;
+        const QPointF middle = QRectF(box->geometry()).center();
+        return std::abs(middle.x() - (frame->left() + 78)) <= 1 && std::abs(middle.y() - (frame->top() + 15)) <= 1;
+    };
+    ASSERT_TRUE(waitFor(placed));
     EXPECT_EQ(box->size(), QSize(156, 30));
     w.save(*w.window, "extrude.png");
 
