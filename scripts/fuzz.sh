@@ -20,6 +20,9 @@ seconds="${1:-60}"
 shift || true
 build="${QUARVEL_FUZZ_BUILD:-build-fuzz}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quarvel-ccache}"
+# Paths in the cache's keys are taken relative to the checkout, so a clone in another folder
+# (a worktree, CI's fresh clone) reuses what any other checkout compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF \
   -DQUARVEL_BENCH=OFF -DQUARVEL_APP=OFF >/dev/null
 cmake --build "$build" -j"${QUARVEL_FUZZ_JOBS:-3}"
