@@ -1,6 +1,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <new>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -375,12 +376,16 @@ std::vector<float> threeMF(std::span<const uint8_t> data) {
 std::vector<float> triangles(std::span<const uint8_t> data, const std::string& fileExtension) {
     const auto extension = lowercased(fileExtension);
     std::vector<float> list;
-    if (extension == "3mf")
-        list = threeMF(data);
-    else if (extension == "stl")
-        list = stl(data);
-    else
-        unreadable("Only STL and 3MF meshes can be imported.");
+    try {
+        if (extension == "3mf")
+            list = threeMF(data);
+        else if (extension == "stl")
+            list = stl(data);
+        else
+            unreadable("Only STL and 3MF meshes can be imported.");
+    } catch (const std::bad_alloc&) {
+        unreadable("This file needs more memory to import than is free.");
+    }
     if (list.size() < 36) unreadable("The file has no triangles.");
     return list;
 }
