@@ -3,10 +3,23 @@
 #include "app/commands/CommandsInternal.h"
 #include "app/editor/Editor.h"
 
+#include <string>
+
 namespace Quarvel {
 
+namespace {
+
+/// A start whose tool comes with a later part of the program.
+auto notInThisBuild(std::string tool) {
+    return [sentence = std::move(tool) + " is not part of this build yet."](Editor& editor, auto&&...) {
+        editor.message = sentence;
+    };
+}
+
+} // namespace
+
 CommandHooks CommandHooks::defaults() {
-    return {
+    CommandHooks hooks{
         [](const Editor&) { return std::optional<TolvaCore::GearLayout>(); },
         [](Editor&, int, int) {},
         [](Editor& editor) { editor.gearSpin = std::nullopt; },
@@ -43,6 +56,26 @@ CommandHooks CommandHooks::defaults() {
         },
         [](const Editor&) { return std::vector<std::pair<GearDrag, TolvaKernel::Vec3>>(); },
     };
+    hooks.openScriptPanel = notInThisBuild("The script panel");
+    hooks.closeScriptPanel = [](Editor& editor) {
+        editor.scriptPanelOpen = false;
+        editor.scriptReferenceShown = false;
+    };
+    hooks.saveScriptToLibrary = notInThisBuild("Save to Library");
+    hooks.saveScriptAsSmartObject = notInThisBuild("Make Smart Object");
+    hooks.placeCopies = notInThisBuild("Place Copies");
+    hooks.placeLibraryPart = notInThisBuild("The Part Library");
+    hooks.libraryInstanceForSelection = [](const Editor&) { return std::optional<TolvaCore::LibraryInstance>(); };
+    hooks.editLibraryInstance = notInThisBuild("The Part Library");
+    hooks.beginFlowLines = notInThisBuild("Flow Lines");
+    hooks.arrangeOnBed = notInThisBuild("Arrange on Bed");
+    hooks.startTexture = notInThisBuild("Texture");
+    hooks.startSurfaceWaves = notInThisBuild("Surface Waves");
+    hooks.startBrimEars = notInThisBuild("Brim Ears");
+    hooks.startLayOnFace = notInThisBuild("Lay on Face");
+    hooks.startGearSystem = notInThisBuild("Gear System");
+    hooks.makeBin = notInThisBuild("Make Bin from Outlines");
+    return hooks;
 }
 
 CommandHooks& commandHooks() {

@@ -8,10 +8,13 @@
 
 #include "app/commands/CommandModel.h"
 #include "app/editor/EditorTypes.h"
+#include "core/document/LibraryInstance.h"
 #include "core/formula/DataBody.h"
+#include "core/formula/FlowLines.h"
 #include "core/gears/GearLayout.h"
 #include "core/model/PlaneRef.h"
 #include "core/print/SplitLayout.h"
+#include "core/script/PartLibrary.h"
 #include "kernel/core/Vector.h"
 
 namespace Quarvel {
@@ -66,6 +69,31 @@ struct CommandHooks {
     /// The handles of the open gear-system draft with their model points: the input first, then,
     /// while the draft has no stored layout, each placed output; none without a gear-system draft.
     std::function<std::vector<std::pair<GearDrag, TolvaKernel::Vec3>>(const Editor&)> gearCenters;
+
+    // The tools the ribbon and the tool search start in the script panel, the part library and the
+    // feature commands. Until those install theirs, each says that its tool is not part of this
+    // build yet; the library finds no instance for the selection.
+    /// Opens the script panel on `script`, or on the timeline's script or the edits not yet run.
+    std::function<void(Editor&, const std::optional<std::string>& script)> openScriptPanel;
+    /// Closes the script panel and its command reference.
+    std::function<void(Editor&)> closeScriptPanel;
+    std::function<void(Editor&)> saveScriptToLibrary;
+    std::function<void(Editor&)> saveScriptAsSmartObject;
+    /// Place Copies of a smart object; none takes the project's last one.
+    std::function<void(Editor&, const std::optional<UUID>& smartObject)> placeCopies;
+    std::function<void(Editor&, const TolvaCore::LibraryPart&)> placeLibraryPart;
+    /// The library placement that owns the selected step or body, or none.
+    std::function<std::optional<TolvaCore::LibraryInstance>(const Editor&)> libraryInstanceForSelection;
+    std::function<void(Editor&, const TolvaCore::LibraryInstance&)> editLibraryInstance;
+    std::function<void(Editor&, const TolvaCore::FlowLines&)> beginFlowLines;
+    /// Lays the visible bodies out on the printer's bed, `gap` mm apart.
+    std::function<void(Editor&, double gap)> arrangeOnBed;
+    std::function<void(Editor&)> startTexture;
+    std::function<void(Editor&)> startSurfaceWaves;
+    std::function<void(Editor&)> startBrimEars;
+    std::function<void(Editor&)> startLayOnFace;
+    std::function<void(Editor&)> startGearSystem;
+    std::function<void(Editor&)> makeBin;
 
     static CommandHooks defaults();
 };
