@@ -11,14 +11,19 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
+#include <QToolBar>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/commands/Commands.h"
 #include "app/editor/Workers.h"
+#include "app/icons/Symbol.h"
 #include "app/panelviews/CommandPanel.h"
+#include "app/shell/CommandSearchView.h"
 #include "app/shell/QtHost.h"
+#include "app/shell/Ribbon.h"
+#include "app/shell/RibbonTabPicker.h"
 #include "app/shell/Viewport.h"
 #include "app/viewport/HintText.h"
 #include "core/document/ProjectFile.h"
@@ -95,6 +100,7 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
     new CommandPanel(editor_, host_->commands, viewport_);
     setCentralWidget(buildLayout());
     buildMenus();
+    buildToolbar();
     watchRequests();
     resize(defaultWidth, defaultHeight);
     connect(undo_, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
@@ -104,6 +110,9 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
 ProjectWindow::~ProjectWindow() {
     // The view and the editor go before the services they use.
     editor_->onChange = nullptr;
+    qDeleteAll(findChildren<CommandSearchView*>());
+    delete tabPicker_;
+    delete ribbon_;
     delete viewport_;
     editor_.reset();
     host_.reset();
@@ -118,9 +127,19 @@ QWidget* ProjectWindow::buildLayout() {
     auto* stack = new QVBoxLayout(detail);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    auto* ribbon = placeholder(QStringLiteral("Ribbon"), detail);
-    ribbon->setFixedHeight(0);
-    stack->addWidget(ribbon);
+    // The ribbon's file imports end in the window's requests.
+    ribbon_ = new Ribbon(
+        editor_,
+        [this](RibbonImport kind) {
+            switch (kind) {
+            case RibbonImport::mesh: editor_->importFileRequest = true; break;
+            case RibbonImport::runScript: editor_->scriptRequest = ScriptRequest::runFile; break;
+            case RibbonImport::svg: notAvailable(tr("File imports are not part of this build yet.")); break;
+            case RibbonImport::script: notAvailable(tr("The script panel is not part of this build yet.")); break;
+            }
+        },
+        detail);
+    stack->addWidget(ribbon_);
     stack->addWidget(viewport_, 1);
     auto* timeline = placeholder(QStringLiteral("Timeline"), detail);
     timeline->setFixedHeight(0);
@@ -170,6 +189,22 @@ void ProjectWindow::buildMenus() {
     redo->setShortcut(QKeySequence::Redo);
     edit->addAction(undo);
     edit->addAction(redo);
+}
+
+void ProjectWindow::buildToolbar() {
+    QToolBar* bar = addToolBar(tr("Toolbar"));
+    bar->setObjectName(QStringLiteral("Toolbar"));
+    bar->setMovable(false);
+    tabPicker_ = new RibbonTabPicker(editor_, bar);
+    bar->addWidget(tabPicker_);
+    auto* find = bar->addAction(symbolIcon("magnifyingglass"), tr("Find a Tool"), this, [this] { findTool(); });
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+}
+
+void ProjectWindow::findTool() {
+    auto* palette = new CommandSearchView(editor_, this);
+    palette->setAttribute(Qt::WA_DeleteOnClose);
+    palette->open();
 }
 
 void ProjectWindow::watchRequests() {

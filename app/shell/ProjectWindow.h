@@ -18,6 +18,8 @@ namespace Quarvel {
 
 class QtHostLoop;
 class QtSettings;
+class Ribbon;
+class RibbonTabPicker;
 class Viewport;
 
 /// The services every window shares: the user's settings.
@@ -40,6 +42,10 @@ public:
     Editor& editor() { return *editor_; }
     QUndoStack& undoStack() { return *undo_; }
     Viewport& viewport() { return *viewport_; }
+    Ribbon& ribbon() { return *ribbon_; }
+    RibbonTabPicker& tabPicker() { return *tabPicker_; }
+    /// Opens the tool search over the window.
+    void findTool();
     /// Writes the project to its package; asks for a place when it has none. False when not saved.
     bool save();
     bool saveAs();
@@ -59,6 +65,7 @@ protected:
 private:
     class ProjectEdit;
     void buildMenus();
+    void buildToolbar();
     QWidget* buildLayout();
     void watchRequests();
     void updateTitle();
@@ -75,6 +82,8 @@ private:
     std::unique_ptr<class WindowHost> host_;
     std::shared_ptr<Editor> editor_;
     Viewport* viewport_ = nullptr;
+    Ribbon* ribbon_ = nullptr;
+    RibbonTabPicker* tabPicker_ = nullptr;
     QWidget* inspector_ = nullptr;
     QLabel* hintBar_ = nullptr;
     bool showInspector_ = true;
