@@ -25,6 +25,7 @@
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonTabPicker.h"
 #include "app/shell/Viewport.h"
+#include "app/shell/WindowMenus.h"
 #include "app/viewport/HintText.h"
 #include "core/document/ProjectFile.h"
 
@@ -178,6 +179,7 @@ void ProjectWindow::buildMenus() {
     file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { save(); });
     file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, [this] { saveAs(); });
     file->addAction(tr("Re&vert"), this, [this] { revert(); });
+    addFileItems(*file, *editor_);
     file->addSeparator();
     file->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
     file->addAction(tr("&Quit"), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
@@ -189,6 +191,8 @@ void ProjectWindow::buildMenus() {
     redo->setShortcut(QKeySequence::Redo);
     edit->addAction(undo);
     edit->addAction(redo);
+
+    addEditorMenus(*menuBar(), *editor_);
 }
 
 void ProjectWindow::buildToolbar() {
