@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (ASan + UBSan, in build-fuzz/) and runs each for a while over
-# its corpus; an input running past 30 seconds counts as a finding. New corpus entries go to build-fuzz/found/<target>/corpus/, inputs that fail a target
-# to build-fuzz/found/<target>/ (crash-*, timeout-*, oom-*, slow-unit-*), its output to
-# build-fuzz/found/<target>/log. Ends with one line per target (seconds, executions, findings)
-# and fails when any target found something.
+# its corpus. New corpus entries go to build-fuzz/found/<target>/corpus/, inputs that fail a
+# target to build-fuzz/found/<target>/ (crash-*, timeout-* past 30 seconds, oom-*, leak-*), its
+# output to build-fuzz/found/<target>/log. Ends with one line per target (seconds, executions,
+# findings, and slow units: inputs past 10 seconds, kept as slow-unit-* but not failing, as
+# sanitizers on a busy machine make them) and fails when any target found something.
 #
 # Usage: scripts/fuzz.sh [-p parallel] [seconds] [target...]
 #   seconds   how long each target runs (default 60)
@@ -57,22 +58,23 @@ done
 wait
 
 failed=0
-printf '%-20s %8s %12s %9s\n' target seconds executions findings
+printf '%-20s %8s %12s %9s %5s\n' target seconds executions findings slow
 for t in "${targets[@]}"; do
   found="$build/found/$t"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$found/log" | tail -1)
   findings=$(find "$found" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' \
-    -o -name 'slow-unit-*' -o -name 'leak-*' \) | wc -l)
+    -o -name 'leak-*' \) | wc -l)
+  slow=$(find "$found" -maxdepth 1 -type f -name 'slow-unit-*' | wc -l)
   # A target that stopped without its final statistics (killed, or failed before fuzzing) counts.
   if [ -z "$runs" ]; then
     findings=$((findings > 0 ? findings : 1))
     runs=-
   fi
-  printf '%-20s %8s %12s %9s\n' "$t" "$seconds" "$runs" "$findings"
+  printf '%-20s %8s %12s %9s %5s\n' "$t" "$seconds" "$runs" "$findings" "$slow"
   if [ "$findings" -gt 0 ]; then
     failed=1
-    find "$found" -maxdepth 1 -type f ! -name log -printf '  %p\n'
     grep -m3 -E 'ERROR|SUMMARY|deadly signal' "$found/log" | sed 's/^/  /' || true
   fi
+  find "$found" -maxdepth 1 -type f ! -name log -printf '  %p\n'
 done
 exit "$failed"
