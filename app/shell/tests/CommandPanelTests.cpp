@@ -15,7 +15,6 @@
 
 #include <filesystem>
 
-#include "app/commands/CommandStarts.h"
 #include "app/commands/TypedValues.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/shell/ProjectWindow.h"
@@ -310,7 +309,7 @@ TEST(CommandPanel, PickersAndSegmentsWriteTheDraft) {
     EXPECT_TRUE(w.row("value:Bore Ø"));
 }
 
-// The whole road in the real window: an extrude of a sketched rectangle, 5 typed into its
+// The whole road in the real window: E for an extrude of a sketched rectangle, 5 typed into its
 // distance, Return, OK; the timeline gains the step.
 TEST(CommandPanel, AnExtrudeTypedInThePanelBecomesATimelineStep) {
     QtSettings settings;
@@ -323,7 +322,12 @@ TEST(CommandPanel, AnExtrudeTypedInThePanelBecomesATimelineStep) {
     Editor& editor = window.editor();
     ASSERT_TRUE(waitFor([&] { return !editor.regenerating.get() && editor.result->sketchRegions.contains(sketch); }));
     editor.selectedFeature = sketch;
-    beginExtrude(editor);
+    // The ribbon's key starts the extrude.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.viewport().setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(&window.viewport(), Qt::Key_E);
     auto* panel = window.viewport().findChild<CommandPanel*>();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
