@@ -7,6 +7,10 @@ namespace Quarvel {
 
 using namespace TolvaCore;
 
+namespace {
+const TolvaKernel::Vec3f defaultBodyColour{0.7f, 0.7f, 0.7f};
+}
+
 void useChamferInstead(Editor& editor) {
     const auto& open = editor.command.get();
     if (!open || open->kind != Command::Kind::fillet || !open->draft || !open->draft->operation.is<Fillet>()) return;
@@ -19,6 +23,20 @@ void useChamferInstead(Editor& editor) {
     });
     refreshResultMode(editor);
     editor.regenerate();
+}
+
+void setFilament(Editor& editor, std::optional<int> filament, const UUID& body) {
+    BodyInfo start;
+    if (!editor.project->bodies.contains(body)) {
+        const auto& shown = editor.projectWithDraft().bodies;
+        const auto entry = shown.find(body);
+        start = entry != shown.end() ? entry->second
+                                     : BodyInfo{editor.bodyName(body), defaultBodyColour, false, std::nullopt};
+    }
+    editor.updateProject([&](Project& project) {
+        auto [entry, added] = project.bodies.try_emplace(body, start);
+        entry->second.filament = filament;
+    });
 }
 
 } // namespace Quarvel

@@ -18,4 +18,17 @@ std::string describePlacement(const Editor& editor, const PlaneRef& plane) {
     return text;
 }
 
+std::vector<Feature> isSmartObjectPlaced(const Editor& editor, const UUID& object) {
+    std::vector<Feature> steps;
+    for (const Feature& feature : editor.project->features)
+        if (feature.operation.is<PlaceCopies>() && feature.operation.get<PlaceCopies>().object == object)
+            steps.push_back(feature);
+    return steps;
+}
+
+void removeSmartObject(Project& project, const UUID& object) {
+    if (project.smartObjects)
+        std::erase_if(*project.smartObjects, [&](const SmartObject& o) { return o.id == object; });
+}
+
 } // namespace Quarvel

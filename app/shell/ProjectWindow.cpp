@@ -19,6 +19,9 @@
 #include "app/commands/Commands.h"
 #include "app/editor/Workers.h"
 #include "app/icons/Symbol.h"
+#include "app/inspector/BrowserPanel.h"
+#include "app/inspector/InspectorPanel.h"
+#include "app/inspector/TimelineBar.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/shell/CommandSearchView.h"
 #include "app/shell/QtHost.h"
@@ -36,14 +39,6 @@ namespace {
 constexpr int maxRecentProjects = 10;
 constexpr auto recentKey = "recentProjects";
 constexpr auto packageSuffix = ".quarvel";
-
-// A placeholder for a panel that is not part of this build: an empty area of the layout.
-QWidget* placeholder(const QString& name, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAccessibleName(name);
-    return w;
-}
 
 std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
@@ -114,6 +109,9 @@ ProjectWindow::~ProjectWindow() {
     qDeleteAll(findChildren<CommandSearchView*>());
     delete tabPicker_;
     delete ribbon_;
+    delete browser_;
+    delete timeline_;
+    delete inspector_;
     delete viewport_;
     editor_.reset();
     host_.reset();
@@ -121,8 +119,8 @@ ProjectWindow::~ProjectWindow() {
 
 QWidget* ProjectWindow::buildLayout() {
     auto* columns = new QSplitter(Qt::Horizontal, this);
-    auto* browser = placeholder(QStringLiteral("Browser"), columns);
-    browser->setMinimumWidth(200);
+    browser_ = new BrowserPanel(editor_, columns);
+    browser_->setMinimumWidth(200);
 
     auto* detail = new QWidget(columns);
     auto* stack = new QVBoxLayout(detail);
@@ -142,9 +140,8 @@ QWidget* ProjectWindow::buildLayout() {
         detail);
     stack->addWidget(ribbon_);
     stack->addWidget(viewport_, 1);
-    auto* timeline = placeholder(QStringLiteral("Timeline"), detail);
-    timeline->setFixedHeight(0);
-    stack->addWidget(timeline);
+    timeline_ = new TimelineBar(editor_, detail);
+    stack->addWidget(timeline_);
 
     // The hint bar floats over the top of the view, sized to its text.
     hintBar_ = new QLabel(viewport_);
@@ -153,10 +150,10 @@ QWidget* ProjectWindow::buildLayout() {
                                            "padding: 6px 12px; }"));
     hintBar_->hide();
 
-    inspector_ = placeholder(QStringLiteral("Inspector"), columns);
+    inspector_ = new InspectorPanel(editor_, columns);
     inspector_->setMinimumWidth(240);
     inspector_->setMaximumWidth(360);
-    columns->addWidget(browser);
+    columns->addWidget(browser_);
     columns->addWidget(detail);
     columns->addWidget(inspector_);
     columns->setStretchFactor(1, 1);

@@ -84,6 +84,9 @@ private:
     Viewport* viewport_ = nullptr;
     Ribbon* ribbon_ = nullptr;
     RibbonTabPicker* tabPicker_ = nullptr;
+    // The panels go before the editor they watch.
+    QWidget* browser_ = nullptr;
+    QWidget* timeline_ = nullptr;
     QWidget* inspector_ = nullptr;
     QLabel* hintBar_ = nullptr;
     bool showInspector_ = true;

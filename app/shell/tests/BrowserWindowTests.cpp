@@ -1,0 +1,161 @@
+// The browser, the timeline and the inspector in a real window, driven by mouse and keys.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/ProjectWindow.h"
+#include "app/shell/QtHost.h"
+#include "app/shell/tests/WindowFixtures.h"
+#include "core/document/Extrude.h"
+
+namespace Quarvel {
+namespace {
+
+using TolvaCore::StandardPlane;
+
+using WindowFixtures::waitFor;
+
+// Saves the widget's picture where the run's screenshots are kept.
+void screenshot(QWidget* widget, const QString& name) {
+    // Rebuilt rows show at the next turn of the event loop.
+    QTest::qWait(300);
+    const QString folder = QDir::temp().filePath(QStringLiteral("quarvel-screens"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget->grab().save(folder + "/" + name + ".png"));
+}
+
+// Chooses `title` in the context menu that opens on `widget` after a right click.
+void chooseFromContextMenu(QWidget* widget, const QString& title) {
+    bool chosen = false;
+    QTimer::singleShot(200, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions())
+            if (action->text() == title) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    // A right click reaches a widget as a context menu event.
+    const QPoint at = widget->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &click);
+    waitFor([&] { return chosen; });
+    EXPECT_TRUE(chosen) << title.toStdString();
+}
+
+struct WindowFixture : ::testing::Test {
+    QtSettings settings;
+    ShellServices services{settings};
+    UUID sketch, extrude, broken;
+    std::unique_ptr<ProjectWindow> window;
+
+    void SetUp() override {
+        TolvaCore::Project project;
+        sketch = project.append(TolvaCore::Sketch{TolvaCore::PlaneRef::standard(StandardPlane::xy),
+                                                  TolvaCore::Sketch::rectangle({-10, -5}, {10, 5})});
+        extrude = project.append(TolvaCore::Extrude{sketch, {{0, 0}}, {}, 10, false});
+        // An extrude of a sketch the project does not have fails.
+        broken = project.append(TolvaCore::Extrude{UUID::random(), {{0, 0}}, {}, 5, false});
+        window = std::make_unique<ProjectWindow>(project, std::nullopt, services);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The panels follow the result at the next turn of the event loop.
+        ASSERT_TRUE(waitFor([&] {
+            return !window->editor().regenerating.get() && window->findChild<QWidget*>(QStringLiteral("BodyRow"));
+        }));
+    }
+    std::vector<QToolButton*> chips() {
+        std::vector<QToolButton*> found;
+        for (QToolButton* chip : window->findChildren<QToolButton*>(QStringLiteral("TimelineChip")))
+            found.push_back(chip);
+        return found;
+    }
+    const TolvaCore::Project& document() { return window->document(); }
+};
+
+TEST_F(WindowFixture, ABodyIsRenamedByTypingAndHiddenByItsEye) {
+    auto* row = window->findChild<QWidget*>(QStringLiteral("BodyRow"));
+    ASSERT_TRUE(row) << window->editor().result->bodies.size();
+    auto* name = row->findChild<QLineEdit*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Body 1");
+    QTest::mouseDClick(name, Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Lid"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(document().bodies.at(extrude).name, "Lid");
+    const auto button = [&](const QString& name) -> QToolButton* {
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->accessibleName() == name) return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return button("Hide Lid") != nullptr; }));
+    QTest::mouseClick(button("Hide Lid"), Qt::LeftButton);
+    EXPECT_TRUE(document().bodies.at(extrude).hidden);
+    EXPECT_TRUE(waitFor([&] { return button("Show Lid") != nullptr; }));
+    screenshot(window->findChild<QWidget*>(QStringLiteral("Browser")), "browser");
+    window->undoStack().undo();
+    window->undoStack().undo();
+    EXPECT_EQ(document().bodies.at(extrude).name, "Body 1");
+    EXPECT_FALSE(document().bodies.at(extrude).hidden);
+}
+
+TEST_F(WindowFixture, AFailedChipIsRedWithItsMessageAndRollingBackFadesTheLaterChips) {
+    ASSERT_EQ(chips().size(), 3u);
+    QTest::mouseClick(chips()[2], Qt::LeftButton);
+    EXPECT_EQ(window->editor().selectedFeature.get(), broken);
+    waitFor([&] { return chips().size() == 3 && !chips()[2]->toolTip().isEmpty(); });
+    const TolvaCore::FeatureStatus status = window->editor().status(broken);
+    ASSERT_TRUE(std::holds_alternative<TolvaCore::FeatureStatus::Failed>(status.value));
+    EXPECT_EQ(chips()[2]->toolTip().toStdString(), std::get<TolvaCore::FeatureStatus::Failed>(status.value).message);
+    screenshot(window->findChild<QWidget*>(QStringLiteral("Timeline")), "timeline-failed");
+    chooseFromContextMenu(chips()[0], QStringLiteral("Roll Back to Here"));
+    EXPECT_EQ(document().rollback, 1);
+    waitFor([&] { return chips().size() == 3 && chips()[1]->graphicsEffect(); });
+    EXPECT_FALSE(chips()[0]->graphicsEffect());
+    EXPECT_TRUE(chips()[1]->graphicsEffect());
+    screenshot(window->findChild<QWidget*>(QStringLiteral("Timeline")), "timeline");
+    screenshot(window.get(), "window");
+    window->undoStack().undo();
+    EXPECT_EQ(document().rollback, std::nullopt);
+}
+
+TEST_F(WindowFixture, SuppressingFromTheMenuStrikesTheChipThrough) {
+    chooseFromContextMenu(chips()[1], QStringLiteral("Suppress"));
+    waitFor([&] { return chips().size() == 3 && chips()[1]->font().strikeOut(); });
+    EXPECT_TRUE(chips()[1]->font().strikeOut());
+    EXPECT_TRUE(document().features[1].suppressed);
+}
+
+TEST_F(WindowFixture, TheInspectorFollowsTheSelectedPlane) {
+    auto* xy = window->findChildren<QWidget*>(QStringLiteral("OriginRow")).at(0);
+    QTest::mouseClick(xy, Qt::LeftButton);
+    EXPECT_EQ(window->editor().selection.get(), Selection{Pick::originPlane(StandardPlane::xy)});
+    const auto createButton = [&]() -> QPushButton* {
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == "Create Sketch…") return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return createButton() != nullptr; }));
+    QPushButton* create = createButton();
+    screenshot(window.get(), "plane-selected");
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_TRUE(window->editor().command.get() || window->editor().mode->is<EditorMode::Sketch>());
+}
+
+} // namespace
+} // namespace Quarvel
