@@ -1,8 +1,9 @@
 #include "core/gears/GearRatio.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "core/foundation/CNumber.h"
 
 namespace TolvaCore {
 
@@ -108,15 +109,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// A number as the C library reads one in the C locale, the whole text consumed.
-std::optional<double> readNumber(std::string_view s) {
-    if (s.size() > 1 && s[0] == '+' && s[1] != '+' && s[1] != '-') s.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
-}
-
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
@@ -141,11 +133,11 @@ std::optional<GearRatio> GearRatio::parse(std::string_view typed) {
 
     const size_t sep = s.find_first_of("/:");
     if (sep == std::string_view::npos) {
-        const auto v = readNumber(s);
+        const auto v = readCNumber(s);
         if (!v || !(*v > 0) || !std::isfinite(*v)) return std::nullopt;
         return nearestFraction(*v, maxDenominator);
     }
-    const auto a = readNumber(trimmed(s.substr(0, sep))), b = readNumber(trimmed(s.substr(sep + 1)));
+    const auto a = readCNumber(trimmed(s.substr(0, sep))), b = readCNumber(trimmed(s.substr(sep + 1)));
     if (!a || !b || !(*a > 0) || !(*b > 0)) return std::nullopt;
     return nearestFraction(s[sep] == ':' ? *b / *a : *a / *b, maxDenominator);
 }

@@ -12,6 +12,7 @@
 
 #include "core/document/ProjectFile.h"
 #include "core/exchange/MeshFile.h"
+#include "core/gears/GearRatio.h"
 #include "core/sketch/SVGDrawing.h"
 #include "core/tests/MeshFileTestSupport.h"
 
@@ -98,4 +99,12 @@ TEST_F(DecimalComma, MeshFiles) {
     EXPECT_EQ(std::get<1>(withComma), std::get<1>(inC));
     EXPECT_EQ(std::get<2>(withComma), std::get<2>(inC));
     EXPECT_EQ(std::get<2>(inC)[1], 1.25f);
+}
+
+TEST_F(DecimalComma, TypedGearRatios) {
+    for (const char* typed : {"0x10", "0x1.8", "1e2", "2.5", "2,5", "1.5:1"}) {
+        const auto [inC, withComma] = underBoth([&] { return GearRatio::parse(typed); });
+        ASSERT_TRUE(inC) << typed;
+        EXPECT_EQ(withComma, inC) << typed;
+    }
 }
