@@ -54,7 +54,7 @@ ShapeRef fuse(const ShapeRef& a, const ShapeRef& b) { return Kernel::boolean(*a,
 TwistLock::Built TwistLock::build(const ShapeRef& front, const ShapeRef& back, const Plane& plane) const {
     const Vec3 n = plane.normal;
     // Files can hold any number: a size that is not finite is no size, such a clearance none.
-    const std::optional<double> wanted = size && std::isfinite(*size) ? size : std::nullopt;
+    const bool sized = size && std::isfinite(*size);
     const double c = std::isfinite(clearance) ? std::max(clearance, 0.0) : 0.0;
 
     std::optional<int> faceIndex;
@@ -112,13 +112,13 @@ TwistLock::Built TwistLock::build(const ShapeRef& front, const ShapeRef& back, c
     }
 
     Built built{front, back, {}};
-    const double r0 = std::max((wanted ? *wanted : 0.8 * available) / 2, automaticRadius);
+    const double r0 = std::max((sized ? *size : 0.8 * available) / 2, automaticRadius);
     double r = available - c - 2.4 + 100 < r0 ? std::max(available - c - 2.4, smallestRadius) : r0;
     const auto needed = [&] { return r + lugLength(r) + c + socketWall; };
     while (r > smallestRadius && available < needed()) r -= radiusStep;
     if (centres.empty() || needed() > available + 1e-9)
         throw BuildFailure("The cut face is too small for a twist lock here. Cut where the part is wider.");
-    if (wanted && r < r0 - 0.05) built.warnings.push_back("The twist lock was made smaller to fit the cut face.");
+    if (sized && r < r0 - 0.05) built.warnings.push_back("The twist lock was made smaller to fit the cut face.");
 
     const double s = lugLength(r), u = lugHeight(r);
     const double v = std::min(std::max(1.3 * r, u + 3), frontDepth - socketFloor);

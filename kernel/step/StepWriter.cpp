@@ -154,7 +154,8 @@ std::string string(std::string_view text) {
 }
 
 std::string record(Output& out, std::initializer_list<std::string_view> parts) {
-    const std::string reference = "#" + std::to_string(++out.count);
+    std::string reference = "#";
+    reference += std::to_string(++out.count);
     out.records += reference;
     out.records += " = ";
     for (std::string_view part : parts) out.records += part;

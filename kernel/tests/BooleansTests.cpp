@@ -286,6 +286,8 @@ TEST(Booleans, OperationsOfSeveralBooleansRankAsTheWorst) {
                  {"shell", [](const Shape& s) { return Kernel::shell(s, {}, 0.2); }, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.op(*plain)->rank(), ResultRank::sound) << c.name;
-        if (c.onRepaired) EXPECT_NE(c.op(*repaired)->rank(), ResultRank::sound) << c.name;
+        if (c.onRepaired) {
+            EXPECT_NE(c.op(*repaired)->rank(), ResultRank::sound) << c.name;
+        }
     }
 }
