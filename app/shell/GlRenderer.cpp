@@ -1,6 +1,8 @@
 #include "app/shell/GlRenderer.h"
 
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 
 #include <cstring>
 
@@ -130,7 +132,12 @@ struct GlRenderer::BodyBuffers {
 std::unique_ptr<GlRenderer> GlRenderer::make(QString& failure) {
     std::unique_ptr<GlRenderer> renderer(new GlRenderer);
     if (!renderer->initializeOpenGLFunctions()) {
-        failure = QStringLiteral("This graphics driver offers no OpenGL 3.3 core profile.");
+        // The driver's own words say what it offers instead.
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        const auto* offered = context ? context->functions()->glGetString(GL_VERSION) : nullptr;
+        failure = QStringLiteral("This graphics driver offers no OpenGL 3.3 core profile; it offers %1.")
+                      .arg(offered ? QString::fromLatin1(reinterpret_cast<const char*>(offered))
+                                   : QStringLiteral("no OpenGL context"));
         return nullptr;
     }
     if (!renderer->build(failure)) return nullptr;
@@ -203,6 +210,8 @@ bool GlRenderer::build(QString& failure) {
 }
 
 GlRenderer::~GlRenderer() {
+    // Without OpenGL 3.3 the functions were never loaded, and nothing was made.
+    if (!isInitialized()) return;
     bodies_.clear();
     glDeleteProgram(shaded_);
     glDeleteProgram(lines_);
