@@ -31,6 +31,7 @@
 #include "app/shell/WindowMenus.h"
 #include "app/viewport/HintText.h"
 #include "core/document/ProjectFile.h"
+#include "core/foundation/SafeFile.h"
 
 namespace Quarvel {
 
@@ -99,8 +100,12 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
     buildToolbar();
     watchRequests();
     resize(defaultWidth, defaultHeight);
-    connect(undo_, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
+    connect(undo_, &QUndoStack::cleanChanged, this, [this] {
+        updateTitle();
+        updateFileActions();
+    });
     updateTitle();
+    updateFileActions();
 }
 
 ProjectWindow::~ProjectWindow() {
@@ -165,17 +170,19 @@ void ProjectWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&New"), QKeySequence::New, this, [this] { emit newWindowRequested(); });
     file->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { emit openRequested(); });
-    QMenu* recent = file->addMenu(tr("Open &Recent"));
-    connect(recent, &QMenu::aboutToShow, this, [this, recent] {
-        recent->clear();
+    recent_ = file->addMenu(tr("Open &Recent"));
+    connect(recent_, &QMenu::aboutToShow, this, [this] {
+        recent_->clear();
         for (const QString& path : recentProjects())
-            recent->addAction(path, this, [this, path] { emit openPathRequested(path); });
-        recent->setEnabled(!recentProjects().isEmpty());
+            recent_->addAction(path, this, [this, path] { emit openPathRequested(path); });
     });
+    // Another window may have added to the list since.
+    connect(file, &QMenu::aboutToShow, this, [this] { updateFileActions(); });
     file->addSeparator();
     file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { save(); });
-    file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, [this] { saveAs(); });
-    file->addAction(tr("Re&vert"), this, [this] { revert(); });
+    // The platform's Save As sequence is empty on X11.
+    file->addAction(tr("Save &As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, [this] { saveAs(); });
+    revert_ = file->addAction(tr("Re&vert"), this, [this] { revert(); });
     addFileItems(*file, *editor_);
     file->addSeparator();
     file->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
@@ -275,11 +282,19 @@ void ProjectWindow::showEvent(QShowEvent* event) {
 }
 
 void ProjectWindow::updateTitle() {
-    const QString name =
-        path_ ? QFileInfo(QString::fromStdU16String(path_->u16string())).completeBaseName() : tr("Untitled");
+    const QString name = path_ ? QFileInfo(QString::fromStdU16String(path_->u16string())).completeBaseName()
+                         : unsavedName_.isEmpty() ? tr("Untitled")
+                                                  : unsavedName_;
     setWindowTitle(name + QStringLiteral("[*] — Quarvel"));
     setWindowModified(!undo_->isClean());
 }
+
+void ProjectWindow::updateFileActions() {
+    revert_->setEnabled(path_ && !undo_->isClean());
+    recent_->menuAction()->setEnabled(!recentProjects().isEmpty());
+}
+
+bool ProjectWindow::isUntouched() const { return !path_ && unsavedName_.isEmpty() && undo_->count() == 0; }
 
 bool ProjectWindow::writeTo(const std::filesystem::path& path) {
     try {
@@ -293,13 +308,15 @@ bool ProjectWindow::writeTo(const std::filesystem::path& path) {
     const QString shown = QString::fromStdU16String(path.u16string());
     rememberRecentProject(shown);
     updateTitle();
+    updateFileActions();
     return true;
 }
 
 bool ProjectWindow::save() { return path_ ? writeTo(*path_) : saveAs(); }
 
 bool ProjectWindow::saveAs() {
-    QString chosen = QFileDialog::getSaveFileName(this, tr("Save Project"), tr("Untitled") + packageSuffix,
+    const QString name = unsavedName_.isEmpty() ? tr("Untitled") : unsavedName_;
+    QString chosen = QFileDialog::getSaveFileName(this, tr("Save Project"), name + packageSuffix,
                                                   tr("Quarvel projects (*.quarvel)"));
     if (chosen.isEmpty()) return false;
     if (!chosen.endsWith(packageSuffix)) chosen += packageSuffix;
@@ -331,13 +348,39 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
 }
 
 ProjectWindow* ProjectWindow::open(const QString& path, ShellServices services, QString& failure) {
-    // The package is the folder; its project.json names it too.
-    QFileInfo info(path);
-    if (info.fileName() == QLatin1String(TolvaCore::ProjectFile::projectEntry.data())) info = QFileInfo(info.path());
-    const std::filesystem::path package = pathOf(info.absoluteFilePath());
+    // A link names what it points at.
+    const QFileInfo given(path);
+    if (!given.exists()) {
+        failure = tr("There is no project at “%1”.").arg(path);
+        return nullptr;
+    }
+    const QFileInfo info(given.canonicalFilePath());
+    // A package is a folder; its project.json names it too.
+    const bool inPackage =
+        info.isFile() && info.fileName() == QLatin1String(TolvaCore::ProjectFile::projectEntry.data());
+    const QFileInfo source = inPackage ? QFileInfo(info.path()) : info;
     try {
-        auto* window = new ProjectWindow(TolvaCore::ProjectFile::open(package), package, services);
-        rememberRecentProject(info.absoluteFilePath());
+        TolvaCore::Project project;
+        if (source.isDir()) {
+            project = TolvaCore::ProjectFile::open(pathOf(source.filePath()));
+        } else {
+            const std::optional<std::vector<uint8_t>> bytes = TolvaCore::SafeFile::read(pathOf(source.filePath()));
+            if (!bytes) {
+                failure = tr("The file “%1” could not be read.").arg(source.fileName());
+                return nullptr;
+            }
+            project = TolvaCore::ProjectFile::decode(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        }
+        // Saving replaces the package folder whole: any other folder or file is saved as a new package.
+        const bool isPackage = source.isDir() && source.fileName().endsWith(packageSuffix);
+        rememberRecentProject(source.filePath());
+        auto* window = new ProjectWindow(std::move(project),
+                                         isPackage ? std::optional(pathOf(source.filePath())) : std::nullopt, services);
+        if (!isPackage) {
+            window->unsavedName_ = source.completeBaseName();
+            window->updateTitle();
+        }
         return window;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

@@ -10,8 +10,10 @@
 
 #include "app/editor/Editor.h"
 
-class QUndoStack;
+class QAction;
 class QLabel;
+class QMenu;
+class QUndoStack;
 class QWidget;
 
 namespace Quarvel {
@@ -34,9 +36,12 @@ public:
     ProjectWindow(TolvaCore::Project project, std::optional<std::filesystem::path> path, ShellServices services);
     ~ProjectWindow() override;
 
-    /// Reads the package at `path` (the folder or its project.json) into a new window; on failure
-    /// makes nothing and sets `failure` to the reason.
+    /// Reads the project at `path` into a new window: a package (the folder or its project.json)
+    /// or a project file of its own, which is saved as a new package. On failure makes nothing and
+    /// sets `failure` to the reason.
     static ProjectWindow* open(const QString& path, ShellServices services, QString& failure);
+    /// An untitled project that was never edited: opening a project may take its place.
+    bool isUntouched() const;
 
     const TolvaCore::Project& document() const { return document_; }
     Editor& editor() { return *editor_; }
@@ -69,6 +74,7 @@ private:
     QWidget* buildLayout();
     void watchRequests();
     void updateTitle();
+    void updateFileActions();
     void updateInspector();
     void updateHintBar();
     void revert();
@@ -78,6 +84,10 @@ private:
     ShellServices services_;
     TolvaCore::Project document_;
     std::optional<std::filesystem::path> path_;
+    /// The name shown while the project has no package: that of the file it was read from.
+    QString unsavedName_;
+    QAction* revert_ = nullptr;
+    QMenu* recent_ = nullptr;
     QUndoStack* undo_ = nullptr;
     std::unique_ptr<class WindowHost> host_;
     std::shared_ptr<Editor> editor_;

@@ -1,50 +1,15 @@
 // The program: one window per open project, projects named on the command line opened at start.
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QSurfaceFormat>
 
-#include "app/shell/ProjectWindow.h"
+#include <cstdio>
+
 #include "app/shell/QtHost.h"
-
-namespace {
-
-using namespace Quarvel;
-
-class Shell : public QObject {
-public:
-    Shell() : services_{settings_} {}
-
-    void newWindow() { show(new ProjectWindow(TolvaCore::Project{}, std::nullopt, services_)); }
-    void openPath(const QString& path) {
-        QString failure;
-        if (ProjectWindow* window = ProjectWindow::open(path, services_, failure))
-            show(window);
-        else
-            QMessageBox::warning(nullptr, QObject::tr("The project could not be opened"), failure);
-    }
-    void openDialog() {
-        const QString path = QFileDialog::getOpenFileName(nullptr, QObject::tr("Open Project"), QString(),
-                                                          QObject::tr("Quarvel projects (project.json)"));
-        if (!path.isEmpty()) openPath(path);
-    }
-
-private:
-    void show(ProjectWindow* window) {
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        connect(window, &ProjectWindow::newWindowRequested, this, [this] { newWindow(); });
-        connect(window, &ProjectWindow::openRequested, this, [this] { openDialog(); });
-        connect(window, &ProjectWindow::openPathRequested, this, [this](const QString& p) { openPath(p); });
-        window->show();
-    }
-
-    QtSettings settings_;
-    ShellServices services_;
-};
-
-} // namespace
+#include "app/shell/Shell.h"
 
 int main(int argc, char** argv) {
+    using namespace Quarvel;
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
@@ -57,9 +22,21 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
     QApplication::setDesktopFileName(QStringLiteral("quarvel"));
 
-    Shell shell;
+    QtSettings settings;
+    Shell shell(ShellServices{settings});
     const QStringList paths = QApplication::arguments().mid(1);
-    for (const QString& path : paths) shell.openPath(path);
+    QStringList failures;
+    for (const QString& path : paths) {
+        QString failure;
+        if (shell.openPath(path, failure)) continue;
+        std::fprintf(stderr, "Quarvel: %s\n", qUtf8Printable(failure));
+        failures.append(failure);
+    }
     if (paths.isEmpty()) shell.newWindow();
+    // A start that opened nothing ends here, never as a process without a window.
+    if (shell.windows().isEmpty()) return 1;
+    if (!failures.isEmpty())
+        QMessageBox::warning(shell.windows().front(), QObject::tr("The project could not be opened"),
+                             failures.join(QLatin1Char('\n')));
     return QApplication::exec();
 }

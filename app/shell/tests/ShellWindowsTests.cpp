@@ -1,0 +1,291 @@
+// The program's windows as a user meets them: what opens from a path, the File menu's keys and
+// states, where new windows go, and the 3D view on a driver without OpenGL 3.3.
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/shell/Shell.h"
+#include "app/shell/Viewport.h"
+#include "app/shell/QtHost.h"
+#include "app/shell/tests/WindowFixtures.h"
+#include "core/document/ProjectFile.h"
+
+namespace Quarvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace WindowFixtures;
+
+struct Services {
+    QtSettings settings;
+    ShellServices shell{settings};
+};
+
+const fs::path data = QUARVEL_TEST_DATA;
+
+QString text(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// Runs `act`; while it runs, hands the first modal file dialog to `answer`, which should close
+// it. One still open a few seconds later is cancelled, so that a fault fails the test rather than
+// hanging it. Returns whether a dialog came up.
+template <class Act, class Answer>
+bool withFileDialog(Act act, Answer answer) {
+    constexpr int patience = 3000; // milliseconds
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && !shown) {
+            shown = true;
+            QTimer::singleShot(patience, dialog, &QDialog::reject);
+            answer(*dialog);
+        }
+    });
+    poll.start(20);
+    act();
+    waitFor([&] { return shown && !QApplication::activeModalWidget(); });
+    return shown;
+}
+
+QAction* fileAction(QMainWindow& window, const QString& label) {
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("&File"))
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == label) return action;
+    return nullptr;
+}
+
+TEST(ProjectWindow, OpensPackagesAndProjectFiles) {
+    Services s;
+    const fs::path loose = freshFolder("loose");
+    fs::copy_file(data / "Box.quarvel" / "project.json", loose / "project.json");
+    struct Case {
+        fs::path path;
+        QString title;
+        bool savesInPlace;
+    } cases[] = {{data / "Box.quarvel", "Box", true},
+                 {data / "Box.quarvel" / "project.json", "Box", true},
+                 {data / "Plain.json", "Plain", false},
+                 // Saving replaces the package folder whole: a folder of another kind is not saved over.
+                 {loose, "quarvel-shell-loose", false},
+                 {loose / "project.json", "quarvel-shell-loose", false}};
+    for (const Case& c : cases) {
+        QString failure;
+        std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(c.path), s.shell, failure));
+        ASSERT_TRUE(window) << c.path << ": " << failure.toStdString();
+        EXPECT_EQ(window->windowTitle(), c.title + QStringLiteral("[*] — Quarvel")) << c.path;
+        EXPECT_EQ(window->document().features.size(), 1u) << c.path;
+        EXPECT_FALSE(window->isUntouched());
+        // Save writes in place, or asks where to put a new package.
+        QString offered;
+        const bool asked = withFileDialog([&] { window->save(); },
+                                          [&](QFileDialog& dialog) {
+                                              offered = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+                                              dialog.reject();
+                                          });
+        EXPECT_EQ(asked, !c.savesInPlace) << c.path;
+        if (asked) {
+            EXPECT_EQ(offered, c.title + QStringLiteral(".quarvel")) << c.path;
+        }
+    }
+}
+
+TEST(ProjectWindow, RefusesWhatIsNoProject) {
+    Services s;
+    struct Case {
+        fs::path path;
+        std::string sentence;
+    } cases[] = {{data / "Missing.quarvel", "There is no project at “" + (data / "Missing.quarvel").string() + "”."},
+                 {data / "NotAPackage", "This project package has no project.json."},
+                 {data / "Damaged.json", "The file is not valid JSON (error near byte 35)."}};
+    for (const Case& c : cases) {
+        QString failure;
+        EXPECT_EQ(ProjectWindow::open(text(c.path), s.shell, failure), nullptr) << c.path;
+        EXPECT_EQ(failure.toStdString(), c.sentence);
+    }
+}
+
+TEST(ProjectWindow, CtrlShiftSAsksWhereToSave) {
+    Services s;
+    QString failure;
+    std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(data / "Box.quarvel"), s.shell, failure));
+    ASSERT_TRUE(window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QString title;
+    EXPECT_TRUE(
+        withFileDialog([&] { QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); },
+                       [&](QFileDialog& dialog) {
+                           title = dialog.windowTitle();
+                           dialog.reject();
+                       }));
+    EXPECT_EQ(title, QStringLiteral("Save Project"));
+}
+
+TEST(ProjectWindow, RevertAndOpenRecentAreOffWhenThereIsNothingToDo) {
+    Services s;
+    QSettings().remove(QStringLiteral("recentProjects"));
+    ProjectWindow untitled(TolvaCore::Project{}, std::nullopt, s.shell);
+    untitled.show(); // edits become undo steps once the window is shown
+    QAction* revert = fileAction(untitled, QStringLiteral("Re&vert"));
+    QAction* recent = fileAction(untitled, QStringLiteral("Open &Recent"));
+    ASSERT_TRUE(revert && recent);
+    EXPECT_FALSE(revert->isEnabled());
+    EXPECT_FALSE(recent->isEnabled());
+    untitled.editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+    EXPECT_FALSE(revert->isEnabled()); // nothing saved to go back to
+
+    // A saved package with an edit can go back; the package is now a recent project.
+    const fs::path package = freshFolder("revert") / "Part.quarvel";
+    TolvaCore::ProjectFile::save(TolvaCore::Project{}, package);
+    QString failure;
+    std::unique_ptr<ProjectWindow> saved(ProjectWindow::open(text(package), s.shell, failure));
+    ASSERT_TRUE(saved);
+    saved->show();
+    QAction* savedRevert = fileAction(*saved, QStringLiteral("Re&vert"));
+    EXPECT_FALSE(savedRevert->isEnabled());
+    EXPECT_TRUE(fileAction(*saved, QStringLiteral("Open &Recent"))->isEnabled());
+    saved->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+    EXPECT_TRUE(savedRevert->isEnabled());
+    savedRevert->trigger();
+    EXPECT_EQ(saved->document(), TolvaCore::Project{});
+    EXPECT_FALSE(savedRevert->isEnabled());
+}
+
+TEST(Shell, NewWindowsCascadeFromTheLast) {
+    Services s;
+    Shell shell(s.shell);
+    shell.newWindow();
+    ProjectWindow* first = shell.windows().front();
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(shell.windows().size(), 2);
+    ProjectWindow* second = shell.windows().back();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(second->frameGeometry().topLeft(),
+              first->frameGeometry().topLeft() + QPoint(Shell::cascadeStep, Shell::cascadeStep));
+    for (ProjectWindow* window : shell.windows()) window->close();
+}
+
+TEST(Shell, AProjectTakesThePlaceOfAnUntouchedUntitledWindow) {
+    Services s;
+    struct Case {
+        const char* name;
+        bool edited;
+        int windows;
+    } cases[] = {{"untouched", false, 1}, {"edited", true, 2}};
+    for (const Case& c : cases) {
+        Shell shell(s.shell);
+        shell.newWindow();
+        ProjectWindow* untitled = shell.windows().front();
+        if (c.edited)
+            untitled->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+        untitled->move(120, 90);
+        const QPoint place = untitled->pos();
+        QString failure;
+        ASSERT_TRUE(shell.openPath(text(data / "Box.quarvel"), failure)) << failure.toStdString();
+        ASSERT_EQ(shell.windows().size(), c.windows) << c.name;
+        ProjectWindow* opened = shell.windows().back();
+        EXPECT_EQ(opened->document().features.size(), 1u) << c.name;
+        if (c.windows == 1) {
+            EXPECT_EQ(opened->pos(), place) << c.name;
+        }
+        for (ProjectWindow* window : shell.windows()) {
+            window->undoStack().setClean();
+            window->close();
+        }
+    }
+}
+
+TEST(Shell, OpenTakesAPackageOrAProjectFileInOneStep) {
+    Services s;
+    // The item chosen by its name typed, or by a double click in the list.
+    const auto typed = [](QFileDialog& dialog, const QString& item) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setCompleter(nullptr); // its popup would take the Return
+        QTest::keyClicks(name, item);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    const auto doubleClicked = [](QFileDialog& dialog, const QString& item) {
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_TRUE(list);
+        QModelIndex at;
+        ASSERT_TRUE(waitFor([&] {
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root) && !at.isValid(); ++row)
+                if (list->model()->index(row, 0, root).data().toString() == item)
+                    at = list->model()->index(row, 0, root);
+            return at.isValid();
+        }));
+        list->scrollTo(at);
+        const QPoint centre = list->visualRect(at).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    };
+    struct Case {
+        QString item;
+        std::function<void(QFileDialog&, const QString&)> choose;
+    } cases[] = {{"Box.quarvel", typed}, {"Box.quarvel", doubleClicked}, {"Plain.json", typed}};
+    for (const Case& c : cases) {
+        Shell shell(s.shell);
+        QStringList filters;
+        EXPECT_TRUE(withFileDialog([&] { shell.openDialog(); },
+                                   [&](QFileDialog& dialog) {
+                                       filters = dialog.nameFilters();
+                                       dialog.setDirectory(text(data));
+                                       if (c.item.endsWith(".json")) dialog.selectNameFilter(filters.value(1));
+                                       c.choose(dialog, c.item);
+                                   }));
+        EXPECT_EQ(filters.value(0), QStringLiteral("Quarvel projects (*.quarvel)"));
+        ASSERT_EQ(shell.windows().size(), 1) << c.item.toStdString();
+        EXPECT_EQ(shell.windows().front()->document().features.size(), 1u);
+        shell.windows().front()->close();
+    }
+}
+
+// Run with MESA_GL_VERSION_OVERRIDE=3.2 (a test of its own); where the driver offers OpenGL 3.3
+// there is nothing to see.
+TEST(ProjectWindow, WithoutOpenGL33TheViewShowsItsNotice) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    Services s;
+    QString failure;
+    std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(data / "Box.quarvel"), s.shell, failure));
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    qInstallMessageHandler(previous);
+    if (window->viewport().renderer()) {
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("MESA_GL_VERSION_OVERRIDE")) << "the driver still offers OpenGL 3.3";
+        GTEST_SKIP() << "this driver offers OpenGL 3.3";
+    }
+    const QLabel* notice = nullptr;
+    for (const QLabel* label : window->viewport().findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("does not offer OpenGL 3.3"))) notice = label;
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(warnings.join('\n').contains(QStringLiteral("offers no OpenGL 3.3 core profile; it offers")))
+        << warnings.join('\n').toStdString();
+    window->grab().save(text(freshFolder("no-gl33") / "notice.png"));
+}
+
+} // namespace
+} // namespace Quarvel
