@@ -261,6 +261,7 @@ TEST(Shell, OpenTakesAPackageOrAProjectFileInOneStep) {
 // Run with MESA_GL_VERSION_OVERRIDE=3.2 (a test of its own); where the driver offers OpenGL 3.3
 // there is nothing to see.
 TEST(ProjectWindow, WithoutOpenGL33TheViewShowsItsNotice) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "no display here";
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
