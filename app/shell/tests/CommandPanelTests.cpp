@@ -190,7 +190,9 @@ TEST(CommandPanel, ACounterboresRowsAndEveryControlHaveNames) {
     for (QWidget* c : w.panel->findChildren<QWidget*>()) {
         const bool control =
             qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c);
-        if (control && c->isVisible()) EXPECT_FALSE(c->accessibleName().isEmpty()) << c->metaObject()->className();
+        if (control && c->isVisible()) {
+            EXPECT_FALSE(c->accessibleName().isEmpty()) << c->metaObject()->className();
+        }
     }
     QCheckBox* bridge = w.control<QCheckBox>("Bridge layer");
     ASSERT_TRUE(bridge);
