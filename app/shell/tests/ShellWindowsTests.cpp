@@ -136,6 +136,12 @@ TEST(ProjectWindow, CtrlShiftSAsksWhereToSave) {
 }
 
 TEST(ProjectWindow, RevertAndOpenRecentAreOffWhenThereIsNothingToDo) {
+    // Settings of their own: other test processes add recent projects to the shared ones.
+    struct OwnSettings {
+        const QString shared = QCoreApplication::applicationName();
+        OwnSettings() { QCoreApplication::setApplicationName(QStringLiteral("QuarvelRecentTests")); }
+        ~OwnSettings() { QCoreApplication::setApplicationName(shared); }
+    } own;
     Services s;
     QSettings().remove(QStringLiteral("recentProjects"));
     ProjectWindow untitled(TolvaCore::Project{}, std::nullopt, s.shell);
