@@ -104,7 +104,9 @@ void expectTiling(const Loops& loops, const std::vector<uint32_t>& tris, const s
         around += perimeter(loop);
         for (uint32_t i = 0; i < loop.size(); ++i) boundary[{base + i, base + (i + 1) % uint32_t(loop.size())}]++;
     }
-    if (loopsMeetAtPoints) ASSERT_EQ(tris.size(), 3 * (n + 2 * holes - 2 * outers)) << name;
+    if (loopsMeetAtPoints) {
+        ASSERT_EQ(tris.size(), 3 * (n + 2 * holes - 2 * outers)) << name;
+    }
     std::map<std::pair<uint32_t, uint32_t>, int> edges;
     double sum = 0, unsignedSum = 0;
     for (size_t t = 0; t < tris.size(); t += 3) {
