@@ -26,6 +26,17 @@ void removeDead(TaggedMesh& m, const std::vector<bool>& dead, std::vector<uint32
 inline Vec3 normal(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
     return cross(m.points[t[1]] - m.points[t[0]], m.points[t[2]] - m.points[t[0]]);
 }
+/// The length of a triangle's longest side.
+inline double longestSide(const TaggedMesh& m, const std::array<uint32_t, 3>& t) {
+    double longest = 0;
+    for (int k = 0; k < 3; ++k) longest = std::max(longest, length(m.points[t[(k + 1) % 3]] - m.points[t[k]]));
+    return longest;
+}
+/// The given points and every point of a triangle at one of them.
+std::vector<bool> withNeighbours(const TaggedMesh& m, const std::vector<bool>& points);
+/// Whether two triangles facing opposite ways lie exactly in one plane and overlap with area: a
+/// wall of no thickness.
+bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u);
 /// Drops the points no triangle uses; `active` follows the renumbering.
 void removeUnusedPoints(TaggedMesh& m, std::vector<bool>& active);
 /// The tolerance of "in one plane" for layers: far above rounding, far below any real feature.
