@@ -34,7 +34,7 @@
 #include "core/gears/GearSystem.h"
 #include "core/maps/MapImport.h"
 #include "core/print/BrimEars.h"
-#include "core/script/PlaceCopies.h"
+#include "core/model/PlaceCopies.h"
 #include "core/sketch/Sketch.h"
 #include "core/surface/SurfaceTexture.h"
 #include "core/surface/SurfaceWaves.h"

@@ -12,8 +12,8 @@
 #include "core/document/FeatureOperation.h"
 #include "core/model/Fit.h"
 #include "core/document/LibraryInstance.h"
-#include "core/regen/Anchor.h"
-#include "core/script/SmartObject.h"
+#include "core/model/Anchor.h"
+#include "core/model/SmartObject.h"
 
 namespace TolvaCore {
 

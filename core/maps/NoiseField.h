@@ -1,6 +1,6 @@
 #pragma once
 // The deterministic landscape of a `NoiseSettings`, sampled on a flat grid or over a sphere.
-#include "core/maps/NoiseKernels.h"
+#include "core/noise/NoiseKernels.h"
 #include "core/maps/NoiseSettings.h"
 #include "kernel/core/Vector.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/document/FeatureOperation.h"
-#include "core/regen/Anchor.h"
+#include "core/model/Anchor.h"
 #include "kernel/core/Shape.h"
 
 namespace TolvaCore::Anchors {

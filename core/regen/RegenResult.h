@@ -16,7 +16,7 @@
 #include "core/print/BedLayout.h"
 #include "core/print/PrintAware.h"
 #include "core/print/SplitLayout.h"
-#include "core/regen/Anchor.h"
+#include "core/model/Anchor.h"
 #include "kernel/core/Mesh.h"
 #include "kernel/core/Plane.h"
 #include "kernel/core/Shape.h"

@@ -108,7 +108,8 @@ struct RegenServices {
                            const std::function<Plane(const PlaneRef&)>& resolvePlane)>
         placeCopies;
 
-    /// Every slot filled with the subsystem that builds it.
+    /// Every slot filled with the subsystem that builds it (assembled in core/services/, above
+    /// every subsystem whose builder it holds).
     static const RegenServices& standard();
 };
 

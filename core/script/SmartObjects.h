@@ -8,8 +8,8 @@
 
 #include "core/foundation/UUID.h"
 #include "core/model/BuildFailure.h"
-#include "core/script/PlaceCopies.h"
-#include "core/script/SmartObject.h"
+#include "core/model/PlaceCopies.h"
+#include "core/model/SmartObject.h"
 #include "kernel/core/Plane.h"
 #include "kernel/core/Shape.h"
 #include "kernel/core/Vector.h"

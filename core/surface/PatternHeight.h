@@ -1,7 +1,7 @@
 #pragma once
 // The height of a texture pattern at a point of pattern space, which the display finish, the
 // texture mapper and the baker all sample.
-#include "core/maps/NoiseKernels.h"
+#include "core/noise/NoiseKernels.h"
 #include "core/surface/SurfaceTexture.h"
 
 namespace TolvaCore {

@@ -1,7 +1,7 @@
 #pragma once
 // Lays a texture on the faces of a body: flat faces in their plane, round faces unrolled around
 // their axis with whole repeats, every other face projected from three sides.
-#include "core/maps/NoiseKernels.h"
+#include "core/noise/NoiseKernels.h"
 #include "core/surface/SurfaceTexture.h"
 #include "kernel/core/Plane.h"
 #include "kernel/core/Shape.h"

@@ -17,7 +17,7 @@
 #include "core/print/BedGrid.h"
 #include "core/print/BrimEars.h"
 #include "core/print/PrintSettings.h"
-#include "core/script/PlaceCopies.h"
+#include "core/model/PlaceCopies.h"
 #include "core/surface/SurfaceTexture.h"
 #include "core/surface/SurfaceWaves.h"
 

@@ -1,4 +1,4 @@
-#include "core/script/SmartObject.h"
+#include "core/model/SmartObject.h"
 
 namespace TolvaCore {
 

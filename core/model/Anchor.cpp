@@ -1,4 +1,4 @@
-#include "core/regen/Anchor.h"
+#include "core/model/Anchor.h"
 
 namespace TolvaCore {
 

@@ -1,4 +1,4 @@
-#include "core/script/PlaceCopies.h"
+#include "core/model/PlaceCopies.h"
 
 namespace TolvaCore {
 

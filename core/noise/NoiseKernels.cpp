@@ -1,4 +1,4 @@
-#include "core/maps/NoiseKernels.h"
+#include "core/noise/NoiseKernels.h"
 
 #include <cmath>
 #include <limits>

@@ -1,3 +1,6 @@
+// The standard regeneration services: every slot of RegenServices filled with the subsystem that
+// builds it. Assembled here, above the regenerator and the scripts, so that each subsystem hands
+// its builder in from above and none of them names a folder above it.
 #include "core/regen/RegenServices.h"
 
 #include "core/formula/DataBodies.h"
