@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# Includes point down (CONTRIBUTING.md, "Layers"): checked before anything is built.
+python3 scripts/layers.py
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quarvel-ccache}"
 # Paths in the cache's keys are taken relative to the checkout, so a clone in another folder
 # (a worktree, CI's fresh clone) reuses what any other checkout compiled.
