@@ -1,7 +1,5 @@
 #include "kernel/step/StepWriter.h"
 
-#include "kernel/core/FileWriteInternal.h"
-#include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
 #include "kernel/core/Shape.h"
 #include "kernel/step/StepWriterInternal.h"
@@ -244,14 +242,3 @@ std::string write(const std::vector<Item>& items) {
 }
 
 } // namespace TolvaKernel::StepWriter
-
-namespace TolvaKernel::Kernel {
-
-void exportSTEP(const std::vector<ExportItem>& items, const std::filesystem::path& path) {
-    std::vector<StepWriter::Item> bodies;
-    bodies.reserve(items.size());
-    for (const ExportItem& item : items) bodies.push_back({item.shape->body(), item.name, item.color});
-    writeFileAtomically(path, StepWriter::write(bodies), "The STEP file could not be written: ");
-}
-
-} // namespace TolvaKernel::Kernel
