@@ -3,7 +3,7 @@
 
 #include "app/panels/BrowserModel.h"
 #include "app/tests/EditorFixtures.h"
-#include "core/script/PlaceCopies.h"
+#include "core/model/PlaceCopies.h"
 
 namespace Quarvel {
 namespace {
