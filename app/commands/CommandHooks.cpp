@@ -75,6 +75,22 @@ CommandHooks CommandHooks::defaults() {
     hooks.startLayOnFace = notInThisBuild("Lay on Face");
     hooks.startGearSystem = notInThisBuild("Gear System");
     hooks.makeBin = notInThisBuild("Make Bin from Outlines");
+    hooks.startDataBody = [](Editor&, const std::string&, const std::vector<uint8_t>&) {};
+    hooks.draftDataTable = [](const Editor&) { return std::optional<TolvaCore::DataTable>(); };
+    hooks.dataBodyEstimate = [](const Editor&) { return std::optional<TolvaCore::DataBodies::Estimate>(); };
+    hooks.facesUnderWaveDrops = [](const Editor&, const std::vector<TolvaKernel::Vec3>&, const std::optional<UUID>&) {
+        return std::vector<int64_t>();
+    };
+    hooks.embossStrokeCheck = [](Editor&, const TolvaCore::Emboss&) { return std::vector<std::string>(); };
+    hooks.sidewaysHoleFixes = [](const Editor&) { return std::vector<SidewaysHoleFix>(); };
+    hooks.bedFilletFixes = [](const Editor&) { return std::vector<BedFilletFix>(); };
+    hooks.thickenWallFix = [](const Editor&, const TolvaCore::PrintSpot&) { return std::optional<FaceFix>(); };
+    hooks.widenGapFix = [](const Editor&, const TolvaCore::PrintSpot&) { return std::optional<FaceFix>(); };
+    hooks.thickenWall = [](Editor&, const TolvaCore::PrintSpot&) {};
+    hooks.widenGap = [](Editor&, const TolvaCore::PrintSpot&) {};
+    hooks.makeTeardrop = [](Editor&, const UUID&) {};
+    hooks.chamferBedFillet = [](Editor&, const UUID&) {};
+    hooks.beginGearDrag = [](Editor&, TolvaKernel::Vec2) { return false; };
     return hooks;
 }
 

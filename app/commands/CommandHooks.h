@@ -5,14 +5,22 @@
 // The data-body placements are plain record edits and work without them.
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/commands/CommandModel.h"
 #include "app/editor/EditorTypes.h"
+#include "core/document/Emboss.h"
 #include "core/document/LibraryInstance.h"
+#include "core/document/Project.h"
+#include "core/formula/DataBodies.h"
 #include "core/formula/DataBody.h"
+#include "core/formula/DataTable.h"
 #include "core/formula/FlowLines.h"
 #include "core/gears/GearLayout.h"
 #include "core/model/PlaneRef.h"
+#include "core/print/PrintAware.h"
+#include "core/print/PrintCheck.h"
 #include "core/print/SplitLayout.h"
 #include "core/script/PartLibrary.h"
 #include "kernel/core/Vector.h"
@@ -21,6 +29,26 @@ namespace Quarvel {
 
 class Editor;
 using TolvaCore::UUID;
+
+/// A fillet step resting on the bed whose first layer droops, with that layer's lean, degrees.
+struct BedFilletFix {
+    TolvaCore::Feature feature;
+    TolvaCore::PrintAware::BedFillet fillet;
+    double angle = 0;
+};
+
+/// A hole step lying on its side with a round top, and what the regeneration recorded for it.
+struct SidewaysHoleFix {
+    TolvaCore::Feature feature;
+    double value = 0;
+};
+
+/// One face of a body and how far to offset it, mm (positive outwards).
+struct FaceFix {
+    int face = 0;
+    double distance = 0;
+    friend bool operator==(const FaceFix&, const FaceFix&) = default;
+};
 
 struct CommandHooks {
     /// The layout of the open gear-system draft, or none.
@@ -94,6 +122,35 @@ struct CommandHooks {
     std::function<void(Editor&)> startLayOnFace;
     std::function<void(Editor&)> startGearSystem;
     std::function<void(Editor&)> makeBin;
+
+    // What the feature commands offer the import, the command panel and the print check.
+    /// Opens Data to 3D on a table file (its name and bytes); throws the table reader's failure,
+    /// changing nothing.
+    std::function<void(Editor&, const std::string& file, const std::vector<uint8_t>& bytes)> startDataBody;
+    /// The table of the open data draft, or none.
+    std::function<std::optional<TolvaCore::DataTable>(const Editor&)> draftDataTable;
+    /// The expected size and build time of the open data draft, or none.
+    std::function<std::optional<TolvaCore::DataBodies::Estimate>(const Editor&)> dataBodyEstimate;
+    /// The faces of a body nearest the wave drops, each once.
+    std::function<std::vector<int64_t>(const Editor&, const std::vector<TolvaKernel::Vec3>& drops,
+                                       const std::optional<UUID>& body)>
+        facesUnderWaveDrops;
+    /// The warnings of an emboss draft about its depth and its narrow strokes.
+    std::function<std::vector<std::string>(Editor&, const TolvaCore::Emboss&)> embossStrokeCheck;
+
+    // Print fixes of the print check.
+    std::function<std::vector<SidewaysHoleFix>(const Editor&)> sidewaysHoleFixes;
+    std::function<std::vector<BedFilletFix>(const Editor&)> bedFilletFixes;
+    std::function<std::optional<FaceFix>(const Editor&, const TolvaCore::PrintSpot&)> thickenWallFix;
+    std::function<std::optional<FaceFix>(const Editor&, const TolvaCore::PrintSpot&)> widenGapFix;
+    /// Open Offset Face with the fix, for the user to confirm.
+    std::function<void(Editor&, const TolvaCore::PrintSpot&)> thickenWall;
+    std::function<void(Editor&, const TolvaCore::PrintSpot&)> widenGap;
+    std::function<void(Editor&, const UUID& hole)> makeTeardrop;
+    std::function<void(Editor&, const UUID& fillet)> chamferBedFillet;
+
+    /// A viewport press that starts dragging a gear; false leaves the press to the split locks.
+    std::function<bool(Editor&, TolvaKernel::Vec2 at)> beginGearDrag;
 
     static CommandHooks defaults();
 };

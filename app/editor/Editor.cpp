@@ -2,7 +2,17 @@
 
 #include <cmath>
 
+#include "kernel/core/Basics.h"
 #include "kernel/core/Plane.h"
+
+size_t std::hash<Quarvel::LabelCheckKey>::operator()(const Quarvel::LabelCheckKey& key) const noexcept {
+    size_t seed = key.profiles.size();
+    for (const auto& profile : key.profiles)
+        TolvaKernel::hashCombine(seed, std::hash<TolvaCore::ProfileRef>{}(profile));
+    TolvaKernel::hashCombine(seed, std::hash<double>{}(key.width));
+    for (double area : key.areas) TolvaKernel::hashCombine(seed, std::hash<double>{}(area));
+    return seed;
+}
 
 namespace Quarvel {
 

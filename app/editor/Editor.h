@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,10 @@ public:
     Observable<std::optional<std::string>> scriptToOpen;
     Observable<std::optional<UUID>> objectToEdit;
     Observable<std::optional<ImageToSave>, Announce::always> imageToSave;
+
+    /// Measurements of emboss strokes already made, so that panel refreshes do not repeat them.
+    /// Plain: writing it redraws nothing.
+    std::unordered_map<LabelCheckKey, LabelCheck> labelChecks;
 
     /// The print settings in force; set them with `setPrintSettings`.
     const Observable<TolvaCore::PrintSettings>& printSettings() const { return printSettings_; }

@@ -9,6 +9,7 @@
 
 #include "app/editor/Command.h"
 #include "core/model/PlaneRef.h"
+#include "core/model/References.h"
 #include "kernel/core/Vector.h"
 
 namespace Quarvel {
@@ -102,6 +103,22 @@ struct GearSpin {
     friend bool operator==(const GearSpin&, const GearSpin&) = default;
 };
 
+/// What a measurement of an emboss's narrow strokes depends on: its profiles, the stroke width
+/// tested (mm) and the areas of the regions matched, in 0.0001 mm² steps.
+struct LabelCheckKey {
+    std::vector<TolvaCore::ProfileRef> profiles;
+    double width = 0;
+    std::vector<double> areas;
+    friend bool operator==(const LabelCheckKey&, const LabelCheckKey&) = default;
+};
+
+/// How many parts of an emboss's regions are too narrow for the stroke, and their area, mm².
+struct LabelCheck {
+    int count = 0;
+    double area = 0;
+    friend bool operator==(const LabelCheck&, const LabelCheck&) = default;
+};
+
 /// An image the window is asked to save.
 struct ImageToSave {
     std::string name;
@@ -110,3 +127,9 @@ struct ImageToSave {
 };
 
 } // namespace Quarvel
+
+/// Feeds the number of profiles, each profile, the width, then the areas.
+template <>
+struct std::hash<Quarvel::LabelCheckKey> {
+    size_t operator()(const Quarvel::LabelCheckKey& key) const noexcept;
+};

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/shell/InstalledHooks.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Shell.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
     QApplication::setDesktopFileName(QStringLiteral("quarvel"));
 
+    installCommandHooks();
     QtSettings settings;
     Shell shell(ShellServices{settings});
     const QStringList paths = QApplication::arguments().mid(1);

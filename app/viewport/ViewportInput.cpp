@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/commands/CommandHooks.h"
 #include "app/commands/Gizmos.h"
+#include "app/features/SplitPicking.h"
 
 namespace Quarvel {
 
@@ -44,15 +46,19 @@ void ViewportInput::resized(double width, double height) {
 void ViewportInput::pressed(Vec2 at) {
     downAt_ = at;
     dragged_ = false;
-    const std::optional<Gizmo> arrow = gizmo(editor_, at);
-    draggingGizmo_ = arrow.has_value();
-    if (arrow) editor_.dragStart = DragStart{at, arrow->value, arrow->key};
+    // The command's arrows first, then a gear, then a split lock.
+    if (const std::optional<Gizmo> arrow = gizmo(editor_, at)) {
+        editor_.dragStart = DragStart{at, arrow->value, arrow->key};
+        pressDrags_ = true;
+        return;
+    }
+    pressDrags_ = commandHooks().beginGearDrag(editor_, at) || beginSplitDrag(editor_, at);
 }
 
 void ViewportInput::dragged(Vec2 at, Vec2 delta, Modifiers modifiers) {
     if (downAt_ && !dragged_ && TolvaKernel::length(at - *downAt_) > dragThreshold) dragged_ = true;
     if (!dragged_) return;
-    if (draggingGizmo_)
+    if (pressDrags_)
         dragGizmo(editor_, at);
     else if (modifiers.alt || modifiers.shift)
         pan(delta.x, delta.y);
@@ -61,8 +67,8 @@ void ViewportInput::dragged(Vec2 at, Vec2 delta, Modifiers modifiers) {
 }
 
 void ViewportInput::released(Vec2 at, Modifiers modifiers) {
-    if (draggingGizmo_) {
-        draggingGizmo_ = false;
+    if (pressDrags_) {
+        pressDrags_ = false;
         endDrag(editor_);
     }
     if (!dragged_) editor_.click(at, modifiers.control || modifiers.shift);
@@ -94,7 +100,9 @@ bool ViewportInput::keyPressed(Key key, const std::string& text) {
         else
             editor_.commitCommand();
         return true;
-    case Key::erase: editor_.deleteSelection(); return true;
+    case Key::erase:
+        if (!removeSelectedSplitLock(editor_)) editor_.deleteSelection();
+        return true;
     case Key::other: break;
     }
     if (text.size() == 1 && typedCharacters.find(text[0]) != std::string_view::npos && !editor_.hudFields().empty()) {

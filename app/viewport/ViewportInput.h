@@ -34,11 +34,12 @@ public:
     /// A new view size from the window; sizes of zero are ignored.
     void resized(double width, double height);
 
-    /// A press on one of the open command's arrows starts dragging it; elsewhere a drag orbits.
+    /// A press on one of the open command's arrows, a gear or a split lock starts dragging it;
+    /// elsewhere a drag orbits.
     void pressed(Vec2 at);
     /// A move with the left button down; `delta` is the move since the last event.
     void dragged(Vec2 at, Vec2 delta, Modifiers modifiers);
-    /// Ends an arrow drag; without a drag it is a click (also on an arrow).
+    /// Ends a drag begun by the press; a release that never moved is also a click.
     void released(Vec2 at, Modifiers modifiers);
     /// A drag with the right or middle button: always a pan.
     void otherDragged(Vec2 delta) { pan(delta.x, delta.y); }
@@ -48,7 +49,8 @@ public:
     void scrolled(Vec2 delta, bool precise, Modifiers modifiers);
     /// A pinch: positive magnification spreads the fingers and brings the camera closer.
     void magnified(double magnification);
-    /// Returns whether the key was used; `text` is what the key types.
+    /// Returns whether the key was used; `text` is what the key types. Delete removes a selected
+    /// split lock before the selection.
     bool keyPressed(Key key, const std::string& text);
 
     bool isDragging() const { return dragged_; }
@@ -57,7 +59,7 @@ private:
     Editor& editor_;
     std::optional<Vec2> downAt_;
     bool dragged_ = false;
-    bool draggingGizmo_ = false;
+    bool pressDrags_ = false;
 };
 
 } // namespace Quarvel

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QThread>
@@ -13,18 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "app/commands/Commands.h"
+#include "app/commands/CommandHooks.h"
 #include "app/shell/GlRenderer.h"
+#include "app/shell/InstalledHooks.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Viewport.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/document/Primitive.h"
+#include "core/document/Split.h"
 #include "core/document/ProjectFile.h"
 #include "kernel/core/Mesh.h"
 #include "kernel/modelling/Primitives.h"
@@ -271,6 +277,93 @@ TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
     hovered.save(QString::fromStdString((screens / "hovered.png").string()));
     const QColor tinted = hovered.pixelColor(pixel);
     EXPECT_GT(tinted.blue() - tinted.red(), plain.blue() - plain.red() + 20);
+}
+
+// A box split along a sketch line with jigsaw locks, in a real window seen from above: a lock is
+// dragged along the cut with the mouse, a click selects it and Delete removes it.
+TEST(ProjectWindow, ASplitLockIsDraggedSelectedAndDeletedInTheView) {
+    if (!OffscreenContext().ready) GTEST_SKIP() << "no OpenGL 3.3 here";
+    installCommandHooks();
+    Services s;
+    TolvaCore::Project project;
+    const UUID box = project.append(TolvaCore::Primitive{{TolvaCore::Primitive::Kind::Box{{80, 40, 10}}},
+                                                         TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+                                                         {0, 0},
+                                                         TolvaCore::ResultMode::newBody,
+                                                         std::nullopt});
+    auto cut = TolvaCore::SketchEntity::make({TolvaCore::SketchEntity::Geometry::Line{{-10, 20}, {90, 20}}});
+    const UUID sketch =
+        project.append(TolvaCore::Sketch{TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy), {cut}});
+    ProjectWindow window(project, std::nullopt, s.shell);
+    window.resize(1200, 800);
+    window.show();
+    Editor& editor = window.editor();
+    const auto settled = [&] { return waitFor([&] { return !editor.regenerating.get(); }); };
+    ASSERT_TRUE(settled());
+
+    // No ribbon starts the split yet: the command is opened as the ribbon will open it.
+    auto split = TolvaCore::Split::make(box, std::nullopt);
+    split.mode = TolvaCore::Split::Mode::curves;
+    split.curves = TolvaCore::CurveRef{sketch, {cut.id}};
+    Command command;
+    command.kind = Command::Kind::split;
+    command.activeField = Command::Field::path;
+    command.draft = TolvaCore::Feature{UUID::random(), "Split 1", false, split, std::nullopt};
+    begin(editor, command);
+    Camera top = editor.camera.get();
+    top.target = {40, 20, 0};
+    top.distance = 160;
+    top.rotation = Quat::identity();
+    editor.camera = top;
+    ASSERT_TRUE(settled());
+    const auto layout = commandHooks().splitPreview(editor);
+    ASSERT_TRUE(layout);
+    ASSERT_FALSE(layout->locks.empty());
+    const TolvaCore::SplitLock lock = layout->locks.front();
+    const auto overrides = [&] { return editor.command.get()->draft->operation.get<TolvaCore::Split>().overrides; };
+
+    Viewport& view = window.viewport();
+    const auto point = [&](Vec3 p) {
+        const auto v = editor.camera->project(p, editor.viewSize.get());
+        return QPointF(v->x, v->y).toPoint();
+    };
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+    const fs::path screens = freshFolder("split");
+    window.grab().save(QString::fromStdString((screens / "locks.png").string()));
+
+    const QPoint centre = point(lock.centre);
+    const QPoint along = point(lock.centre + lock.along * 8);
+    send(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) send(QEvent::MouseMove, centre + (along - centre) * step / 4, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, along, Qt::NoButton);
+    ASSERT_EQ(overrides().size(), 1u);
+    EXPECT_TRUE(overrides()[0].change.is<TolvaCore::Split::LockOverride::Change::MoveTo>());
+    EXPECT_FALSE(editor.lockDrag.get());
+    EXPECT_EQ(editor.camera->rotation, Quat::identity());
+    ASSERT_TRUE(settled());
+    window.grab().save(QString::fromStdString((screens / "dragged.png").string()));
+
+    // The moved lock, found again in the new layout, is selected by a click and deleted by the key.
+    const auto moved = commandHooks().splitPreview(editor);
+    ASSERT_TRUE(moved);
+    const auto near = std::ranges::min_element(moved->locks, {}, [&](const TolvaCore::SplitLock& l) {
+        return TolvaKernel::distance(l.centre, lock.centre + lock.along * 8);
+    });
+    send(QEvent::MouseButtonPress, point(near->centre), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, point(near->centre), Qt::NoButton);
+    EXPECT_EQ(editor.command.get()->selectedLock, near->number);
+    EXPECT_EQ(overrides().size(), 1u);
+    window.grab().save(QString::fromStdString((screens / "selected.png").string()));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&view, &del);
+    ASSERT_EQ(overrides().size(), 2u);
+    EXPECT_TRUE(overrides()[1].change.is<TolvaCore::Split::LockOverride::Change::Remove>());
+    EXPECT_EQ(editor.command.get()->selectedLock, std::nullopt);
+    ASSERT_TRUE(settled());
+    window.grab().save(QString::fromStdString((screens / "deleted.png").string()));
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#include "app/features/FeatureHooks.h"
+
+#include "app/commands/CommandHooks.h"
+#include "app/features/BedTools.h"
+#include "app/features/DataCommand.h"
+#include "app/features/EmbossCheck.h"
+#include "app/features/FinishCommands.h"
+#include "app/features/PrintFixes.h"
+#include "app/features/SplitPicking.h"
+
+namespace Quarvel {
+
+void installFeatureHooks(CommandHooks& hooks) {
+    hooks.pickForSplit = pickForSplit;
+    hooks.dragSplit = [](const Editor& editor, TolvaKernel::Vec2 at, int edge, bool anyEdge) {
+        return splitCutHit(editor, edge, anyEdge, at);
+    };
+    hooks.dragSplitLockOverride = dragSplitLock;
+    hooks.toggleWaveDrop = toggleWaveDrop;
+    hooks.layOnFace = layOnFace;
+    hooks.startTexture = startTexture;
+    hooks.startSurfaceWaves = startSurfaceWaves;
+    hooks.startBrimEars = startBrimEars;
+    hooks.startLayOnFace = startLayOnFace;
+    hooks.arrangeOnBed = arrangeOnBed;
+    hooks.startDataBody = startDataBody;
+    hooks.draftDataTable = draftDataTable;
+    hooks.dataBodyEstimate = dataBodyEstimate;
+    hooks.facesUnderWaveDrops = facesUnderWaveDrops;
+    hooks.embossStrokeCheck = embossStrokeCheck;
+    hooks.sidewaysHoleFixes = sidewaysHoleFixes;
+    hooks.bedFilletFixes = bedFilletFixes;
+    hooks.thickenWallFix = thickenWallFix;
+    hooks.widenGapFix = widenGapFix;
+    hooks.thickenWall = thickenWall;
+    hooks.widenGap = widenGap;
+    hooks.makeTeardrop = makeTeardrop;
+    hooks.chamferBedFillet = chamferBedFillet;
+}
+
+} // namespace Quarvel
