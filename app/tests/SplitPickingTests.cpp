@@ -177,12 +177,19 @@ TEST(SplitPicking, NothingIsHitWhileThePiecesAreShownApart) {
     EXPECT_EQ(s.split().curves, (CurveRef{s.sketch, {s.left, s.right}}));
 }
 
-TEST(SplitPicking, APressOnALockCentreDragsItAlongItsEdge) {
+// The split with its one lock shown, and the viewport's input.
+struct OneLockInView {
     SplitView s;
-    const SplitLayout layout = oneLock(s);
-    s.show(layout);
-    ViewportInput input(s.editor());
-    const Vec2 centre = s.at(layout.locks[0].centre);
+    SplitLayout layout = oneLock(s);
+    ViewportInput input{s.editor()};
+    OneLockInView() { s.show(layout); }
+    Vec2 centre() { return s.at(layout.locks[0].centre); }
+};
+
+TEST(SplitPicking, APressOnALockCentreDragsItAlongItsEdge) {
+    OneLockInView v;
+    auto& [s, layout, input] = v;
+    const Vec2 centre = v.centre();
     input.pressed(centre);
     EXPECT_EQ(s.editor().lockDrag.get(), (LockDrag{0, 0}));
     EXPECT_TRUE(s.split().overrides.empty());
@@ -200,23 +207,18 @@ TEST(SplitPicking, APressOnALockCentreDragsItAlongItsEdge) {
 }
 
 TEST(SplitPicking, AClickOnALockCentreOnlySelectsIt) {
-    SplitView s;
-    const SplitLayout layout = oneLock(s);
-    s.show(layout);
-    ViewportInput input(s.editor());
-    const Vec2 centre = s.at(layout.locks[0].centre);
-    input.pressed(centre);
-    input.released(centre, {});
+    OneLockInView v;
+    auto& [s, layout, input] = v;
+    input.pressed(v.centre());
+    input.released(v.centre(), {});
     EXPECT_TRUE(s.split().overrides.empty());
     EXPECT_EQ(s.editor().command.get()->selectedLock, 1);
     EXPECT_EQ(s.editor().lockDrag.get(), std::nullopt);
 }
 
 TEST(SplitPicking, DeleteRemovesTheSelectedLockBeforeTheSelection) {
-    SplitView s;
-    const SplitLayout layout = oneLock(s);
-    s.show(layout);
-    ViewportInput input(s.editor());
+    OneLockInView v;
+    auto& [s, layout, input] = v;
     s.editor().command.modify([](std::optional<Command>& c) { c->selectedLock = 1; });
     EXPECT_TRUE(input.keyPressed(ViewportInput::Key::erase, ""));
     EXPECT_EQ(s.split().overrides, (std::vector<Split::LockOverride>{{0, 0.5, Change::remove()}}));
