@@ -13,35 +13,14 @@
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
 #include "app/inspector/EditorPanel.h"
+#include "app/inspector/FormParts.h"
 #include "app/panels/InspectorModel.h"
 
 namespace Quarvel {
 
 namespace {
 
-constexpr int iconSize = 16;
-const QColor failureColor(255, 59, 48), warningColor(255, 149, 0);
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-// A label with a symbol before it, wrapping onto as many lines as it needs.
-QWidget* symbolLabel(const std::string& symbol, const QString& text, std::optional<QColor> color, QWidget* parent) {
-    auto* line = new QWidget(parent);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    if (!symbol.empty()) {
-        auto* icon = new QLabel(line);
-        icon->setPixmap(symbolIcon(symbol).pixmap(iconSize, iconSize));
-        row->addWidget(icon, 0, Qt::AlignTop);
-    }
-    auto* label = new QLabel(text, line);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.value_or(palette.color(QPalette::PlaceholderText)));
-    label->setPalette(palette);
-    row->addWidget(label, 1);
-    return line;
-}
 
 class InspectorForm final : public EditorPanel {
 public:
@@ -102,9 +81,10 @@ private:
         const TolvaCore::FeatureStatus status = editor().status(id);
         using Status = TolvaCore::FeatureStatus;
         if (const auto* failed = std::get_if<Status::Failed>(&status.value))
-            form->addRow(symbolLabel("xmark.octagon.fill", qs(failed->message), failureColor, section));
+            form->addRow(symbolLabel("xmark.octagon.fill", qs(failed->message), FormColors::failure, section));
         else if (const auto* warning = std::get_if<Status::Warning>(&status.value))
-            form->addRow(symbolLabel("exclamationmark.triangle.fill", qs(warning->message), warningColor, section));
+            form->addRow(
+                symbolLabel("exclamationmark.triangle.fill", qs(warning->message), FormColors::warning, section));
         auto* suppressed = new QCheckBox(tr("Suppressed"), section);
         suppressed->setChecked(feature.suppressed);
         connect(suppressed, &QCheckBox::toggled, this,

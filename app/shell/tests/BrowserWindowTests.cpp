@@ -1,5 +1,7 @@
 // The browser, the timeline and the inspector in a real window, driven by mouse and keys.
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
+#include "app/shell/Ribbon.h"
+#include "app/shell/RibbonButton.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/document/Extrude.h"
 
@@ -85,7 +89,27 @@ struct WindowFixture : ::testing::Test {
         return found;
     }
     const TolvaCore::Project& document() { return window->document(); }
+    /// The shown widget of that accessible name; rebuilt panels show their widgets a turn later.
+    template <class W = QWidget>
+    W* named(const QString& name) {
+        W* found = nullptr;
+        waitFor([&] {
+            for (W* widget : window->findChildren<W*>())
+                if (widget->accessibleName() == name && widget->isVisible()) found = widget;
+            return found != nullptr;
+        });
+        return found;
+    }
+    QLabel* labelNamed(const QString& objectName) { return window->findChild<QLabel*>(objectName); }
 };
+
+// Types into a field and ends the edit with Return.
+void enter(QLineEdit* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
 
 TEST_F(WindowFixture, ABodyIsRenamedByTypingAndHiddenByItsEye) {
     auto* row = window->findChild<QWidget*>(QStringLiteral("BodyRow"));
@@ -155,6 +179,45 @@ TEST_F(WindowFixture, TheInspectorFollowsTheSelectedPlane) {
     screenshot(window.get(), "plane-selected");
     QTest::mouseClick(create, Qt::LeftButton);
     EXPECT_TRUE(window->editor().command.get() || window->editor().mode->is<EditorMode::Sketch>());
+}
+
+TEST_F(WindowFixture, TheFitPanelOpensFromTheRibbonTakesTheOffsetAndStartsAfreshEachTime) {
+    window->editor().ribbonTab = RibbonTab::analyse;
+    ASSERT_TRUE(waitFor([&] { return window->ribbon().button("Fit") != nullptr; }));
+    QTest::mouseClick(window->ribbon().button("Fit")->face(), Qt::LeftButton);
+    auto* panel = window->findChild<QWidget*>(QStringLiteral("FitPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible() && named<QLineEdit>("Printer offset"); }));
+    EXPECT_EQ(labelNamed("gap:Slide")->text(), "0.2 mm");
+
+    enter(named<QLineEdit>("Printer offset"), "-0.2");
+    EXPECT_EQ(document().fitSettings().offset, -0.2);
+    ASSERT_TRUE(waitFor([&] { return labelNamed("gap:Slide") && labelNamed("gap:Slide")->text() == "0 mm"; }));
+    EXPECT_EQ(labelNamed("gap:Loose")->text(), "0.1 mm");
+    EXPECT_EQ(labelNamed("gap:Print-in-place")->text(), "0.2 mm");
+    enter(named<QLineEdit>("Printer offset"), "inf");
+    EXPECT_EQ(document().fitSettings().offset, -0.2);
+
+    QTest::mouseClick(named<QToolButton>("From a printed Fit test"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return labelNamed("FitTestResult") != nullptr; }));
+    EXPECT_EQ(labelNamed("FitTestResult")->text(), "Hole 2 has 0.2 mm a side: offset 0 mm");
+    auto* hole = named<QComboBox>("Hole");
+    // The arrow keys step through a closed menu's choices.
+    hole->setFocus();
+    QTest::keyClick(hole, Qt::Key_Up);
+    ASSERT_TRUE(waitFor([&] { return labelNamed("FitTestResult")->text().startsWith("Hole 1"); }));
+    enter(named<QLineEdit>("First gap"), "-0.5");
+    ASSERT_TRUE(waitFor([&] { return labelNamed("FitTestResult")->text().endsWith("offset -0.7 mm"); }));
+    screenshot(panel, "fit-panel");
+    QTest::mouseClick(named<QPushButton>("Set"), Qt::LeftButton);
+    EXPECT_EQ(document().fitSettings().offset, -0.5);
+
+    QTest::mouseClick(named<QToolButton>("Close"), Qt::LeftButton);
+    EXPECT_FALSE(window->editor().fitPanelOpen.get());
+    ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+    QTest::mouseClick(window->ribbon().button("Fit")->face(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    EXPECT_FALSE(labelNamed("FitTestResult"));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The inspector's number field and result pickers under real key and mouse input.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "app/inspector/FitRowWidget.h"
 #include "app/inspector/NumberField.h"
 
 namespace Quarvel {
@@ -92,6 +94,28 @@ TEST(NumberField, FollowsAGermanLocale) {
     host.type("1.234,5");
     QTest::keyClick(host.field->field(), Qt::Key_Return);
     EXPECT_EQ(host.value, 1234.5);
+}
+
+TEST(FitRowWidget, ShowsTheCaptionOfAChosenFitOnlyAndReportsChoices) {
+    QWidget window;
+    auto* row = new FitRowWidget(&window);
+    std::vector<int> chosen;
+    const auto make = [&](int selected, std::optional<std::string> caption) {
+        return FitRow{{"Fit", {"Custom", "Exact", "Press"}, selected, false, [&](int i) { chosen.push_back(i); }},
+                      std::move(caption)};
+    };
+    row->showRow(make(0, std::nullopt));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(row->caption()->isVisible());
+    EXPECT_EQ(row->picker()->currentText(), "Custom");
+    row->picker()->setFocus();
+    QTest::keyClick(row->picker(), Qt::Key_Down);
+    EXPECT_EQ(chosen, std::vector<int>{1});
+    row->showRow(make(1, "0 mm all round. Comes out at the size typed."));
+    EXPECT_TRUE(row->caption()->isVisible());
+    EXPECT_EQ(row->caption()->text(), "0 mm all round. Comes out at the size typed.");
+    EXPECT_EQ(row->picker()->currentIndex(), 1);
 }
 
 } // namespace
