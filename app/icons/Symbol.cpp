@@ -836,4 +836,16 @@ void drawSymbol(QPainter& painter, std::string_view name, const QRectF& box) {
     painter.restore();
 }
 
+QPixmap symbolPixmap(std::string_view name, const QColor& color, int side, qreal ratio) {
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(color);
+    painter.setBrush(color);
+    drawSymbol(painter, name, QRectF(0, 0, side, side));
+    return pixmap;
+}
+
 } // namespace Quarvel

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QRectF>
 
 #include "app/icons/GlyphPaths.h"
@@ -23,5 +25,9 @@ QIcon symbolIcon(std::string_view name);
 /// Paints the symbol, or the placeholder, in the painter's pen colour, scaled into the largest
 /// square centred in `box`.
 void drawSymbol(QPainter& painter, std::string_view name, const QRectF& box);
+
+/// The symbol in one colour on a clear square of `side` points, at the screen's `ratio`: the
+/// icons of warnings and failures, which keep their colour whatever the palette.
+QPixmap symbolPixmap(std::string_view name, const QColor& color, int side, qreal ratio);
 
 } // namespace Quarvel

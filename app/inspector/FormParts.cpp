@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 
 #include "app/icons/Symbol.h"
 
@@ -42,15 +41,7 @@ QWidget* symbolLabel(const std::string& symbol, const QString& text, std::option
     const QColor shown = color.value_or(label->palette().color(QPalette::PlaceholderText));
     if (!symbol.empty()) {
         auto* icon = new QLabel(line);
-        QPixmap pixmap(iconSize, iconSize);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(shown);
-        painter.setBrush(shown);
-        drawSymbol(painter, symbol, QRectF(0, 0, iconSize, iconSize));
-        painter.end();
-        icon->setPixmap(pixmap);
+        icon->setPixmap(symbolPixmap(symbol, shown, iconSize, line->devicePixelRatioF()));
         icon->setAccessibleName(QString::fromStdString(symbol));
         row->addWidget(icon, 0, Qt::AlignTop);
     }

@@ -48,18 +48,6 @@ void setBold(QWidget& widget, bool bold) {
     widget.setFont(font);
 }
 
-QPixmap symbolPixmap(const std::string& name, const QColor& color, qreal ratio) {
-    QPixmap pixmap(QSize(symbolSize, symbolSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(color);
-    painter.setBrush(color);
-    drawSymbol(painter, name, QRectF(0, 0, symbolSize, symbolSize));
-    return pixmap;
-}
-
 // A row's content keeps `rowInset` from its sides; inner groups pass 0.
 QHBoxLayout* rowLayout(QWidget* widget, int inset = rowInset) {
     auto* layout = new QHBoxLayout(widget);
@@ -356,7 +344,7 @@ public:
         label_->setText(text(r->text));
         setTextColor(*label_, color);
         icon_->setVisible(warning);
-        if (warning) icon_->setPixmap(symbolPixmap("exclamationmark.triangle", color, devicePixelRatioF()));
+        if (warning) icon_->setPixmap(symbolPixmap("exclamationmark.triangle", color, symbolSize, devicePixelRatioF()));
         setAccessibleName(text(r->text));
         return true;
     }
@@ -395,7 +383,7 @@ QWidget* symbolLabel(const std::string& symbol, const std::string& message, cons
     auto* widget = new QWidget(parent);
     auto* layout = rowLayout(widget, 0);
     auto* icon = new QLabel(widget);
-    icon->setPixmap(symbolPixmap(symbol, color, widget->devicePixelRatioF()));
+    icon->setPixmap(symbolPixmap(symbol, color, symbolSize, widget->devicePixelRatioF()));
     auto* label = new QLabel(text(message), widget);
     label->setWordWrap(true);
     setTextColor(*label, color);
