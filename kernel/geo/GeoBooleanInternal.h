@@ -6,7 +6,8 @@
 namespace TolvaKernel::geo {
 
 /// A checked copy of an input mesh, every triangle tagged with operand `origin` (throws the
-/// mesh's status as a GeoFailure when it is not a closed, oriented, index-manifold mesh).
+/// mesh's status as a GeoFailure when it is not a closed, oriented, index-manifold mesh). Solids
+/// touching along an edge or at a point in one mesh are separated first (separateNonManifold).
 TaggedMesh taggedMesh(const GeoMeshIn* mesh, uint32_t origin);
 
 /// A newly allocated result record holding `mesh`; the caller frees it with geo_mesh_free.

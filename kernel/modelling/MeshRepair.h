@@ -3,6 +3,7 @@
 // control their winding. Each works in place on a body's points, triangles and face numbers;
 // faces and wires are left alone.
 #include "kernel/core/Body.h"
+#include "kernel/core/NonManifold.h"
 
 namespace TolvaKernel {
 
@@ -11,13 +12,9 @@ namespace TolvaKernel {
 void weldPoints(Body& body, double tolerance);
 
 /// Closes cracks: welds at the model's scale, cancels coincident triangles of opposite winding,
-/// splits T-junctions on open edges (at most 8 rounds), then separates non-manifold edges. May
-/// leave the body open or crowded; the caller checks.
+/// splits T-junctions on open edges (at most 8 rounds), then separates non-manifold edges
+/// (separateNonManifold). May leave the body open or crowded; the caller checks.
 void repairMesh(Body& body);
-
-/// Pairs the sheets round edges shared by an even number (four or more) of triangles and gives
-/// every further fan of triangles at a vertex its own copy of the point.
-void separateNonManifold(Body& body);
 
 /// One consistent winding across shared edges (each component takes the winding of its first
 /// triangle), then the whole body turned so its signed volume is not negative.

@@ -471,9 +471,11 @@ bool collapseFlatVertices(TaggedMesh& m, double tol, Marks& active, std::vector<
     std::vector<uint32_t> distance; // from the first point looked at, as the pass began
     size_t deciding = 0;
     for (uint32_t v = 0; v < m.points.size(); ++v) deciding += decides(v, active[v]);
-    if (deciding >= fewestCollapsedInTurns) {
-        uint32_t first = 0; // an active point of a triangle: an earlier pass may have left some without
-        while (!active[first] || adj.of(first).empty()) ++first;
+    // An active point of a triangle: an earlier pass may have left some without, or every one.
+    uint32_t first = 0;
+    if (deciding >= fewestCollapsedInTurns)
+        while (first < m.points.size() && (!active[first] || adj.of(first).empty())) ++first;
+    if (deciding >= fewestCollapsedInTurns && first < m.points.size()) {
         std::vector<uint32_t> queue{first};
         distance.assign(m.points.size(), UINT32_MAX);
         distance[first] = 0;
