@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/icons/Symbol.h"
+#include "app/shell/FloatingParts.h"
 
 namespace Quarvel {
 
@@ -20,9 +21,7 @@ constexpr double cornerRadius = 16;
 // Faces turned away from the eye are darker and their labels fainter.
 constexpr double shadeBase = 0.8, shadeByDepth = 0.17, labelBase = 0.25, labelByDepth = 0.6;
 constexpr double labelMargin = 12; // points kept clear across a face, both sides together
-constexpr double labelSize = 0.105, edgeOpacity = 0.7, hoverOpacity = 0.55, glassOpacity = 0.55;
-// A faint rim, so the pane reads over a background of nearly its own colour.
-constexpr double rimOpacity = 0.25;
+constexpr double labelSize = 0.105, edgeOpacity = 0.7, hoverOpacity = 0.55;
 
 QPolygonF polygon(const std::array<TolvaKernel::Vec2, 4>& points) {
     QPolygonF out;
@@ -90,16 +89,9 @@ void ViewCube::cameraChanged() {
 }
 
 void ViewCube::paintEvent(QPaintEvent*) {
+    paintGlass(*this, cornerRadius);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The glass: a translucent rounded pane (no blur behind widgets here).
-    QColor glass = palette().color(QPalette::Window);
-    glass.setAlphaF(glassOpacity);
-    QColor rim = palette().color(QPalette::PlaceholderText);
-    rim.setAlphaF(rimOpacity);
-    p.setPen(QPen(rim, 1));
-    p.setBrush(glass);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 
     p.translate(padding, padding);
     QColor edge = palette().color(QPalette::PlaceholderText);

@@ -9,6 +9,7 @@
 
 #include "app/shell/CanvasInputs.h"
 #include "app/shell/ViewCube.h"
+#include "app/shell/ViewOptionsPanel.h"
 
 namespace Quarvel {
 
@@ -36,6 +37,7 @@ Viewport::Viewport(std::shared_ptr<Editor> editor, CommandLayer& commands, QWidg
     canvas_ = new CanvasInputs(editor_, this);
     viewCube_ = new ViewCube(editor_, this);
     viewCube_->place();
+    viewOptions_ = new ViewOptionsPanel(editor_, this);
 }
 
 Viewport::~Viewport() {
@@ -78,6 +80,7 @@ void Viewport::resizeGL(int, int) { input_.resized(width(), height()); }
 void Viewport::resizeEvent(QResizeEvent* event) {
     QOpenGLWidget::resizeEvent(event);
     viewCube_->place();
+    viewOptions_->place();
 }
 
 void Viewport::mousePressEvent(QMouseEvent* event) {

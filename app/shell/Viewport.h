@@ -14,6 +14,7 @@ namespace Quarvel {
 
 class CanvasInputs;
 class ViewCube;
+class ViewOptionsPanel;
 
 class Viewport final : public QOpenGLWidget {
 public:
@@ -25,6 +26,7 @@ public:
     /// The value boxes and the sketch's heads-up row over the view.
     CanvasInputs* canvasInputs() { return canvas_; }
     ViewCube* viewCube() { return viewCube_; }
+    ViewOptionsPanel* viewOptions() { return viewOptions_; }
 
 protected:
     void initializeGL() override;
@@ -49,6 +51,7 @@ private:
     QLabel* notice_ = nullptr;
     CanvasInputs* canvas_ = nullptr;
     ViewCube* viewCube_ = nullptr;
+    ViewOptionsPanel* viewOptions_ = nullptr;
     QPointF lastPoint_;
     std::vector<std::pair<const void*, uint64_t>> subscriptions_;
 };

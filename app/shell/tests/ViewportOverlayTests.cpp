@@ -1,22 +1,38 @@
 // What floats over the 3D view, driven by real mouse and key events in a shown window: the view
-// cube in the top-right corner, the sketch's heads-up row beside a line being drawn and the value
-// box of an open extrude. The pictures are kept for a look in the temporary folder.
+// cube in the top-right corner, the sketch's heads-up row beside a line being drawn, the value
+// box of an open extrude, and the view options panel with the print check in the bottom-left
+// corner. The pictures are kept for a look in the temporary folder.
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "app/commands/CanvasFields.h"
 #include "app/commands/CommandStarts.h"
+#include "app/inspector/NumberField.h"
+#include "app/shell/FloatingParts.h"
+#include "app/shell/InstalledHooks.h"
+#include "app/shell/PrintCheckPanel.h"
 #include "app/shell/CanvasInputs.h"
 #include "app/shell/ValueBox.h"
 #include "app/shell/ViewCube.h"
+#include "app/shell/ViewOptionsPanel.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Viewport.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "app/viewport/CanvasLayout.h"
+#include "core/document/Extrude.h"
+#include "core/document/Hole.h"
+#include "core/document/Primitive.h"
 #include "core/sketch/Sketch.h"
 
 namespace Quarvel {
@@ -183,6 +199,231 @@ TEST(CanvasInputs, AnExtrudeShowsItsArrowAndAValueBoxThatTakesArithmetic) {
     away.rotation = Camera::rotationLookingFrom({0, 0, -1});
     editor.camera = away;
     EXPECT_TRUE(waitFor([&] { return canvas.box(ValueKey::extrudeDistance) == nullptr; }));
+}
+
+// The settings the print check measures against are kept for the next window: each test starts
+// from the defaults and leaves them so.
+struct DefaultPrintSettings {
+    Editor& editor;
+    explicit DefaultPrintSettings(Editor& e) : editor(e) { editor.setPrintSettings(TolvaCore::PrintSettings{}); }
+    ~DefaultPrintSettings() { editor.setPrintSettings(TolvaCore::PrintSettings{}); }
+};
+
+/// Clicks into the field, types over its text and presses Return.
+void typeInto(NumberField& field, const char* text) {
+    QTest::mouseClick(field.field(), Qt::LeftButton);
+    field.field()->selectAll();
+    QTest::keyClicks(field.field(), text);
+    QTest::keyClick(field.field(), Qt::Key_Return);
+}
+
+/// The rectangle from (-10, -5) to (10, 5) extruded 10 mm, and the body's id.
+std::pair<TolvaCore::Project, UUID> extrudedBlock() {
+    TolvaCore::Project project;
+    const UUID sketch = project.append(TolvaCore::Sketch{TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+                                                         TolvaCore::Sketch::rectangle({-10, -5}, {10, 5})});
+    const UUID body = project.append(TolvaCore::Extrude{sketch, {{0, 0}}, {}, 10, false});
+    return {project, body};
+}
+
+std::vector<QPushButton*> buttonsTitled(QWidget& in, const QString& title) {
+    std::vector<QPushButton*> found;
+    for (QPushButton* b : in.findChildren<QPushButton*>())
+        if (b->text() == title && b->isVisible()) found.push_back(b);
+    return found;
+}
+
+TEST(ViewOptionsPanel, SitsBottomLeftWithARowPerAidThatTunesOrHidesIt) {
+    ShownWindow w(extrudedBlock().first);
+    if (!w.drawn()) GTEST_SKIP() << "no OpenGL 3.3 here";
+    Editor& editor = w.editor();
+    DefaultPrintSettings defaults(editor);
+    Viewport& view = w.view();
+    ViewOptionsPanel& panel = *view.viewOptions();
+    EXPECT_FALSE(panel.isVisible());
+
+    // The aids as the ribbon switches them on; the print check through its shortcut.
+    editor.showOverhangs = true;
+    editor.showLayers = true;
+    editor.section = SectionView{TolvaCore::StandardPlane::xz, 0, false};
+    QTest::keyClick(w.window.get(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(editor.printCheck.get());
+    ASSERT_TRUE(waitFor([&] { return editor.printReport->has_value(); }));
+    ASSERT_TRUE(panel.isVisible());
+    for (QWidget* row :
+         {static_cast<QWidget*>(panel.printCheckPanel()), panel.overhangRow(), panel.layerRow(), panel.sectionRow()})
+        EXPECT_TRUE(row->isVisible());
+    EXPECT_FALSE(panel.noticeRow()->isVisible());
+    EXPECT_FALSE(panel.fitPlace()->isVisible());
+    EXPECT_TRUE(waitFor([&] {
+        return panel.x() == ViewOptionsPanel::margin &&
+               panel.geometry().bottom() == view.height() - 1 - ViewOptionsPanel::margin;
+    }));
+    w.save(*w.window, "view-options.png");
+    w.save(panel, "view-options-panel.png");
+
+    typeInto(*panel.overhangField(), "5");
+    EXPECT_EQ(editor.overhangLimit.get(), 10);
+    EXPECT_EQ(panel.overhangField()->field()->text(), "10");
+    typeInto(*panel.overhangField(), "95");
+    EXPECT_EQ(editor.overhangLimit.get(), 89);
+    // Both layer fields edit the one layer height.
+    typeInto(*panel.layerField(), "0.5");
+    EXPECT_DOUBLE_EQ(editor.printSettings()->layer, 0.32);
+    EXPECT_EQ(panel.printCheckPanel()->layerField()->field()->text(), "0.32");
+
+    EXPECT_EQ(panel.planeButton(0)->text(), "XY");
+    EXPECT_EQ(panel.planeButton(1)->text(), "XZ");
+    EXPECT_EQ(panel.planeButton(2)->text(), "YZ");
+    EXPECT_TRUE(panel.planeButton(1)->isChecked());
+    QTest::mouseClick(panel.planeButton(2), Qt::LeftButton);
+    typeInto(*panel.offsetField(), "-12.5");
+    QTest::mouseClick(panel.flipButton(), Qt::LeftButton);
+    EXPECT_EQ(editor.section.get(), (SectionView{TolvaCore::StandardPlane::yz, -12.5, true}));
+    EXPECT_TRUE(panel.planeButton(2)->isChecked());
+    QTest::mouseClick(panel.flipButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor.section->value().flipped);
+    EXPECT_EQ(panel.flipButton()->accessibleName(), "Flip");
+
+    // The fit panel's place, while the fit panel is open.
+    editor.fitPanelOpen = true;
+    EXPECT_TRUE(panel.fitPlace()->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(panel.fitPlace())->text(), "The fit panel is not part of this build yet.");
+    editor.fitPanelOpen = false;
+
+    // Each row goes with its aid; the panel with its last row.
+    QTest::mouseClick(panel.hideOverhangs(), Qt::LeftButton);
+    EXPECT_FALSE(editor.showOverhangs.get());
+    EXPECT_FALSE(panel.overhangRow()->isVisible());
+    QTest::mouseClick(panel.hideLayers(), Qt::LeftButton);
+    EXPECT_FALSE(editor.showLayers.get());
+    QTest::mouseClick(panel.hideSection(), Qt::LeftButton);
+    EXPECT_EQ(editor.section.get(), std::nullopt);
+    EXPECT_TRUE(panel.isVisible());
+    QTest::mouseClick(panel.printCheckPanel()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor.printCheck.get());
+    EXPECT_FALSE(editor.printReport->has_value());
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST(ViewOptionsPanel, NamesTheBodyTooBigForTheBedAndSplitsIt) {
+    installCommandHooks();
+    TolvaCore::Project project;
+    const auto box = [&](TolvaKernel::Vec3 size, TolvaKernel::Vec2 at, const char* name) {
+        const UUID id = project.append(TolvaCore::Primitive{
+            {TolvaCore::Primitive::Kind::Box{size}}, TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy), at});
+        project.bodies[id].name = name;
+        return id;
+    };
+    box({300, 20, 10}, {0, 0}, "Rail");
+    const UUID bracket = box({20, 20, 260}, {0, 60}, "Bracket");
+    ShownWindow w(project);
+    if (!w.drawn()) GTEST_SKIP() << "no OpenGL 3.3 here";
+    Editor& editor = w.editor();
+    DefaultPrintSettings defaults(editor);
+    auto mk4 = editor.printSettings().get();
+    mk4.printer = "prusa-mk4";
+    editor.setPrintSettings(mk4);
+    ViewOptionsPanel& panel = *w.view().viewOptions();
+    EXPECT_FALSE(panel.isVisible());
+    editor.showBed = true;
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.noticeText()->text(), "Bracket is too big for the Prusa MK4");
+    w.save(*w.window, "over-bed.png");
+    QTest::mouseClick(panel.splitButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor.command->has_value());
+    EXPECT_EQ(editor.command->value().draft->operation.get<TolvaCore::Split>().body, bracket);
+    // No notice while a command is open.
+    EXPECT_FALSE(panel.noticeRow()->isVisible());
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST(PrintCheckPanel, EditsItsSettingsListsTheSpotsAndOffersTheirFixes) {
+    installCommandHooks();
+    auto [project, body] = extrudedBlock();
+    project.bodies[body].name = "Block";
+    ShownWindow w(project);
+    if (!w.drawn()) GTEST_SKIP() << "no OpenGL 3.3 here";
+    Editor& editor = w.editor();
+    DefaultPrintSettings defaults(editor);
+    QTest::keyClick(w.window.get(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return !editor.printChecking.get(); }));
+    PrintCheckPanel& check = *w.view().viewOptions()->printCheckPanel();
+    ASSERT_TRUE(check.isVisible());
+    EXPECT_FALSE(check.spinner()->isVisible());
+
+    // Each edit checks again: the spinner turns until the new report is in.
+    typeInto(*check.bridgeField(), "500");
+    EXPECT_EQ(editor.printSettings()->bridge, 200);
+    EXPECT_TRUE(check.spinner()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !check.spinner()->isVisible(); }));
+    QTest::mouseClick(check.nozzlePicker(), Qt::LeftButton);
+    QTest::keyClick(check.nozzlePicker()->view(), Qt::Key_Up);
+    QTest::keyClick(check.nozzlePicker()->view(), Qt::Key_Return);
+    EXPECT_EQ(editor.printSettings()->nozzle, 0.25);
+    EXPECT_EQ(check.nozzlePicker()->currentText(), "0.25 mm");
+    typeInto(*check.layerField(), "0.3");
+    EXPECT_DOUBLE_EQ(editor.printSettings()->layer, 0.2);
+    ASSERT_TRUE(waitFor([&] { return !editor.printChecking.get(); }));
+    EXPECT_EQ(check.footnote()->text().toStdString(),
+              "Walls under 0.19 mm and gaps under 0.12 mm across, or under one layer up and down, will not print. "
+              "Bridges over 200 mm sag; steps under one layer barely show.");
+    // Wrapped, never cut short.
+    EXPECT_GT(check.footnote()->height(), 2 * check.footnote()->fontMetrics().height());
+
+    // A report as the check gives it: a thin wall on the block's top and six more spots.
+    const auto spot = [&](TolvaCore::PrintIssue::Kind kind, int id) {
+        TolvaCore::PrintSpot s;
+        s.id = id;
+        s.kind = kind;
+        s.body = body;
+        s.centre = {2, 1, 10};
+        s.normal = {0, 0, 1};
+        s.value = 0.1;
+        return s;
+    };
+    TolvaCore::PrintReport report;
+    report.spots.push_back(spot(TolvaCore::PrintIssue::Kind::tooThin, 0));
+    for (int i = 1; i < 6; ++i) report.spots.push_back(spot(TolvaCore::PrintIssue::Kind::longBridge, i));
+    editor.printReport = report;
+    EXPECT_EQ(check.spotScroller(), nullptr);
+    // New rows show once their events have run.
+    EXPECT_TRUE(waitFor([&] { return buttonsTitled(check, "Show").size() == 6u; }));
+    w.save(*w.view().viewOptions(), "print-check-six.png");
+    report.spots.push_back(spot(TolvaCore::PrintIssue::Kind::gapTight, 6));
+    editor.printReport = report;
+    ASSERT_NE(check.spotScroller(), nullptr);
+    EXPECT_EQ(check.spotScroller()->height(), PrintCheckPanel::spotsHeight);
+    EXPECT_TRUE(waitFor([&] { return buttonsTitled(*check.spotScroller()->widget(), "Show").size() == 7u; }));
+    w.save(*w.window, "print-check-window.png");
+    w.save(*w.view().viewOptions(), "print-check-seven.png");
+
+    const Camera before = editor.camera;
+    QTest::mouseClick(buttonsTitled(check, "Show").front(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return editor.camera->target != before.target; }));
+    ASSERT_EQ(buttonsTitled(check, "Thicken").size(), 1u);
+    QTest::mouseClick(buttonsTitled(check, "Thicken").front(), Qt::LeftButton);
+    ASSERT_TRUE(editor.command->has_value());
+    EXPECT_EQ(editor.command->value().kind, Command::Kind::offsetFaces);
+    editor.cancelCommand();
+
+    // A round-topped hole lying on its side, as the regeneration reports it.
+    editor.updateProject([](TolvaCore::Project& p) {
+        TolvaCore::Hole hole =
+            TolvaCore::Hole::make(TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xz), {{0, 5}});
+        hole.roof = TolvaCore::Hole::Roof::round;
+        p.append(hole, "Hole 1");
+    });
+    ASSERT_TRUE(waitFor([&] { return !editor.regenerating.get(); }));
+    const UUID hole = editor.project->features.back().id;
+    TolvaCore::RegenResult result = editor.result;
+    result.sidewaysHoles[hole] = 3;
+    editor.result = result;
+    ASSERT_TRUE(waitFor([&] { return buttonsTitled(check, "Make Teardrop").size() == 1u; }));
+    w.save(*w.view().viewOptions(), "print-check-hole.png");
+    QTest::mouseClick(buttonsTitled(check, "Make Teardrop").front(), Qt::LeftButton);
+    EXPECT_EQ(editor.project.get()[hole]->operation.get<TolvaCore::Hole>().roof, TolvaCore::Hole::Roof::teardrop);
+    EXPECT_EQ(editor.message.get(), "Hole 1 has a pointed top now: it prints without support.");
 }
 
 } // namespace
