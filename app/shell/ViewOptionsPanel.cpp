@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,7 +66,15 @@ ViewOptionsPanel::ViewOptionsPanel(std::shared_ptr<Editor> editor, QWidget* view
     buildSection();
 
     const Editor& e = *editor_;
-    const auto later = [this] { refresh(); };
+    // One refresh after a burst of changes, once the event that made them is over.
+    const auto later = [this] {
+        if (refreshPending_) return;
+        refreshPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshPending_ = false;
+            refresh();
+        });
+    };
     watch_.watch(e.showBed, later);
     watch_.watch(e.command, later);
     watch_.watch(e.fitPanelOpen, later);

@@ -26,7 +26,8 @@ public:
     static constexpr int margin = 12;
 
     ViewOptionsPanel(std::shared_ptr<Editor> editor, QWidget* viewport);
-    /// Follows the editor: which rows show and what they hold.
+    /// Follows the editor: which rows show and what they hold. Changes of the editor ask for it
+    /// once the event loop is back.
     void refresh();
     /// Moves to the viewport's bottom-left corner.
     void place();
@@ -70,6 +71,7 @@ private:
     NumberField *overhangField_ = nullptr, *layerField_ = nullptr, *offsetField_ = nullptr;
     QButtonGroup* planes_ = nullptr;
     QToolButton *flip_ = nullptr, *hideOverhangs_ = nullptr, *hideLayers_ = nullptr, *hideSection_ = nullptr;
+    bool refreshPending_ = false;
     EditorWatch watch_;
 };
 

@@ -248,8 +248,7 @@ TEST(ViewOptionsPanel, SitsBottomLeftWithARowPerAidThatTunesOrHidesIt) {
     editor.section = SectionView{TolvaCore::StandardPlane::xz, 0, false};
     QTest::keyClick(w.window.get(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(editor.printCheck.get());
-    ASSERT_TRUE(waitFor([&] { return editor.printReport->has_value(); }));
-    ASSERT_TRUE(panel.isVisible());
+    ASSERT_TRUE(waitFor([&] { return editor.printReport->has_value() && panel.isVisible(); }));
     for (QWidget* row :
          {static_cast<QWidget*>(panel.printCheckPanel()), panel.overhangRow(), panel.layerRow(), panel.sectionRow()})
         EXPECT_TRUE(row->isVisible());
@@ -270,7 +269,7 @@ TEST(ViewOptionsPanel, SitsBottomLeftWithARowPerAidThatTunesOrHidesIt) {
     // Both layer fields edit the one layer height.
     typeInto(*panel.layerField(), "0.5");
     EXPECT_DOUBLE_EQ(editor.printSettings()->layer, 0.32);
-    EXPECT_EQ(panel.printCheckPanel()->layerField()->field()->text(), "0.32");
+    EXPECT_TRUE(waitFor([&] { return panel.printCheckPanel()->layerField()->field()->text() == "0.32"; }));
 
     EXPECT_EQ(panel.planeButton(0)->text(), "XY");
     EXPECT_EQ(panel.planeButton(1)->text(), "XZ");
@@ -280,21 +279,21 @@ TEST(ViewOptionsPanel, SitsBottomLeftWithARowPerAidThatTunesOrHidesIt) {
     typeInto(*panel.offsetField(), "-12.5");
     QTest::mouseClick(panel.flipButton(), Qt::LeftButton);
     EXPECT_EQ(editor.section.get(), (SectionView{TolvaCore::StandardPlane::yz, -12.5, true}));
-    EXPECT_TRUE(panel.planeButton(2)->isChecked());
+    EXPECT_TRUE(waitFor([&] { return panel.planeButton(2)->isChecked(); }));
     QTest::mouseClick(panel.flipButton(), Qt::LeftButton);
     EXPECT_FALSE(editor.section->value().flipped);
     EXPECT_EQ(panel.flipButton()->accessibleName(), "Flip");
 
     // The fit panel's place, while the fit panel is open.
     editor.fitPanelOpen = true;
-    EXPECT_TRUE(panel.fitPlace()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return panel.fitPlace()->isVisible(); }));
     EXPECT_EQ(static_cast<QLabel*>(panel.fitPlace())->text(), "The fit panel is not part of this build yet.");
     editor.fitPanelOpen = false;
 
     // Each row goes with its aid; the panel with its last row.
     QTest::mouseClick(panel.hideOverhangs(), Qt::LeftButton);
     EXPECT_FALSE(editor.showOverhangs.get());
-    EXPECT_FALSE(panel.overhangRow()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !panel.overhangRow()->isVisible(); }));
     QTest::mouseClick(panel.hideLayers(), Qt::LeftButton);
     EXPECT_FALSE(editor.showLayers.get());
     QTest::mouseClick(panel.hideSection(), Qt::LeftButton);
@@ -303,7 +302,7 @@ TEST(ViewOptionsPanel, SitsBottomLeftWithARowPerAidThatTunesOrHidesIt) {
     QTest::mouseClick(panel.printCheckPanel()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(editor.printCheck.get());
     EXPECT_FALSE(editor.printReport->has_value());
-    EXPECT_FALSE(panel.isVisible());
+    EXPECT_TRUE(waitFor([&] { return !panel.isVisible(); }));
 }
 
 TEST(ViewOptionsPanel, NamesTheBodyTooBigForTheBedAndSplitsIt) {
@@ -327,15 +326,15 @@ TEST(ViewOptionsPanel, NamesTheBodyTooBigForTheBedAndSplitsIt) {
     ViewOptionsPanel& panel = *w.view().viewOptions();
     EXPECT_FALSE(panel.isVisible());
     editor.showBed = true;
-    ASSERT_TRUE(panel.isVisible());
+    ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }));
     EXPECT_EQ(panel.noticeText()->text(), "Bracket is too big for the Prusa MK4");
     w.save(*w.window, "over-bed.png");
     QTest::mouseClick(panel.splitButton(), Qt::LeftButton);
     ASSERT_TRUE(editor.command->has_value());
     EXPECT_EQ(editor.command->value().draft->operation.get<TolvaCore::Split>().body, bracket);
     // No notice while a command is open.
+    EXPECT_TRUE(waitFor([&] { return !panel.isVisible(); }));
     EXPECT_FALSE(panel.noticeRow()->isVisible());
-    EXPECT_FALSE(panel.isVisible());
 }
 
 TEST(PrintCheckPanel, EditsItsSettingsListsTheSpotsAndOffersTheirFixes) {
@@ -347,24 +346,27 @@ TEST(PrintCheckPanel, EditsItsSettingsListsTheSpotsAndOffersTheirFixes) {
     Editor& editor = w.editor();
     DefaultPrintSettings defaults(editor);
     QTest::keyClick(w.window.get(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(waitFor([&] { return !editor.printChecking.get(); }));
     PrintCheckPanel& check = *w.view().viewOptions()->printCheckPanel();
-    ASSERT_TRUE(check.isVisible());
-    EXPECT_FALSE(check.spinner()->isVisible());
+    // The spinner stops with the first report.
+    ASSERT_TRUE(
+        waitFor([&] { return editor.printReport->has_value() && check.isVisible() && !check.spinner()->isVisible(); }));
 
     // Each edit checks again: the spinner turns until the new report is in.
     typeInto(*check.bridgeField(), "500");
     EXPECT_EQ(editor.printSettings()->bridge, 200);
+    ASSERT_TRUE(editor.printChecking.get());
+    // The panel's own refresh, before the check's report can arrive.
+    QCoreApplication::sendPostedEvents(w.view().viewOptions(), QEvent::MetaCall);
     EXPECT_TRUE(check.spinner()->isVisible());
     EXPECT_TRUE(waitFor([&] { return !check.spinner()->isVisible(); }));
     QTest::mouseClick(check.nozzlePicker(), Qt::LeftButton);
     QTest::keyClick(check.nozzlePicker()->view(), Qt::Key_Up);
     QTest::keyClick(check.nozzlePicker()->view(), Qt::Key_Return);
     EXPECT_EQ(editor.printSettings()->nozzle, 0.25);
-    EXPECT_EQ(check.nozzlePicker()->currentText(), "0.25 mm");
+    EXPECT_TRUE(waitFor([&] { return check.nozzlePicker()->currentText() == "0.25 mm"; }));
     typeInto(*check.layerField(), "0.3");
     EXPECT_DOUBLE_EQ(editor.printSettings()->layer, 0.2);
-    ASSERT_TRUE(waitFor([&] { return !editor.printChecking.get(); }));
+    ASSERT_TRUE(waitFor([&] { return !editor.printChecking.get() && !check.spinner()->isVisible(); }));
     EXPECT_EQ(check.footnote()->text().toStdString(),
               "Walls under 0.19 mm and gaps under 0.12 mm across, or under one layer up and down, will not print. "
               "Bridges over 200 mm sag; steps under one layer barely show.");
@@ -386,13 +388,12 @@ TEST(PrintCheckPanel, EditsItsSettingsListsTheSpotsAndOffersTheirFixes) {
     report.spots.push_back(spot(TolvaCore::PrintIssue::Kind::tooThin, 0));
     for (int i = 1; i < 6; ++i) report.spots.push_back(spot(TolvaCore::PrintIssue::Kind::longBridge, i));
     editor.printReport = report;
+    ASSERT_TRUE(waitFor([&] { return buttonsTitled(check, "Show").size() == 6u; }));
     EXPECT_EQ(check.spotScroller(), nullptr);
-    // New rows show once their events have run.
-    EXPECT_TRUE(waitFor([&] { return buttonsTitled(check, "Show").size() == 6u; }));
     w.save(*w.view().viewOptions(), "print-check-six.png");
     report.spots.push_back(spot(TolvaCore::PrintIssue::Kind::gapTight, 6));
     editor.printReport = report;
-    ASSERT_NE(check.spotScroller(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return check.spotScroller() != nullptr; }));
     EXPECT_EQ(check.spotScroller()->height(), PrintCheckPanel::spotsHeight);
     EXPECT_TRUE(waitFor([&] { return buttonsTitled(*check.spotScroller()->widget(), "Show").size() == 7u; }));
     w.save(*w.window, "print-check-window.png");
