@@ -43,7 +43,7 @@ NumberField* numberField(const QString& name, Binding<double> value, int width, 
 
 } // namespace
 
-FitPanel::FitPanel(std::shared_ptr<Editor> editor, QWidget* view) : EditorPanel(std::move(editor), view) {
+FitPanel::FitPanel(std::shared_ptr<Editor> editor, QWidget* parent) : EditorPanel(std::move(editor), parent) {
     setObjectName(QStringLiteral("FitPanel"));
     setAccessibleName(tr("Fit"));
     setFixedWidth(width);
@@ -199,9 +199,7 @@ void FitPanel::rebuild() {
     // Shown now rather than a turn later, so that the panel takes its new content's size.
     panel->show();
     show();
-    adjustSize();
-    move(inset, inset);
-    raise();
+    updateGeometry();
 }
 
 } // namespace Quarvel

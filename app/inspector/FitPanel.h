@@ -1,5 +1,5 @@
 #pragma once
-// The floating fit panel over the view, shown while the editor's `fitPanelOpen` is set: the gap
+// The fit panel, shown in the view options panel while the editor's `fitPanelOpen` is set: the gap
 // of each fit class, the printer offset field and the offset worked out from a printed Fit test.
 // Each opening starts the Fit test values afresh.
 #include <memory>
@@ -12,8 +12,8 @@ namespace Quarvel {
 class FitPanel final : public EditorPanel {
     Q_OBJECT
 public:
-    /// Floats over `view`, at its top left corner.
-    FitPanel(std::shared_ptr<Editor> editor, QWidget* view);
+    /// Stands where its parent's layout puts it; it shows and hides itself with the flag.
+    FitPanel(std::shared_ptr<Editor> editor, QWidget* parent);
 
     static constexpr int width = 360;
 

@@ -20,7 +20,6 @@
 #include "app/editor/Workers.h"
 #include "app/icons/Symbol.h"
 #include "app/inspector/BrowserPanel.h"
-#include "app/inspector/FitPanel.h"
 #include "app/inspector/InspectorPanel.h"
 #include "app/inspector/TimelineBar.h"
 #include "app/panelviews/CommandPanel.h"
@@ -96,7 +95,6 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
     editor_ = Editor::make(document_, host_->editorHost());
     viewport_ = new Viewport(editor_, host_->commands, this);
     new CommandPanel(editor_, host_->commands, viewport_);
-    new FitPanel(editor_, viewport_);
     setCentralWidget(buildLayout());
     buildMenus();
     buildToolbar();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/commands/CommandStarts.h"
+#include "app/inspector/FitPanel.h"
 #include "app/inspector/NumberField.h"
 #include "app/panels/ViewOptions.h"
 #include "app/shell/FloatingParts.h"
@@ -57,8 +58,8 @@ ViewOptionsPanel::ViewOptionsPanel(std::shared_ptr<Editor> editor, QWidget* view
     // The panel is as large as its rows.
     column->setSizeConstraint(QLayout::SetFixedSize);
     buildNotice();
-    fitPlace_ = new QLabel(tr("The fit panel is not part of this build yet."), this);
-    column->addWidget(fitPlace_);
+    fitPanel_ = new FitPanel(editor_, this);
+    column->addWidget(fitPanel_);
     printCheck_ = new PrintCheckPanel(editor_, this);
     column->addWidget(printCheck_);
     buildOverhangs();
@@ -189,7 +190,6 @@ void ViewOptionsPanel::refresh() {
     noticeBody_ = notice ? std::optional(notice->body) : std::nullopt;
     if (notice) noticeText_->setText(QString::fromStdString(notice->text));
     notice_->setVisible(notice.has_value());
-    fitPlace_->setVisible(e.fitPanelOpen);
     printCheck_->setVisible(e.printCheck);
     if (e.printCheck) printCheck_->refresh();
     overhang_->setVisible(e.showOverhangs);

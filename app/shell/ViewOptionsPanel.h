@@ -1,7 +1,7 @@
 #pragma once
 // The panel in the viewport's bottom-left corner that gathers the view aids switched on, one row
 // each, to tune or switch off where they show: the notice of a body too big for the bed, the fit
-// panel's place, the print check, overhangs, layer lines and the section. Absent when none is on.
+// panel, the print check, overhangs, layer lines and the section. Absent when none is on.
 #include <QWidget>
 
 #include <memory>
@@ -35,7 +35,8 @@ public:
     QWidget* noticeRow() const { return notice_; }
     QLabel* noticeText() const { return noticeText_; }
     QPushButton* splitButton() const { return split_; }
-    QWidget* fitPlace() const { return fitPlace_; }
+    /// The fit panel, which shows itself while it is open.
+    QWidget* fitPanel() const { return fitPanel_; }
     PrintCheckPanel* printCheckPanel() const { return printCheck_; }
     QWidget* overhangRow() const { return overhang_; }
     NumberField* overhangField() const { return overhangField_; }
@@ -64,7 +65,7 @@ private:
 
     std::shared_ptr<Editor> editor_;
     std::optional<UUID> noticeBody_;
-    QWidget *notice_ = nullptr, *fitPlace_ = nullptr, *overhang_ = nullptr, *layer_ = nullptr, *section_ = nullptr;
+    QWidget *notice_ = nullptr, *fitPanel_ = nullptr, *overhang_ = nullptr, *layer_ = nullptr, *section_ = nullptr;
     QLabel* noticeText_ = nullptr;
     QPushButton* split_ = nullptr;
     PrintCheckPanel* printCheck_ = nullptr;

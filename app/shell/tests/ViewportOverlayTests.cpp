@@ -253,7 +253,7 @@ TEST(ViewOptionsPanel, SitsBottomLeftWithARowPerAidThatTunesOrHidesIt) {
          {static_cast<QWidget*>(panel.printCheckPanel()), panel.overhangRow(), panel.layerRow(), panel.sectionRow()})
         EXPECT_TRUE(row->isVisible());
     EXPECT_FALSE(panel.noticeRow()->isVisible());
-    EXPECT_FALSE(panel.fitPlace()->isVisible());
+    EXPECT_FALSE(panel.fitPanel()->isVisible());
     EXPECT_TRUE(waitFor([&] {
         return panel.x() == ViewOptionsPanel::margin &&
                panel.geometry().bottom() == view.height() - 1 - ViewOptionsPanel::margin;
@@ -284,10 +284,13 @@ TEST(ViewOptionsPanel, SitsBottomLeftWithARowPerAidThatTunesOrHidesIt) {
     EXPECT_FALSE(editor.section->value().flipped);
     EXPECT_EQ(panel.flipButton()->accessibleName(), "Flip");
 
-    // The fit panel's place, while the fit panel is open.
+    // The fit panel stands above the print check while it is open.
     editor.fitPanelOpen = true;
-    EXPECT_TRUE(waitFor([&] { return panel.fitPlace()->isVisible(); }));
-    EXPECT_EQ(static_cast<QLabel*>(panel.fitPlace())->text(), "The fit panel is not part of this build yet.");
+    EXPECT_TRUE(waitFor([&] { return panel.fitPanel()->isVisible(); }));
+    EXPECT_EQ(panel.fitPanel()->objectName(), "FitPanel");
+    EXPECT_LT(panel.fitPanel()->geometry().bottom(), panel.printCheckPanel()->y());
+    EXPECT_GE(panel.fitPanel()->x(), 0);
+    w.save(panel, "view-options-fit.png");
     editor.fitPanelOpen = false;
 
     // Each row goes with its aid; the panel with its last row.
