@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
@@ -49,11 +50,6 @@ Dot::Dot(double diameter, QColor colour, QWidget* parent) : QWidget(parent), col
     setFixedSize(int(std::ceil(diameter)), int(std::ceil(diameter)));
 }
 
-void Dot::setColour(QColor colour) {
-    colour_ = colour;
-    update();
-}
-
 void Dot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -62,18 +58,10 @@ void Dot::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(rect()));
 }
 
-SymbolLabel::SymbolLabel(std::string symbol, int size, QColor colour, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), colour_(colour) {
-    setFixedSize(size, size);
-}
-
-void SymbolLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = colour_.isValid() ? colour_ : palette().color(QPalette::WindowText);
-    p.setPen(colour);
-    p.setBrush(colour);
-    drawSymbol(p, symbol_, QRectF(rect()));
+QLabel* symbolLabel(const char* symbol, const QColor& colour, int side, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbolPixmap(symbol, colour, side, parent->devicePixelRatioF()));
+    return label;
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {

@@ -1,13 +1,12 @@
 #pragma once
 // The small pieces the panels over the 3D view are made of: their glass, coloured dots, symbols
-// drawn in a colour, single-line texts cut short with an ellipsis, icon-only buttons and a spinner.
+// in a colour, single-line texts cut short with an ellipsis, icon-only buttons and a spinner.
 #include <QColor>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
-#include <string>
-
+class QLabel;
 class QToolButton;
 
 namespace Quarvel {
@@ -24,7 +23,6 @@ QToolButton* iconButton(const char* symbol, const QString& title, QWidget* paren
 class Dot final : public QWidget {
 public:
     Dot(double diameter, QColor colour, QWidget* parent);
-    void setColour(QColor colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,18 +31,8 @@ private:
     QColor colour_;
 };
 
-/// A named symbol in a colour; an invalid colour is the palette's text colour.
-class SymbolLabel final : public QWidget {
-public:
-    SymbolLabel(std::string symbol, int size, QColor colour, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string symbol_;
-    QColor colour_;
-};
+/// A named symbol in one colour, `side` points square.
+QLabel* symbolLabel(const char* symbol, const QColor& colour, int side, QWidget* parent);
 
 /// One line of text that ends in an ellipsis where it does not fit.
 class ElidedLabel final : public QWidget {

@@ -201,7 +201,7 @@ void PrintCheckPanel::rebuildReport() {
         auto* line = new QWidget(report);
         QHBoxLayout* items = itemRow(itemSpacing);
         line->setLayout(items);
-        items->addWidget(new SymbolLabel("checkmark.circle.fill", checkSymbol, green, line));
+        items->addWidget(symbolLabel("checkmark.circle.fill", green, checkSymbol, line));
         auto* text = new QLabel(qs(*shown_.report->allClear), line);
         QPalette palette = text->palette();
         palette.setColor(QPalette::WindowText, green);

@@ -131,7 +131,7 @@ void ViewOptionsPanel::buildLayers() {
     layer_->setToolTip(tr("Lines every layer when close, every 5th, 10th… further away. Parts are about half as "
                           "strong across the layers as along them."));
     QHBoxLayout* items = rowOf(layer_);
-    items->addWidget(new SymbolLabel("square.3.layers.3d", symbolSize, QColor(), layer_));
+    items->addWidget(symbolLabel("square.3.layers.3d", palette().color(QPalette::WindowText), symbolSize, layer_));
     items->addWidget(new QLabel(tr("Layers"), layer_));
     layerField_ = untitledField(
         {[e] { return e->printSettings()->layer; }, [e](double v) { ViewOptions::setLayerHeight(*e, v); }}, tr("mm"),
