@@ -91,6 +91,14 @@ CommandHooks CommandHooks::defaults() {
     hooks.makeTeardrop = [](Editor&, const UUID&) {};
     hooks.chamferBedFillet = [](Editor&, const UUID&) {};
     hooks.beginGearDrag = [](Editor&, TolvaKernel::Vec2) { return false; };
+    // Without the gear commands a kept layout stays as it was, unrespaced.
+    hooks.changeGearSystem = [](Editor& editor, bool keepLayout,
+                                const std::function<void(TolvaCore::GearSystem&)>& change) {
+        updateDraft<TolvaCore::GearSystem>(editor, [&](TolvaCore::GearSystem& gears) {
+            change(gears);
+            if (!keepLayout) gears.layout = std::nullopt;
+        });
+    };
     return hooks;
 }
 

@@ -18,6 +18,7 @@
 #include "core/formula/DataTable.h"
 #include "core/formula/FlowLines.h"
 #include "core/gears/GearLayout.h"
+#include "core/gears/GearSystem.h"
 #include "core/model/PlaneRef.h"
 #include "core/print/PrintAware.h"
 #include "core/print/PrintCheck.h"
@@ -151,6 +152,11 @@ struct CommandHooks {
 
     /// A viewport press that starts dragging a gear; false leaves the press to the split locks.
     std::function<bool(Editor&, TolvaKernel::Vec2 at)> beginGearDrag;
+
+    /// Changes the open gear-system draft; a stored layout is respaced for the new sizes when
+    /// `keepLayout`, else dropped so the train is laid out afresh.
+    std::function<void(Editor&, bool keepLayout, const std::function<void(TolvaCore::GearSystem&)>& change)>
+        changeGearSystem;
 
     static CommandHooks defaults();
 };
