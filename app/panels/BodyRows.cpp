@@ -1,6 +1,8 @@
 // Rows of the commands that start a body or round its edges: sketch, extrude, revolve, fillet,
 // chamfer and primitive.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/commands/DraftSetters.h"
 #include "app/commands/NumberText.h"
@@ -133,15 +135,15 @@ std::vector<PanelRow> edgeRows(Editor& editor, const Command& command) {
     return rows;
 }
 
-std::vector<PanelRow> primitiveRows(Editor& editor, const Command& command) {
+std::vector<PanelRow> primitiveRows(Editor& editor, const Command& command,
+                                    const std::function<std::vector<PanelRow>()>& fieldRows) {
     const auto* primitive = draftRecord<Primitive>(command);
     if (!primitive) return {};
     // A primitive always keeps its plane: the row has no clear button.
-    return {
-        selection({"Plane", planeLabel(editor, primitive->plane), false, false, {}, {}}),
-        note("primitive", {std::string(notInThisBuild)}),
-        operationRow(editor, primitive->mode),
-    };
+    std::vector<PanelRow> rows{selection({"Plane", planeLabel(editor, primitive->plane), false, false, {}, {}})};
+    std::ranges::move(fieldRows(), std::back_inserter(rows));
+    rows.push_back(operationRow(editor, primitive->mode));
+    return rows;
 }
 
 } // namespace Quarvel

@@ -16,7 +16,9 @@ std::vector<PanelRow> extrudeRows(Editor& editor, const Command& command);
 std::vector<PanelRow> revolveRows(Editor& editor, const Command& command);
 /// Fillet and chamfer.
 std::vector<PanelRow> edgeRows(Editor& editor, const Command& command);
-std::vector<PanelRow> primitiveRows(Editor& editor, const Command& command);
+/// The primitive's own rows around its field view's.
+std::vector<PanelRow> primitiveRows(Editor& editor, const Command& command,
+                                    const std::function<std::vector<PanelRow>()>& fieldRows);
 std::vector<PanelRow> moveRows(Editor& editor, const Command& command);
 std::vector<PanelRow> scaleRows(Editor& editor, const Command& command);
 std::vector<PanelRow> mirrorRows(Editor& editor, const Command& command);

@@ -25,14 +25,19 @@ ToolGlyph headerIcon(const Command& command) {
     return ToolGlyph::sketch;
 }
 
-std::vector<PanelRow> kindRows(Editor& editor, const Command& command) {
+std::vector<PanelRow> kindRows(Editor& editor, const Command& command, const FieldViews& fieldViews) {
+    const auto fieldRows = [&]() -> std::vector<PanelRow> {
+        if (fieldViews)
+            if (auto rows = fieldViews(editor, command)) return std::move(*rows);
+        return {note("later", {std::string(notInThisBuild)})};
+    };
     switch (command.kind) {
     case Kind::sketch: return sketchRows(editor, command);
     case Kind::extrude: return extrudeRows(editor, command);
     case Kind::revolve: return revolveRows(editor, command);
     case Kind::fillet:
     case Kind::chamfer: return edgeRows(editor, command);
-    case Kind::primitive: return primitiveRows(editor, command);
+    case Kind::primitive: return primitiveRows(editor, command, fieldRows);
     case Kind::move: return moveRows(editor, command);
     case Kind::sketchModify: return sketchModifyRows(editor, command);
     case Kind::pattern: return patternRows(editor, command);
@@ -41,7 +46,7 @@ std::vector<PanelRow> kindRows(Editor& editor, const Command& command) {
     case Kind::shell: return shellRows(editor, command);
     case Kind::mirror: return mirrorRows(editor, command);
     case Kind::offsetFaces: return offsetFaceRows(editor, command);
-    default: return {note("later", {std::string(notInThisBuild)})};
+    default: return fieldRows();
     }
 }
 
@@ -74,7 +79,7 @@ std::function<void()> activator(Editor& editor, Command::Field field) {
     };
 }
 
-std::optional<PanelModel> PanelModel::make(Editor& editor, const CommandLayer& commands) {
+std::optional<PanelModel> PanelModel::make(Editor& editor, const CommandLayer& commands, const FieldViews& fieldViews) {
     const std::optional<Command>& open = editor.command.get();
     if (!open) return std::nullopt;
     const Command& command = *open;
@@ -82,7 +87,7 @@ std::optional<PanelModel> PanelModel::make(Editor& editor, const CommandLayer& c
     model.title = Quarvel::title(command);
     model.icon = headerIcon(command);
     model.prompt = Quarvel::prompt(command);
-    model.rows = kindRows(editor, command);
+    model.rows = kindRows(editor, command, fieldViews);
     model.failures = draftFailures(editor, command);
     model.okTitle = command.kind == Kind::measure ? "Done" : "OK";
     model.okEnabled = commands.isReady(editor, command) && !draftHasError(editor);

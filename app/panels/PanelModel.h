@@ -2,6 +2,7 @@
 // What the command panel shows for the open command: its header, instruction, the rows of its
 // kind, the failures that keep it from being committed, and OK. Made afresh from the editor
 // after every change of the command or the regeneration result.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 namespace Quarvel {
 
 class CommandLayer;
+struct Command;
+
+/// The rows of the larger tools' own field views, which are laid out above this model: none for a
+/// command they do not lay out.
+using FieldViews = std::function<std::optional<std::vector<PanelRow>>(Editor&, const Command&)>;
 
 struct PanelModel {
     std::string title;
@@ -24,8 +30,10 @@ struct PanelModel {
     std::string okTitle;
     bool okEnabled = false;
 
-    /// None without an open command: the panel shows nothing.
-    static std::optional<PanelModel> make(Editor& editor, const CommandLayer& commands);
+    /// None without an open command: the panel shows nothing. A tool that the field views do not
+    /// lay out (or all, without them) shows `notInThisBuild` in their place.
+    static std::optional<PanelModel> make(Editor& editor, const CommandLayer& commands,
+                                          const FieldViews& fieldViews = {});
 };
 
 /// The sentence shown for settings that a later part of the program brings.

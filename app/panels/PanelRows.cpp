@@ -1,6 +1,7 @@
 #include "app/panels/PanelRows.h"
 
 #include "app/commands/DraftSetters.h"
+#include "app/commands/GeneratedCommands.h"
 #include "app/editor/Editor.h"
 #include "app/scripts/SmartObjectCommands.h"
 
@@ -32,11 +33,44 @@ PanelRow operationRow(Editor& editor, ResultMode mode) {
                    [&editor](int chosen) { setResultMode(editor, allResultModes[size_t(chosen)]); }});
 }
 
+std::vector<PanelRow> targetRows(Editor& editor, ResultMode mode, const std::optional<UUID>& target) {
+    const std::optional<Command>& open = editor.command.get();
+    const bool chosen = !open || open->targetChosen;
+    std::string shown = target                        ? editor.bodyName(*target)
+                        : mode != ResultMode::newBody ? "Last body"
+                        : chosen                      ? "New body"
+                                                      : "Click a body";
+    std::vector<PanelRow> rows{selection(
+        {"Target", std::move(shown), !chosen, open && open->activeField == Command::Field::target,
+         [&editor] {
+             if (editor.command.get())
+                 editor.command.modify([](std::optional<Command>& c) { c->activeField = Command::Field::target; });
+         },
+         [&editor] { clearPick(editor, PickSlot::target); }})};
+    if (mode != ResultMode::newBody) {
+        // Adding to a body: how, but not a new body, which the button below makes.
+        std::vector<std::string> titles;
+        for (size_t i = 1; i < allResultModes.size(); ++i) titles.emplace_back(title(allResultModes[i]));
+        rows.push_back(picker({"Operation", std::move(titles), int(mode) - 1, false,
+                               [&editor](int chosen) { setResultMode(editor, allResultModes[size_t(chosen) + 1]); }}));
+    }
+    rows.push_back(button({"New Body", "plus.square.on.square", "Make it a body of its own instead of adding it to one",
+                           !(chosen && mode == ResultMode::newBody), true,
+                           [&editor] { setGeneratedTarget(editor, std::nullopt); }}));
+    return rows;
+}
+
 PanelRow selection(SelectionRow row) { return {"selection:" + row.title, std::move(row)}; }
 PanelRow value(ValueRow row) { return {"value:" + row.title, std::move(row)}; }
 PanelRow picker(PickerRow row) { return {"picker:" + row.title, std::move(row)}; }
 PanelRow toggle(ToggleRow row) { return {"toggle:" + row.title, std::move(row)}; }
 PanelRow button(ButtonRow row) { return {"button:" + row.title, std::move(row)}; }
 PanelRow note(const std::string& name, NoteRow row) { return {"note:" + name, std::move(row)}; }
+PanelRow formula(FormulaRow row) { return {"formula:" + row.title, std::move(row)}; }
+PanelRow range(const std::string& name, RangeRow row) { return {"range:" + name, std::move(row)}; }
+PanelRow slider(SliderRow row) { return {"slider:" + row.title, std::move(row)}; }
+PanelRow result(ResultRow row) { return {"result:" + row.title, std::move(row)}; }
+PanelRow group(GroupRow row) { return {"group:" + row.title, std::move(row)}; }
+PanelRow menu(MenuRow row) { return {"menu:" + row.title, std::move(row)}; }
 
 } // namespace Quarvel

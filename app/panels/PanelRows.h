@@ -1,13 +1,18 @@
 #pragma once
 // The rows the command panel is built from: plain values made afresh from the open command on
 // every change, whose closures call the editor. A row changes nothing itself.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "core/document/FeatureOperation.h"
+#include "app/panels/MenuEntry.h"
+#include "app/tools/ToolGlyph.h"
+#include "kernel/core/Vector.h"
 
 namespace Quarvel {
 
@@ -67,18 +72,80 @@ struct ButtonRow {
     std::function<void()> press;
 };
 
-/// A sentence under the rows: an explanation, or a warning in orange.
+/// A sentence under the rows: an explanation, a warning in orange, a failure in red, or a heading
+/// over the rows that follow.
 struct NoteRow {
-    enum class Style { caption, warning };
+    enum class Style { caption, warning, failure, heading };
     std::string text;
     Style style = Style::caption;
+};
+
+/// A formula typed in a field: handed to `set` only when it reads with `variables`, on Return and
+/// when the field is left.
+struct FormulaRow {
+    std::string title;
+    std::string text;
+    std::vector<std::string> variables;
+    std::function<void(std::string)> set;
+};
+
+/// Two bare numbers, "low to high", each committed on Return and when its field is left; the
+/// setters clamp. The title and unit may be empty.
+struct RangeRow {
+    std::string title;
+    double low = 0, high = 0;
+    std::string unit;
+    std::function<void(double)> setLow, setHigh;
+};
+
+/// A value dragged between `min` and `max`, written at every step; `shown` is its text.
+struct SliderRow {
+    std::string title;
+    double value = 0, min = 0, max = 1;
+    std::string shown;
+    std::function<void(double)> set;
+};
+
+/// A button that opens a menu: presets and the like. Entries without an action head a section.
+struct MenuRow {
+    std::string title;
+    /// The tool's glyph drawn before the title, or none.
+    std::optional<ToolGlyph> glyph;
+    std::vector<MenuEntry> entries;
+};
+
+/// A figure read off the model: a title and its value, the value bold when `strong`.
+struct ResultRow {
+    std::string title;
+    std::string value;
+    bool strong = false;
+};
+
+/// The header of a collapsible group, closed when first shown; the rows whose `group` is this
+/// row's key are shown only while it is open.
+struct GroupRow {
+    std::string title;
+};
+
+/// A picture of `width` × `height` pixels of RGBA bytes shown `shownWidth` × `shownHeight`
+/// points, with an optional line over it in those points; a click hands its point in points.
+struct PictureRow {
+    std::shared_ptr<const std::vector<uint8_t>> rgba;
+    int width = 0, height = 0;
+    double shownWidth = 0, shownHeight = 0;
+    std::optional<std::pair<TolvaKernel::Vec2, TolvaKernel::Vec2>> line;
+    std::function<void(TolvaKernel::Vec2)> click;
 };
 
 /// One row with the key that keeps its widget (and the text being typed) across rebuilds: the
 /// row's kind and title, unique within a panel.
 struct PanelRow {
     std::string key;
-    std::variant<SelectionRow, ValueRow, PickerRow, ToggleRow, ButtonRow, NoteRow> content;
+    std::variant<SelectionRow, ValueRow, PickerRow, ToggleRow, ButtonRow, NoteRow, FormulaRow, RangeRow, SliderRow,
+                 ResultRow, GroupRow, PictureRow, MenuRow>
+        content;
+    /// The key of the group row this row belongs to, or empty.
+    std::string group = {};
 };
 
 /// "None" for 0, else the count and the noun, plural past one ("1 edge", "3 bodies").
@@ -88,6 +155,11 @@ std::string planeLabel(const Editor& editor, const std::optional<TolvaCore::Plan
 /// "Operation": new body, join, cut or intersect; a choice locks the mode for the command.
 PanelRow operationRow(Editor& editor, TolvaCore::ResultMode mode);
 
+/// The body a function or map draft adds to: "Target" (click a body), the operation without
+/// "New body" while it adds to one, and "New Body".
+std::vector<PanelRow> targetRows(Editor& editor, TolvaCore::ResultMode mode,
+                                 const std::optional<TolvaCore::UUID>& target);
+
 /// Rows are built by these, keyed "selection:Title", "value:Title" and so on.
 PanelRow selection(SelectionRow row);
 PanelRow value(ValueRow row);
@@ -96,5 +168,11 @@ PanelRow toggle(ToggleRow row);
 PanelRow button(ButtonRow row);
 /// Notes have no title: `name` tells two notes of one panel apart.
 PanelRow note(const std::string& name, NoteRow row);
+PanelRow formula(FormulaRow row);
+PanelRow range(const std::string& name, RangeRow row);
+PanelRow slider(SliderRow row);
+PanelRow result(ResultRow row);
+PanelRow group(GroupRow row);
+PanelRow menu(MenuRow row);
 
 } // namespace Quarvel

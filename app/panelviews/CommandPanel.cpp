@@ -12,6 +12,7 @@
 
 #include "app/editor/CommandLayer.h"
 #include "app/editor/Editor.h"
+#include "app/fieldviews/FieldViews.h"
 #include "app/icons/ToolIcons.h"
 #include "app/panelviews/PanelRowWidgets.h"
 
@@ -127,7 +128,7 @@ void CommandPanel::scheduleRebuild() {
 
 void CommandPanel::rebuild() {
     rebuildQueued_ = false;
-    model_ = PanelModel::make(*editor_, commands_);
+    model_ = PanelModel::make(*editor_, commands_, fieldViewRows);
     const std::optional<UUID> command = model_ ? std::optional(editor_->command.get()->id) : std::nullopt;
     if (command != shownCommand_) dropRows();
     shownCommand_ = command;
@@ -157,12 +158,16 @@ void CommandPanel::updateRows(const std::vector<PanelRow>& rows) {
         const auto found = std::ranges::find(rows_, row.key, &std::pair<std::string, PanelRowWidget*>::first);
         PanelRowWidget* widget = found == rows_.end() ? nullptr : found->second;
         if (widget && !widget->showRow(row)) widget = nullptr; // another kind: replaced below
-        if (!widget)
+        if (!widget) {
             widget = makeRowWidget(row, rowsLayout_->parentWidget());
-        else
+            widget->openChanged = [this] { showGroups(); };
+        } else {
             found->second = nullptr;
+        }
         kept.emplace_back(row.key, widget);
     }
+    groups_.clear();
+    for (const PanelRow& row : rows) groups_.push_back(row.group);
     // Widgets of rows that are gone, or were replaced, go after the signal that led here.
     for (auto& [key, widget] : rows_)
         if (widget) {
@@ -175,8 +180,19 @@ void CommandPanel::updateRows(const std::vector<PanelRow>& rows) {
         if (rowsLayout_->indexOf(widget) == int(i)) continue;
         rowsLayout_->removeWidget(widget);
         rowsLayout_->insertWidget(int(i), widget);
-        widget->show();
     }
+    showGroups();
+}
+
+void CommandPanel::showGroups() {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        bool open = true;
+        if (!groups_[i].empty())
+            for (const auto& [key, widget] : rows_)
+                if (key == groups_[i]) open = widget->isOpen();
+        rows_[i].second->setVisible(open);
+    }
+    if (model_ && isVisible()) place();
 }
 
 void CommandPanel::dropRows() {
@@ -185,6 +201,7 @@ void CommandPanel::dropRows() {
         widget->deleteLater();
     }
     rows_.clear();
+    groups_.clear();
 }
 
 void CommandPanel::updateFailures(const std::vector<std::string>& failures) {

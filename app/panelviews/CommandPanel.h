@@ -48,6 +48,8 @@ private:
     void rebuild();
     void updateRows(const std::vector<PanelRow>& rows);
     void dropRows();
+    /// Shows the rows of open groups and hides those of closed ones.
+    void showGroups();
     void updateFailures(const std::vector<std::string>& failures);
     void place();
 
@@ -68,6 +70,8 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* ok_ = nullptr;
     std::vector<std::pair<std::string, PanelRowWidget*>> rows_;
+    /// The group of each row in `rows_`, or empty.
+    std::vector<std::string> groups_;
     std::vector<std::string> failures_;
     std::vector<std::pair<const void*, uint64_t>> subscriptions_;
 };

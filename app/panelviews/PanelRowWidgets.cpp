@@ -1,6 +1,13 @@
 #include "app/panelviews/PanelRowWidgets.h"
 
 #include <QButtonGroup>
+#include <QColorSpace>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QSlider>
+#include <QVBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -12,7 +19,13 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cmath>
+#include <cstring>
+
+#include "app/fieldviews/FormulaDraft.h"
 #include "app/icons/Symbol.h"
+#include "app/icons/ToolIcons.h"
+#include "kernel/core/Basics.h"
 #include "app/panels/ValueField.h"
 
 namespace Quarvel {
@@ -21,6 +34,10 @@ namespace {
 
 // Sizes in points.
 constexpr int fieldWidth = 90, unitWidth = 26, segmentsWidth = 120, symbolSize = 16;
+constexpr int rangeFieldWidth = 64, rangeSpacing = 6, sliderTitleWidth = 34, sliderValueWidth = 44;
+constexpr double pictureRadius = 6, lineWidth = 3, lineShadowOpacity = 0.33;
+// The whole steps a slider moves over.
+constexpr int sliderSteps = 1000;
 constexpr int activeInsetY = 6, activeRadius = 8;
 constexpr double activeStroke = 1.5;
 // Captions and small buttons against the panel's font.
@@ -121,7 +138,7 @@ private:
 };
 
 // Return commits the field and goes no further: OK is the panel's Return, not the field's.
-class FieldEdit final : public QLineEdit {
+class FieldEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
@@ -132,67 +149,83 @@ protected:
     }
 };
 
+// One number field: what is typed stays while the field has the focus, and is handed on at
+// Return and when the field is left (a field hidden with its row drops it).
+class NumberEdit final : public FieldEdit {
+public:
+    explicit NumberEdit(QWidget* parent) : FieldEdit(parent) {
+        setFixedWidth(fieldWidth);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) { field_.edit(typed.toStdString()); });
+        connect(this, &QLineEdit::returnPressed, this, [this] { apply(field_.commit()); });
+    }
+
+    void showValue(double value, std::function<void(double)> set) {
+        set_ = std::move(set);
+        field_.show(value);
+        showFieldText();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        field_.focusIn();
+        FieldEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        const auto number = field_.focusOut();
+        apply(isVisible() ? number : std::nullopt);
+        FieldEdit::focusOutEvent(event);
+    }
+
+private:
+    void showFieldText() {
+        const QString shown = QString::fromStdString(field_.text());
+        if (QLineEdit::text() != shown) setText(shown);
+    }
+    void apply(std::optional<double> number) {
+        showFieldText();
+        if (number && set_) set_(*number);
+    }
+
+    ValueField field_;
+    std::function<void(double)> set_;
+};
+
+QLabel* secondaryLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    setTextColor(*label, PanelColors::secondary(*parent));
+    return label;
+}
+
 class ValueRowWidget final : public PanelRowWidget {
 public:
     explicit ValueRowWidget(QWidget* parent) : PanelRowWidget(parent) {
         auto* layout = rowLayout(this);
-        title_ = new QLabel(this);
-        edit_ = new FieldEdit(this);
-        edit_->setFixedWidth(fieldWidth);
-        edit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        unit_ = new QLabel(this);
+        title_ = secondaryLabel(this);
+        edit_ = new NumberEdit(this);
+        unit_ = secondaryLabel(this);
         unit_->setFixedWidth(unitWidth);
         unit_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         layout->addWidget(title_);
         layout->addStretch(1);
         layout->addWidget(edit_);
         layout->addWidget(unit_);
-        edit_->installEventFilter(this);
-        connect(edit_, &QLineEdit::textEdited, this,
-                [this](const QString& typed) { field_.edit(typed.toStdString()); });
-        connect(edit_, &QLineEdit::returnPressed, this, [this] { apply(field_.commit()); });
     }
 
     bool showRow(const PanelRow& row) override {
         const auto* r = std::get_if<ValueRow>(&row.content);
         if (!r) return false;
-        row_ = *r;
         title_->setText(text(r->title));
-        setTextColor(*title_, PanelColors::secondary(*this));
         unit_->setText(text(r->unit));
-        setTextColor(*unit_, PanelColors::secondary(*this));
         edit_->setEnabled(r->enabled);
         edit_->setAccessibleName(text(r->title));
-        field_.show(r->value);
-        showFieldText();
+        edit_->showValue(r->value, r->set);
         return true;
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == edit_ && event->type() == QEvent::FocusIn) field_.focusIn();
-        // A field hidden with its row (the command changed or closed) drops what was typed.
-        if (watched == edit_ && event->type() == QEvent::FocusOut) {
-            const auto number = field_.focusOut();
-            apply(edit_->isVisible() ? number : std::nullopt);
-        }
-        return false;
-    }
-
 private:
-    void showFieldText() {
-        const QString shown = text(field_.text());
-        if (edit_->text() != shown) edit_->setText(shown);
-    }
-    void apply(std::optional<double> number) {
-        showFieldText();
-        if (number && row_.set) row_.set(*number);
-    }
-
-    ValueRow row_;
-    ValueField field_;
     QLabel* title_ = nullptr;
-    FieldEdit* edit_ = nullptr;
+    NumberEdit* edit_ = nullptr;
     QLabel* unit_ = nullptr;
 };
 
@@ -330,9 +363,6 @@ public:
         icon_->setAlignment(Qt::AlignTop);
         label_ = new QLabel(this);
         label_->setWordWrap(true);
-        QFont font = label_->font();
-        font.setPointSizeF(font.pointSizeF() * captionScale);
-        label_->setFont(font);
         layout->addWidget(icon_, 0, Qt::AlignTop);
         layout->addWidget(label_, 1);
     }
@@ -340,9 +370,20 @@ public:
         const auto* r = std::get_if<NoteRow>(&row.content);
         if (!r) return false;
         const bool warning = r->style == NoteRow::Style::warning;
-        const QColor color = warning ? PanelColors::warning : PanelColors::secondary(*this);
+        const bool heading = r->style == NoteRow::Style::heading;
+        const QColor color = warning                               ? PanelColors::warning
+                             : r->style == NoteRow::Style::failure ? PanelColors::failure
+                             : heading                             ? palette().color(QPalette::WindowText)
+                                                                   : PanelColors::secondary(*this);
         label_->setText(text(r->text));
         setTextColor(*label_, color);
+        // A heading is at the panel's own size, bold; the other notes are captions.
+        QFont font;
+        if (heading)
+            font.setBold(true);
+        else
+            font.setPointSizeF(font.pointSizeF() * captionScale);
+        if (label_->font() != font) label_->setFont(font);
         icon_->setVisible(warning);
         if (warning) icon_->setPixmap(symbolPixmap("exclamationmark.triangle", color, symbolSize, devicePixelRatioF()));
         setAccessibleName(text(r->text));
@@ -354,7 +395,328 @@ private:
     QLabel* label_ = nullptr;
 };
 
+// A formula in a monospaced field, its failure in red under it while the text does not read.
+class FormulaRowWidget final : public PanelRowWidget {
+public:
+    explicit FormulaRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(rowInset, 0, rowInset, 0);
+        column->setSpacing(2);
+        auto* line = new QHBoxLayout;
+        title_ = secondaryLabel(this);
+        edit_ = new FieldEdit(this);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        edit_->setFont(mono);
+        line->addWidget(title_);
+        line->addWidget(edit_, 1);
+        column->addLayout(line);
+        message_ = new QLabel(this);
+        message_->setWordWrap(true);
+        QFont caption = message_->font();
+        caption.setPointSizeF(caption.pointSizeF() * captionScale);
+        message_->setFont(caption);
+        setTextColor(*message_, PanelColors::failure);
+        column->addWidget(message_);
+        edit_->installEventFilter(this);
+        connect(edit_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+            draft_.edit(typed.toStdString());
+            showMessage();
+        });
+        connect(edit_, &QLineEdit::returnPressed, this, [this] { apply(draft_.returnPressed(row_.variables)); });
+    }
+
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<FormulaRow>(&row.content);
+        if (!r) return false;
+        row_ = *r;
+        title_->setText(text(r->title));
+        edit_->setPlaceholderText(text(r->title));
+        edit_->setAccessibleName(text(r->title));
+        draft_.show(r->text);
+        const QString shown = text(draft_.draft());
+        if (edit_->text() != shown) edit_->setText(shown);
+        showMessage();
+        return true;
+    }
+
+protected:
+    // `editingFinished` comes on Return and on leaving alike; only leaving is taken here.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == edit_ && event->type() == QEvent::FocusIn) draft_.focusIn();
+        if (watched == edit_ && event->type() == QEvent::FocusOut) {
+            const auto formula = draft_.focusOut(row_.variables);
+            apply(edit_->isVisible() ? formula : std::nullopt);
+        }
+        return false;
+    }
+
+private:
+    void showMessage() {
+        const auto message = draft_.message(row_.variables);
+        message_->setVisible(message.has_value());
+        message_->setText(message ? text(*message) : QString());
+    }
+    void apply(const std::optional<std::string>& formula) {
+        if (formula && row_.set) row_.set(*formula);
+    }
+
+    FormulaRow row_;
+    FormulaDraft draft_;
+    QLabel* title_ = nullptr;
+    FieldEdit* edit_ = nullptr;
+    QLabel* message_ = nullptr;
+};
+
+// "name  low to high unit": two bare number fields.
+class RangeRowWidget final : public PanelRowWidget {
+public:
+    explicit RangeRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* layout = rowLayout(this);
+        layout->setSpacing(rangeSpacing);
+        title_ = secondaryLabel(this);
+        low_ = new NumberEdit(this);
+        high_ = new NumberEdit(this);
+        low_->setFixedWidth(rangeFieldWidth);
+        high_->setFixedWidth(rangeFieldWidth);
+        auto* to = secondaryLabel(this);
+        to->setText(tr("to"));
+        unit_ = secondaryLabel(this);
+        layout->addWidget(title_);
+        layout->addStretch(1);
+        layout->addWidget(low_);
+        layout->addWidget(to);
+        layout->addWidget(high_);
+        layout->addWidget(unit_);
+    }
+
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<RangeRow>(&row.content);
+        if (!r) return false;
+        title_->setText(text(r->title));
+        title_->setVisible(!r->title.empty());
+        unit_->setText(text(r->unit));
+        unit_->setVisible(!r->unit.empty());
+        low_->setAccessibleName(tr("%1 from").arg(text(r->title)));
+        high_->setAccessibleName(tr("%1 to").arg(text(r->title)));
+        low_->showValue(r->low, r->setLow);
+        high_->showValue(r->high, r->setHigh);
+        return true;
+    }
+
+private:
+    QLabel* title_ = nullptr;
+    NumberEdit* low_ = nullptr;
+    NumberEdit* high_ = nullptr;
+    QLabel* unit_ = nullptr;
+};
+
+// A slider over whole steps of its range, its value's text beside it.
+class SliderRowWidget final : public PanelRowWidget {
+public:
+    explicit SliderRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* layout = rowLayout(this);
+        title_ = secondaryLabel(this);
+        title_->setMinimumWidth(sliderTitleWidth);
+        slider_ = new QSlider(Qt::Horizontal, this);
+        slider_->setRange(0, sliderSteps);
+        shown_ = new QLabel(this);
+        shown_->setFixedWidth(sliderValueWidth);
+        shown_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(title_);
+        layout->addWidget(slider_, 1);
+        layout->addWidget(shown_);
+        connect(slider_, &QSlider::valueChanged, this, [this](int step) {
+            if (row_.set) row_.set(row_.min + (row_.max - row_.min) * step / sliderSteps);
+        });
+    }
+
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<SliderRow>(&row.content);
+        if (!r) return false;
+        row_ = *r;
+        title_->setText(text(r->title));
+        shown_->setText(text(r->shown));
+        slider_->setAccessibleName(text(r->title));
+        // A range or value that is not a number puts the slider at its first step.
+        const double at = (r->value - r->min) / (r->max - r->min) * sliderSteps;
+        const QSignalBlocker blocker(slider_);
+        slider_->setValue(
+            int(TolvaKernel::boundedInt(at, 0, sliderSteps, TolvaKernel::RoundingRule::toNearestOrAwayFromZero)));
+        return true;
+    }
+
+private:
+    SliderRow row_;
+    QLabel* title_ = nullptr;
+    QSlider* slider_ = nullptr;
+    QLabel* shown_ = nullptr;
+};
+
+class ResultRowWidget final : public PanelRowWidget {
+public:
+    explicit ResultRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* layout = rowLayout(this);
+        title_ = secondaryLabel(this);
+        value_ = new QLabel(this);
+        value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(title_);
+        layout->addStretch(1);
+        layout->addWidget(value_);
+    }
+
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<ResultRow>(&row.content);
+        if (!r) return false;
+        title_->setText(text(r->title));
+        value_->setText(text(r->value));
+        setBold(*value_, r->strong);
+        setAccessibleName(text(r->title + ": " + r->value));
+        return true;
+    }
+
+private:
+    QLabel* title_ = nullptr;
+    QLabel* value_ = nullptr;
+};
+
+class GroupRowWidget final : public PanelRowWidget {
+public:
+    explicit GroupRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        button_ = new QToolButton(this);
+        button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button_->setAutoRaise(true);
+        button_->setCheckable(true);
+        button_->setArrowType(Qt::RightArrow);
+        rowLayout(this)->addWidget(button_);
+        connect(button_, &QToolButton::toggled, this, [this](bool open) {
+            button_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            if (openChanged) openChanged();
+        });
+    }
+
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<GroupRow>(&row.content);
+        if (!r) return false;
+        button_->setText(text(r->title));
+        button_->setAccessibleName(text(r->title));
+        return true;
+    }
+    bool isOpen() const override { return button_->isChecked(); }
+
+private:
+    QToolButton* button_ = nullptr;
+};
+
+class MenuRowWidget final : public PanelRowWidget {
+public:
+    explicit MenuRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* layout = rowLayout(this);
+        button_ = new QToolButton(this);
+        button_->setPopupMode(QToolButton::InstantPopup);
+        button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        menu_ = new QMenu(button_);
+        button_->setMenu(menu_);
+        layout->addWidget(button_);
+        layout->addStretch(1);
+        connect(menu_, &QMenu::aboutToShow, this, [this] { fill(); });
+    }
+
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<MenuRow>(&row.content);
+        if (!r) return false;
+        row_ = *r;
+        button_->setText(text(r->title));
+        button_->setIcon(r->glyph ? toolIcon(*r->glyph) : QIcon());
+        button_->setAccessibleName(text(r->title));
+        return true;
+    }
+
+private:
+    // Made as the menu opens, so each action runs the closure of the row shown last.
+    void fill() {
+        menu_->clear();
+        for (const MenuEntry& entry : row_.entries) {
+            if (entry.role == MenuEntry::Role::divider) {
+                menu_->addSeparator();
+            } else if (!entry.act) {
+                menu_->addSection(text(entry.title));
+            } else {
+                QAction* action = menu_->addAction(text(entry.title));
+                connect(action, &QAction::triggered, this, [act = entry.act] { act(); });
+            }
+        }
+    }
+
+    MenuRow row_;
+    QToolButton* button_ = nullptr;
+    QMenu* menu_ = nullptr;
+};
+
+// A picture at its given size, centred, with rounded corners and an optional white line over it.
+class PictureRowWidget final : public PanelRowWidget {
+public:
+    explicit PictureRowWidget(QWidget* parent) : PanelRowWidget(parent) { setCursor(Qt::CrossCursor); }
+
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<PictureRow>(&row.content);
+        if (!r) return false;
+        if (!row_.rgba || row_.rgba != r->rgba) image_ = makeImage(*r->rgba, r->width, r->height);
+        row_ = *r;
+        setFixedHeight(int(std::ceil(r->shownHeight)));
+        update();
+        return true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!image_) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF box = imageRect();
+        QPainterPath rounded;
+        rounded.addRoundedRect(box, pictureRadius, pictureRadius);
+        painter.setClipPath(rounded);
+        painter.drawImage(box, *image_);
+        painter.setClipping(false);
+        if (!row_.line) return;
+        const QPointF from = box.topLeft() + QPointF(row_.line->first.x, row_.line->first.y);
+        const QPointF to = box.topLeft() + QPointF(row_.line->second.x, row_.line->second.y);
+        QColor shadow(Qt::black);
+        shadow.setAlphaF(lineShadowOpacity);
+        painter.setPen(QPen(shadow, lineWidth + 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(from, to);
+        painter.setPen(QPen(Qt::white, lineWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(from, to);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const QRectF box = imageRect();
+        const QPointF at = event->position();
+        if (!box.contains(at) || !row_.click) return;
+        row_.click({at.x() - box.left(), at.y() - box.top()});
+    }
+
+private:
+    QRectF imageRect() const { return {(width() - row_.shownWidth) / 2, 0, row_.shownWidth, row_.shownHeight}; }
+
+    PictureRow row_;
+    std::optional<QImage> image_;
+};
+
 } // namespace
+
+std::optional<QImage> makeImage(const std::vector<uint8_t>& rgba, int width, int height) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    if (bytes / 4 / uint64_t(width) != uint64_t(height) || rgba.size() < bytes) return std::nullopt;
+    QImage image(width, height, QImage::Format_RGBA8888);
+    if (image.isNull()) return std::nullopt;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), rgba.data() + size_t(y) * size_t(width) * 4, size_t(width) * 4);
+    image.setColorSpace(QColorSpace::SRgb);
+    return image;
+}
 
 QColor PanelColors::secondary(const QWidget& widget) {
     QColor color = widget.palette().color(QPalette::WindowText);
@@ -372,6 +734,13 @@ PanelRowWidget* makeRowWidget(const PanelRow& row, QWidget* parent) {
             if constexpr (std::is_same_v<T, ToggleRow>) return new ToggleRowWidget(parent);
             if constexpr (std::is_same_v<T, ButtonRow>) return new ButtonRowWidget(parent);
             if constexpr (std::is_same_v<T, NoteRow>) return new NoteRowWidget(parent);
+            if constexpr (std::is_same_v<T, FormulaRow>) return new FormulaRowWidget(parent);
+            if constexpr (std::is_same_v<T, RangeRow>) return new RangeRowWidget(parent);
+            if constexpr (std::is_same_v<T, SliderRow>) return new SliderRowWidget(parent);
+            if constexpr (std::is_same_v<T, ResultRow>) return new ResultRowWidget(parent);
+            if constexpr (std::is_same_v<T, GroupRow>) return new GroupRowWidget(parent);
+            if constexpr (std::is_same_v<T, MenuRow>) return new MenuRowWidget(parent);
+            if constexpr (std::is_same_v<T, PictureRow>) return new PictureRowWidget(parent);
         },
         row.content);
     widget->setObjectName(text(row.key));

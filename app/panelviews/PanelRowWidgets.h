@@ -1,7 +1,12 @@
 #pragma once
 // One widget per kind of panel row, updated in place from each new row value.
 #include <QColor>
+#include <QImage>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "app/panels/PanelRows.h"
 
@@ -28,10 +33,18 @@ public:
     /// Shows the row; false when it is of another kind than this widget's, which must then be
     /// replaced.
     virtual bool showRow(const PanelRow& row) = 0;
+    /// A group's header is open: the rows of its group are shown. Other rows are always open.
+    virtual bool isOpen() const { return true; }
+    /// Called when the user opens or closes a group's header.
+    std::function<void()> openChanged;
 };
 
 /// A new widget for the row, already showing it.
 PanelRowWidget* makeRowWidget(const PanelRow& row, QWidget* parent);
+
+/// The picture of RGBA bytes, 4 × width a row, unpremultiplied sRGB; none when the bytes are too
+/// few for the size or the size is empty or too large.
+std::optional<QImage> makeImage(const std::vector<uint8_t>& rgba, int width, int height);
 
 /// A label with a named symbol before a wrapping text, in one colour: warnings and failures.
 QWidget* symbolLabel(const std::string& symbol, const std::string& text, const QColor& color, QWidget* parent);

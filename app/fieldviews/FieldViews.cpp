@@ -1,0 +1,35 @@
+#include "app/fieldviews/FieldViews.h"
+
+#include "app/editor/Editor.h"
+#include "app/fieldviews/FunctionFields.h"
+#include "app/fieldviews/MeasureResults.h"
+#include "app/fieldviews/PrimitiveFields.h"
+
+namespace Quarvel {
+
+using namespace TolvaCore;
+using Kind = Command::Kind;
+
+namespace {
+
+template <class Record>
+const Record* draftAs(const Command& command) {
+    return command.draft ? std::get_if<Record>(&command.draft->operation.value) : nullptr;
+}
+
+} // namespace
+
+std::optional<std::vector<PanelRow>> fieldViewRows(Editor& editor, const Command& command) {
+    switch (command.kind) {
+    case Kind::primitive:
+        if (const auto* primitive = draftAs<Primitive>(command)) return primitiveFields(editor, *primitive);
+        return std::vector<PanelRow>{};
+    case Kind::measure: return measureResults(editor, command);
+    case Kind::function:
+        if (const auto* function = draftAs<FunctionBody>(command)) return functionFields(editor, command, *function);
+        return std::vector<PanelRow>{};
+    default: return std::nullopt;
+    }
+}
+
+} // namespace Quarvel

@@ -1,0 +1,191 @@
+// The field views in the window as the user meets them: a tool started from the ribbon, values
+// typed into its rows with real key presses, and pictures of the panel kept for a look.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/panelviews/CommandPanel.h"
+#include "app/shell/ProjectWindow.h"
+#include "app/shell/QtHost.h"
+#include "app/shell/Ribbon.h"
+#include "app/shell/RibbonButton.h"
+#include "app/shell/RibbonTabPicker.h"
+#include "app/shell/Viewport.h"
+#include "app/shell/tests/WindowFixtures.h"
+#include "app/tests/CommandFixtures.h"
+
+namespace Quarvel {
+namespace {
+
+using namespace CommandTests;
+using namespace WindowFixtures;
+namespace fs = std::filesystem;
+
+const fs::path& screens() {
+    static const fs::path dir = freshFolder("field-views");
+    return dir;
+}
+
+void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// A project window with a box, its panel found once a tool is started from the ribbon.
+struct ToolWindow {
+    QtSettings settings;
+    ShellServices services{settings};
+    ProjectWindow window;
+
+    explicit ToolWindow(Project project = {}) : window(std::move(project), std::nullopt, services) {
+        window.resize(1500, 950);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(waitFor([&] { return !editor().regenerating.get(); }));
+    }
+    Editor& editor() { return window.editor(); }
+    CommandPanel* panel() { return window.viewport().findChild<CommandPanel*>(); }
+
+    // Clicks the ribbon's tab, then its tool, and waits for the panel.
+    void start(const QString& tab, const QString& tool) {
+        QTest::mouseClick(window.tabPicker().segment(tab), Qt::LeftButton);
+        settle();
+        QTest::mouseClick(window.ribbon().button(tool)->face(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return panel() && panel()->isVisible() && !editor().regenerating.get(); }));
+        settle();
+    }
+
+    template <class Control>
+    Control* control(const QString& name) {
+        for (Control* c : panel()->findChildren<Control*>())
+            if (c->accessibleName() == name && c->isVisible()) return c;
+        return nullptr;
+    }
+    // Click, select all, type, then the finishing key, as the user does.
+    void type(QLineEdit& field, const QString& text, Qt::Key finish = Qt::Key_Return) {
+        QTest::mouseClick(&field, Qt::LeftButton);
+        field.setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&field, text);
+        QTest::keyClick(&field, finish);
+        settle();
+    }
+    void waitBuilt() {
+        EXPECT_TRUE(waitFor([&] { return !editor().regenerating.get(); }));
+        settle();
+    }
+    void shoot(const std::string& name) {
+        panel()->grab().save(QString::fromStdString((screens() / (name + "-panel.png")).string()));
+        window.grab().save(QString::fromStdString((screens() / (name + "-window.png")).string()));
+    }
+};
+
+TEST(FieldViewWindow, ABoxStartedFromTheRibbonTakesItsSizeInThePanel) {
+    ToolWindow w;
+    w.start("Create", "Box");
+    QLineEdit* width = w.control<QLineEdit>("Width");
+    ASSERT_TRUE(width);
+    w.type(*width, "0");
+    w.waitBuilt();
+    EXPECT_EQ(w.editor().command.get()->draft->operation.get<Primitive>().kind.get<Primitive::Kind::Box>().size.x,
+              0.01);
+    w.type(*w.control<QLineEdit>("Position X"), "15", Qt::Key_Tab);
+    w.waitBuilt();
+    EXPECT_EQ(w.editor().command.get()->draft->operation.get<Primitive>().position.x, 15);
+    EXPECT_EQ(width->text(), "0.01");
+    w.shoot("box");
+}
+
+TEST(FieldViewWindow, AFunctionsFormulaAndRangeApplyOnReturnAndOnLeaving) {
+    ToolWindow w;
+    w.start("Generate", "Function");
+    const auto function = [&] { return w.editor().command.get()->draft->operation.get<FunctionBody>(); };
+    QLineEdit* z = w.control<QLineEdit>("z =");
+    ASSERT_TRUE(z);
+    const std::string stored = function().formulas[0];
+
+    // A formula that does not read shows the evaluator's sentence and is not applied.
+    w.type(*z, "x * (y");
+    EXPECT_EQ(function().formulas[0], stored);
+    QLabel* message = nullptr;
+    for (QLabel* label : w.panel()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains("“)”")) message = label;
+    EXPECT_TRUE(message);
+    w.shoot("function-bad-formula");
+    w.type(*z, "sin(x) * cos(y) * 4");
+    w.waitBuilt();
+    EXPECT_EQ(function().formulas[0], "sin(x) * cos(y) * 4");
+
+    // A range end reads a decimal comma and blanks; arithmetic and infinities bring back the value.
+    QLineEdit* from = w.control<QLineEdit>("x from");
+    ASSERT_TRUE(from);
+    w.type(*from, " -1,5 ", Qt::Key_Tab);
+    w.waitBuilt();
+    EXPECT_EQ(function().ranges[0].x, -1.5);
+    for (const QString& refused : {QStringLiteral("2*3"), QStringLiteral("inf"), QString()}) {
+        w.type(*from, refused, Qt::Key_Tab);
+        EXPECT_EQ(function().ranges[0].x, -1.5) << refused.toStdString();
+        EXPECT_EQ(from->text(), "-1.5") << refused.toStdString();
+    }
+    QLineEdit* to = w.control<QLineEdit>("x to");
+    w.type(*to, "1e1");
+    w.waitBuilt();
+    EXPECT_EQ(function().ranges[0].y, 10);
+    w.shoot("function");
+}
+
+TEST(FieldViewWindow, APresetFromTheMenuReplacesTheFormulaShown) {
+    ToolWindow w;
+    w.start("Generate", "Function");
+    QToolButton* presets = w.control<QToolButton>(
+        QString::fromStdString(w.editor().command.get()->draft->operation.get<FunctionBody>().name));
+    ASSERT_TRUE(presets);
+    const FunctionBody& last = FunctionBody::presets().back();
+    QTimer::singleShot(0, [&] {
+        for (QAction* action : presets->menu()->actions())
+            if (action->text() == QString::fromStdString(last.name)) action->trigger();
+        presets->menu()->close();
+    });
+    QTest::mouseClick(presets, Qt::LeftButton);
+    w.waitBuilt();
+    EXPECT_EQ(w.editor().command.get()->draft->operation.get<FunctionBody>().formulas, last.formulas);
+    QLineEdit* first = w.control<QLineEdit>(QString::fromStdString(std::string(formulaNames(last.kind)[0]) + " ="));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text().toStdString(), last.formulas[0]);
+    w.shoot("function-preset");
+}
+
+TEST(FieldViewWindow, MeasuringACubeShowsItsFigures) {
+    Project project;
+    project.append(Primitive{{Primitive::Kind::Box{{10, 10, 10}}}, PlaneRef::standard(StandardPlane::xy)});
+    ToolWindow w(project);
+    w.start("Analyse", "Measure");
+    const UUID cube = w.editor().result->bodies.front().id;
+    w.editor().command.modify([&](std::optional<Command>& c) { c->measured = {{{0, 0, 10}, cube, 5}}; });
+    settle();
+    QComboBox* material = w.control<QComboBox>("Material");
+    ASSERT_TRUE(material);
+    material->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(material, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(w.editor().command.get()->material, PrintMaterial::petg);
+    QLabel* weight = nullptr;
+    for (QLabel* label : w.panel()->findChildren<QLabel*>())
+        if (label->text().endsWith("m of 1.75 mm")) weight = label;
+    ASSERT_TRUE(weight);
+    EXPECT_EQ(weight->text(), "1.27 g · 0.42 m of 1.75 mm");
+    w.shoot("measure");
+}
+
+} // namespace
+} // namespace Quarvel
