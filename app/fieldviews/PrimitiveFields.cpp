@@ -22,7 +22,7 @@ void editPrimitive(Editor& editor, const std::function<void(Primitive&)>& edit) 
     });
 }
 
-// One row writing a kind made from the shown one by `make`.
+// A size row: the typed value written by `write` into the kind shown.
 template <class Shape>
 PanelRow sizeRow(Editor& editor, const std::string& title, double shown, const std::string& unit, Shape current,
                  void (*write)(Shape&, double)) {

@@ -67,13 +67,9 @@ struct PanelWindow {
         image.save(QString::fromStdString((screens() / file).string()));
         return image;
     }
-    // Types into a field as the user does: click, select all, type, then the finishing key.
+    // Types into a field, then lets the panel rebuild.
     void type(QLineEdit& field, const QString& text, Qt::Key finish = Qt::Key_Return) const {
-        QTest::mouseClick(&field, Qt::LeftButton);
-        field.setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(&field, text);
-        QTest::keyClick(&field, finish);
+        typeInto(field, text, finish);
         settle();
     }
 };

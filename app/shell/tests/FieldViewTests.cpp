@@ -71,13 +71,9 @@ struct ToolWindow {
             if (c->accessibleName() == name && c->isVisible()) return c;
         return nullptr;
     }
-    // Click, select all, type, then the finishing key, as the user does.
+    // Types into a field, then lets the panel rebuild.
     void type(QLineEdit& field, const QString& text, Qt::Key finish = Qt::Key_Return) {
-        QTest::mouseClick(&field, Qt::LeftButton);
-        field.setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(&field, text);
-        QTest::keyClick(&field, finish);
+        typeInto(field, text, finish);
         settle();
     }
     void waitBuilt() {

@@ -1,6 +1,8 @@
 #pragma once
 // What the window tests share: a fresh folder for files and pictures, and waiting on the event loop.
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QThread>
 
 #include <filesystem>
@@ -24,6 +26,15 @@ bool waitFor(Done done) {
         QThread::msleep(10);
     }
     return done();
+}
+
+/// Types into a field as the user does: click, select all, type, then the finishing key.
+inline void typeInto(QLineEdit& field, const QString& text, Qt::Key finish = Qt::Key_Return) {
+    QTest::mouseClick(&field, Qt::LeftButton);
+    field.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&field, text);
+    QTest::keyClick(&field, finish);
 }
 
 } // namespace Quarvel::WindowFixtures
