@@ -1,7 +1,6 @@
 #include "app/panelviews/PanelRowWidgets.h"
 
 #include <QButtonGroup>
-#include <QColorSpace>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,11 +19,11 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <cstring>
 
 #include "app/fieldviews/FormulaDraft.h"
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
+#include "app/panelviews/RgbaImage.h"
 #include "kernel/core/Basics.h"
 #include "app/panels/ValueField.h"
 
@@ -705,18 +704,6 @@ private:
 };
 
 } // namespace
-
-std::optional<QImage> makeImage(const std::vector<uint8_t>& rgba, int width, int height) {
-    if (width <= 0 || height <= 0) return std::nullopt;
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-    if (bytes / 4 / uint64_t(width) != uint64_t(height) || rgba.size() < bytes) return std::nullopt;
-    QImage image(width, height, QImage::Format_RGBA8888);
-    if (image.isNull()) return std::nullopt;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), rgba.data() + size_t(y) * size_t(width) * 4, size_t(width) * 4);
-    image.setColorSpace(QColorSpace::SRgb);
-    return image;
-}
 
 QColor PanelColors::secondary(const QWidget& widget) {
     QColor color = widget.palette().color(QPalette::WindowText);

@@ -1,12 +1,9 @@
 #pragma once
 // One widget per kind of panel row, updated in place from each new row value.
 #include <QColor>
-#include <QImage>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
-#include <vector>
 
 #include "app/panels/PanelRows.h"
 
@@ -41,10 +38,6 @@ public:
 
 /// A new widget for the row, already showing it.
 PanelRowWidget* makeRowWidget(const PanelRow& row, QWidget* parent);
-
-/// The picture of RGBA bytes, 4 × width a row, unpremultiplied sRGB; none when the bytes are too
-/// few for the size or the size is empty or too large.
-std::optional<QImage> makeImage(const std::vector<uint8_t>& rgba, int width, int height);
 
 /// A label with a named symbol before a wrapping text, in one colour: warnings and failures.
 QWidget* symbolLabel(const std::string& symbol, const std::string& text, const QColor& color, QWidget* parent);
