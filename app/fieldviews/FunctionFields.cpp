@@ -7,6 +7,7 @@
 #include "app/commands/TypedValues.h"
 #include "app/editor/Editor.h"
 #include "app/fieldviews/FieldValues.h"
+#include "app/panels/SurfaceFieldEdits.h"
 
 namespace Quarvel {
 
@@ -17,8 +18,6 @@ namespace {
 
 // The grid the builder is asked for, in cells along the longer side.
 constexpr int64_t finestGrid = 1000;
-// The thinnest wall a surface is given, mm.
-constexpr double thinnestWall = 0.1;
 // The narrowest range a slider gets.
 constexpr double smallestSpan = 1e-9;
 constexpr double sliderSteps = 1000;
@@ -51,29 +50,15 @@ std::vector<PanelRow> bodyRows(Editor& editor, const FunctionBody& function) {
                                        }})};
     const SurfaceBodyMode& body = function.body;
     if (body.is<SurfaceBodyMode::Solid>())
-        rows.push_back(value({"Base", body.get<SurfaceBodyMode::Solid>().base, "mm", true, [&editor](double v) {
-                                  updateFunction(editor, [&](FunctionBody& f) {
-                                      f.body.value = SurfaceBodyMode::Solid{atLeast(v, 0)};
-                                  });
-                              }}));
+        rows.push_back(value({"Base", body.get<SurfaceBodyMode::Solid>().base, "mm", true,
+                              [&editor](double v) { setFunctionBodyValue(editor, BodyModeRow::base, v); }}));
     if (body.is<SurfaceBodyMode::Thickness>()) {
         const auto wall = body.get<SurfaceBodyMode::Thickness>();
         const bool implicit = function.kind == Kind::implicit;
-        rows.push_back(value({implicit ? "Wall" : "Thickness", wall.thickness, "mm", true, [&editor, wall](double v) {
-                                  updateFunction(editor, [&](FunctionBody& f) {
-                                      f.body.value = SurfaceBodyMode::Thickness{atLeast(v, thinnestWall), wall.side};
-                                  });
-                              }}));
-        if (!implicit) {
-            std::vector<std::string> sides;
-            for (ThicknessSide side : allThicknessSides) sides.emplace_back(title(side));
-            rows.push_back(picker(
-                {"Side", std::move(sides), int(wall.side), true, [&editor, wall](int chosen) {
-                     updateFunction(editor, [&](FunctionBody& f) {
-                         f.body.value = SurfaceBodyMode::Thickness{wall.thickness, allThicknessSides[size_t(chosen)]};
-                     });
-                 }}));
-        }
+        rows.push_back(value({implicit ? "Wall" : "Thickness", wall.thickness, "mm", true,
+                              [&editor](double v) { setFunctionBodyValue(editor, BodyModeRow::thickness, v); }}));
+        if (!implicit)
+            rows.push_back(sidePicker(wall.side, [&editor](ThicknessSide side) { setFunctionSide(editor, side); }));
     }
     if (body.is<SurfaceBodyMode::Surface>())
         rows.push_back(note("surface", {"A surface has no volume: give it a thickness to print it."}));
@@ -85,6 +70,13 @@ std::vector<PanelRow> bodyRows(Editor& editor, const FunctionBody& function) {
 double ParameterSlider::max(double min, double max) { return std::max(max, min + smallestSpan); }
 
 double ParameterSlider::stored(double dragged) { return std::round(dragged * sliderSteps) / sliderSteps; }
+
+PanelRow sidePicker(ThicknessSide side, std::function<void(ThicknessSide)> choose) {
+    std::vector<std::string> sides;
+    for (ThicknessSide each : allThicknessSides) sides.emplace_back(title(each));
+    return picker({"Side", std::move(sides), int(side), true,
+                   [choose = std::move(choose)](int chosen) { choose(allThicknessSides[size_t(chosen)]); }});
+}
 
 PlaneRef originPlane() { return PlaneRef::standard(StandardPlane::xy, 0); }
 
@@ -153,9 +145,8 @@ std::vector<PanelRow> functionFields(Editor& editor, const Command& command, con
              }}));
     }
     if (graph)
-        rows.push_back(toggle({"Log scale (for steep functions)", function.logScale, "", [&editor](bool on) {
-                                   updateFunction(editor, [&](FunctionBody& f) { f.logScale = on; });
-                               }}));
+        rows.push_back(toggle({"Log scale (for steep functions)", function.logScale, "",
+                               [&editor](bool on) { setFunctionLogScale(editor, on); }}));
     rows.push_back(value({graph ? "Width" : "Size", function.width, "mm", true,
                           [&editor](double v) { setValue(editor, v, ValueKey::functionWidth); }}));
     if (graph)
@@ -169,9 +160,8 @@ std::vector<PanelRow> functionFields(Editor& editor, const Command& command, con
     rows.push_back(planeRow(editor, command, "On", planeLabel(editor, function.plane),
                             [&editor] { placeGeneratedBody(editor, originPlane()); }));
     if (graph && function.plane.is<PlaneRef::Face>())
-        rows.push_back(toggle({"Clip to face", function.clipToFace, "", [&editor](bool on) {
-                                   updateFunction(editor, [&](FunctionBody& f) { f.clipToFace = on; });
-                               }}));
+        rows.push_back(toggle(
+            {"Clip to face", function.clipToFace, "", [&editor](bool on) { setFunctionClipToFace(editor, on); }}));
     std::ranges::move(targetRows(editor, function.mode, function.target), std::back_inserter(rows));
     return rows;
 }

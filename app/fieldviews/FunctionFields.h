@@ -24,6 +24,8 @@ struct ParameterSlider {
     static double stored(double dragged);
 };
 
+/// "Side" of a wall: below, above or both sides of the surface.
+PanelRow sidePicker(TolvaCore::ThicknessSide side, std::function<void(TolvaCore::ThicknessSide)> choose);
 /// The standard XY plane at offset 0, where the clear button of an "On" row puts a body.
 TolvaCore::PlaneRef originPlane();
 /// "On": the plane a generated body stands on, picked by the next click while active.

@@ -2,6 +2,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/fieldviews/FieldValues.h"
+#include "app/panels/ShapeFieldEdits.h"
 
 namespace Quarvel {
 
@@ -10,11 +11,8 @@ using Kind = Primitive::Kind;
 
 namespace {
 
-// The smallest size a primitive takes, mm, and the fewest turns of a coil.
-constexpr double smallestSize = 0.01, fewestTurns = 0.25;
-
-double size(double typed) { return atLeast(typed, smallestSize); }
-double radius(double typedDiameter) { return atLeast(typedDiameter / 2, smallestSize); }
+// The smallest box side, mm.
+constexpr double smallestSide = 0.01;
 
 void editPrimitive(Editor& editor, const std::function<void(Primitive&)>& edit) {
     modifyDraftOperation(editor, [&](FeatureOperation& operation) {
@@ -22,62 +20,45 @@ void editPrimitive(Editor& editor, const std::function<void(Primitive&)>& edit) 
     });
 }
 
-// A size row: the typed value written by `write` into the kind shown.
-template <class Shape>
-PanelRow sizeRow(Editor& editor, const std::string& title, double shown, const std::string& unit, Shape current,
-                 void (*write)(Shape&, double)) {
-    return value({title, shown, unit, true, [&editor, current, write](double typed) {
-                      Shape next = current;
-                      write(next, typed);
-                      setPrimitive(editor, Kind{next});
+PanelRow sizeRow(Editor& editor, const std::string& title, double shown, const std::string& unit, PrimitiveRow row) {
+    return value({title, shown, unit, true, [&editor, row](double v) { setPrimitiveValue(editor, row, v); }});
+}
+
+// A box's side: the box shown with one side typed.
+PanelRow sideRow(Editor& editor, const std::string& title, const Kind::Box& box, int axis) {
+    return value({title, box.size[axis], "mm", true, [&editor, box, axis](double v) {
+                      Kind::Box next = box;
+                      next.size[axis] = atLeast(v, smallestSide);
+                      setPrimitive(editor, {next});
                   }});
 }
 
 std::vector<PanelRow> kindRows(Editor& editor, const Kind& kind) {
-    using Box = Kind::Box;
-    using Cylinder = Kind::Cylinder;
-    using Sphere = Kind::Sphere;
-    using Torus = Kind::Torus;
-    using Coil = Kind::Coil;
+    using R = PrimitiveRow;
     return std::visit(
         [&](const auto& k) -> std::vector<PanelRow> {
             using T = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<T, Box>)
-                return {
-                    sizeRow<Box>(editor, "Width", k.size.x, "mm", k, [](Box& b, double v) { b.size.x = size(v); }),
-                    sizeRow<Box>(editor, "Depth", k.size.y, "mm", k, [](Box& b, double v) { b.size.y = size(v); }),
-                    sizeRow<Box>(editor, "Height", k.size.z, "mm", k, [](Box& b, double v) { b.size.z = size(v); })};
-            if constexpr (std::is_same_v<T, Cylinder>)
-                return {sizeRow<Cylinder>(editor, "Diameter", 2 * k.radius, "mm", k,
-                                          [](Cylinder& c, double v) { c.radius = radius(v); }),
-                        sizeRow<Cylinder>(editor, "Height", k.height, "mm", k,
-                                          [](Cylinder& c, double v) { c.height = size(v); })};
-            if constexpr (std::is_same_v<T, Sphere>)
-                return {sizeRow<Sphere>(editor, "Diameter", 2 * k.radius, "mm", k,
-                                        [](Sphere& s, double v) { s.radius = radius(v); })};
-            if constexpr (std::is_same_v<T, Torus>)
-                return {sizeRow<Torus>(editor, "Ring Ø", 2 * k.major, "mm", k,
-                                       [](Torus& t, double v) { t.major = radius(v); }),
-                        sizeRow<Torus>(editor, "Tube Ø", 2 * k.minor, "mm", k,
-                                       [](Torus& t, double v) { t.minor = radius(v); })};
-            if constexpr (std::is_same_v<T, Coil>)
-                return {sizeRow<Coil>(editor, "Diameter", 2 * k.radius, "mm", k,
-                                      [](Coil& c, double v) { c.radius = radius(v); }),
-                        sizeRow<Coil>(editor, "Turns", k.turns, "", k,
-                                      [](Coil& c, double v) { c.turns = atLeast(v, fewestTurns); }),
-                        // A negative pitch winds the other way.
-                        sizeRow<Coil>(editor, "Pitch", k.pitch, "mm", k, [](Coil& c, double v) { c.pitch = v; }),
-                        sizeRow<Coil>(editor, "Section Ø", 2 * k.section, "mm", k,
-                                      [](Coil& c, double v) { c.section = radius(v); })};
+            if constexpr (std::is_same_v<T, Kind::Box>)
+                return {sideRow(editor, "Width", k, 0), sideRow(editor, "Depth", k, 1),
+                        sideRow(editor, "Height", k, 2)};
+            if constexpr (std::is_same_v<T, Kind::Cylinder>)
+                return {sizeRow(editor, "Diameter", 2 * k.radius, "mm", R::cylinderDiameter),
+                        sizeRow(editor, "Height", k.height, "mm", R::cylinderHeight)};
+            if constexpr (std::is_same_v<T, Kind::Sphere>)
+                return {sizeRow(editor, "Diameter", 2 * k.radius, "mm", R::sphereDiameter)};
+            if constexpr (std::is_same_v<T, Kind::Torus>)
+                return {sizeRow(editor, "Ring Ø", 2 * k.major, "mm", R::ringDiameter),
+                        sizeRow(editor, "Tube Ø", 2 * k.minor, "mm", R::tubeDiameter)};
+            if constexpr (std::is_same_v<T, Kind::Coil>)
+                return {sizeRow(editor, "Diameter", 2 * k.radius, "mm", R::coilDiameter),
+                        sizeRow(editor, "Turns", k.turns, "", R::coilTurns),
+                        sizeRow(editor, "Pitch", k.pitch, "mm", R::coilPitch),
+                        sizeRow(editor, "Section Ø", 2 * k.section, "mm", R::coilSection)};
         },
         kind.value);
 }
 
 } // namespace
-
-void setPrimitive(Editor& editor, const Kind& kind) {
-    editPrimitive(editor, [&](Primitive& primitive) { primitive.kind = kind; });
-}
 
 void setPosition(Editor& editor, TolvaKernel::Vec2 position) {
     editPrimitive(editor, [&](Primitive& primitive) { primitive.position = position; });

@@ -12,9 +12,8 @@ class Editor;
 
 std::vector<PanelRow> primitiveFields(Editor& editor, const TolvaCore::Primitive& primitive);
 
-/// Store the kind or the position in the open primitive draft, then refresh and regenerate;
-/// nothing without an open draft.
-void setPrimitive(Editor& editor, const TolvaCore::Primitive::Kind& kind);
+/// Stores the position in the open primitive draft, then refreshes and regenerates; nothing
+/// without an open draft.
 void setPosition(Editor& editor, TolvaKernel::Vec2 position);
 
 } // namespace Quarvel

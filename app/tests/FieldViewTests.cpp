@@ -10,6 +10,7 @@
 #include "app/fieldviews/FunctionFields.h"
 #include "app/fieldviews/MeasureResults.h"
 #include "app/fieldviews/PrimitiveFields.h"
+#include "app/panels/ShapeFieldEdits.h"
 #include "app/panels/PanelModel.h"
 #include "app/tests/CommandPickFixtures.h"
 
