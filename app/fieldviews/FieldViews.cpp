@@ -1,7 +1,9 @@
 #include "app/fieldviews/FieldViews.h"
 
 #include "app/editor/Editor.h"
+#include "app/fieldviews/BedSplitFields.h"
 #include "app/fieldviews/FunctionFields.h"
+#include "app/fieldviews/MapFields.h"
 #include "app/fieldviews/MeasureResults.h"
 #include "app/fieldviews/PrimitiveFields.h"
 
@@ -28,6 +30,14 @@ std::optional<std::vector<PanelRow>> fieldViewRows(Editor& editor, const Command
     case Kind::function:
         if (const auto* function = draftAs<FunctionBody>(command)) return functionFields(editor, command, *function);
         return std::vector<PanelRow>{};
+    case Kind::map:
+        if (const auto* map = draftAs<MapImport>(command)) return mapFields(editor, command, *map);
+        return std::vector<PanelRow>{};
+    case Kind::split:
+        // The other modes' rows are not part of this build yet.
+        if (const auto* split = draftAs<Split>(command); split && split->mode == Split::Mode::bed)
+            return bedSplitFields(editor, command, *split);
+        return std::nullopt;
     default: return std::nullopt;
     }
 }

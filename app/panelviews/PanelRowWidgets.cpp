@@ -257,6 +257,7 @@ public:
         const bool sameOptions = row_.options == r->options;
         row_ = *r;
         title_->setText(text(r->title));
+        title_->setVisible(!r->title.empty());
         setTextColor(*title_, PanelColors::secondary(*this));
         if (menu_) {
             const QSignalBlocker blocker(menu_);
@@ -587,7 +588,9 @@ public:
         button_->setAutoRaise(true);
         button_->setCheckable(true);
         button_->setArrowType(Qt::RightArrow);
-        rowLayout(this)->addWidget(button_);
+        auto* layout = rowLayout(this);
+        layout->addWidget(button_);
+        layout->addStretch(1);
         connect(button_, &QToolButton::toggled, this, [this](bool open) {
             button_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
             if (openChanged) openChanged();

@@ -3,6 +3,7 @@
 #include "core/print/PrinterProfile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace TolvaCore {
@@ -48,7 +49,11 @@ std::string sizeText(const TolvaKernel::Vec3& size) {
     std::string text;
     for (int a = 0; a < 3; ++a) {
         if (a > 0) text += " × ";
-        text += std::to_string(std::llround(size[a]));
+        // Rounded as a double: a size past the integers, or one that is no number, still reads.
+        char digits[400];
+        const double whole = std::round(size[a]) + 0.0; // no "-0"
+        const auto end = std::to_chars(digits, digits + sizeof digits, whole, std::chars_format::fixed, 0).ptr;
+        text.append(digits, end);
     }
     return text;
 }

@@ -72,6 +72,10 @@ TEST(BedGridRules, Labels) {
 TEST(BedGridRules, SizeText) {
     EXPECT_EQ(sizeText({120.4, 80.5, 30}), "120 × 81 × 30");
     EXPECT_EQ(sizeText({-0.5, 0.49, 1e6}), "-1 × 0 × 1000000");
+    EXPECT_EQ(sizeText({12.5, 7.49, 3}), "13 × 7 × 3");
+    // Past the integers and not finite: written, not converted (which was undefined).
+    EXPECT_EQ(sizeText({-0.4, 1e20, 2.5}), "0 × 100000000000000000000 × 3");
+    EXPECT_EQ(sizeText({INFINITY, NAN, -INFINITY}), "inf × nan × -inf");
 }
 
 TEST(SplitConnectorRules, PresetsAndHoleDepth) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands/CommandStarts.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
@@ -181,6 +182,77 @@ TEST(FieldViewWindow, MeasuringACubeShowsItsFigures) {
     ASSERT_TRUE(weight);
     EXPECT_EQ(weight->text(), "1.27 g · 0.42 m of 1.75 mm");
     w.shoot("measure");
+}
+
+TEST(FieldViewWindow, AGeneratedMapShowsItsPictureAndOpensItsGroups) {
+    ToolWindow w;
+    w.start("Generate", "Map");
+    const auto map = [&] { return w.editor().command.get()->draft->operation.get<MapImport>(); };
+    QLineEdit* seed = w.control<QLineEdit>("Seed");
+    ASSERT_TRUE(seed);
+    w.type(*seed, "4711");
+    w.waitBuilt();
+    EXPECT_EQ(map().name, "Clouds 4711");
+    QWidget* picture = w.panel()->findChild<QWidget*>("picture");
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->isVisible());
+    // A click on the picture while not calibrating changes nothing.
+    const MapImport before = map();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    settle();
+    EXPECT_EQ(map(), before);
+
+    // The settings further down stay closed until their group is opened.
+    EXPECT_FALSE(w.control<QLineEdit>("Octaves"));
+    QToolButton* more = w.control<QToolButton>("More");
+    ASSERT_TRUE(more);
+    QTest::mouseClick(more, Qt::LeftButton);
+    settle();
+    QLineEdit* octaves = w.control<QLineEdit>("Octaves");
+    ASSERT_TRUE(octaves);
+    w.type(*octaves, "2,5");
+    w.waitBuilt();
+    EXPECT_EQ(std::get<MapImport::Source::Generated>(map().source.value).noise.octaves, 3);
+    // The group stays open across the rebuild.
+    EXPECT_TRUE(w.control<QLineEdit>("Octaves"));
+    w.type(*w.control<QLineEdit>("Width"), "0");
+    w.waitBuilt();
+    EXPECT_EQ(map().width, 1);
+    w.shoot("map");
+}
+
+TEST(FieldViewWindow, ABedSplitTakesItsPiecesAndConnectors) {
+    Project project;
+    project.append(Primitive{{Primitive::Kind::Box{{400, 60, 30}}}, PlaneRef::standard(StandardPlane::xy)});
+    ToolWindow w(project);
+    beginSplitToBed(w.editor(), w.editor().result->bodies.front().id);
+    ASSERT_TRUE(waitFor([&] { return w.panel()->isVisible() && !w.editor().regenerating.get(); }));
+    settle();
+    const auto split = [&] { return w.editor().command.get()->draft->operation.get<Split>(); };
+    QLineEdit* pieces = w.control<QLineEdit>("Pieces along X");
+    ASSERT_TRUE(pieces);
+    w.type(*pieces, "2.5");
+    w.waitBuilt();
+    EXPECT_EQ(split().bed->x, 3);
+    QComboBox* connectors = w.control<QComboBox>("Connectors");
+    ASSERT_TRUE(connectors);
+    // A bed split starts with pins; the next entry is magnets.
+    EXPECT_EQ(connectors->currentText(), "Pins");
+    connectors->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(connectors, Qt::Key_Down);
+    w.waitBuilt();
+    ASSERT_TRUE(split().connector);
+    EXPECT_EQ(split().connector->kind, SplitConnector::Kind::magnet);
+    w.type(*w.control<QLineEdit>("Ø"), "0,5", Qt::Key_Tab);
+    w.waitBuilt();
+    EXPECT_EQ(split().connector->diameter, 1);
+    EXPECT_TRUE(waitFor([&] {
+        settle();
+        for (QLabel* label : w.panel()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith("3 pieces, each up to")) return true;
+        return false;
+    }));
+    w.shoot("bed-split");
 }
 
 } // namespace
