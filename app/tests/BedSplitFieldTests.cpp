@@ -30,7 +30,7 @@ bool hasRow(const std::vector<PanelRow>& rows, const std::string& key) {
 
 // A bed split of the 20 mm box.
 struct BedSplit {
-    TopView view;
+    BoxView view;
     BedSplit() {
         view.open(commandOf(Kind::split, Split::make(view.editor->result->bodies.front().id, std::nullopt)));
         setSplitMode(*view.editor, Split::Mode::bed);

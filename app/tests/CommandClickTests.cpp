@@ -30,7 +30,7 @@ Command withField(Command command, Field field) {
 }
 
 TEST(CommandClick, FacesThatCannotBeUsedSayWhy) {
-    TopView f({sphereAt({-40, 0})});
+    BoxView f({sphereAt({-40, 0})});
     const Vec2 sphereTop = f.view({-40, 0, 8});
     f.open(commandOf(Kind::hole, Hole{}));
     f.editor->click(sphereTop, false);
@@ -49,7 +49,7 @@ TEST(CommandClick, FacesThatCannotBeUsedSayWhy) {
 }
 
 TEST(CommandClick, HoleCentresSnapToAFifthOfTheGridAndAClickOnOneRemovesIt) {
-    TopView f;
+    BoxView f;
     f.open(withField(commandOf(Kind::hole, Hole::make(PlaneRef::standard(StandardPlane::xy), {})), Field::points));
     ASSERT_EQ(gridStep(f.editor->viewScale()), 10);
     f.editor->click({452, 295}, false);
@@ -73,7 +73,7 @@ TEST(CommandClick, HoleCentresSnapToAFifthOfTheGridAndAClickOnOneRemovesIt) {
 }
 
 TEST(CommandClick, AHoleOnAFaceTakesItsPlaneAndFirstCentreAndOnAnOriginPlaneNoCentre) {
-    TopView f;
+    BoxView f;
     f.open(commandOf(Kind::hole, Hole{}));
     f.editor->click(topCentre, false);
     EXPECT_EQ(draftRecord<Hole>(f.editor).plane, PlaneRef::face(f.box, topFace));
@@ -88,7 +88,7 @@ TEST(CommandClick, AHoleOnAFaceTakesItsPlaneAndFirstCentreAndOnAnOriginPlaneNoCe
 }
 
 TEST(CommandClick, EveryPickRedrawsButAMissDoesNot) {
-    TopView f({Primitive{{Primitive::Kind::Box{{20, 20, 20}}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}},
+    BoxView f({Primitive{{Primitive::Kind::Box{{20, 20, 20}}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}},
                Primitive{{Primitive::Kind::Box{{10, 10, 10}}}, PlaneRef::standard(StandardPlane::xy), {-40, -40}}});
     f.open(Command{.kind = Kind::measure});
     int64_t revision = f.editor->sceneRevision;
@@ -113,7 +113,7 @@ TEST(CommandClick, EveryPickRedrawsButAMissDoesNot) {
 }
 
 TEST(CommandClick, PickingAFaceAsTheSplitPlaneKeepsTheBodyBeingSplit) {
-    TopView f;
+    BoxView f;
     f.open(withField(commandOf(Kind::split, Split::make(f.box, std::nullopt)), Field::plane));
     f.editor->click(topCentre, false);
     EXPECT_EQ(draftRecord<Split>(f.editor).body, f.box);
@@ -126,7 +126,7 @@ TEST(CommandClick, PickingAFaceAsTheSplitPlaneKeepsTheBodyBeingSplit) {
 }
 
 TEST(CommandClick, ACombineMovesOnToItsToolsOnceItHasATarget) {
-    TopView f({Primitive{{Primitive::Kind::Box{{20, 20, 20}}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}}});
+    BoxView f({Primitive{{Primitive::Kind::Box{{20, 20, 20}}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}}});
     f.open(withField(commandOf(Kind::combine, Combine{}), Field::target));
     f.editor->click(topCentre, false);
     EXPECT_EQ(draftRecord<Combine>(f.editor).target, f.box);
@@ -141,7 +141,7 @@ TEST(CommandClick, ACombineMovesOnToItsToolsOnceItHasATarget) {
 }
 
 TEST(CommandClick, RegionsToggleInTheirSketchAndARevolveMovesOnToItsAxis) {
-    TopView f({sketchOn(PlaneRef::standard(StandardPlane::xy), Sketch::rectangle({30, 0}, {50, 10})),
+    BoxView f({sketchOn(PlaneRef::standard(StandardPlane::xy), Sketch::rectangle({30, 0}, {50, 10})),
                sketchOn(PlaneRef::standard(StandardPlane::xy), Sketch::rectangle({30, 20}, {50, 30}))},
               false);
     const UUID first = f.ids[0], second = f.ids[1];
@@ -175,7 +175,7 @@ TEST(CommandClick, RegionsToggleInTheirSketchAndARevolveMovesOnToItsAxis) {
 TEST(CommandClick, ACurveEditTogglesCurvesAndTakesItsCentreOnlyInFrontOfTheEye) {
     const Vec2 a{30, 0}, b{50, 0};
     for (const double height : {0.0, 300.0}) {
-        TopView f({sketchOn(PlaneRef::standard(StandardPlane::xy, height), {line(a, b)})}, false);
+        BoxView f({sketchOn(PlaneRef::standard(StandardPlane::xy, height), {line(a, b)})}, false);
         f.editor->enterSketch(f.ids[0]);
         f.harness.finishRegeneration();
         f.harness.loop.advance(std::chrono::seconds(1));
@@ -213,7 +213,7 @@ TEST(CommandClick, ACurveEditTogglesCurvesAndTakesItsCentreOnlyInFrontOfTheEye) 
 }
 
 TEST(CommandClick, GeneratedBodiesTakeTargetsPlanesAndOutlinesByTheirField) {
-    TopView f({sketchOn(PlaneRef::standard(StandardPlane::xy), Sketch::rectangle({30, -40}, {50, -30}))});
+    BoxView f({sketchOn(PlaneRef::standard(StandardPlane::xy), Sketch::rectangle({30, -40}, {50, -30}))});
     beginMapImport(*f.editor, std::nullopt, {});
     f.harness.finishRegeneration();
     const auto click = [&](Field field, Vec2 at) {
@@ -245,7 +245,7 @@ TEST(CommandClick, GeneratedBodiesTakeTargetsPlanesAndOutlinesByTheirField) {
 
 TEST(CommandClick, ProfilesPathsAxesAndPlacementsGoIntoTheirRecords) {
     const Vec2 a{30, 20}, b{50, 20};
-    TopView f({sketchOn(PlaneRef::standard(StandardPlane::xy), rectangleWith({30, -40}, {50, -30}, line(a, b)))});
+    BoxView f({sketchOn(PlaneRef::standard(StandardPlane::xy), rectangleWith({30, -40}, {50, -30}, line(a, b)))});
     f.open(commandOf(Kind::sweep, Sweep{}));
     f.editor->click(f.view({40, -35, 0}), false);
     EXPECT_EQ(draftRecord<Sweep>(f.editor).profiles.size(), 1u);
@@ -271,7 +271,7 @@ TEST(CommandClick, ProfilesPathsAxesAndPlacementsGoIntoTheirRecords) {
 }
 
 TEST(CommandClick, AThreadFitsTheRodItIsClickedOn) {
-    TopView f({Primitive{{Primitive::Kind::Cylinder{4, 20}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}}});
+    BoxView f({Primitive{{Primitive::Kind::Cylinder{4, 20}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}}});
     Camera front = f.editor->camera;
     front.rotation = Camera::rotationLookingFrom({0, -1, 0});
     f.editor->camera = front;
@@ -282,7 +282,7 @@ TEST(CommandClick, AThreadFitsTheRodItIsClickedOn) {
 }
 
 TEST(CommandClick, AGearSystemPicksOnlyItsShafts) {
-    TopView f;
+    BoxView f;
     std::optional<UUID> asked;
     commandHooks().hoveredGearShaft = [&](const Editor&, const UUID& body) {
         asked = body;
@@ -296,7 +296,7 @@ TEST(CommandClick, AGearSystemPicksOnlyItsShafts) {
 }
 
 TEST(CommandClick, ToolsThatReadClicksThemselvesTakeThemFirst) {
-    TopView f;
+    BoxView f;
     int split = 0, waves = 0, gears = 0;
     commandHooks().pickForSplit = [&](Editor&, bool, Vec2) { return ++split == 1; };
     commandHooks().toggleWaveDrop = [&](Editor&, Vec2) { ++waves; };

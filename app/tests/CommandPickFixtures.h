@@ -13,13 +13,13 @@ namespace Quarvel::Fixtures {
 /// The box's top face, as the kernel numbers the faces of a box.
 inline constexpr int topFace = 5;
 
-struct TopView {
+struct BoxView {
     CommandHarness harness;
     std::shared_ptr<Editor> editor;
     UUID box;
 
     /// The box (unless left out), then the given steps.
-    explicit TopView(std::vector<TolvaCore::FeatureOperation> more = {}, bool withBox = true) {
+    explicit BoxView(std::vector<TolvaCore::FeatureOperation> more = {}, bool withBox = true) {
         TolvaCore::Project project;
         if (withBox)
             box = project.append(TolvaCore::Primitive{{TolvaCore::Primitive::Kind::Box{{20, 20, 20}}},

@@ -36,7 +36,7 @@ UUID lineID(const Editor& editor, const UUID& sketch, Vec2 a, Vec2 b) {
 }
 
 TEST(CommandPick, EachPickModeFindsWhatItsCommandTakes) {
-    TopView f;
+    BoxView f;
     const Vec2 topCentre{452.86, 247.14};
     const Vec2 topEdge = f.view({10, 20, 20}) + Vec2{0, 3};
     struct Case {
@@ -72,7 +72,7 @@ TEST(CommandPick, EachPickModeFindsWhatItsCommandTakes) {
 }
 
 TEST(CommandPick, AnOriginPlaneWinsOverAFaceOnlyWhenClearlyInFront) {
-    TopView f;
+    BoxView f;
     // From below, the bottom face lies in the xy plane itself.
     Camera below = f.editor->camera;
     below.rotation = Camera::rotationLookingFrom({0, 0, -1});
@@ -81,7 +81,7 @@ TEST(CommandPick, AnOriginPlaneWinsOverAFaceOnlyWhenClearlyInFront) {
     const Vec2 bottom = f.view({5, 5, 0});
     EXPECT_EQ(commandPick(*f.editor, bottom), Pick::face(f.box, 4));
     // Through the xy plane lifted 5 mm into the box, the plane is in front of the top face.
-    TopView lifted;
+    BoxView lifted;
     Camera from = lifted.editor->camera;
     from.target = {0, 0, 10};
     lifted.editor->camera = from;
@@ -93,7 +93,7 @@ TEST(CommandPick, ASketchLineBeatsAWorldAxisThatIsNearer) {
     // Seen from the front, the world Z axis runs up the middle of the view.
     for (const bool withLine : {true, false}) {
         const Vec2 a{5 * scale, -20}, b{5 * scale, 20};
-        TopView f({sketchOn(PlaneRef::standard(StandardPlane::xz),
+        BoxView f({sketchOn(PlaneRef::standard(StandardPlane::xz),
                             withLine ? std::vector{line(a, b)} : std::vector<SketchEntity>{})},
                   false);
         Camera front = f.editor->camera;
@@ -116,7 +116,7 @@ TEST(CommandPick, ASketchLineBeatsAWorldAxisThatIsNearer) {
 TEST(CommandPick, ARevolveTakesTheAxisOnlyWhileChoosingIt) {
     // A region whose lower side runs 47.6 view points above the view's centre.
     const Vec2 a{10, 10}, b{30, 20};
-    TopView f({sketchOnXY(Sketch::rectangle(a, b))}, false);
+    BoxView f({sketchOnXY(Sketch::rectangle(a, b))}, false);
     const UUID sketch = f.ids[0];
     const UUID lower = lineID(*f.editor, sketch, a, {30, 10});
     const double lowerY = f.view({20, 10, 0}).y;
@@ -140,7 +140,7 @@ TEST(CommandPick, ARevolveTakesTheAxisOnlyWhileChoosingIt) {
 }
 
 TEST(CommandPick, TheSmallestRegionOfTheNearestSketchWins) {
-    TopView f({sketchOnXY(rectangleAnd({-20, -20}, {20, 20}, {circle({0, 0}, 5)})),
+    BoxView f({sketchOnXY(rectangleAnd({-20, -20}, {20, 20}, {circle({0, 0}, 5)})),
                sketchOnXY(Sketch::rectangle({-20, 30}, {20, 40}), 5),
                sketchOnXY(Sketch::rectangle({-20, 30}, {0, 40}))},
               false);
@@ -160,7 +160,7 @@ TEST(CommandPick, TheSmallestRegionOfTheNearestSketchWins) {
 }
 
 TEST(CommandPick, AnExtrudeTakesAFaceOnlyWhereNoSketchLiesOnIt) {
-    TopView f({sketchOnXY(Sketch::rectangle({12, 12}, {18, 18}), 20)});
+    BoxView f({sketchOnXY(Sketch::rectangle({12, 12}, {18, 18}), 20)});
     const UUID sketch = f.ids[0];
     f.open(commandOf(Kind::extrude, Extrude{sketch}));
     EXPECT_EQ(commandPick(*f.editor, f.view({15, 15, 20})), Pick::region(sketch, 0));
@@ -171,7 +171,7 @@ TEST(CommandPick, AnExtrudeTakesAFaceOnlyWhereNoSketchLiesOnIt) {
 
 TEST(CommandPick, CurvesArePickedWithinEightViewPointsOfOfferedSketches) {
     const Vec2 a{-20, 5}, b{20, 5};
-    TopView f({sketchOnXY({line(a, b), SketchEntity::make({SketchEntity::Geometry::Point{{0, -10}}})}),
+    BoxView f({sketchOnXY({line(a, b), SketchEntity::make({SketchEntity::Geometry::Point{{0, -10}}})}),
                sketchOnXY({line({-20, -20}, {20, -20})})},
               false);
     const UUID shown = f.ids[0], hidden = f.ids[1];
@@ -190,7 +190,7 @@ TEST(CommandPick, CurvesArePickedWithinEightViewPointsOfOfferedSketches) {
 }
 
 TEST(CommandPick, AConsumedSketchIsShownOnlyToTheStepThatUsesIt) {
-    TopView f({sketchOnXY(Sketch::rectangle({0, 0}, {5, 5})), sketchOnXY(Sketch::rectangle({10, 0}, {15, 5})),
+    BoxView f({sketchOnXY(Sketch::rectangle({0, 0}, {5, 5})), sketchOnXY(Sketch::rectangle({10, 0}, {15, 5})),
                sketchOnXY(Sketch::rectangle({20, 0}, {25, 5}))},
               false);
     const UUID used = f.ids[0], free = f.ids[1], hidden = f.ids[2];
@@ -209,7 +209,7 @@ TEST(CommandPick, AConsumedSketchIsShownOnlyToTheStepThatUsesIt) {
 
 TEST(CommandPreviews, AxesReachWithTheViewAndSketchLinesReachPastTheirEnds) {
     const Vec2 a{0, 0}, b{40, 0};
-    TopView f({sketchOnXY({line(a, b)})});
+    BoxView f({sketchOnXY({line(a, b)})});
     Camera camera = f.editor->camera;
     camera.distance = 160;
     f.editor->camera = camera;
@@ -237,7 +237,7 @@ TEST(CommandPreviews, AxesReachWithTheViewAndSketchLinesReachPastTheirEnds) {
 }
 
 TEST(CommandPreviews, ProfileSketchLinesAreTheDraftsOwnAndCurvedEdgesAreNotAxes) {
-    TopView f({sketchOnXY(rectangleAnd({0, 0}, {10, 10}, {line({20, 0}, {20, 10})})),
+    BoxView f({sketchOnXY(rectangleAnd({0, 0}, {10, 10}, {line({20, 0}, {20, 10})})),
                Primitive{{Primitive::Kind::Cylinder{5, 10}}, PlaneRef::standard(StandardPlane::xy)}},
               false);
     const UUID sketch = f.ids[0];
@@ -255,7 +255,7 @@ TEST(CommandPreviews, ProfileSketchLinesAreTheDraftsOwnAndCurvedEdgesAreNotAxes)
 }
 
 TEST(Measure, ThreeClicksKeepTheThirdAndAMissClears) {
-    TopView f({Primitive{{Primitive::Kind::Box{{20, 20, 20}}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}}});
+    BoxView f({Primitive{{Primitive::Kind::Box{{20, 20, 20}}}, PlaneRef::standard(StandardPlane::xy), {-40, 0}}});
     beginMeasure(*f.editor);
     f.harness.finishRegeneration();
     const int64_t before = f.editor->sceneRevision;
@@ -272,7 +272,7 @@ TEST(Measure, ThreeClicksKeepTheThirdAndAMissClears) {
 }
 
 TEST(Measure, ClicksNearACornerTakeTheVisibleCorner) {
-    TopView f;
+    BoxView f;
     beginMeasure(*f.editor);
     f.harness.finishRegeneration();
     // The top corner shows 8.09 view points from this click, the bottom corner under it 6.86.
@@ -295,7 +295,7 @@ TEST(Measure, ClicksNearACornerTakeTheVisibleCorner) {
 }
 
 TEST(Measure, StartingLeavesTheSketchWithoutPicks) {
-    TopView f({sketchOnXY(Sketch::rectangle({0, 0}, {5, 5}))});
+    BoxView f({sketchOnXY(Sketch::rectangle({0, 0}, {5, 5}))});
     f.editor->enterSketch(f.ids[0]);
     f.harness.finishRegeneration();
     f.harness.loop.advance(100ms);

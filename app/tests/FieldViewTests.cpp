@@ -126,7 +126,7 @@ int boxFace(const Editor& editor, const UUID& box, Vec3 normal) {
 }
 
 TEST(MeasureResults, TwoOppositeFacesOfACubeAreTwentyApartAndSideFacesHaveNoGap) {
-    TopView view;
+    BoxView view;
     Editor& editor = *view.editor;
     const UUID box = editor.result->bodies.front().id;
     Command measure = commandOf(Kind::measure);
@@ -149,7 +149,7 @@ TEST(MeasureResults, TwoOppositeFacesOfACubeAreTwentyApartAndSideFacesHaveNoGap)
 
 TEST(MeasureResults, ABodysVolumeWeightAndMaterial) {
     // A 10 mm cube holds 1 cm³.
-    TopView view({Primitive{{Primitive::Kind::Box{{10, 10, 10}}}, PlaneRef::standard(StandardPlane::xy), {40, 0}}});
+    BoxView view({Primitive{{Primitive::Kind::Box{{10, 10, 10}}}, PlaneRef::standard(StandardPlane::xy), {40, 0}}});
     Editor& editor = *view.editor;
     const UUID cube = editor.result->bodies.back().id;
     Command measure = commandOf(Kind::measure);
@@ -175,7 +175,7 @@ TEST(MeasureResults, OverhangsUnderOneSquareMillimetreReadNone) {
 }
 
 TEST(MeasureResults, APickOfABodyNoLongerBuiltShowsNoBodyRows) {
-    TopView view;
+    BoxView view;
     Command measure = commandOf(Kind::measure);
     measure.measured = {{{0, 0, 0}, UUID::random(), 0}};
     view.editor->command = measure;
@@ -340,7 +340,7 @@ TEST(FunctionFields, FormulasRangesAndParametersWriteTheirOwnEntry) {
 }
 
 TEST(FunctionFields, APresetKeepsSizePlacementOperationAndTarget) {
-    TopView view;
+    BoxView view;
     Editor& editor = *view.editor;
     const UUID box = editor.result->bodies.front().id;
     beginFunctionBody(editor, presetOf(FunctionBody::Kind::graph));
@@ -369,7 +369,7 @@ TEST(FunctionFields, APresetKeepsSizePlacementOperationAndTarget) {
 }
 
 TEST(FunctionFields, ClearingThePlaneStandsTheBodyOnXY) {
-    TopView view;
+    BoxView view;
     Editor& editor = *view.editor;
     beginFunctionBody(editor, presetOf(FunctionBody::Kind::graph));
     placeGeneratedBody(editor, PlaneRef::face(editor.result->bodies.front().id, topFace));

@@ -207,7 +207,7 @@ TEST(MapFields, BodiesStartFromTheirOwnValuesAndAGlobesWallStaysInside) {
 }
 
 TEST(MapFields, TheFaceIsAnOutlineOnlyOnAFaceAndAProfileIsPickedInTheView) {
-    TopView view;
+    BoxView view;
     beginMapImport(*view.editor, std::nullopt, {});
     view.harness.finishRegeneration();
     const auto shapes = [&] {
