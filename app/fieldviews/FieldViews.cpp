@@ -2,6 +2,7 @@
 
 #include "app/editor/Editor.h"
 #include "app/fieldviews/BedSplitFields.h"
+#include "app/fieldviews/FlowLinesFields.h"
 #include "app/fieldviews/FunctionFields.h"
 #include "app/fieldviews/MapFields.h"
 #include "app/fieldviews/MeasureResults.h"
@@ -29,6 +30,9 @@ std::optional<std::vector<PanelRow>> fieldViewRows(Editor& editor, const Command
     case Kind::measure: return measureResults(editor, command);
     case Kind::function:
         if (const auto* function = draftAs<FunctionBody>(command)) return functionFields(editor, command, *function);
+        return std::vector<PanelRow>{};
+    case Kind::flowLines:
+        if (const auto* lines = draftAs<FlowLines>(command)) return flowLinesFields(editor, command, *lines);
         return std::vector<PanelRow>{};
     case Kind::map:
         if (const auto* map = draftAs<MapImport>(command)) return mapFields(editor, command, *map);

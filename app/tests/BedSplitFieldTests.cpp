@@ -9,6 +9,7 @@
 #include "app/fieldviews/BedSplitFields.h"
 #include "app/fieldviews/FieldViews.h"
 #include "app/tests/CommandPickFixtures.h"
+#include "app/tests/FieldViewFixtures.h"
 #include "core/print/PrinterProfile.h"
 
 namespace Quarvel {
@@ -16,17 +17,6 @@ namespace {
 
 using namespace CommandTests;
 using CKind = SplitConnector::Kind;
-
-template <class Row>
-Row rowOf(const std::vector<PanelRow>& rows, const std::string& key) {
-    for (const PanelRow& row : rows)
-        if (row.key == key) return std::get<Row>(row.content);
-    throw std::runtime_error("No row " + key);
-}
-
-bool hasRow(const std::vector<PanelRow>& rows, const std::string& key) {
-    return std::ranges::any_of(rows, [&](const PanelRow& row) { return row.key == key; });
-}
 
 // A bed split of the 20 mm box.
 struct BedSplit {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/commands/GeneratedCommands.h"
+#include "app/features/FlowLinesCommand.h"
 #include "app/fieldviews/FieldViews.h"
 #include "app/fieldviews/FormulaDraft.h"
 #include "app/fieldviews/FunctionFields.h"
@@ -13,6 +14,7 @@
 #include "app/panels/ShapeFieldEdits.h"
 #include "app/panels/PanelModel.h"
 #include "app/tests/CommandPickFixtures.h"
+#include "app/tests/FieldViewFixtures.h"
 
 namespace Quarvel {
 namespace {
@@ -23,19 +25,6 @@ std::vector<PanelRow> rowsOf(Editor& editor) {
     auto rows = fieldViewRows(editor, *editor.command.get());
     if (!rows) throw std::runtime_error("The open command has no field view.");
     return *rows;
-}
-
-template <class Row>
-Row rowOf(const std::vector<PanelRow>& rows, const std::string& key) {
-    for (const PanelRow& row : rows)
-        if (row.key == key) return std::get<Row>(row.content);
-    throw std::runtime_error("No row " + key);
-}
-
-std::vector<std::string> keys(const std::vector<PanelRow>& rows) {
-    std::vector<std::string> out;
-    for (const PanelRow& row : rows) out.push_back(row.key);
-    return out;
 }
 
 // Types `typed` into the value row `title` of the open command's field view.
@@ -379,6 +368,85 @@ TEST(FunctionFields, ClearingThePlaneStandsTheBodyOnXY) {
     EXPECT_TRUE(rowOf<SelectionRow>(rowsOf(editor), "selection:On").active);
     on.clear();
     EXPECT_EQ(draftRecord<FunctionBody>(view.editor).plane, originPlane());
+}
+
+// ---- Flow lines ----------------------------------------------------------------------------
+
+struct FlowEditor {
+    BoxView view;
+    explicit FlowEditor(FlowLines lines) { view.open(commandOf(Kind::flowLines, std::move(lines))); }
+    Editor& editor() { return *view.editor; }
+    std::vector<PanelRow> rows() { return rowsOf(editor()); }
+    const FlowLines& lines() { return draftRecord<FlowLines>(view.editor); }
+};
+
+FlowLines withParameter() {
+    FlowLines lines = FlowLines::presets().front();
+    lines.parameters = {{"k", 2, 0, 5}, {"flat", 1, 1, 0}};
+    return lines;
+}
+
+TEST(FlowLinesFields, WidthsAreClampedAndNarrowLinesWarned) {
+    FlowEditor f(withParameter());
+    const std::tuple<double, double, bool> widths[] = {
+        {0.1, 0.4, true}, {0.79, 0.79, true}, {0.8, 0.8, false}, {80, 50, false}};
+    for (const auto& [typed, stored, warned] : widths) {
+        type(f.editor(), "Line width", typed);
+        EXPECT_EQ(f.lines().lineWidth, stored) << typed;
+        EXPECT_EQ(hasRow(f.rows(), "note:narrow"), warned) << typed;
+    }
+    type(f.editor(), "Detail", 10);
+    EXPECT_EQ(f.lines().detail, 5);
+    type(f.editor(), "Lines", 200);
+    EXPECT_EQ(f.lines().count, FlowLines::maxCount);
+    // Sides read inside, both, outside.
+    const auto side = rowOf<PickerRow>(f.rows(), "picker:Side");
+    EXPECT_EQ(side.options, (std::vector<std::string>{"Inside", "Both", "Outside"}));
+    side.choose(2);
+    EXPECT_EQ(f.lines().side, ThicknessSide::above);
+    EXPECT_EQ(rowOf<PickerRow>(f.rows(), "picker:Side").selected, 2);
+}
+
+TEST(FlowLinesFields, APresetKeepsThePlaceAndDropsTheParameters) {
+    FlowEditor f(withParameter());
+    const UUID box = f.editor().result->bodies.front().id;
+    changeFlowLines(f.editor(), [&](FlowLines& l) {
+        l.plane = PlaneRef::face(box, topFace);
+        l.position = {4, 5};
+        l.mode = ResultMode::join;
+        l.target = box;
+    });
+    auto rows = f.rows();
+    EXPECT_EQ(rowOf<FormulaRow>(rows, "formula:r =").variables, (std::vector<std::string>{"z", "t", "k", "flat"}));
+    EXPECT_EQ(rowOf<FormulaRow>(rows, "formula:Turn =").variables,
+              (std::vector<std::string>{"t", "z", "i", "n", "p", "k", "flat"}));
+    const auto flat = rowOf<SliderRow>(rows, "slider:flat");
+    EXPECT_GT(flat.max, flat.min);
+    const auto menu = rowOf<MenuRow>(rows, "menu:Presets");
+    std::ranges::find(menu.entries, "Braid", &MenuEntry::title)->act();
+    const FlowLines braid = *FlowLines::preset("Braid");
+    EXPECT_EQ(f.lines().profile, braid.profile);
+    EXPECT_TRUE(f.lines().parameters.empty());
+    EXPECT_EQ(f.lines().plane, PlaneRef::face(box, topFace));
+    EXPECT_EQ(f.lines().position, (Vec2{4, 5}));
+    EXPECT_EQ(f.lines().mode, ResultMode::join);
+    EXPECT_EQ(f.lines().target, box);
+    EXPECT_EQ(f.editor().command.get()->draft->name, f.editor().project->nextName("Braid"));
+    // k is gone with the parameters: a formula using it no longer reads.
+    FormulaDraft draft;
+    draft.show("k * 2");
+    EXPECT_TRUE(draft.message(rowOf<FormulaRow>(f.rows(), "formula:r =").variables));
+}
+
+TEST(FlowLinesFields, StandOnIsPickedInTheViewAndClearsToXY) {
+    FlowEditor f(FlowLines::presets().front());
+    PlaneRef cleared = PlaneRef::face(UUID::random(), 0);
+    commandHooks().pickForFlowLines = [&](Editor&, const PlaneRef& plane) { cleared = plane; };
+    auto stand = rowOf<SelectionRow>(f.rows(), "selection:Stand on");
+    stand.activate();
+    EXPECT_TRUE(rowOf<SelectionRow>(f.rows(), "selection:Stand on").active);
+    stand.clear();
+    EXPECT_EQ(cleared, originPlane());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/fieldviews/MapFields.h"
 #include "app/fieldviews/NoiseFields.h"
 #include "app/tests/CommandPickFixtures.h"
+#include "app/tests/FieldViewFixtures.h"
 
 namespace Quarvel {
 namespace {
@@ -17,17 +18,6 @@ using namespace CommandTests;
 using Values = MapImport::Values;
 using Scale = MapImport::ColourScale;
 using Generator = NoiseSettings::Generator;
-
-template <class Row>
-Row rowOf(const std::vector<PanelRow>& rows, const std::string& key) {
-    for (const PanelRow& row : rows)
-        if (row.key == key) return std::get<Row>(row.content);
-    throw std::runtime_error("No row " + key);
-}
-
-bool hasRow(const std::vector<PanelRow>& rows, const std::string& key) {
-    return std::ranges::any_of(rows, [&](const PanelRow& row) { return row.key == key; });
-}
 
 // ---- Noise ---------------------------------------------------------------------------------
 

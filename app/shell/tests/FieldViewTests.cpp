@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/CommandStarts.h"
+#include "app/commands/Commands.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
@@ -253,6 +254,32 @@ TEST(FieldViewWindow, ABedSplitTakesItsPiecesAndConnectors) {
         return false;
     }));
     w.shoot("bed-split");
+}
+
+TEST(FieldViewWindow, NarrowFlowLinesAreWarnedAndTheirFormulaTakesTheParameters) {
+    ToolWindow w;
+    FlowLines lines = FlowLines::presets().front();
+    lines.parameters = {{"k", 2, 0, 5}};
+    begin(w.editor(), commandOf(Command::Kind::flowLines, lines));
+    ASSERT_TRUE(waitFor([&] { return w.panel()->isVisible() && !w.editor().regenerating.get(); }));
+    settle();
+    const auto stored = [&] { return w.editor().command.get()->draft->operation.get<FlowLines>(); };
+    w.type(*w.control<QLineEdit>("Line width"), "0.5");
+    w.waitBuilt();
+    EXPECT_EQ(stored().lineWidth, 0.5);
+    EXPECT_TRUE(w.control<QWidget>("Lines narrower than two nozzle widths (0.8 mm for 0.4) do not print well."));
+    QLineEdit* radius = w.control<QLineEdit>("r =");
+    ASSERT_TRUE(radius);
+    w.type(*radius, "40 + k * t", Qt::Key_Tab);
+    w.waitBuilt();
+    EXPECT_EQ(stored().profile, "40 + k * t");
+    QSlider* k = w.control<QSlider>("k");
+    ASSERT_TRUE(k);
+    k->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(k, Qt::Key_End);
+    w.waitBuilt();
+    EXPECT_EQ(stored().parameters[0].value, 5);
+    w.shoot("flow-lines");
 }
 
 } // namespace
