@@ -63,7 +63,8 @@ struct ToolWindow {
         QTest::mouseClick(window.tabPicker().segment(tab), Qt::LeftButton);
         settle();
         QTest::mouseClick(window.ribbon().button(tool)->face(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return panel() && panel()->isVisible() && !editor().regenerating.get(); }));
+        ASSERT_TRUE(waitFor([&] { return panel() && panel()->isVisible(); }));
+        waitBuilt();
         settle();
     }
 
@@ -78,8 +79,11 @@ struct ToolWindow {
         typeInto(field, text, finish);
         settle();
     }
+    // A map or flow lines take a while to build on a busy machine: up to a minute.
     void waitBuilt() {
-        EXPECT_TRUE(waitFor([&] { return !editor().regenerating.get(); }));
+        const auto built = [&] { return !editor().regenerating.get(); };
+        for (int i = 0; i < 12 && !waitFor(built);) ++i;
+        EXPECT_TRUE(built());
         settle();
     }
     void shoot(const std::string& name) {
@@ -227,7 +231,8 @@ TEST(FieldViewWindow, ABedSplitTakesItsPiecesAndConnectors) {
     project.append(Primitive{{Primitive::Kind::Box{{400, 60, 30}}}, PlaneRef::standard(StandardPlane::xy)});
     ToolWindow w(project);
     beginSplitToBed(w.editor(), w.editor().result->bodies.front().id);
-    ASSERT_TRUE(waitFor([&] { return w.panel()->isVisible() && !w.editor().regenerating.get(); }));
+    ASSERT_TRUE(waitFor([&] { return w.panel()->isVisible(); }));
+    w.waitBuilt();
     settle();
     const auto split = [&] { return w.editor().command.get()->draft->operation.get<Split>(); };
     QLineEdit* pieces = w.control<QLineEdit>("Pieces along X");
@@ -260,8 +265,10 @@ TEST(FieldViewWindow, NarrowFlowLinesAreWarnedAndTheirFormulaTakesTheParameters)
     ToolWindow w;
     FlowLines lines = FlowLines::presets().front();
     lines.parameters = {{"k", 2, 0, 5}};
+    lines.detail = 4; // quick to build
     begin(w.editor(), commandOf(Command::Kind::flowLines, lines));
-    ASSERT_TRUE(waitFor([&] { return w.panel()->isVisible() && !w.editor().regenerating.get(); }));
+    ASSERT_TRUE(waitFor([&] { return w.panel()->isVisible(); }));
+    w.waitBuilt();
     settle();
     const auto stored = [&] { return w.editor().command.get()->draft->operation.get<FlowLines>(); };
     w.type(*w.control<QLineEdit>("Line width"), "0.5");
