@@ -4,6 +4,7 @@
 #include "app/editor/Editor.h"
 #include "app/features/SplitCommand.h"
 #include "app/fieldviews/FieldValues.h"
+#include "app/fieldviews/SplitFields.h"
 #include "core/document/Fastener.h"
 #include "core/print/PrinterProfile.h"
 
@@ -164,11 +165,7 @@ std::vector<PanelRow> bedSplitFields(Editor& editor, const Command& command, con
     rows.push_back(toggle({"Labels on the cut faces", grid.labels,
                            "A1, A2… sunk into a cut face of each piece, so they go back together the right way",
                            [&editor](bool on) { editBed(editor, [&](BedGrid& g) { g.labels = on; }); }}));
-    rows.push_back(toggle({"Show apart", command.showApart, "", [&editor](bool on) {
-                               if (!editor.command.get()) return;
-                               editor.command.modify([&](std::optional<Command>& c) { c->showApart = on; });
-                               editor.regenerate();
-                           }}));
+    rows.push_back(showApartRow(editor, command));
     if (layout)
         rows.push_back(note("pieces", {piecesCaption(*layout, split.connector ? split.connector->kind : Kind::pin)}));
     if (command.draft && split.body) {

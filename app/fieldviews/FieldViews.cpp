@@ -7,6 +7,7 @@
 #include "app/fieldviews/MapFields.h"
 #include "app/fieldviews/MeasureResults.h"
 #include "app/fieldviews/PrimitiveFields.h"
+#include "app/fieldviews/SplitFields.h"
 
 namespace Quarvel {
 
@@ -38,9 +39,11 @@ std::optional<std::vector<PanelRow>> fieldViewRows(Editor& editor, const Command
         if (const auto* map = draftAs<MapImport>(command)) return mapFields(editor, command, *map);
         return std::vector<PanelRow>{};
     case Kind::split:
-        // The other modes' rows are not part of this build yet.
-        if (const auto* split = draftAs<Split>(command); split && split->mode == Split::Mode::bed)
-            return bedSplitFields(editor, command, *split);
+        // A plane split's rows are not part of this build yet.
+        if (const auto* split = draftAs<Split>(command)) {
+            if (split->mode == Split::Mode::bed) return bedSplitFields(editor, command, *split);
+            if (split->mode != Split::Mode::plane) return splitFields(editor, command, *split);
+        }
         return std::nullopt;
     default: return std::nullopt;
     }

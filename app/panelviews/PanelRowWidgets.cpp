@@ -243,7 +243,8 @@ public:
             return;
         }
         auto* segments = new QWidget(this);
-        segments->setFixedWidth(segmentsWidth);
+        // Wider where the labels need it ("Jigsaw", "Dovetail").
+        segments->setMinimumWidth(segmentsWidth);
         segmentsLayout_ = rowLayout(segments, 0);
         segmentsLayout_->setSpacing(0);
         group_ = new QButtonGroup(this);

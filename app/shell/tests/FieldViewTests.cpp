@@ -1,6 +1,7 @@
 // The field views in the window as the user meets them: a tool started from the ribbon, values
 // typed into its rows with real key presses, and pictures of the panel kept for a look.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,38 @@ TEST(FieldViewWindow, NarrowFlowLinesAreWarnedAndTheirFormulaTakesTheParameters)
     w.waitBuilt();
     EXPECT_EQ(stored().parameters[0].value, 5);
     w.shoot("flow-lines");
+}
+
+TEST(FieldViewWindow, ASplitAlongCurvesTakesItsLocksAndGaps) {
+    Project project;
+    project.append(Primitive{{Primitive::Kind::Box{{40, 40, 10}}}, PlaneRef::standard(StandardPlane::xy), {}});
+    const SketchEntity cut = line({-30, 0}, {30, 0});
+    const UUID sketch = project.append(sketchOn(PlaneRef::standard(StandardPlane::xy), {cut}));
+    ToolWindow w(project);
+    Split split = Split::make(w.editor().result->bodies.front().id, std::nullopt);
+    split.mode = Split::Mode::curves;
+    split.curves = CurveRef{sketch, {cut.id}};
+    begin(w.editor(), commandOf(Command::Kind::split, split));
+    ASSERT_TRUE(waitFor([&] { return w.panel()->isVisible(); }));
+    w.waitBuilt();
+    const auto stored = [&] { return w.editor().command.get()->draft->operation.get<Split>(); };
+    w.type(*w.control<QLineEdit>("Every"), "5");
+    w.waitBuilt();
+    EXPECT_EQ(stored().placement, Split::Placement::spacing(20));
+    QToolButton* more = w.control<QToolButton>("More");
+    ASSERT_TRUE(more);
+    QTest::mouseClick(more, Qt::LeftButton);
+    settle();
+    w.type(*w.control<QLineEdit>("Min. wall"), "0,5");
+    w.waitBuilt();
+    EXPECT_EQ(stored().minWall, 1);
+    w.shoot("split-curves");
+    QTest::mouseClick(w.control<QToolButton>("Lock None"), Qt::LeftButton);
+    w.waitBuilt();
+    EXPECT_EQ(stored().lock, Split::Lock::none);
+    EXPECT_FALSE(w.control<QLineEdit>("Every"));
+    EXPECT_TRUE(w.control<QCheckBox>("Gap along the whole cut"));
+    w.shoot("split-no-locks");
 }
 
 } // namespace
