@@ -16,6 +16,7 @@
 #include "app/commands/CommandStarts.h"
 #include "app/commands/Commands.h"
 #include "app/panelviews/CommandPanel.h"
+#include "app/panelviews/PanelRowWidgets.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Ribbon.h"
@@ -320,6 +321,20 @@ TEST(FieldViewWindow, ASplitAlongCurvesTakesItsLocksAndGaps) {
     EXPECT_FALSE(w.control<QLineEdit>("Every"));
     EXPECT_TRUE(w.control<QCheckBox>("Gap along the whole cut"));
     w.shoot("split-no-locks");
+}
+
+TEST(FieldViewWindow, ASliderOfARangeThatIsNoNumberStandsAtItsFirstStep) {
+    QWidget host;
+    const struct {
+        double value, min, max;
+        int step;
+    } cases[] = {{NAN, 0, 1, 0}, {0.5, NAN, 1, 0}, {0.5, 0, 1, 500}, {7, 0, 1, 1000}, {-7, 0, 1, 0}};
+    for (const auto& c : cases) {
+        std::unique_ptr<PanelRowWidget> row(makeRowWidget(slider({"k", c.value, c.min, c.max, ""}), &host));
+        QSlider* bar = row->findChild<QSlider*>();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->value() * 1000 / bar->maximum(), c.step) << c.value << " in " << c.min << "…" << c.max;
+    }
 }
 
 } // namespace
