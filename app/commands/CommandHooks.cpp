@@ -76,6 +76,7 @@ CommandHooks CommandHooks::defaults() {
     hooks.startGearSystem = notInThisBuild("Gear System");
     hooks.makeBin = notInThisBuild("Make Bin from Outlines");
     hooks.startDataBody = [](Editor&, const std::string&, const std::vector<uint8_t>&) {};
+    hooks.startPhotoOutline = notInThisBuild("Photo Outline");
     hooks.draftDataTable = [](const Editor&) { return std::optional<TolvaCore::DataTable>(); };
     hooks.dataBodyEstimate = [](const Editor&) { return std::optional<TolvaCore::DataBodies::Estimate>(); };
     hooks.facesUnderWaveDrops = [](const Editor&, const std::vector<TolvaKernel::Vec3>&, const std::optional<UUID>&) {

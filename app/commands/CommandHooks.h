@@ -128,6 +128,9 @@ struct CommandHooks {
     /// Opens Data to 3D on a table file (its name and bytes); throws the table reader's failure,
     /// changing nothing.
     std::function<void(Editor&, const std::string& file, const std::vector<uint8_t>& bytes)> startDataBody;
+    /// Opens Photo Outline on a photo (its bytes and file name); throws the failure to read the
+    /// picture or to find the sheet of paper, changing nothing.
+    std::function<void(Editor&, const std::vector<uint8_t>& image, const std::string& file)> startPhotoOutline;
     /// The table of the open data draft, or none.
     std::function<std::optional<TolvaCore::DataTable>(const Editor&)> draftDataTable;
     /// The expected size and build time of the open data draft, or none.
