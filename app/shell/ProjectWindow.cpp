@@ -28,6 +28,7 @@
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonTabPicker.h"
 #include "app/shell/Viewport.h"
+#include "app/shell/WindowFiles.h"
 #include "app/shell/WindowMenus.h"
 #include "app/viewport/HintText.h"
 #include "core/document/ProjectFile.h"
@@ -40,6 +41,8 @@ namespace {
 constexpr int maxRecentProjects = 10;
 constexpr auto recentKey = "recentProjects";
 constexpr auto packageSuffix = ".quarvel";
+/// The room between the toolbar's buttons and the inspector switch.
+constexpr int toolbarGap = 16;
 
 std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
@@ -95,6 +98,7 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
     editor_ = Editor::make(document_, host_->editorHost());
     viewport_ = new Viewport(editor_, host_->commands, this);
     new CommandPanel(editor_, host_->commands, viewport_);
+    files_ = new WindowFiles(*this, *editor_, [this] { return documentName(); });
     setCentralWidget(buildLayout());
     buildMenus();
     buildToolbar();
@@ -111,6 +115,7 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
 ProjectWindow::~ProjectWindow() {
     // The view and the editor go before the services they use.
     editor_->onChange = nullptr;
+    delete files_;
     qDeleteAll(findChildren<CommandSearchView*>());
     delete tabPicker_;
     delete ribbon_;
@@ -138,7 +143,7 @@ QWidget* ProjectWindow::buildLayout() {
             switch (kind) {
             case RibbonImport::mesh: editor_->importFileRequest = true; break;
             case RibbonImport::runScript: editor_->scriptRequest = ScriptRequest::runFile; break;
-            case RibbonImport::svg: notAvailable(tr("File imports are not part of this build yet.")); break;
+            case RibbonImport::svg: files_->openImporter(ImportKind::svg); break;
             case RibbonImport::script: notAvailable(tr("The script panel is not part of this build yet.")); break;
             }
         },
@@ -203,10 +208,37 @@ void ProjectWindow::buildToolbar() {
     QToolBar* bar = addToolBar(tr("Toolbar"));
     bar->setObjectName(QStringLiteral("Toolbar"));
     bar->setMovable(false);
+    const auto spacer = [bar](QSizePolicy::Policy policy, int width) {
+        auto* space = new QWidget(bar);
+        space->setSizePolicy(policy, QSizePolicy::Preferred);
+        space->setMinimumWidth(width);
+        bar->addWidget(space);
+    };
+    // The tab picker in the middle, the window's buttons at the end.
+    spacer(QSizePolicy::Expanding, 0);
     tabPicker_ = new RibbonTabPicker(editor_, bar);
     bar->addWidget(tabPicker_);
+    spacer(QSizePolicy::Expanding, 0);
     auto* find = bar->addAction(symbolIcon("magnifyingglass"), tr("Find a Tool"), this, [this] { findTool(); });
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    find->setToolTip(tr("Find a tool by name (Ctrl+K)"));
+    // The menu's Export… carries the shortcut.
+    bar->addAction(symbolIcon("square.and.arrow.up"), tr("Export"), this,
+                   [this] {
+                       files_->openExportSheet({TolvaCore::Exporter::Preset::Kind::visible, {}});
+                   })
+        ->setToolTip(tr("Export bodies to STEP, 3MF or STL (Ctrl+Shift+E)"));
+    spacer(QSizePolicy::Fixed, toolbarGap);
+    QAction* inspector = bar->addAction(symbolIcon("sidebar.right"), tr("Inspector"));
+    const auto tip = [this, inspector] {
+        inspector->setToolTip(showInspector_ ? tr("Hide Inspector") : tr("Show Inspector"));
+    };
+    connect(inspector, &QAction::triggered, this, [this, tip] {
+        showInspector_ = !showInspector_;
+        updateInspector();
+        tip();
+    });
+    tip();
 }
 
 void ProjectWindow::findTool() {
@@ -226,7 +258,8 @@ void ProjectWindow::watchRequests() {
     e.tool.subscribe([this] { updateHintBar(); });
 
     // Requests whose panels come with later parts of the program end in a sentence, never
-    // silently; the request is set back to empty so that it can be made again.
+    // silently; the request is set back to empty so that it can be made again. The file panels
+    // answer the imports, the script files and the exports.
     const auto refuse = [this](auto& request, const QString& sentence) {
         request.subscribe([this, &request, sentence] {
             if (!request.get()) return;
@@ -235,12 +268,13 @@ void ProjectWindow::watchRequests() {
         });
     };
     refuse(e.libraryRequest, tr("The Part Library is not part of this build yet."));
-    refuse(e.scriptRequest, tr("The script panel is not part of this build yet."));
+    e.scriptRequest.subscribe([this, &e] {
+        if (e.scriptRequest.get() != ScriptRequest::panel) return;
+        e.scriptRequest = std::nullopt;
+        notAvailable(tr("The script panel is not part of this build yet."));
+    });
     refuse(e.scriptToOpen, tr("The script panel is not part of this build yet."));
     refuse(e.objectToEdit, tr("The smart object editor is not part of this build yet."));
-    refuse(e.exportRequest, tr("The export sheet is not part of this build yet."));
-    for (Observable<bool>* request : {&e.importFileRequest, &e.mapFileRequest, &e.dataFileRequest, &e.photoFileRequest})
-        refuse(*request, tr("File imports are not part of this build yet."));
 }
 
 void ProjectWindow::notAvailable(const QString& sentence) {
@@ -281,11 +315,13 @@ void ProjectWindow::showEvent(QShowEvent* event) {
     }
 }
 
+QString ProjectWindow::documentName() const {
+    if (path_) return QFileInfo(QString::fromStdU16String(path_->u16string())).completeBaseName();
+    return unsavedName_.isEmpty() ? tr("Untitled") : unsavedName_;
+}
+
 void ProjectWindow::updateTitle() {
-    const QString name = path_ ? QFileInfo(QString::fromStdU16String(path_->u16string())).completeBaseName()
-                         : unsavedName_.isEmpty() ? tr("Untitled")
-                                                  : unsavedName_;
-    setWindowTitle(name + QStringLiteral("[*] — Quarvel"));
+    setWindowTitle(documentName() + QStringLiteral("[*] — Quarvel"));
     setWindowModified(!undo_->isClean());
 }
 

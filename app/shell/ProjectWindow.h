@@ -23,6 +23,7 @@ class QtSettings;
 class Ribbon;
 class RibbonTabPicker;
 class Viewport;
+class WindowFiles;
 
 /// The services every window shares: the user's settings.
 struct ShellServices {
@@ -49,6 +50,10 @@ public:
     Viewport& viewport() { return *viewport_; }
     Ribbon& ribbon() { return *ribbon_; }
     RibbonTabPicker& tabPicker() { return *tabPicker_; }
+    /// The window's importer, exporter, export and SVG sheets and its alert.
+    WindowFiles& files() { return *files_; }
+    /// The project's name: that of its package or of the file it was read from, else "Untitled".
+    QString documentName() const;
     /// Opens the tool search over the window.
     void findTool();
     /// Writes the project to its package; asks for a place when it has none. False when not saved.
@@ -99,6 +104,7 @@ private:
     QWidget* timeline_ = nullptr;
     QWidget* inspector_ = nullptr;
     QLabel* hintBar_ = nullptr;
+    WindowFiles* files_ = nullptr;
     bool showInspector_ = true;
     bool firstShown_ = false;
 };

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QDialog>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -42,14 +42,14 @@ struct MenuWindow {
         return nullptr;
     }
 
-    // Presses a key in the window and dismisses the alert it raises; the alert's title, or empty.
+    // Presses a key in the window and closes the panel or alert it opens; its title, or empty.
     QString press(QKeyCombination key) {
         QString alert;
         QTimer dismiss;
         QObject::connect(&dismiss, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                alert = box->windowTitle();
-                box->done(0);
+            if (auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                alert = panel->windowTitle();
+                panel->done(0);
             }
         });
         dismiss.start(10);
@@ -64,17 +64,17 @@ TEST(WindowMenus, ShortcutsReachTheWindowsEditor) {
         const char* name;
         QKeyCombination key;
         std::function<bool(Editor&, int announced)> done;
-        bool alert;
+        const char* opened;
     };
-    // The window answers the requests whose panels are not built yet with an alert.
+    // Requests open the window's file panels; the Part Library is not built yet and says so.
     const std::vector<Case> cases = {
         {"Measure", Qt::CTRL | Qt::SHIFT | Qt::Key_I,
-         [](Editor& e, int) { return e.command.get() && e.command.get()->kind == Command::Kind::measure; }, false},
-        {"Print Check", Qt::CTRL | Qt::ALT | Qt::Key_P, [](Editor& e, int) { return e.printCheck.get(); }, false},
-        {"Run Script File", Qt::CTRL | Qt::SHIFT | Qt::Key_R, [](Editor&, int n) { return n > 0; }, true},
-        {"Part Library", Qt::CTRL | Qt::SHIFT | Qt::Key_L, [](Editor&, int n) { return n > 0; }, true},
-        {"Import", Qt::CTRL | Qt::ALT | Qt::Key_I, [](Editor&, int n) { return n > 0; }, true},
-        {"Export", Qt::CTRL | Qt::SHIFT | Qt::Key_E, [](Editor&, int n) { return n > 0; }, true},
+         [](Editor& e, int) { return e.command.get() && e.command.get()->kind == Command::Kind::measure; }, ""},
+        {"Print Check", Qt::CTRL | Qt::ALT | Qt::Key_P, [](Editor& e, int) { return e.printCheck.get(); }, ""},
+        {"Run Script File", Qt::CTRL | Qt::SHIFT | Qt::Key_R, [](Editor&, int n) { return n > 0; }, "Run Script File"},
+        {"Part Library", Qt::CTRL | Qt::SHIFT | Qt::Key_L, [](Editor&, int n) { return n > 0; }, "Not available yet"},
+        {"Import", Qt::CTRL | Qt::ALT | Qt::Key_I, [](Editor&, int n) { return n > 0; }, "Import STEP, STL or 3MF"},
+        {"Export", Qt::CTRL | Qt::SHIFT | Qt::Key_E, [](Editor&, int n) { return n > 0; }, "Export"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +86,7 @@ TEST(WindowMenus, ShortcutsReachTheWindowsEditor) {
         e.exportRequest.subscribe([&] { ++announced; });
         const QString alert = w.press(c.key);
         EXPECT_TRUE(c.done(e, announced));
-        EXPECT_EQ(alert, c.alert ? QStringLiteral("Not available yet") : QString());
+        EXPECT_EQ(alert, QString::fromUtf8(c.opened));
     }
 }
 

@@ -1,0 +1,258 @@
+#include "app/shell/WindowFiles.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStringDecoder>
+
+#include "app/commands/CommandHooks.h"
+#include "app/editor/Editor.h"
+#include "app/shell/ExportSheet.h"
+#include "app/shell/SVGImportSheet.h"
+
+namespace Quarvel {
+
+namespace Exporter = TolvaCore::Exporter;
+
+namespace {
+
+struct ImportPanel {
+    const char* title;
+    /// One filter: the kinds of file the import reads, by extension.
+    const char* filter;
+};
+
+ImportPanel importPanel(ImportKind kind) {
+    switch (kind) {
+    case ImportKind::svg: return {QT_TR_NOOP("Insert SVG"), QT_TR_NOOP("SVG drawings (*.svg)")};
+    case ImportKind::mesh:
+        return {QT_TR_NOOP("Import STEP, STL or 3MF"), QT_TR_NOOP("STEP, STL or 3MF files (*.step *.stp *.stl *.3mf)")};
+    case ImportKind::runScript: return {QT_TR_NOOP("Run Script File"), QT_TR_NOOP("Scripts (*.qvscript *.txt)")};
+    case ImportKind::editScript: return {QT_TR_NOOP("Open Script"), QT_TR_NOOP("Scripts (*.qvscript *.txt)")};
+    // Elevation tiles and grids beside the pictures the map reader decodes.
+    case ImportKind::map:
+        return {QT_TR_NOOP("Import Map"), QT_TR_NOOP("Maps (*.png *.jpg *.jpeg *.tif *.tiff *.svg *.hgt *.asc)")};
+    case ImportKind::data: return {QT_TR_NOOP("Data to 3D"), QT_TR_NOOP("Tables (*.csv *.tsv *.txt)")};
+    case ImportKind::photo:
+        return {QT_TR_NOOP("Import Photo Outline"), QT_TR_NOOP("Photos (*.jpg *.jpeg *.png *.tif *.tiff)")};
+    }
+    return {"", ""};
+}
+
+bool readsText(ImportKind kind) { return kind == ImportKind::runScript || kind == ImportKind::editScript; }
+
+QString exportFilter(Exporter::Format format) {
+    const QString title = QString::fromStdString(Exporter::title(format));
+    return QObject::tr("%1 files (*.%2)").arg(title, QString::fromStdString(Exporter::rawValue(format)));
+}
+
+std::vector<uint8_t> bytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
+
+/// A window-modal file panel that goes when it closes.
+QFileDialog* filePanel(QWidget& window, const QString& title, QFileDialog::AcceptMode mode) {
+    auto* panel = new QFileDialog(&window, title);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAcceptMode(mode);
+    return panel;
+}
+
+} // namespace
+
+WindowFiles::WindowFiles(QWidget& window, Editor& editor, std::function<QString()> baseName)
+    : QObject(&window), window_(window), editor_(editor), baseName_(std::move(baseName)) {
+    watchRequests();
+}
+
+WindowFiles::~WindowFiles() {
+    // The panels hold the editor; they go with this, before it.
+    for (QObject* panel :
+         std::initializer_list<QObject*>{importer_, exporter_, exportSheet_, svgSheet_, runSheet_, alert_})
+        delete panel;
+}
+
+void WindowFiles::watchRequests() {
+    Editor& e = editor_;
+    // Each request is set back at once so that the same request can be made again.
+    const auto openOn = [this](Observable<bool>& request, ImportKind kind) {
+        watch_.watch(request, [this, &request, kind] {
+            if (!request.get()) return;
+            request = false;
+            openImporter(kind);
+        });
+    };
+    openOn(e.dataFileRequest, ImportKind::data);
+    openOn(e.importFileRequest, ImportKind::mesh);
+    openOn(e.photoFileRequest, ImportKind::photo);
+    openOn(e.mapFileRequest, ImportKind::map);
+    watch_.watch(e.scriptRequest, [this] {
+        if (editor_.scriptRequest.get() != ScriptRequest::runFile) return;
+        editor_.scriptRequest = std::nullopt;
+        openImporter(ImportKind::runScript);
+    });
+    watch_.watch(e.exportRequest, [this] {
+        const auto preset = editor_.exportRequest.get();
+        if (!preset) return;
+        editor_.exportRequest = std::nullopt;
+        openExportSheet(*preset);
+    });
+    watch_.watch(e.imageToSave, [this] {
+        auto image = editor_.imageToSave.get();
+        if (!image) return;
+        editor_.imageToSave = std::nullopt;
+        presentExporter(ExportDocument{std::move(image->data)}, ExportTarget{image->name, "png", false},
+                        tr("PNG pictures (*.png)"));
+    });
+}
+
+void WindowFiles::openImporter(ImportKind kind) {
+    importKind_ = kind;
+    openedImport_ = kind;
+    const ImportPanel panel = importPanel(kind);
+    if (!importer_) {
+        importer_ = filePanel(window_, {}, QFileDialog::AcceptOpen);
+        importer_->setFileMode(QFileDialog::ExistingFile);
+        connect(importer_, &QFileDialog::finished, this, [this, panel = importer_](int result) {
+            importKind_.reset();
+            if (result == QDialog::Accepted && !panel->selectedFiles().isEmpty())
+                importFile(panel->selectedFiles().front());
+        });
+        importer_->open();
+    }
+    // A request while the importer is up turns it to the new kind.
+    importer_->setWindowTitle(tr(panel.title));
+    importer_->setNameFilter(tr(panel.filter));
+}
+
+void WindowFiles::importFile(const QString& path) { read(path, openedImport_); }
+
+void WindowFiles::read(const QString& path, ImportKind kind) {
+    const QFileInfo info(path);
+    const auto failed = [&](const QString& message) { fail(tr("Import failed"), message); };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return failed(tr("The file “%1” could not be read.").arg(info.fileName()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failed(tr("The file “%1” could not be read.").arg(info.fileName()));
+
+    if (readsText(kind)) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(data);
+        if (utf8.hasError()) return failed(tr("The file “%1” is not UTF-8 text.").arg(info.fileName()));
+        if (kind == ImportKind::runScript) return showRunSheet({info.completeBaseName(), text});
+        return commandHooks().openScriptPanel(editor_, text.toStdString());
+    }
+    try {
+        switch (kind) {
+        case ImportKind::mesh:
+            editor_.importMesh(bytesOf(data), info.completeBaseName().toStdString(), info.suffix().toStdString());
+            break;
+        case ImportKind::map: editor_.importMap(info.fileName().toStdString(), bytesOf(data)); break;
+        case ImportKind::data:
+            commandHooks().startDataBody(editor_, info.fileName().toStdString(), bytesOf(data));
+            break;
+        case ImportKind::photo:
+            commandHooks().startPhotoOutline(editor_, bytesOf(data), info.fileName().toStdString());
+            break;
+        case ImportKind::svg: showSVGSheet(TolvaCore::SVGDrawing::fromData(bytesOf(data))); break;
+        case ImportKind::runScript:
+        case ImportKind::editScript: break;
+        }
+    } catch (const std::exception& e) {
+        failed(QString::fromUtf8(e.what()));
+    }
+}
+
+void WindowFiles::showSVGSheet(TolvaCore::SVGDrawing drawing) {
+    delete svgSheet_;
+    auto shared = std::make_shared<const TolvaCore::SVGDrawing>(std::move(drawing));
+    svgSheet_ = new SVGImportSheet(
+        *shared,
+        [this, shared](double width) {
+            editor_.placeSVG(*shared, width);
+            svgSheet_->accept();
+        },
+        &window_);
+    svgSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    svgSheet_->setWindowModality(Qt::WindowModal);
+    svgSheet_->open();
+}
+
+void WindowFiles::showRunSheet(ScriptToRun script) {
+    // Running a script file comes with the script panel; until then its sheet says so.
+    scriptToRun_ = std::move(script);
+    delete runSheet_;
+    auto* sheet =
+        new QMessageBox(QMessageBox::Information, tr("Not available yet"),
+                        tr("Running a script file is not part of this build yet."), QMessageBox::Ok, &window_);
+    runSheet_ = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this] { scriptToRun_.reset(); });
+    sheet->open();
+}
+
+void WindowFiles::openExportSheet(const Exporter::Preset& preset) {
+    if (exportSheet_) return;
+    exportPreset_ = preset;
+    exportSheet_ = new ExportSheet(
+        editor_, baseName_().toStdString(), editor_.exportOptions(preset),
+        [this](std::vector<Exporter::File> files, const Exporter::Options& options) {
+            saveExport(std::move(files), options);
+        },
+        &window_);
+    exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    exportSheet_->setWindowModality(Qt::WindowModal);
+    // Cancel and Escape close it too.
+    connect(exportSheet_, &QDialog::finished, this, [this] { exportPreset_.reset(); });
+    exportSheet_->open();
+}
+
+void WindowFiles::saveExport(std::vector<Exporter::File> files, const Exporter::Options& options) {
+    editor_.saveExportOptions(options.format, options.filePerBody, options.quality);
+    if (exportSheet_) exportSheet_->accept();
+    exportPreset_.reset();
+    const ExportTarget target = exportTarget(files, options.format, baseName_().toStdString());
+    if (target.folder)
+        presentExporter(ExportDocument{std::move(files)}, target, tr("Folders (*)"));
+    else
+        presentExporter(ExportDocument{std::move(files.front().data)}, target, exportFilter(options.format));
+}
+
+void WindowFiles::presentExporter(ExportDocument document, const ExportTarget& target, const QString& filter) {
+    delete exporter_;
+    exporter_ = filePanel(window_, target.folder ? tr("Export to a Folder") : tr("Export"), QFileDialog::AcceptSave);
+    exporter_->setNameFilter(filter);
+    if (!target.suffix.empty()) exporter_->setDefaultSuffix(QString::fromStdString(target.suffix));
+    const QString name = QString::fromStdString(target.name);
+    exporter_->selectFile(target.suffix.empty() ? name : name + "." + QString::fromStdString(target.suffix));
+    connect(exporter_, &QFileDialog::finished, this,
+            [this, panel = exporter_, document = std::move(document)](int result) {
+                if (result != QDialog::Accepted || panel->selectedFiles().isEmpty()) return;
+                try {
+                    document.write(std::filesystem::path(panel->selectedFiles().front().toStdU16String()));
+                } catch (const ExportDocument::Failure& failure) {
+                    fail(tr("Export failed"), QString::fromUtf8(failure.what()));
+                }
+            });
+    exporter_->open();
+}
+
+void WindowFiles::fail(const QString& title, const QString& message) {
+    fileError_ = FileError{title, message};
+    // One alert: a second failure replaces the first one's text.
+    if (!alert_) {
+        alert_ = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, &window_);
+        alert_->setAttribute(Qt::WA_DeleteOnClose);
+        alert_->setWindowModality(Qt::WindowModal);
+        connect(alert_, &QDialog::finished, this, [this] { fileError_.reset(); });
+        alert_->open();
+        return;
+    }
+    alert_->setWindowTitle(title);
+    alert_->setText(message);
+}
+
+} // namespace Quarvel

@@ -1,0 +1,423 @@
+// The window's file panels driven as a user drives them: requests open the importer for their
+// kind, a chosen file reaches the editor or the alert, the export sheet prepares its files and
+// the exporter writes them where the user typed.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/commands/Measure.h"
+#include "app/inspector/InspectorPanel.h"
+#include "app/shell/ExportSheet.h"
+#include "app/shell/ProjectWindow.h"
+#include "app/shell/QtHost.h"
+#include "app/shell/SVGImportSheet.h"
+#include "app/shell/WindowFiles.h"
+#include "app/shell/tests/WindowFixtures.h"
+#include "core/document/Primitive.h"
+#include "core/document/StepImport.h"
+
+namespace Quarvel {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Exporter = TolvaCore::Exporter;
+using namespace WindowFixtures;
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TolvaCore::Primitive box(double side, TolvaKernel::Vec2 at) {
+    return {{TolvaCore::Primitive::Kind::Box{{side, side, side}}},
+            TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+            at,
+            TolvaCore::ResultMode::newBody,
+            std::nullopt};
+}
+
+struct FilesWindow {
+    QtSettings settings;
+    ProjectWindow window;
+
+    explicit FilesWindow(TolvaCore::Project project = {}, std::optional<fs::path> path = std::nullopt)
+        : window(std::move(project), std::move(path), ShellServices{settings}) {
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    Editor& editor() { return window.editor(); }
+    WindowFiles& files() { return window.files(); }
+
+    /// Types a file name into a file panel in `folder` and presses Return.
+    static void choose(QFileDialog* panel, const fs::path& folder, const QString& name) {
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+        panel->setDirectory(qpath(folder));
+        auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(field);
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    /// Chooses `file` in the importer.
+    void import(const fs::path& file) {
+        choose(files().importer(), file.parent_path(), QString::fromStdString(file.filename().string()));
+        QApplication::processEvents();
+    }
+    bool regenerated() {
+        return waitFor([&] { return !editor().regenerating.get(); });
+    }
+};
+
+TEST(WindowFiles, RequestsOpenTheImporterForTheirKindAgainAndAgain) {
+    FilesWindow w;
+    Editor& e = w.editor();
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+        ImportKind kind;
+        std::function<bool()> setBack;
+    };
+    const Case cases[] = {
+        {"mesh", [&] { e.importFileRequest = true; }, ImportKind::mesh, [&] { return !e.importFileRequest.get(); }},
+        {"map", [&] { e.mapFileRequest = true; }, ImportKind::map, [&] { return !e.mapFileRequest.get(); }},
+        {"data", [&] { e.dataFileRequest = true; }, ImportKind::data, [&] { return !e.dataFileRequest.get(); }},
+        {"photo", [&] { e.photoFileRequest = true; }, ImportKind::photo, [&] { return !e.photoFileRequest.get(); }},
+        {"script", [&] { e.scriptRequest = ScriptRequest::runFile; }, ImportKind::runScript,
+         [&] { return !e.scriptRequest.get(); }},
+    };
+    for (const Case& c : cases)
+        for (int time = 0; time < 2; ++time) {
+            SCOPED_TRACE(std::string(c.name) + (time ? " again" : ""));
+            c.request();
+            EXPECT_TRUE(c.setBack());
+            EXPECT_EQ(w.files().importKind(), c.kind);
+            QFileDialog* importer = w.files().importer();
+            ASSERT_TRUE(importer);
+            ASSERT_TRUE(waitFor([&] { return importer->isVisible(); }));
+            EXPECT_EQ(importer->windowModality(), Qt::WindowModal);
+            QTest::keyClick(importer, Qt::Key_Escape);
+            ASSERT_TRUE(waitFor([&] { return !w.files().importer(); }));
+            // Cancelled: no kind, and the last one remembered.
+            EXPECT_FALSE(w.files().importKind());
+            EXPECT_EQ(w.files().openedImport(), c.kind);
+        }
+}
+
+TEST(WindowFiles, AStepFileInCapitalsImportsAsStep) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("import-step");
+    fs::copy_file(fs::path(QUARVEL_TEST_DATA) / "cylinder.step", folder / "x.STP");
+    w.editor().importFileRequest = true;
+    w.import(folder / "x.STP");
+    EXPECT_FALSE(w.files().fileError()) << w.files().fileError()->message.toStdString();
+    ASSERT_EQ(w.editor().project->features.size(), 1u);
+    EXPECT_TRUE(w.editor().project->features[0].operation.is<TolvaCore::StepImport>());
+    EXPECT_EQ(w.window.document(), w.editor().project.get());
+}
+
+TEST(WindowFiles, FailedImportsNameTheFileInOneAlertAndChangeNothing) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("import-failed");
+    writeFile(folder / "broken.stl", "solid nothing\nendsolid\n");
+    writeFile(folder / "latin1.txt", "box 10, 10, 10 # Gr\xFC\xDF"
+                                     "e\n");
+    struct Case {
+        std::function<void()> request;
+        fs::path file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { w.editor().importFileRequest = true; }, folder / "broken.stl", "The file has no triangles."},
+        {[&] { w.editor().scriptRequest = ScriptRequest::runFile; }, folder / "latin1.txt",
+         "The file “latin1.txt” is not UTF-8 text."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        c.request();
+        w.import(c.file);
+        ASSERT_TRUE(w.files().fileError());
+        EXPECT_EQ(w.files().fileError()->title, QStringLiteral("Import failed"));
+        EXPECT_EQ(w.files().fileError()->message.toStdString(), c.message);
+        EXPECT_EQ(w.files().alert()->text().toStdString(), c.message);
+        EXPECT_FALSE(w.files().scriptToRun());
+        EXPECT_FALSE(w.files().runSheet());
+        EXPECT_TRUE(w.editor().project->features.empty());
+        // The alert stays until OK.
+        QApplication::processEvents();
+        ASSERT_TRUE(w.files().alert() && w.files().alert()->isVisible());
+        QTest::keyClick(w.files().alert(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !w.files().alert(); }));
+        EXPECT_FALSE(w.files().fileError());
+    }
+    // A file that went between choosing and reading.
+    w.files().importFile(qpath(folder / "gone.stl"));
+    ASSERT_TRUE(w.files().fileError());
+    EXPECT_EQ(w.files().fileError()->message.toStdString(), "The file “gone.stl” could not be read.");
+}
+
+TEST(WindowFiles, AScriptFileIsRunUnderItsNameWithoutExtension) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("import-script");
+    writeFile(folder / "gear.txt", "box 10, 10, 10 # Größe\n");
+    w.editor().scriptRequest = ScriptRequest::runFile;
+    w.import(folder / "gear.txt");
+    ASSERT_TRUE(w.files().scriptToRun());
+    EXPECT_EQ(w.files().scriptToRun()->name, QStringLiteral("gear"));
+    EXPECT_EQ(w.files().scriptToRun()->source, QStringLiteral("box 10, 10, 10 # Größe\n"));
+    ASSERT_TRUE(w.files().runSheet());
+    w.files().runSheet()->reject();
+    EXPECT_FALSE(w.files().scriptToRun());
+}
+
+TEST(WindowFiles, AnSVGIsInsertedAtTheWidthTyped) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("import-svg");
+    writeFile(folder / "plate.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="10mm" viewBox="0 0 40 10">)"
+              R"(<rect x="0" y="0" width="40" height="10"/><circle cx="20" cy="5" r="3"/></svg>)");
+    // The ribbon's SVG import opens the importer.
+    w.files().openImporter(ImportKind::svg);
+    w.import(folder / "plate.svg");
+    ASSERT_FALSE(w.files().fileError()) << w.files().fileError()->message.toStdString();
+    SVGImportSheet* sheet = w.files().svgSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    EXPECT_DOUBLE_EQ(sheet->size().width(), 40);
+    QLineEdit* widthField = nullptr;
+    for (QLineEdit* f : sheet->findChildren<QLineEdit*>())
+        if (f->accessibleName() == QStringLiteral("Width")) widthField = f;
+    ASSERT_TRUE(widthField);
+    widthField->setFocus();
+    widthField->selectAll();
+    QTest::keyClicks(widthField, QStringLiteral("80"));
+    QTest::keyClick(widthField, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(sheet->size().height(), 20);
+    sheet->grab().save(qpath(freshFolder("svg-sheet") / "svg-sheet.png"));
+    // Return inserts.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !w.files().svgSheet(); }));
+    const auto sketch = w.editor().editingSketch();
+    ASSERT_TRUE(sketch);
+    EXPECT_EQ(sketch->entities.size(), 5u);
+}
+
+/// A project saved as Bracket with two boxes, Bracket and Lid.
+struct TwoBoxes {
+    TolvaCore::Project project;
+    UUID bracket, lid;
+    TwoBoxes() {
+        bracket = project.append(box(20, {0, 0}), "Bracket");
+        lid = project.append(box(10, {40, 0}), "Lid");
+        project.bodies[bracket].name = "Bracket";
+        project.bodies[lid].name = "Lid";
+    }
+};
+
+/// Presses a button of a dialog with the mouse.
+void click(QAbstractButton* button) {
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+QPushButton* buttonNamed(QWidget* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+QCheckBox* bodyBox(QWidget* sheet, const QString& name) {
+    for (QCheckBox* box : sheet->findChildren<QCheckBox*>())
+        if (box->accessibleName() == "export.body." + name) return box;
+    return nullptr;
+}
+
+TEST(WindowFiles, TwoBodiesInOne3MFAreProposedUnderTheProjectsName) {
+    TwoBoxes sample;
+    const fs::path folder = freshFolder("export-3mf");
+    FilesWindow w(sample.project, folder / "Bracket.quarvel");
+    ASSERT_TRUE(waitFor([&] { return !w.editor().regenerating.get() && w.editor().result->bodies.size() == 2; }));
+    w.settings.set(Editor::exportFormatKey, std::string("3mf"));
+    w.settings.set(Editor::exportFilePerBodyKey, false);
+
+    QTest::keyClick(&w.window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ExportSheet* sheet = w.files().exportSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(w.files().exportPreset());
+    EXPECT_FALSE(w.editor().exportRequest.get());
+    ASSERT_TRUE(waitFor([&] { return sheet->model().files().has_value(); }));
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Bracket.3mf, ")))
+        << sheet->status()->text().toStdString();
+    EXPECT_TRUE(sheet->status()->text().endsWith(QStringLiteral(" kB"))) << sheet->status()->text().toStdString();
+    EXPECT_TRUE(sheet->exportButton()->isEnabled());
+    const fs::path screens = freshFolder("export-sheet");
+    w.window.screen()->grabWindow(0).save(qpath(screens / "over-window.png"));
+    sheet->grab().save(qpath(screens / "sheet.png"));
+
+    click(sheet->exportButton());
+    ASSERT_TRUE(waitFor([&] { return !w.files().exportSheet(); }));
+    EXPECT_FALSE(w.files().exportPreset());
+    QFileDialog* exporter = w.files().exporter();
+    ASSERT_TRUE(exporter);
+    ASSERT_TRUE(waitFor([&] { return exporter->isVisible(); }));
+    EXPECT_EQ(exporter->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("Bracket.3mf"));
+    FilesWindow::choose(exporter, folder, QStringLiteral("Bracket"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "Bracket.3mf"); }));
+    EXPECT_FALSE(w.files().fileError());
+    // The choices are remembered for the next export.
+    EXPECT_EQ(w.settings.string(Editor::exportFormatKey), "3mf");
+    EXPECT_EQ(w.settings.string(Editor::exportQualityKey), "normal");
+    EXPECT_TRUE(w.settings.value(Editor::exportFilePerBodyKey));
+}
+
+TEST(WindowFiles, SeveralFilesGoIntoAFolderNamedAfterAProjectNeverSaved) {
+    TwoBoxes sample;
+    FilesWindow w(sample.project);
+    ASSERT_TRUE(waitFor([&] { return !w.editor().regenerating.get() && w.editor().result->bodies.size() == 2; }));
+    w.settings.set(Editor::exportFormatKey, std::string("stl"));
+    w.settings.set(Editor::exportFilePerBodyKey, true);
+    // The toolbar's Export button.
+    auto* bar = w.window.findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    QAction* exportAction = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == QStringLiteral("Export")) exportAction = action;
+    ASSERT_TRUE(exportAction);
+    click(qobject_cast<QToolButton*>(bar->widgetForAction(exportAction)));
+    ExportSheet* sheet = w.files().exportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet->model().files().has_value(); }));
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("2 files in a folder, ")));
+    click(sheet->exportButton());
+    QFileDialog* exporter = w.files().exporter();
+    ASSERT_TRUE(exporter);
+    ASSERT_TRUE(waitFor([&] { return exporter->isVisible(); }));
+    EXPECT_EQ(exporter->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("Untitled STL"));
+    const fs::path folder = freshFolder("export-folder");
+    FilesWindow::choose(exporter, folder, QStringLiteral("Untitled STL"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "Untitled STL" / "Lid.stl"); }));
+    EXPECT_TRUE(fs::exists(folder / "Untitled STL" / "Bracket.stl"));
+}
+
+TEST(WindowFiles, TheSheetWantsABodyAndDropsStalePreparations) {
+    TwoBoxes sample;
+    sample.project.bodies[sample.bracket].hidden = true;
+    sample.project.bodies[sample.lid].hidden = true;
+    FilesWindow w(sample.project);
+    ASSERT_TRUE(waitFor([&] { return !w.editor().regenerating.get() && w.editor().result->bodies.size() == 2; }));
+    w.settings.set(Editor::exportFormatKey, std::string("stl"));
+    w.settings.set(Editor::exportFilePerBodyKey, false);
+    w.editor().exportRequest = Exporter::Preset{Exporter::Preset::Kind::visible, {}};
+    ExportSheet* sheet = w.files().exportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(sheet->status()->text(), QStringLiteral("Choose at least one body to export."));
+    EXPECT_FALSE(sheet->exportButton()->isEnabled());
+    EXPECT_FALSE(bodyBox(sheet, "Bracket")->isChecked());
+
+    // A body switched on and off again before its files are made leaves no files behind.
+    click(bodyBox(sheet, "Lid"));
+    EXPECT_EQ(sheet->status()->text(), QStringLiteral("Preparing…"));
+    click(bodyBox(sheet, "Lid"));
+    click(bodyBox(sheet, "Bracket"));
+    ASSERT_TRUE(waitFor([&] { return sheet->model().files().has_value(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(sheet->status()->text().section(',', 0, 0), QStringLiteral("Bracket.stl"));
+
+    // All: two bodies in one STL file draw the remark.
+    click(buttonNamed(sheet, QStringLiteral("All")));
+    EXPECT_EQ(sheet->model().options().bodies.size(), 2u);
+    bool remarkShown = false;
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("STL has no objects")) && label->isVisible()) remarkShown = true;
+    EXPECT_TRUE(remarkShown);
+    EXPECT_TRUE(buttonNamed(sheet, QStringLiteral("One file per body"))->isVisible());
+    click(buttonNamed(sheet, QStringLiteral("STEP")));
+    EXPECT_FALSE(buttonNamed(sheet, QStringLiteral("Fine"))->isVisible());
+    sheet->grab().save(qpath(freshFolder("export-sheet-step") / "sheet.png"));
+    // Cancel forgets the changes.
+    click(buttonNamed(sheet, QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitFor([&] { return !w.files().exportSheet(); }));
+    EXPECT_FALSE(w.files().exportPreset());
+    EXPECT_EQ(w.settings.string(Editor::exportFormatKey), "stl");
+}
+
+TEST(WindowFiles, AFailedExportKeepsTheOldFile) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("export-failed");
+    writeFile(folder / "Parts", "old");
+    // Two names that one folder on a printer's card cannot hold apart.
+    w.files().presentExporter(ExportDocument{ExportDocument::Folder{{"a.stl", {1}}, {"A.stl", {2}}}},
+                              ExportTarget{"Parts", "", true}, QStringLiteral("Folders (*)"));
+    // The panel asks before replacing what is there.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box != w.files().alert())
+            box->button(QMessageBox::Yes)->click();
+    });
+    confirm.start(20);
+    FilesWindow::choose(w.files().exporter(), folder, QStringLiteral("Parts"));
+    ASSERT_TRUE(waitFor([&] { return w.files().fileError().has_value(); }));
+    EXPECT_EQ(w.files().fileError()->title, QStringLiteral("Export failed"));
+    EXPECT_EQ(w.files().fileError()->message.toStdString(), "The export holds two files named “A.stl”.");
+    EXPECT_EQ(readFile(folder / "Parts"), "old");
+}
+
+TEST(WindowFiles, AnImageToSaveIsOfferedAsPNG) {
+    FilesWindow w;
+    w.editor().imageToSave = ImageToSave{"View", {0x89, 'P', 'N', 'G'}};
+    EXPECT_FALSE(w.editor().imageToSave.get());
+    QFileDialog* exporter = w.files().exporter();
+    ASSERT_TRUE(exporter);
+    ASSERT_TRUE(waitFor([&] { return exporter->isVisible(); }));
+    EXPECT_EQ(exporter->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("View.png"));
+    EXPECT_EQ(exporter->defaultSuffix(), QStringLiteral("png"));
+    const fs::path folder = freshFolder("export-png");
+    FilesWindow::choose(exporter, folder, QStringLiteral("Shot"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "Shot.png"); }));
+    EXPECT_EQ(readFile(folder / "Shot.png"), "\x89PNG");
+}
+
+TEST(WindowToolbar, TheInspectorSwitchHidesAndShowsTheInspector) {
+    FilesWindow w;
+    auto* bar = w.window.findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    QAction* inspector = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == QStringLiteral("Inspector")) inspector = action;
+    ASSERT_TRUE(inspector);
+    EXPECT_EQ(inspector->toolTip(), QStringLiteral("Hide Inspector"));
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(inspector));
+    click(button);
+    EXPECT_EQ(inspector->toolTip(), QStringLiteral("Show Inspector"));
+    // The user's wish holds after a command closes.
+    beginMeasure(w.editor());
+    w.editor().cancelCommand();
+    bool inspectorShown = false;
+    for (QWidget* child : w.window.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->metaObject()->className() == QByteArray("Quarvel::InspectorPanel"))
+            inspectorShown = child->isVisible();
+    EXPECT_FALSE(inspectorShown);
+    click(button);
+    EXPECT_EQ(inspector->toolTip(), QStringLiteral("Hide Inspector"));
+    w.window.grab().save(qpath(freshFolder("toolbar") / "window.png"));
+}
+
+} // namespace
+} // namespace Quarvel
