@@ -102,7 +102,11 @@ void WindowFiles::watchRequests() {
         auto image = editor_.imageToSave.get();
         if (!image) return;
         editor_.imageToSave = std::nullopt;
-        presentExporter(ExportDocument{std::move(image->data)}, ExportTarget{image->name, "png", false},
+        // The panel adds the extension: a name that has it already keeps one.
+        QString name = QString::fromStdString(image->name);
+        const QString extension = QStringLiteral(".png");
+        if (name.endsWith(extension, Qt::CaseInsensitive)) name.chop(extension.size());
+        presentExporter(ExportDocument{std::move(image->data)}, ExportTarget{name.toStdString(), "png", false},
                         tr("PNG pictures (*.png)"));
     });
 }

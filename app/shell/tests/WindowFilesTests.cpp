@@ -382,7 +382,7 @@ TEST(WindowFiles, AFailedExportKeepsTheOldFile) {
 
 TEST(WindowFiles, AnImageToSaveIsOfferedAsPNG) {
     FilesWindow w;
-    w.editor().imageToSave = ImageToSave{"View", {0x89, 'P', 'N', 'G'}};
+    w.editor().imageToSave = ImageToSave{"View.png", {0x89, 'P', 'N', 'G'}};
     EXPECT_FALSE(w.editor().imageToSave.get());
     QFileDialog* exporter = w.files().exporter();
     ASSERT_TRUE(exporter);
