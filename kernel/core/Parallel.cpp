@@ -1,5 +1,6 @@
 #include "kernel/core/Parallel.h"
 
+#include "kernel/core/CoresInternal.h"
 #include "kernel/core/HugePagesInternal.h"
 
 #include <algorithm>
@@ -16,10 +17,11 @@ namespace TolvaKernel {
 
 namespace {
 
-// The machine's cores (at least 1), read once: the system reads them from a file at every ask,
-// which cost more than a small job when asked at every call.
+// The cores the process may use (at least 1), read once: the system reads them from files at every
+// ask, which cost more than a small job when asked at every call. Helpers beyond them would only
+// take turns on the same cores: pinned to one, a boolean ran at 60 % of its speed with seven.
 size_t machineCores() {
-    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const size_t cores = systemUsableCores();
     return cores;
 }
 
@@ -29,7 +31,7 @@ size_t machineCores() {
 std::atomic<size_t> busyHelpers{0};
 // The cap set by limitThreads, 0 for none.
 std::atomic<size_t> threadCap{0};
-// HelpersAwake scopes alive.
+// CallersAwake scopes alive.
 std::atomic<size_t> awakeScopes{0};
 
 // Whether the cap leaves a helper free to run work.
@@ -56,13 +58,12 @@ void giveHelper() { busyHelpers.fetch_sub(1, std::memory_order_acq_rel); }
 // call posted first, and that call goes behind the others. Calls nested side by side (both
 // operands' edges, each spread over threads) then share the helpers as they come free, where a
 // call that took every helper free when it came left its twin to run alone; and a helper that
-// found no work left takes another call's at once. A thread out of work, and a caller waiting
-// for its copies, spin a while before they sleep (longer while a HelpersAwake lives): a boolean
+// found no work left takes another call's at once. A helper out of work sleeps; a caller waiting
+// for its copies spins a while before it sleeps (longer while a CallersAwake lives): a boolean
 // posts work every few hundred microseconds, some eighty times for two spheres of 65k triangles
-// each, and on a virtual machine waking a sleeping thread took some 300 microseconds. Spinning
-// threads take the lock only when it is free, and a thread that ran a copy takes it only to wake
-// a caller asleep: seven threads queueing for the lock slept in turn, and a call whose work took
-// 40 microseconds on one thread took 57 on eight spinning ones (now 22).
+// each, and on a virtual machine waking a sleeping thread took some 300 microseconds. A spinning
+// caller takes the lock only when it is free, and a thread that ran a copy takes it only to wake
+// a caller asleep: seven threads queueing for the lock slept in turn.
 class HelperThreads {
 public:
     struct Job {
@@ -141,35 +142,18 @@ private:
         } catch (const std::system_error&) {}
     }
 
-    // Spins until `ready()`, giving the core to other threads at each turn, for `most` at most.
-    template <class Ready>
-    static bool spinUntil(Ready&& ready, std::chrono::microseconds most = spinning) {
-        const auto until = std::chrono::steady_clock::now() + most;
-        for (;;) {
-            if (ready()) return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            std::this_thread::yield();
-        }
-    }
-
     void serve() {
         std::unique_lock lock(mutex_, std::defer_lock);
         bool warming = true;
+        const auto offered = [&] { return queued_.load(std::memory_order_relaxed) > 0 && helperFree(); };
         for (;;) {
-            // Spinning, a thread takes the lock only when it is free: one that waited for it would
-            // sleep, and be woken late, while the others claim their copies.
-            // A thread waiting warms its heap meanwhile, a step at a time (warmThreadHeap).
-            auto offered = [&] {
-                if (queued_.load(std::memory_order_relaxed) > 0 && helperFree() && lock.try_lock()) return true;
-                warming = warming && warmThreadHeap(std::max<size_t>(machineCores(), 2) - 1); // as start() starts
-                return false;
-            };
-            const bool claimed = spinUntil(offered, keepAwake() ? awakeSpinning : spinning);
-            if (!claimed) {
-                lock.lock();
-                wake_.wait(lock, [&] { return !jobs_.empty() && helperFree(); });
-            }
-            if (jobs_.empty() || !takeHelper()) {
+            // Out of work, a thread warms its heap a step at a time while none is offered
+            // (warmThreadHeap), then sleeps until some is: threads spinning for work took cores
+            // from the rest of the machine, and from the process's own work where it was pinned.
+            while (warming && !offered()) warming = warmThreadHeap(std::max<size_t>(machineCores(), 2) - 1);
+            lock.lock();
+            wake_.wait(lock, [&] { return !jobs_.empty() && helperFree(); });
+            if (!takeHelper()) {
                 lock.unlock();
                 continue;
             }
@@ -212,15 +196,14 @@ private:
 
     static bool keepAwake() { return awakeScopes.load(std::memory_order_relaxed) > 0 && hardwareThreads() > 1; }
 
-    // How long a thread out of work, or a caller waiting for its copies, spins before it sleeps;
-    // and a thread out of work while a HelpersAwake lives, so that a long serial step of the work
-    // costs one wake of the helpers, not its length of all cores' time.
+    // How long a caller waiting for its copies spins before it sleeps, and how long while a
+    // CallersAwake lives.
     static constexpr std::chrono::microseconds spinning{200}, awakeSpinning{10'000};
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<Job*> jobs_;
-    std::atomic<size_t> queued_{0}; // jobs_.size(), read by the spinning threads without the lock
+    std::atomic<size_t> queued_{0}; // jobs_.size(), read without the lock
     size_t threads_ = 0;
     std::atomic<size_t> sleepers_{0}; // callers asleep on done_
 };
@@ -237,9 +220,9 @@ void Cancellation::check() const {
     if (cancelled()) throw Cancelled();
 }
 
-HelpersAwake::HelpersAwake() { awakeScopes.fetch_add(1, std::memory_order_relaxed); }
+CallersAwake::CallersAwake() { awakeScopes.fetch_add(1, std::memory_order_relaxed); }
 
-HelpersAwake::~HelpersAwake() { awakeScopes.fetch_sub(1, std::memory_order_relaxed); }
+CallersAwake::~CallersAwake() { awakeScopes.fetch_sub(1, std::memory_order_relaxed); }
 
 size_t hardwareThreads() {
     const size_t cap = threadCap.load(std::memory_order_relaxed);

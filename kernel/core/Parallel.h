@@ -35,25 +35,26 @@ inline void checkCancelled(const Cancellation* cancel) {
     if (cancel) cancel->check();
 }
 
-/// The number of threads work may use at most: the machine's cores (at least 1), or fewer where
-/// limitThreads set a lower cap.
+/// The number of threads work may use at most: the cores the process may run on, fewer where its
+/// cgroup's CPU quota allows fewer (at least 1), or fewer still where limitThreads set a lower cap.
 size_t hardwareThreads();
 
 /// Caps the threads work may use at `threads` (at least 1): later calls start helpers only while
 /// fewer than `threads - 1` run, so one core is measured with 1. Helpers running keep going.
 void limitThreads(size_t threads);
 
-/// While one lives, parked helper threads spin for up to 10 ms between calls instead of a fifth
-/// of a millisecond before they sleep. Work that posts many short calls with serial steps between
-/// them (a boolean posts some eighty) would otherwise wake sleeping threads at nearly every call,
-/// and on some machines a wake takes longer than a short call's work. Scopes nest; helpers spin
-/// longer only while the cap allows more than one thread.
-class HelpersAwake {
+/// While one lives, a caller waiting for its helpers to finish their share of a call spins for up
+/// to 10 ms (running the calls nested in its own meanwhile) instead of a fifth of a millisecond
+/// before it sleeps. Work that posts many short calls (a boolean posts some eighty) would otherwise
+/// have its caller woken at nearly every call, and on some machines a wake takes longer than a
+/// short call's work. Helpers out of work always sleep. Scopes nest; callers spin longer only while
+/// the cap allows more than one thread.
+class CallersAwake {
 public:
-    HelpersAwake();
-    ~HelpersAwake();
-    HelpersAwake(const HelpersAwake&) = delete;
-    HelpersAwake& operator=(const HelpersAwake&) = delete;
+    CallersAwake();
+    ~CallersAwake();
+    CallersAwake(const CallersAwake&) = delete;
+    CallersAwake& operator=(const CallersAwake&) = delete;
 };
 
 /// The work behind parallelFor, parallelChunks and parallelInvoke below, which hand it their

@@ -70,11 +70,11 @@ TEST(Parallel, FailureComesBackAfterEveryTaskFinished) {
 
 // Helper threads outlive the calls: a call whose work is done before a helper took it must take
 // its offer back, and one whose helper runs must wait for it, or a helper would run a finished
-// call's work. Many short calls, nested in some, meet both, with the helpers left to sleep
-// between calls and kept spinning.
+// call's work. Many short calls, nested in some, meet both, with the callers left to sleep
+// while they wait and kept spinning.
 TEST(Parallel, ShortCallsOneAfterAnotherRunEachTaskOnce) {
     for (const bool awake : {false, true}) {
-        std::optional<HelpersAwake> spinning;
+        std::optional<CallersAwake> spinning;
         if (awake) spinning.emplace();
         std::atomic<int> wrong{0};
         for (int call = 0; call < 2000; ++call) {
@@ -130,7 +130,7 @@ TEST(Parallel, WaitingCallerRunsTheCallsNestedInItsCall) {
     const size_t cores = hardwareThreads();
     if (cores < 2) GTEST_SKIP() << "one core";
     limitThreads(2);
-    const HelpersAwake awake;
+    const CallersAwake awake;
     const std::thread::id caller = std::this_thread::get_id();
     bool nested = false, callerHelped = false;
     for (int attempt = 0; attempt < 50 && !callerHelped; ++attempt) {
@@ -164,7 +164,7 @@ TEST(Parallel, WaitingUnderALockTakesNoTaskOfTheCallsBeside) {
     const size_t cores = hardwareThreads();
     if (cores < 3) GTEST_SKIP() << "too few cores for a helper beside each side";
     limitThreads(3);
-    const HelpersAwake awake;
+    const CallersAwake awake;
     std::mutex mutex;
     std::atomic<std::thread::id> holder{};
     std::atomic<bool> reentered{false};

@@ -148,7 +148,7 @@ TaggedMesh unionChain(std::vector<TaggedMesh> sets, const Cancellation* cancel) 
 } // namespace
 
 TaggedMesh unionMeshes(std::vector<TaggedMesh> meshes, const Cancellation* cancel) {
-    const HelpersAwake awake; // its booleans post dozens of short calls each
+    const CallersAwake awake; // its booleans post dozens of short calls each
     const size_t n = meshes.size();
     std::vector<Box> boxes(n);
     Box all;

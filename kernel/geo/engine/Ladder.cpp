@@ -600,7 +600,7 @@ TaggedMesh ladder(const TaggedMesh& a, const TaggedMesh& b, const Box& boxA, con
 // booleanMeshes, or where `untilWoundTwice` the boolean as far as the ladder goes (see ladder).
 TaggedMesh booleanOf(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel,
                      bool untilWoundTwice) {
-    const HelpersAwake awake; // a run posts dozens of short calls
+    const CallersAwake awake; // a run posts dozens of short calls
     // Points of the two operands within their precision of each other are one point: the less
     // precise operand (the one more booleans rounded) takes the other's, so their ties are exact.
     // Each operand's box is worked out once (a mesh of many points takes a while), beside the
