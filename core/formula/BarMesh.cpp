@@ -1,5 +1,7 @@
 #include "core/formula/BarMesh.h"
 
+#include "kernel/core/Parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -33,6 +35,7 @@ public:
     IsoSurface::Mesh build() {
         if (nx_ < 1 || ny_ < 1) return std::move(mesh_);
         for (long j = 0; j < ny_; ++j) {
+            TolvaKernel::checkCancelled(); // a row is at most 500 bars
             for (long k = 0; k < nx_;) {
                 long l = k + 1;
                 while (l < nx_ && value(l, j) == value(k, j)) ++l;
@@ -48,7 +51,8 @@ public:
                 k = l;
             }
         }
-        for (long j = 0; j <= ny_; ++j)
+        for (long j = 0; j <= ny_; ++j) {
+            TolvaKernel::checkCancelled();
             for (long g = 0; g < nx_; ++g) {
                 const double o = value(g, j - 1), t = value(g, j);
                 if (o == t) continue;
@@ -57,7 +61,9 @@ public:
                 else
                     wall({g, j}, {g + 1, j}, t, o, 1, 0, {0, 1, 0});
             }
-        for (long k = 0; k <= nx_; ++k)
+        }
+        for (long k = 0; k <= nx_; ++k) {
+            TolvaKernel::checkCancelled();
             for (long b = 0; b < ny_; ++b) {
                 const double o = value(k - 1, b), t = value(k, b);
                 if (o == t) continue;
@@ -66,6 +72,7 @@ public:
                 else
                     wall({k, b}, {k, b + 1}, t, o, 2, 0, {1, 0, 0});
             }
+        }
         return std::move(mesh_);
     }
 

@@ -5,6 +5,7 @@
 #include "core/regen/Anchors.h"
 #include "core/regen/BuilderInternal.h"
 #include "kernel/core/KernelError.h"
+#include "kernel/core/Parallel.h"
 
 namespace TolvaCore {
 
@@ -41,6 +42,8 @@ int Regenerator::lastApplied() const {
     return lastApplied_;
 }
 
+// A run under a cancelled TolvaKernel::CancellationScope stops at its next step's check and throws
+// Cancelled, keeping the steps it finished for the next run.
 RegenResult Regenerator::evaluate(const Project& project) {
     std::lock_guard lock(mutex_);
     const std::span<const Feature> active = project.activeFeatures();
@@ -59,9 +62,16 @@ RegenResult Regenerator::evaluate(const Project& project) {
 
     State state = r == 0 ? State{} : cachedStates_[r - 1];
     cachedStates_.resize(r);
-    for (size_t i = r; i < active.size(); ++i) {
-        apply(active[i], project, state, services_);
-        cachedStates_.push_back(state);
+    try {
+        for (size_t i = r; i < active.size(); ++i) {
+            TolvaKernel::checkCancelled();
+            apply(active[i], project, state, services_);
+            cachedStates_.push_back(state);
+        }
+    } catch (const TolvaKernel::Cancelled&) {
+        // The states kept are those of the steps finished, each cached beside its step.
+        cachedFeatures_.assign(active.begin(), active.begin() + std::ptrdiff_t(cachedStates_.size()));
+        throw;
     }
     lastApplied_ = int(active.size() - r);
     cachedFeatures_.assign(active.begin(), active.end());
@@ -89,6 +99,7 @@ void Regenerator::addBodies(const State& state, std::span<const Feature> active,
     decltype(meshes_) meshes;
     decltype(finishedMeshes_) finishedMeshes;
     for (const UUID& id : state.order) {
+        TolvaKernel::checkCancelled();
         ShapeRef shape = state.shape(id);
         if (!shape) continue;
         const Shape* key = shape.get();
@@ -103,6 +114,7 @@ void Regenerator::addBodies(const State& state, std::span<const Feature> active,
             try {
                 plain = std::make_shared<const Mesh>(Kernel::mesh(*shape, deflection, angularDeflection, false));
             } catch (const std::exception&) {
+                TolvaKernel::checkCancelled(); // stopped, not failed
                 // Left out of the bodies, and said on the step that made it.
                 const bool ownStep = result.status.contains(id);
                 const UUID step = ownStep ? id : active.back().id;

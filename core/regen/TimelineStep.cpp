@@ -2,6 +2,7 @@
 #include "core/regen/Anchors.h"
 #include "core/regen/BuilderInternal.h"
 #include "kernel/core/KernelError.h"
+#include "kernel/core/Parallel.h"
 
 namespace TolvaCore {
 
@@ -83,6 +84,9 @@ void Regenerator::apply(const Feature& feature, const Project& project, State& s
     const auto shapesBefore = state.shapes;
     const auto orderBefore = state.order;
     auto fail = [&](std::string message) {
+        // A step stopped by a cancellation did not fail: the run stops (a kernel call reports
+        // its cancellation as a failure of its own).
+        TolvaKernel::checkCancelled();
         state.shapes = shapesBefore;
         if (!operation.is<MeshImport>()) state.order = orderBefore;
         state.status[feature.id] = FeatureStatus::failed(std::move(message));

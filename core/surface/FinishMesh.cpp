@@ -2,6 +2,7 @@
 
 #include "core/surface/TextureMapper.h"
 #include "core/surface/Welded.h"
+#include "kernel/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,7 @@ Result mesh(const Mesh& plain, const std::vector<Item>& items, const Shape& shap
 
     std::vector<double> offset(w.points.size(), 0);
     for (const auto& [item, faces] : finishes) {
+        TolvaKernel::checkCancelled();
         const std::vector<bool> mask = w.vertexMask(faces);
         const std::vector<int32_t> border = w.borderEdges(faces);
         std::vector<double> fade(w.points.size(), 1);
@@ -90,13 +92,15 @@ Result mesh(const Mesh& plain, const std::vector<Item>& items, const Shape& shap
         if (item->finish.is<SurfaceTexture>()) {
             const auto& texture = item->finish.get<SurfaceTexture>();
             const TextureMapper mapper = TextureMapper::make(shape, texture);
+            TolvaKernel::CancellationPoll poll;
             for (std::size_t p = 0; p < w.points.size(); ++p)
-                if (mask[p])
+                if (poll(), mask[p])
                     offset[p] += texture.depth * mapper.height(w.faceOfVertex[p], w.points[p], normals[p]) * fade[p];
             continue;
         }
         const auto& waves = item->finish.get<SurfaceWaves>();
         for (const Vec3& drop : waves.drops) {
+            TolvaKernel::checkCancelled();
             int32_t nearest = -1;
             double best = std::numeric_limits<double>::infinity();
             for (std::size_t p = 0; p < w.points.size(); ++p) {

@@ -1,5 +1,6 @@
 #include "core/surface/Welded.h"
 
+#include "kernel/core/Parallel.h"
 #include "kernel/core/SurfaceProjector.h"
 
 #include <algorithm>
@@ -163,7 +164,9 @@ public:
     void run(int64_t budget) {
         // The points and triangles of a split must still fit 32-bit indices.
         budget = std::min(budget, largestIndex - 2);
+        TolvaKernel::CancellationPoll poll;
         while (int64_t(w_.triangles.size()) < budget && int64_t(w_.points.size()) < largestIndex && !queue_.empty()) {
+            poll();
             const auto [len, e] = queue_.top();
             queue_.pop();
             if (!edges_.contains(e) || std::abs(edgeLength(e) - len) >= lengthChange) continue;
@@ -490,7 +493,9 @@ std::vector<double> Welded::surfaceDistances(const std::vector<Source>& sources,
             queue.push({d, s.point});
         }
     }
+    TolvaKernel::CancellationPoll poll;
     while (!queue.empty()) {
+        poll();
         const auto [d, u] = queue.top();
         queue.pop();
         if (d > dist[u]) continue;

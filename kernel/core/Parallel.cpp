@@ -220,6 +220,16 @@ void Cancellation::check() const {
     if (cancelled()) throw Cancelled();
 }
 
+namespace {
+thread_local const Cancellation* currentCancel = nullptr;
+}
+
+CancellationScope::CancellationScope(const Cancellation* cancel) : outer_(std::exchange(currentCancel, cancel)) {}
+
+CancellationScope::~CancellationScope() { currentCancel = outer_; }
+
+const Cancellation* currentCancellation() noexcept { return currentCancel; }
+
 CallersAwake::CallersAwake() { awakeScopes.fetch_add(1, std::memory_order_relaxed); }
 
 CallersAwake::~CallersAwake() { awakeScopes.fetch_sub(1, std::memory_order_relaxed); }
@@ -233,11 +243,13 @@ void limitThreads(size_t threads) { threadCap.store(std::max<size_t>(threads, 1)
 
 void parallelForEach(size_t count, size_t threads, const std::function<void(size_t)>& task,
                      const Cancellation* cancel) {
+    if (!cancel) cancel = currentCancel;
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
     std::mutex failureMutex;
     auto work = [&]() noexcept {
+        const CancellationScope scope(cancel);
         try {
             for (size_t i; !stop.load(std::memory_order_relaxed) && (i = next++) < count;) {
                 checkCancelled(cancel);
@@ -269,6 +281,7 @@ void parallelForEach(size_t count, size_t threads, const std::function<void(size
 void parallelRanges(size_t count, size_t grain, const std::function<void(size_t, size_t)>& task,
                     const Cancellation* cancel) {
     grain = std::max<size_t>(grain, 1);
+    if (!cancel) cancel = currentCancel;
     const size_t ranges = (count + grain - 1) / grain;
     if (ranges <= 1) { // nothing to spread: called here, as the work of small meshes often is
         if (count > 0) checkCancelled(cancel), task(0, count);

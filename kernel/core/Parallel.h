@@ -30,10 +30,44 @@ struct Cancelled : std::runtime_error {
     Cancelled() : std::runtime_error("The operation was cancelled") {}
 };
 
+/// Makes `cancel` the calling thread's current cancellation while it lives, the one before it again
+/// after. The runner's calls made meanwhile carry it to the threads running their tasks, and check
+/// it between tasks where they were given none of their own; so a caller far above long work (the
+/// regenerator's run, a file's import) stops it without every layer between passing it on.
+class CancellationScope {
+public:
+    explicit CancellationScope(const Cancellation* cancel);
+    ~CancellationScope();
+    CancellationScope(const CancellationScope&) = delete;
+    CancellationScope& operator=(const CancellationScope&) = delete;
+
+private:
+    const Cancellation* outer_;
+};
+
+/// The calling thread's current cancellation (see CancellationScope), or null.
+const Cancellation* currentCancellation() noexcept;
+
 /// Throws Cancelled when `cancel` is given and cancelled.
 inline void checkCancelled(const Cancellation* cancel) {
     if (cancel) cancel->check();
 }
+
+/// Throws Cancelled when the calling thread's current cancellation was cancelled: long work calls
+/// it between its steps, outside any handler that would take Cancelled for a failure.
+inline void checkCancelled() { checkCancelled(currentCancellation()); }
+
+/// checkCancelled() at every `every`th call, for loops of steps too short to look at each.
+class CancellationPoll {
+public:
+    explicit CancellationPoll(size_t every = 4096) : every_(every), left_(every) {}
+    void operator()() {
+        if (--left_ == 0) left_ = every_, checkCancelled();
+    }
+
+private:
+    size_t every_, left_;
+};
 
 /// The number of threads work may use at most: the cores the process may run on, fewer where its
 /// cgroup's CPU quota allows fewer (at least 1), or fewer still where limitThreads set a lower cap.

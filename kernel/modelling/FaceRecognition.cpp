@@ -1,5 +1,6 @@
 #include "kernel/modelling/FaceRecognition.h"
 
+#include "kernel/core/Parallel.h"
 #include "kernel/core/Shape.h"
 
 #include <algorithm>
@@ -143,7 +144,9 @@ void recogniseFaces(Body& body, double angle) {
     // Planar regions: grown breadth first, every test against the seed triangle.
     std::vector<int64_t> region(count, -1);
     std::vector<std::vector<size_t>> regions;
+    CancellationPoll poll;
     for (size_t seed = 0; seed < count; ++seed) {
+        poll();
         if (region[seed] >= 0 || isZero(seed)) continue;
         const int64_t r = int64_t(regions.size());
         std::vector<size_t> list{seed};

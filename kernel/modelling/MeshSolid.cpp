@@ -1,6 +1,7 @@
 #include "kernel/modelling/MeshSolid.h"
 
 #include "kernel/core/KernelError.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/modelling/FaceMerging.h"
 #include "kernel/modelling/FaceRecognition.h"
 #include "kernel/modelling/MeshRepair.h"
@@ -37,7 +38,9 @@ Box componentBox(const Body& body, const std::vector<int>& component) {
 
 ShapeRef finish(Body body) {
     makeSolid(body);
+    checkCancelled();
     recogniseFaces(body, creaseAngle);
+    checkCancelled();
     return Shape::make(std::move(body));
 }
 

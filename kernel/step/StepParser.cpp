@@ -1,6 +1,7 @@
 #include "kernel/step/StepParser.h"
 
 #include "kernel/core/KernelError.h"
+#include "kernel/core/Parallel.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +16,8 @@ namespace {
 constexpr int maxListDepth = 64;
 // Room reserved in the table: about one instance per this many bytes.
 constexpr std::size_t bytesPerEntity = 60;
+/// Entities read between looks at a cancellation: some hundred microseconds of reading.
+constexpr std::size_t cancelPollEntities = 1024;
 constexpr char32_t replacement = 0xFFFD;
 
 [[noreturn]] void fail(const std::string& detail) {
@@ -319,7 +322,9 @@ StepTable StepParser::parse() {
     pos_ = *data;
     StepTable table;
     table.entries_.reserve(bytes_.size() / bytesPerEntity);
+    CancellationPoll poll(cancelPollEntities);
     for (;;) {
+        poll();
         skipSpace();
         if (atEnd() || accept("ENDSEC")) break;
         if (bytes_[pos_] != '#') fail("unexpected text in DATA at byte " + std::to_string(pos_));

@@ -3,6 +3,7 @@
 // finished mesh welded when open, oriented and scaled to millimetres.
 #include "kernel/step/StepModel.h"
 
+#include "kernel/core/Parallel.h"
 #include "kernel/core/Shape.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/MeshRepair.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr double twoPi = 2 * std::numbers::pi;
 // An edge whose ends are this close is closed.
 constexpr double closedEdge = 1e-9;
+/// Faces tessellated between looks at a cancellation: a curved face may take a millisecond.
+constexpr std::size_t cancelPollFaces = 16;
 constexpr double sameParameter = 1e-12;
 constexpr int faceTriangleBudget = 400000;
 constexpr std::int64_t importTriangleBudget = 10'000'000;
@@ -237,12 +240,14 @@ std::optional<Body> StepModel::buildBody(std::int64_t id) {
     tessellator.chord = tol.chord / lengthScale;
     tessellator.maxTriangles = faceTriangleBudget;
     Body body;
+    CancellationPoll poll(cancelPollFaces);
     for (const std::int64_t shellId : shells(id)) {
         const StepEntity* shell = find(e, shellId);
         if (!shell) continue;
         const StepValue* faceList = at(args(*shell), 1);
         if (!faceList) continue;
         for (const std::int64_t faceId : faceList->refs()) {
+            poll();
             const StepEntity* face = find(e, faceId);
             if (!face) damaged("face #", faceId);
             const auto& fa = args(*face);

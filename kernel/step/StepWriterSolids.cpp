@@ -3,6 +3,7 @@
 // become one edge.
 #include "kernel/core/EdgeMapInternal.h"
 #include "kernel/core/KernelError.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/core/Shape.h"
 #include "kernel/modelling/FaceRecognition.h"
 #include "kernel/step/StepWriterInternal.h"
@@ -26,6 +27,8 @@ constexpr double straightness = 1e-9;
 
 constexpr std::uint32_t noPoint = std::numeric_limits<std::uint32_t>::max();
 constexpr int noRegion = -1;
+// Faces written between looks at a cancellation.
+constexpr std::size_t cancelPollFaces = 256;
 
 KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
 
@@ -86,8 +89,10 @@ public:
                 if (regionFace_[r] >= 0 && !facetted[regionFace_[r]]) facetted[regionFace_[r]] = changed = true;
             if (!changed) break;
         }
+        checkCancelled();
         writeEdges();
-        for (int r = 0; r < int(planes_.size()); ++r) faceRefs_.push_back(writeFace(r));
+        CancellationPoll poll(cancelPollFaces);
+        for (int r = 0; r < int(planes_.size()); ++r) poll(), faceRefs_.push_back(writeFace(r));
         return writeSolid();
     }
 
