@@ -5,6 +5,7 @@
 
 #include "core/model/BuildFailure.h"
 #include "kernel/core/Kernel.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/Primitives.h"
 
@@ -105,6 +106,7 @@ SplitConnector::Drilled SplitConnector::drillHoles(ShapeRef& ahead, ShapeRef& be
     }
 
     for (const auto& p : chosen) {
+        TolvaKernel::checkCancelled();
         const Vec3 centre = plane.point(p);
         const auto frame = [&](const Vec3& origin) { return Plane::make(origin, plane.normal, plane.xDir); };
         const auto intoBehind =
@@ -142,24 +144,29 @@ BedGrid::Result BedGrid::split(const Shape& body, const std::optional<SplitConne
 
     const auto cutAt = [&](int axis, int t) { return min[axis] + size[axis] * t / n[std::size_t(axis)]; };
     using Index = std::array<int, 3>;
-    std::map<Index, ShapeRef> pieces;
-    std::vector<Index> kept;
+    // Pieces are cut side by side: each is its cell's own work, so the pieces do not depend on
+    // the order.
+    std::vector<Index> cells;
     for (int k = 0; k < n[2]; ++k)
         for (int j = 0; j < n[1]; ++j)
-            for (int i = 0; i < n[0]; ++i) {
-                const Index g{i, j, k};
-                Vec3 low, high;
-                for (int a = 0; a < 3; ++a) {
-                    const int t = g[std::size_t(a)], c = n[std::size_t(a)];
-                    low[a] = t == 0 ? min[a] - outerReach : cutAt(a, t);
-                    high[a] = t == c - 1 ? max[a] + outerReach : cutAt(a, t + 1);
-                }
-                const auto cell = TolvaKernel::Kernel::box(high - low, Plane::make(low, {0, 0, 1}, {1, 0, 0}));
-                auto piece = TolvaKernel::Kernel::boolean(body, *cell, BooleanOp::common);
-                if (piece->solidCount() < 1) continue;
-                pieces[g] = std::move(piece);
-                kept.push_back(g);
-            }
+            for (int i = 0; i < n[0]; ++i) cells.push_back({i, j, k});
+    std::vector<ShapeRef> cut(cells.size());
+    TolvaKernel::parallelFor(cells.size(), TolvaKernel::hardwareThreads(), [&](std::size_t c) {
+        const Index& g = cells[c];
+        Vec3 low, high;
+        for (int a = 0; a < 3; ++a) {
+            const int t = g[std::size_t(a)], count = n[std::size_t(a)];
+            low[a] = t == 0 ? min[a] - outerReach : cutAt(a, t);
+            high[a] = t == count - 1 ? max[a] + outerReach : cutAt(a, t + 1);
+        }
+        const auto cell = TolvaKernel::Kernel::box(high - low, Plane::make(low, {0, 0, 1}, {1, 0, 0}));
+        auto piece = TolvaKernel::Kernel::boolean(body, *cell, BooleanOp::common);
+        if (piece->solidCount() >= 1) cut[c] = std::move(piece);
+    });
+    std::map<Index, ShapeRef> pieces;
+    std::vector<Index> kept;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        if (cut[c]) pieces[cells[c]] = std::move(cut[c]), kept.push_back(cells[c]);
     if (kept.size() < 2) throw BuildFailure("The cuts do not divide this body.");
 
     Result result;
@@ -167,6 +174,19 @@ BedGrid::Result BedGrid::split(const Shape& body, const std::optional<SplitConne
     std::map<Index, std::vector<AvoidCircle>> avoid;
     bool leftOut = false;
     if (connector) {
+        // Every cut between two pieces, in grid order. Each drilling changes both its pieces, so
+        // a piece's drillings keep that order: a drilling runs in the round after the last
+        // drilling of either of its pieces, beside the others of its round, which touch other
+        // pieces. What they made is then gathered in grid order.
+        struct Drilling {
+            ShapeRef *ahead, *behind;
+            Index aheadIndex, behindIndex;
+            Plane plane;
+            SplitConnector::Drilled drilled;
+        };
+        std::vector<Drilling> drillings;
+        std::vector<std::vector<std::size_t>> rounds;
+        std::map<Index, std::size_t> roundsDone;
         const Vec3 middle = (min + max) / 2;
         for (const auto& g : kept)
             for (int a = 0; a < 3; ++a) {
@@ -176,56 +196,73 @@ BedGrid::Result BedGrid::split(const Shape& body, const std::optional<SplitConne
                 Vec3 origin = middle;
                 origin[a] = cutAt(a, h[std::size_t(a)]);
                 const Plane plane = Plane::make(origin, axisVector(a), a == 0 ? Vec3{0, 1, 0} : Vec3{1, 0, 0});
-                const auto drilled = connector->drillHoles(pieces[h], pieces[g], plane, clearance);
-                result.layout.connectors += int(drilled.centres.size());
-                for (const auto& centre : drilled.centres) {
-                    const AvoidCircle circle{centre, clearance + connector->diameter / 2};
-                    avoid[g].push_back(circle);
-                    avoid[h].push_back(circle);
-                }
-                leftOut = leftOut || drilled.leftOut;
+                const std::size_t round = std::max(roundsDone[g], roundsDone[h]);
+                roundsDone[g] = roundsDone[h] = round + 1;
+                if (round == rounds.size()) rounds.emplace_back();
+                rounds[round].push_back(drillings.size());
+                drillings.push_back({&pieces.at(h), &pieces.at(g), h, g, plane, {}});
             }
+        for (const auto& round : rounds)
+            TolvaKernel::parallelFor(round.size(), TolvaKernel::hardwareThreads(), [&](std::size_t r) {
+                Drilling& d = drillings[round[r]];
+                d.drilled = connector->drillHoles(*d.ahead, *d.behind, d.plane, clearance);
+            });
+        for (const auto& d : drillings) {
+            result.layout.connectors += int(d.drilled.centres.size());
+            for (const auto& centre : d.drilled.centres) {
+                const AvoidCircle circle{centre, clearance + connector->diameter / 2};
+                avoid[d.behindIndex].push_back(circle);
+                avoid[d.aheadIndex].push_back(circle);
+            }
+            leftOut = leftOut || d.drilled.leftOut;
+        }
     }
     if (leftOut)
         result.warnings.push_back("Some connectors were left out where the pieces are too thin or narrow for them.");
 
-    int unlabelled = 0;
-    for (const auto& g : kept) {
-        const auto text = label(g, n[2]);
-        result.layout.labels.push_back(text);
-        if (!labels) continue;
-        struct Candidate {
-            Vec3 centre, normal;
-            double area;
-        };
-        std::vector<Candidate> candidates;
-        const ShapeRef current = pieces[g];
-        for (int a = 0; a < 3; ++a)
-            for (const int side : {-1, 1}) {
-                const int t = g[std::size_t(a)];
-                if (side < 0 ? t < 1 : t + 1 >= n[std::size_t(a)]) continue;
-                const double position = cutAt(a, side < 0 ? t : t + 1);
-                const Vec3 outward = axisVector(a) * double(side);
-                for (int f = 0; f < current->faceCount(); ++f) {
-                    const auto props = current->propsOfFace(f);
-                    if (props && dot(props->normal, outward) > sameDirection &&
-                        std::fabs(props->centre[a] - position) < onCut)
-                        candidates.push_back({props->centre, outward, props->area});
+    for (const auto& g : kept) result.layout.labels.push_back(label(g, n[2]));
+    // Each piece is labelled on its own, side by side.
+    std::vector<char> engraved(kept.size(), char(!labels));
+    std::vector<ShapeRef*> keptPieces;
+    std::vector<const std::vector<AvoidCircle>*> keptAvoid;
+    for (const auto& g : kept) keptPieces.push_back(&pieces.at(g)), keptAvoid.push_back(&avoid[g]);
+    if (labels)
+        TolvaKernel::parallelFor(kept.size(), TolvaKernel::hardwareThreads(), [&](std::size_t p) {
+            const Index& g = kept[p];
+            const std::string& text = result.layout.labels[p];
+            struct Candidate {
+                Vec3 centre, normal;
+                double area;
+            };
+            std::vector<Candidate> candidates;
+            const ShapeRef current = *keptPieces[p];
+            for (int a = 0; a < 3; ++a)
+                for (const int side : {-1, 1}) {
+                    const int t = g[std::size_t(a)];
+                    if (side < 0 ? t < 1 : t + 1 >= n[std::size_t(a)]) continue;
+                    const double position = cutAt(a, side < 0 ? t : t + 1);
+                    const Vec3 outward = axisVector(a) * double(side);
+                    for (int f = 0; f < current->faceCount(); ++f) {
+                        const auto props = current->propsOfFace(f);
+                        if (props && dot(props->normal, outward) > sameDirection &&
+                            std::fabs(props->centre[a] - position) < onCut)
+                            candidates.push_back({props->centre, outward, props->area});
+                    }
+                }
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const Candidate& l, const Candidate& r) { return l.area > r.area; });
+            for (std::size_t c = 0; c < std::min(candidates.size(), labelAttempts) && !engraved[p]; ++c) {
+                try {
+                    *keptPieces[p] =
+                        cutLabel(text, *current, *keptAvoid[p], candidates[c].centre, candidates[c].normal);
+                    engraved[p] = true;
+                } catch (const std::exception&) {
+                    TolvaKernel::checkCancelled(); // stopped, not failed
+                    // A face without room, or a label the kernel cannot cut: try the next face.
                 }
             }
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& l, const Candidate& r) { return l.area > r.area; });
-        bool engraved = false;
-        for (std::size_t c = 0; c < std::min(candidates.size(), labelAttempts) && !engraved; ++c) {
-            try {
-                pieces[g] = cutLabel(text, *current, avoid[g], candidates[c].centre, candidates[c].normal);
-                engraved = true;
-            } catch (const std::exception&) {
-                // A face without room, or a label the kernel cannot cut: try the next face.
-            }
-        }
-        if (!engraved) ++unlabelled;
-    }
+        });
+    const auto unlabelled = std::count(engraved.begin(), engraved.end(), char(false));
     if (unlabelled >= 1)
         result.warnings.push_back(
             (unlabelled == 1 ? std::string("One piece has") : std::to_string(unlabelled) + " pieces have") +
