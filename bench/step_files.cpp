@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,9 @@ static void exportFacets(benchmark::State& state) {
     for (auto _ : state) Kernel::exportSTEP({{torus, "Torus"}}, path);
     state.SetItemsProcessed(std::int64_t(state.iterations() * torus->body().triangleCount()));
     state.SetBytesProcessed(std::int64_t(state.iterations() * std::filesystem::file_size(path)));
+    // Kept for bench/step_import_occt.sh, which reads it with another reader too.
+    if (const char* keep = std::getenv("QUARVEL_BENCH_KEEP_STEP"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(path);
 }
 BENCHMARK(exportFacets)->Unit(benchmark::kMillisecond);
