@@ -1,6 +1,7 @@
 // Long generators stop soon after a cancellation through the runner: no result, and nothing they
 // keep between runs left half done.
 #include "core/tests/LongWork.h"
+#include "kernel/modelling/Booleans.h"
 
 #include <gtest/gtest.h>
 
@@ -58,4 +59,15 @@ TEST(Cancel, CancelledRegenerationKeepsOnlyFinishedSteps) {
     ASSERT_EQ(again.bodies.size(), 1u);
     EXPECT_EQ(again.bodies[0].id, fresh.bodies[0].id);
     EXPECT_DOUBLE_EQ(again.bodies[0].shape->volume(), 600.0 * 600 * 600);
+}
+
+// The engine's C interface reports a cancellation as a failure; the kernel's boolean gives it back
+// as Cancelled, or a generator without a step around it would hand its caller a failure instead.
+TEST(Cancel, KernelBooleanStoppedReportsCancelled) {
+    const auto a = TolvaKernel::Kernel::sphere(10, TolvaKernel::Plane::xy());
+    const auto b = TolvaKernel::Kernel::box({10, 10, 10}, TolvaKernel::Plane::xy());
+    TolvaKernel::Cancellation cancel;
+    cancel.cancel();
+    const TolvaKernel::CancellationScope scope(&cancel);
+    EXPECT_THROW(TolvaKernel::Kernel::boolean(*a, *b, TolvaKernel::BooleanOp::cut), TolvaKernel::Cancelled);
 }

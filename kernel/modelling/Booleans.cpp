@@ -1,6 +1,7 @@
 #include "kernel/modelling/Booleans.h"
 
 #include "kernel/core/KernelError.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/core/Shape.h"
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
@@ -61,9 +62,13 @@ bool overlap(const Box& a, const Box& b, double slack) {
     return true;
 }
 
-/// Throws a `kernel` error "<label> failed: <engine text>" unless the engine call succeeded.
+/// Throws a `kernel` error "<label> failed: <engine text>" unless the engine call succeeded, or
+/// Cancelled where the call stopped because the caller's cancellation was cancelled (the engine's
+/// C interface reports that as a failure like any other).
 void requireSuccess(int status, const char* what, const char* err) {
-    if (status != 0) throw KernelError(KernelError::Kind::kernel, std::string(what) + " failed: " + err);
+    if (status == 0) return;
+    checkCancelled();
+    throw KernelError(KernelError::Kind::kernel, std::string(what) + " failed: " + err);
 }
 
 /// Whether the boxes of any two bodies overlap or come within 1e-6.
