@@ -3,6 +3,8 @@
 #include "kernel/geo/engine/MeshBoolean.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
+#include <numbers>
+#include <numeric>
 #include <vector>
 
 namespace TolvaKernel::BenchFixtures {
@@ -38,6 +40,23 @@ inline std::vector<geo::TaggedMesh> overlappingBoxes() {
         boxes.push_back(geo::fixtures::box(at, at + Vec3{1.3, 1.2, 1.1}, uint32_t(i)));
     }
     return boxes;
+}
+
+/// A body of long thin triangles, as a hull of a part's outline is: a prism of `sides` sides, 100
+/// long and 6 across, lying along x, each triangle a face of its own.
+inline geo::TaggedMesh longThinBody(int sides) {
+    geo::TaggedMesh body = geo::fixtures::transformed(geo::fixtures::cylinder({0, 0, -50}, 3, 100, sides),
+                                                      geo::fixtures::rotation({0, 1, 0}, std::numbers::pi / 2), {});
+    std::iota(body.faceIDs.begin(), body.faceIDs.end(), 0u);
+    return body;
+}
+
+/// The masks cut from it: a box over part of its length (0), a cylinder across it (1) or a slab
+/// along all of it (2).
+inline geo::TaggedMesh bodyMask(int mask) {
+    return mask == 0   ? geo::fixtures::box({-10, -1, -1}, {30, 5, 5}, 1)
+           : mask == 1 ? geo::fixtures::cylinder({10, -0.5, -5}, 1.5, 10, 64, 1)
+                       : geo::fixtures::box({-100, -0.3, -0.2}, {100, 0.3, 5}, 1);
 }
 
 } // namespace TolvaKernel::BenchFixtures

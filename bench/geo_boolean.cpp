@@ -2,7 +2,8 @@
 // spheres (their points numbered in order and at random), a plate drilled by 100 cylinders one
 // after another (through it, or flush with its faces) or by all of them as one operand, random
 // chains of integer boxes, a batch union of 1000 overlapping boxes, two cylinders standing side by
-// side on one plane, and the fixed cost of a boolean of two boxes. Every row runs on one core
+// side on one plane, a long body of thin triangles less a mask, and the fixed cost of a boolean of
+// two boxes. Every row runs on one core
 // (threads:1), all but the last on all of them too (threads:0), timed by the clock on the wall.
 #include "bench/GeoBooleanRows.h"
 #include "kernel/core/Parallel.h"
@@ -134,6 +135,22 @@ void cylindersOnOnePlane(benchmark::State& state) {
 BENCHMARK(cylindersOnOnePlane)
     ->ArgNames({"sides", "threads"})
     ->ArgsProduct({{256, 1024}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A body of long thin triangles less a mask (see bodyMask). Its ends are fans of thousands of
+// triangles: a face of the mask crossing one is cut at thousands of points crowded along a line.
+void longThinBodyLessMask(benchmark::State& state) {
+    capThreads(state, 1);
+    const TaggedMesh body = longThinBody(8000), mask = bodyMask(int(state.range(0)));
+    size_t tris = 0;
+    for (auto _ : state) tris = booleanMeshes(body, mask, BooleanKind::subtract).tris.size();
+    state.counters["input_triangles"] = double(body.tris.size());
+    state.counters["result_triangles"] = double(tris);
+}
+BENCHMARK(longThinBodyLessMask)
+    ->ArgNames({"mask", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -181,6 +181,26 @@ void expectSidesKept(const Face& f, const std::vector<std::array<uint32_t, 3>>& 
     for (const auto& [side, n] : runs) EXPECT_EQ(n, 1) << side.first << " " << side.second;
 }
 
+// A long strip of a face whose points crowd along its two short ends, as where a face of a mask
+// crosses the fans at a long body's ends: ears along the long sides reach past the crowds, which
+// the search for points in an ear leaves out without missing one that blocks it.
+TEST(LoopTriangulation, LongStripWithCrowdedEndsCoversItsArea) {
+    Face f{{}, {{}}};
+    const int bottom = 400, top = 2000;
+    for (int k = 0; k <= bottom; ++k) f.points.push_back({-0.15 + 0.45 * k / bottom, -50});
+    for (int k = 0; k <= top; ++k) f.points.push_back({0.3 - 0.45 * k / top, 50});
+    for (uint32_t i = 0; i < f.points.size(); ++i) f.loops[0].push_back(i);
+    const auto tris = triangulateLoops(f.points, f.loops);
+    EXPECT_EQ(tris.size(), f.points.size() - 2);
+    double area = 0;
+    for (const auto& t : tris) {
+        EXPECT_GE(twiceArea(f.points, t), 0);
+        area += twiceArea(f.points, t) / 2;
+    }
+    EXPECT_NEAR(area, 45, 1e-9);
+    expectSidesKept(f, tris);
+}
+
 // The flat triangles along the lines the holes touch are flipped away in the face, not one hole
 // further per pass of the clean-up; every side of the loops stays in one triangle.
 TEST(LoopTriangulation, CapsAlongARowOfHolesAreFlippedInTheFace) {

@@ -319,16 +319,46 @@ bool hasWallAtPoints(const TaggedMesh& m, const std::vector<bool>& active) {
     std::vector<std::pair<uint32_t, uint32_t>> around(found.size());
     for (const auto& f : found) around[bucket[f.first]++] = f;
     const double tol = layerTolerance(m);
+    // Only triangles facing more than a right angle apart can make a wall. Those facing within
+    // `coneCos` of their mean direction at a point face less than a right angle apart from each
+    // other, far beyond rounding, and are not paired among themselves: at a hole's rim in a face,
+    // or at the hub of a fan across a long body's end, the point's hundreds of triangles of the
+    // face are paired only with its few others.
+    constexpr double coneCos = 0.75; // within 41.4° of the mean: at most 82.8° apart
     std::vector<Vec3> normals;
+    std::vector<size_t> outside; // the triangles facing out of the cone, by their place at the point
     for (size_t i = 0, j; i < around.size(); i = j) {
         for (j = i; j < around.size() && around[j].first == around[i].first; ++j) {}
         normals.clear();
-        for (size_t k = i; k < j; ++k) normals.push_back(normal(m, m.tris[around[k].second]));
-        for (size_t k = i; k < j; ++k)
-            for (size_t l = k + 1; l < j; ++l)
-                if (dot(normals[k - i], normals[l - i]) < 0 &&
-                    onEachOther(m, tol, m.tris[around[k].second], m.tris[around[l].second]) == Layering::layers)
-                    return true;
+        Vec3 mean{0, 0, 0};
+        for (size_t k = i; k < j; ++k) {
+            normals.push_back(normal(m, m.tris[around[k].second]));
+            if (const double n = length(normals.back()); n > 0) mean = mean + normals.back() / n;
+        }
+        outside.clear();
+        const double meanLength = length(mean);
+        for (size_t k = 0; k < normals.size(); ++k)
+            if (!(dot(normals[k], mean) >= coneCos * length(normals[k]) * meanLength) || meanLength == 0)
+                outside.push_back(k);
+        auto wall = [&](size_t k, size_t l) {
+            const auto [first, second] = std::minmax(k, l);
+            return dot(normals[first], normals[second]) < 0 &&
+                   onEachOther(m, tol, m.tris[around[i + first].second], m.tris[around[i + second].second]) ==
+                       Layering::layers;
+        };
+        // Each pair with a triangle out of the cone once: with the later ones out of it, and with
+        // every one in it.
+        for (size_t a = 0; a < outside.size(); ++a) {
+            for (size_t b = a + 1; b < outside.size(); ++b)
+                if (wall(outside[a], outside[b])) return true;
+            for (size_t k = 0, next = 0; k < normals.size(); ++k) {
+                if (next < outside.size() && outside[next] == k) {
+                    ++next;
+                    continue;
+                }
+                if (wall(outside[a], k)) return true;
+            }
+        }
     }
     return false;
 }

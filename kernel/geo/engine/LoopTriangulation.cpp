@@ -201,7 +201,7 @@ double quality(Vec2 a, Vec2 b, Vec2 c) {
 }
 
 // The points of a polygon under ear clipping: a ring of places (a point may be passed more than
-// once) from which ears are cut, and for large polygons a grid of the places, so that an ear is
+// once) from which ears are cut, and for large polygons a tree of the places, so that an ear is
 // tested against the places near it rather than against all.
 class EarRing {
 public:
@@ -213,17 +213,12 @@ public:
         passes_.resize(size_t(*std::max_element(poly.begin(), poly.end())) + 1);
         for (uint32_t v : poly) ++passes_[v];
         size_ = n;
-        if (n <= gridFrom) return;
+        if (n <= treeFrom) return;
         live_.assign(n, true);
-        for (uint32_t v : poly) lo_ = min(lo_, pts[v]), hi_ = max(hi_, pts[v]);
-        const Vec2 span = hi_ - lo_;
-        const double cell = std::sqrt(std::max(span.x * span.y, 0.0) / double(n));
-        cols_ = cell > 0 ? std::min(size_t(span.x / cell) + 1, n) : 1;
-        rows_ = cell > 0 ? std::min(size_t(span.y / cell) + 1, n) : 1;
-        perX_ = cols_ > 1 ? double(cols_) / span.x : 0;
-        perY_ = rows_ > 1 ? double(rows_) / span.y : 0;
-        cells_.resize(cols_ * rows_);
-        for (uint32_t i = 0; i < n; ++i) cells_[cellOf(pts[poly[i]])].push_back(i);
+        order_.resize(n);
+        for (uint32_t i = 0; i < n; ++i) order_[i] = i;
+        nodes_.reserve(2 * n / leafPlaces + 1);
+        addNode(0, uint32_t(n));
     }
     size_t size() const { return size_; }
     uint32_t next(uint32_t i) const { return links_[2 * i]; }
@@ -241,41 +236,73 @@ public:
         if (i == head_) head_ = next(i);
     }
     // Calls visit(j) for every live place that may lie in the box from lo to hi, until it
-    // returns true; whether it did.
-    template <class Visit>
-    bool anyNear(Vec2 lo, Vec2 hi, uint32_t from, Visit&& visit) const {
-        if (cells_.empty()) {
+    // returns true; whether it did. `mayHold(lo, hi)` tells whether a box of places may hold one
+    // that visit would take: the tree looks no further into one that cannot.
+    template <class Visit, class MayHold>
+    bool anyNear(Vec2 lo, Vec2 hi, uint32_t from, Visit&& visit, MayHold&& mayHold) const {
+        if (nodes_.empty()) {
             for (uint32_t j = next(from), k = 0; k < size_; j = next(j), ++k)
                 if (visit(j)) return true;
             return false;
         }
-        const size_t c0 = col(lo.x), c1 = col(hi.x), r0 = row(lo.y), r1 = row(hi.y);
-        for (size_t r = r0; r <= r1; ++r)
-            for (size_t c = c0; c <= c1; ++c)
-                for (uint32_t j : cells_[r * cols_ + c])
-                    if (live_[j] && visit(j)) return true;
+        std::vector<uint32_t>& stack = stack_;
+        stack.assign(1, 0);
+        while (!stack.empty()) {
+            const Node& node = nodes_[stack.back()];
+            const auto at = stack.back();
+            stack.pop_back();
+            if (node.hi.x < lo.x || node.lo.x > hi.x || node.hi.y < lo.y || node.lo.y > hi.y ||
+                !mayHold(node.lo, node.hi))
+                continue;
+            if (node.right == 0) {
+                for (uint32_t k = node.begin; k < node.end; ++k)
+                    if (const uint32_t j = order_[k]; live_[j] && visit(j)) return true;
+                continue;
+            }
+            stack.push_back(node.right), stack.push_back(at + 1);
+        }
         return false;
     }
 
 private:
-    static constexpr size_t gridFrom = 64; // smaller polygons are scanned whole
-    // Coordinates beyond the grid (an ear's unbounded reach too) fall in its outer cells.
-    static size_t slot(double at, size_t count) { return at > 0 ? size_t(std::min(at, double(count - 1))) : 0; }
-    size_t col(double x) const { return slot((x - lo_.x) * perX_, cols_); }
-    size_t row(double y) const { return slot((y - lo_.y) * perY_, rows_); }
-    size_t cellOf(Vec2 p) const { return row(p.y) * cols_ + col(p.x); }
+    static constexpr size_t treeFrom = 64;    // smaller polygons are scanned whole
+    static constexpr uint32_t leafPlaces = 8; // places in a leaf of the tree
+    // A node of the tree: the box of its places order_[begin, end), split at the middle place
+    // along its box's longer side into the node after it and `right` (0 in a leaf). Split by the
+    // places, not by a grid: a long face whose cut points all lie along its two ends put hundreds
+    // of places in each cell of a grid, and every ear near an end was tested against them all.
+    struct Node {
+        Vec2 lo, hi;
+        uint32_t begin, end, right;
+    };
+    uint32_t addNode(uint32_t begin, uint32_t end) {
+        const auto at = uint32_t(nodes_.size());
+        Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+        Vec2 hi = -lo;
+        for (uint32_t k = begin; k < end; ++k) lo = min(lo, place(order_[k])), hi = max(hi, place(order_[k]));
+        nodes_.push_back({lo, hi, begin, end, 0});
+        if (end - begin <= leafPlaces) return at;
+        const bool alongX = hi.x - lo.x >= hi.y - lo.y;
+        const uint32_t middle = begin + (end - begin) / 2;
+        std::nth_element(
+            order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
+            [&](uint32_t i, uint32_t j) { return alongX ? place(i).x < place(j).x : place(i).y < place(j).y; });
+        addNode(begin, middle);
+        const uint32_t right = addNode(middle, end);
+        nodes_[at].right = right;
+        return at;
+    }
+    Vec2 place(uint32_t i) const { return pts_[vertex_[i]]; }
     const std::vector<Vec2>& pts_;
     const std::vector<uint32_t>& vertex_; // the polygon, which outlives the ring
     std::vector<uint32_t> links_;         // the next live place after place i at 2i, the one before at 2i + 1
     std::vector<uint32_t> passes_;
-    std::vector<bool> live_; // with the grid only: the places not cut off
+    std::vector<bool> live_; // with the tree only: the places not cut off
     uint32_t head_ = 0;
     size_t size_ = 0;
-    Vec2 lo_{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-    Vec2 hi_{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    size_t cols_ = 0, rows_ = 0;
-    double perX_ = 0, perY_ = 0; // cells per unit
-    std::vector<std::vector<uint32_t>> cells_;
+    std::vector<uint32_t> order_; // the places, in the tree's order
+    std::vector<Node> nodes_;
+    mutable std::vector<uint32_t> stack_; // the nodes a search has yet to look at
 };
 
 // How far beyond its box a point can lie and still be within `slack` of every side of the
@@ -354,9 +381,26 @@ void earClip(const std::vector<Vec2>& pts, const std::vector<uint32_t>& poly, st
                         return intoCorner(e, leaving(j, false) - p) || intoCorner(e, leaving(j, true) - p);
                 return orient(a, b, p) >= sab && orient(b, c, p) >= sbc && orient(c, a, p) >= sca;
             };
+            // A box of places lying clearly beyond one of the ear's sides holds none that blocks it:
+            // such a place is neither in the ear nor within the slack of one of its corners (each
+            // corner lies on that side or, the ear turning left, inside it). Clearly: by more than
+            // the rounding of the sides' orientations at the box's corners and at its places. A long
+            // thin ear along a face's side then skips the crowd of places at the face's ends that
+            // its box holds.
+            auto mayHold = [&](Vec2 lo, Vec2 hi) {
+                const Vec2 boxCorner[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
+                for (const auto& [from, to, s] :
+                     {std::tuple{a, b, sab}, std::tuple{b, c, sbc}, std::tuple{c, a, sca}}) {
+                    double most = -std::numeric_limits<double>::infinity(), far = 0;
+                    for (const Vec2& x : boxCorner)
+                        most = std::max(most, orient(from, to, x)), far = std::max(far, length(x - from));
+                    if (most + tolerance::beyondSide * length(to - from) * far < s) return false;
+                }
+                return true;
+            };
             const double reach = earReach(a, b, c, slack);
             const Vec2 lo = min(min(a, b), c) - Vec2{reach, reach}, hi = max(max(a, b), c) + Vec2{reach, reach};
-            if (ring.anyNear(lo, hi, pc, blocks)) continue;
+            if (ring.anyNear(lo, hi, pc, blocks, mayHold)) continue;
             bestQ = q, choice = i;
             if (!pickBest) break;
         }

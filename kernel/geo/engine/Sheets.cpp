@@ -239,7 +239,9 @@ void splitPinchedPoints(TaggedMesh& m, std::vector<bool>& active) {
     for (uint32_t c : at) corners[fill[m.tris[c / 3][c % 3]]++] = c;
     // The corners of points with more than one fan, each with its fan (numbered over all points).
     std::vector<std::pair<uint32_t, uint32_t>> split;
-    std::vector<uint32_t> fanOf, leaving, arriving; // per corner of the point: its fan and sides' far ends
+    std::vector<uint32_t> fanOf, leavingOf; // per corner of the point: its fan and leaving side's far end
+    // Per corner of the point: its sides' far ends, each with the corner, sorted by the far end.
+    std::vector<std::pair<uint32_t, uint32_t>> leaving, arriving;
     uint32_t fans = 0;
     for (uint32_t v = 0; v < m.points.size(); ++v) {
         const uint32_t b = start[v], n = start[v + 1] - b;
@@ -248,17 +250,23 @@ void splitPinchedPoints(TaggedMesh& m, std::vector<bool>& active) {
         leaving.resize(n), arriving.resize(n);
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t c = corners[b + i];
-            leaving[i] = m.tris[c / 3][(c % 3 + 1) % 3], arriving[i] = m.tris[c / 3][(c % 3 + 2) % 3];
+            leaving[i] = {m.tris[c / 3][(c % 3 + 1) % 3], i}, arriving[i] = {m.tris[c / 3][(c % 3 + 2) % 3], i};
         }
+        // Sorted, so that a point where a fan across a face meets (thousands of corners on a long
+        // body's end) costs its corners' count times its logarithm, not its square.
+        leavingOf.resize(n);
+        for (uint32_t i = 0; i < n; ++i) leavingOf[i] = leaving[i].first;
+        std::sort(leaving.begin(), leaving.end()), std::sort(arriving.begin(), arriving.end());
+        auto sameEnd = [](const std::vector<std::pair<uint32_t, uint32_t>>& sides, uint32_t end) {
+            return std::equal_range(sides.begin(), sides.end(), std::pair{end, 0u},
+                                    [](const auto& x, const auto& y) { return x.first < y.first; });
+        };
         // Around a fan, each corner's leaving side comes back as the arriving side of the next;
         // none where a side at the point is not used once each way.
         auto next = [&](uint32_t i) {
-            uint32_t found = UINT32_MAX, count = 0;
-            for (uint32_t j = 0; j < n; ++j) {
-                if (arriving[j] == leaving[i]) found = j, ++count;
-                count += j != i && leaving[j] == leaving[i];
-            }
-            return count == 1 ? found : UINT32_MAX;
+            const auto [from, to] = sameEnd(arriving, leavingOf[i]);
+            const auto [leaveFrom, leaveTo] = sameEnd(leaving, leavingOf[i]);
+            return to - from == 1 && leaveTo - leaveFrom == 1 ? from->second : UINT32_MAX;
         };
         fanOf.assign(n, UINT32_MAX);
         const uint32_t first = fans;

@@ -135,6 +135,10 @@ inline constexpr double intoCorner = 1e-9;
 /// The points that can block an ear are looked for this many times as far beyond its box as the
 /// tests allow, so that their rounding cannot hide one.
 inline constexpr double earReachMargin = 2;
+/// A box of points lies clearly beyond a side of an ear where its corners' orientation against the
+/// side is below the ear's slack by more than this part of the side's length times their distance
+/// from it: a hundred times the rounding of such an orientation.
+inline constexpr double beyondSide = 1e-13;
 /// A loop whose area is below this part of its squared perimeter is flat (a sliver region).
 inline constexpr double flatLoop = 1e-12;
 /// A point within this (squared) of a side, against the side's or the point's squared size, lies
