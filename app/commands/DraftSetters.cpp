@@ -146,7 +146,8 @@ void setResultMode(Editor& editor, ResultMode mode) {
                 if constexpr (std::is_same_v<T, Extrude> || std::is_same_v<T, Revolve> ||
                               std::is_same_v<T, Primitive> || std::is_same_v<T, PlaceCopies> ||
                               std::is_same_v<T, DataBody> || std::is_same_v<T, FunctionBody> ||
-                              std::is_same_v<T, MapImport> || std::is_same_v<T, FlowLines>)
+                              std::is_same_v<T, MapImport> || std::is_same_v<T, FlowLines> ||
+                              std::is_same_v<T, Sweep> || std::is_same_v<T, Pipe> || std::is_same_v<T, Loft>)
                     record.mode = mode;
             },
             operation.value);

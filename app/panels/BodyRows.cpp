@@ -43,7 +43,7 @@ std::vector<PanelRow> bedFilletWarning(Editor& editor, const Feature& draft) {
         note("bedFillet", {where + ": the round's underside leans " + std::to_string(std::lround(angle)) +
                                "° one layer up (supports past " + std::to_string(int(limit)) +
                                "°), so it droops. A chamfer prints clean.",
-                           NoteRow::Style::warning})};
+                           NoteRow::Style::warning, "exclamationmark.triangle"})};
     if (bed.all)
         rows.push_back(button({"Use a Chamfer Instead", "", "", true, true, [&editor] { useChamferInstead(editor); }}));
     return rows;

@@ -30,13 +30,6 @@ constexpr std::array roofs{Hole::Roof::round, Hole::Roof::teardrop, Hole::Roof::
 
 bool hasPocket(Hole::Kind kind) { return kind == Hole::Kind::counterbore || kind == Hole::Kind::nutTrap; }
 
-template <class Titled, size_t N>
-std::vector<std::string> titles(const std::array<Titled, N>& cases) {
-    std::vector<std::string> out;
-    for (Titled c : cases) out.emplace_back(title(c));
-    return out;
-}
-
 void editHole(Editor& editor, const std::function<void(Hole&)>& edit) { editRecord<Hole>(editor, edit); }
 
 // The gap the fit leaves and the sizes drilled, e.g. "0.25 mm a side (printer offset 0.05

@@ -46,6 +46,19 @@ std::vector<PanelRow> kindRows(Editor& editor, const Command& command, const Fie
     case Kind::shell: return shellRows(editor, command);
     case Kind::mirror: return mirrorRows(editor, command);
     case Kind::offsetFaces: return offsetFaceRows(editor, command);
+    case Kind::combine: return combineRows(editor, command);
+    case Kind::split: return splitRows(editor, command, fieldRows);
+    case Kind::thread: return threadRows(editor, command);
+    case Kind::sweep: return sweepRows(editor, command);
+    case Kind::pipe: return pipeRows(editor, command);
+    case Kind::loft: return loftRows(editor, command);
+    case Kind::rib: return ribRows(editor, command);
+    case Kind::emboss: return embossRows(editor, command);
+    case Kind::texture: return textureRows(editor, command);
+    case Kind::waves: return wavesRows(editor, command);
+    case Kind::brimEars: return brimEarsRows(editor, command);
+    case Kind::layOnFace: return layOnFaceRows();
+    case Kind::data: return dataRows(editor, command);
     default: return fieldRows();
     }
 }

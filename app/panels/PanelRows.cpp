@@ -72,5 +72,7 @@ PanelRow slider(SliderRow row) { return {"slider:" + row.title, std::move(row)};
 PanelRow result(ResultRow row) { return {"result:" + row.title, std::move(row)}; }
 PanelRow group(GroupRow row) { return {"group:" + row.title, std::move(row)}; }
 PanelRow menu(MenuRow row) { return {"menu:" + row.title, std::move(row)}; }
+PanelRow divider(const std::string& name) { return {"divider:" + name, DividerRow{}}; }
+PanelRow busy(const std::string& name) { return {"busy:" + name, BusyRow{}}; }
 
 } // namespace Quarvel

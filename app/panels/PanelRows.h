@@ -51,6 +51,11 @@ struct PickerRow {
     bool segmented = false;
     /// Called with the chosen option's index.
     std::function<void(int)> choose;
+    /// Headers over runs of options, each with the index of its run's first option; a menu then
+    /// shows them as its sections.
+    std::vector<std::pair<size_t, std::string>> sections = {};
+    /// The title names the control without being shown: the segments take the whole row.
+    bool titleHidden = false;
 };
 
 struct ToggleRow {
@@ -59,6 +64,7 @@ struct ToggleRow {
     /// Shown as the control's tooltip; may be empty.
     std::string help;
     std::function<void(bool)> set;
+    bool enabled = true;
 };
 
 struct ButtonRow {
@@ -70,6 +76,8 @@ struct ButtonRow {
     /// Drawn in the small control size.
     bool small = false;
     std::function<void()> press;
+    /// Text before the button, the button then at the row's end; or empty.
+    std::string label = {};
 };
 
 /// A sentence under the rows: an explanation, a warning in orange, a failure in red, or a heading
@@ -78,6 +86,8 @@ struct NoteRow {
     enum class Style { caption, warning, failure, heading };
     std::string text;
     Style style = Style::caption;
+    /// A named symbol drawn before the text, or empty.
+    std::string symbol = {};
 };
 
 /// A formula typed in a field: handed to `set` only when it reads with `variables`, on Return and
@@ -137,12 +147,18 @@ struct PictureRow {
     std::function<void(TolvaKernel::Vec2)> click;
 };
 
+/// A line between two parts of the rows.
+struct DividerRow {};
+
+/// Work that takes a while and ends on its own: a busy indicator.
+struct BusyRow {};
+
 /// One row with the key that keeps its widget (and the text being typed) across rebuilds: the
 /// row's kind and title, unique within a panel.
 struct PanelRow {
     std::string key;
     std::variant<SelectionRow, ValueRow, PickerRow, ToggleRow, ButtonRow, NoteRow, FormulaRow, RangeRow, SliderRow,
-                 ResultRow, GroupRow, PictureRow, MenuRow>
+                 ResultRow, GroupRow, PictureRow, MenuRow, DividerRow, BusyRow>
         content;
     /// The key of the group row this row belongs to, or empty.
     std::string group = {};
@@ -174,5 +190,8 @@ PanelRow slider(SliderRow row);
 PanelRow result(ResultRow row);
 PanelRow group(GroupRow row);
 PanelRow menu(MenuRow row);
+/// Keyed "divider:name" and "busy:name".
+PanelRow divider(const std::string& name);
+PanelRow busy(const std::string& name);
 
 } // namespace Quarvel

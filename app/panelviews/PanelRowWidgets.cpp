@@ -10,11 +10,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -32,7 +35,7 @@ namespace Quarvel {
 namespace {
 
 // Sizes in points.
-constexpr int fieldWidth = 90, unitWidth = 26, segmentsWidth = 120, symbolSize = 16;
+constexpr int fieldWidth = 90, unitWidth = 26, segmentsWidth = 120, symbolSize = 16, busyWidth = 120;
 constexpr int rangeFieldWidth = 64, rangeSpacing = 6, sliderTitleWidth = 34, sliderValueWidth = 44;
 constexpr double pictureRadius = 6, lineWidth = 3, lineShadowOpacity = 0.33;
 // The whole steps a slider moves over.
@@ -230,11 +233,19 @@ private:
 
 class PickerRowWidget final : public PanelRowWidget {
 public:
-    PickerRowWidget(const PickerRow& row, QWidget* parent) : PanelRowWidget(parent), segmented_(row.segmented) {
+    PickerRowWidget(const PickerRow& row, QWidget* parent)
+        : PanelRowWidget(parent), segmented_(row.segmented), sectioned_(!row.sections.empty()) {
         auto* layout = rowLayout(this);
         title_ = new QLabel(this);
         layout->addWidget(title_);
         layout->addStretch(1);
+        if (sectioned_) {
+            // A combo box has no section headers: a button opening a menu of sections instead.
+            menuButton_ = new QPushButton(this);
+            menuButton_->setMenu(new QMenu(menuButton_));
+            layout->addWidget(menuButton_);
+            return;
+        }
         if (!segmented_) {
             menu_ = new QComboBox(this);
             menu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -254,12 +265,22 @@ public:
 
     bool showRow(const PanelRow& row) override {
         const auto* r = std::get_if<PickerRow>(&row.content);
-        if (!r || r->segmented != segmented_) return false;
-        const bool sameOptions = row_.options == r->options;
+        if (!r || r->segmented != segmented_ || r->sections.empty() == sectioned_) return false;
+        const bool sameOptions = row_.options == r->options && row_.sections == r->sections;
         row_ = *r;
         title_->setText(text(r->title));
-        title_->setVisible(!r->title.empty());
+        title_->setVisible(!r->title.empty() && !r->titleHidden);
         setTextColor(*title_, PanelColors::secondary(*this));
+        if (segmentsLayout_) {
+            // The layout holds the title, a stretch, then the segments.
+            auto* row = static_cast<QHBoxLayout*>(layout());
+            row->setStretch(1, r->titleHidden ? 0 : 1);
+            row->setStretch(2, r->titleHidden ? 1 : 0);
+        }
+        if (menuButton_) {
+            showSections(sameOptions);
+            return true;
+        }
         if (menu_) {
             const QSignalBlocker blocker(menu_);
             if (!sameOptions || menu_->count() == 0) {
@@ -290,11 +311,34 @@ private:
     void choose(int index) {
         if (index >= 0 && index < int(row_.options.size()) && row_.choose) row_.choose(index);
     }
+    void showSections(bool sameOptions) {
+        QMenu* menu = menuButton_->menu();
+        if (!sameOptions || menu->isEmpty()) {
+            menu->clear();
+            auto section = row_.sections.begin();
+            for (size_t i = 0; i < row_.options.size(); ++i) {
+                if (section != row_.sections.end() && section->first == i) menu->addSection(text((section++)->second));
+                QAction* action = menu->addAction(text(row_.options[i]));
+                action->setCheckable(true);
+                connect(action, &QAction::triggered, this, [this, i] { choose(int(i)); });
+            }
+        }
+        int index = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            action->setChecked(index++ == row_.selected);
+        }
+        const bool shown = row_.selected >= 0 && row_.selected < int(row_.options.size());
+        menuButton_->setText(shown ? text(row_.options[size_t(row_.selected)]) : QString());
+        menuButton_->setAccessibleName(text(row_.title));
+    }
 
     bool segmented_;
+    bool sectioned_;
     PickerRow row_;
     QLabel* title_ = nullptr;
     QComboBox* menu_ = nullptr;
+    QPushButton* menuButton_ = nullptr;
     QButtonGroup* group_ = nullptr;
     QHBoxLayout* segmentsLayout_ = nullptr;
 };
@@ -317,6 +361,7 @@ public:
         box_->setChecked(r->on);
         box_->setToolTip(text(r->help));
         box_->setAccessibleName(text(r->title));
+        box_->setEnabled(r->enabled);
         return true;
     }
 
@@ -329,7 +374,9 @@ class ButtonRowWidget final : public PanelRowWidget {
 public:
     explicit ButtonRowWidget(QWidget* parent) : PanelRowWidget(parent) {
         auto* layout = rowLayout(this);
+        label_ = new QLabel(this);
         button_ = new QPushButton(this);
+        layout->addWidget(label_);
         layout->addWidget(button_);
         layout->addStretch(1);
         connect(button_, &QPushButton::clicked, this, [this] {
@@ -344,7 +391,14 @@ public:
         button_->setIcon(r->symbol.empty() ? QIcon() : symbolIcon(r->symbol));
         button_->setToolTip(text(r->help));
         button_->setEnabled(r->enabled);
-        button_->setAccessibleName(text(r->title));
+        button_->setAccessibleName(text(r->label.empty() ? r->title : r->label + " " + r->title));
+        // A labelled button sits at the row's end, across from its label.
+        label_->setVisible(!r->label.empty());
+        label_->setText(text(r->label));
+        setTextColor(*label_, PanelColors::secondary(*this));
+        auto* layout = static_cast<QHBoxLayout*>(this->layout());
+        layout->setStretch(0, r->label.empty() ? 0 : 1);
+        layout->setStretch(2, r->label.empty() ? 1 : 0);
         QFont font;
         if (r->small) font.setPointSizeF(font.pointSizeF() * smallScale);
         if (button_->font() != font) button_->setFont(font);
@@ -353,6 +407,7 @@ public:
 
 private:
     ButtonRow row_;
+    QLabel* label_ = nullptr;
     QPushButton* button_ = nullptr;
 };
 
@@ -385,8 +440,10 @@ public:
         else
             font.setPointSizeF(font.pointSizeF() * captionScale);
         if (label_->font() != font) label_->setFont(font);
-        icon_->setVisible(warning);
-        if (warning) icon_->setPixmap(symbolPixmap("exclamationmark.triangle", color, symbolSize, devicePixelRatioF()));
+        // A warning without a symbol of its own shows the triangle.
+        const std::string symbol = !r->symbol.empty() ? r->symbol : warning ? "exclamationmark.triangle" : "";
+        icon_->setVisible(!symbol.empty());
+        if (!symbol.empty()) icon_->setPixmap(symbolPixmap(symbol, color, symbolSize, devicePixelRatioF()));
         setAccessibleName(text(r->text));
         return true;
     }
@@ -707,6 +764,33 @@ private:
     std::optional<QImage> image_;
 };
 
+class DividerRowWidget final : public PanelRowWidget {
+public:
+    explicit DividerRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        rowLayout(this)->addWidget(line);
+    }
+    bool showRow(const PanelRow& row) override { return std::holds_alternative<DividerRow>(row.content); }
+};
+
+class BusyRowWidget final : public PanelRowWidget {
+public:
+    explicit BusyRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* bar = new QProgressBar(this);
+        // No range: the bar shows work going on without telling how far it is.
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedWidth(busyWidth);
+        bar->setAccessibleName(tr("Working"));
+        auto* layout = rowLayout(this);
+        layout->addWidget(bar);
+        layout->addStretch(1);
+    }
+    bool showRow(const PanelRow& row) override { return std::holds_alternative<BusyRow>(row.content); }
+};
+
 } // namespace
 
 QColor PanelColors::secondary(const QWidget& widget) {
@@ -732,6 +816,8 @@ PanelRowWidget* makeRowWidget(const PanelRow& row, QWidget* parent) {
             if constexpr (std::is_same_v<T, GroupRow>) return new GroupRowWidget(parent);
             if constexpr (std::is_same_v<T, MenuRow>) return new MenuRowWidget(parent);
             if constexpr (std::is_same_v<T, PictureRow>) return new PictureRowWidget(parent);
+            if constexpr (std::is_same_v<T, DividerRow>) return new DividerRowWidget(parent);
+            if constexpr (std::is_same_v<T, BusyRow>) return new BusyRowWidget(parent);
         },
         row.content);
     widget->setObjectName(text(row.key));

@@ -13,36 +13,12 @@
 #include "app/panels/PanelModel.h"
 #include "app/panels/ValueField.h"
 #include "app/tests/CommandFixtures.h"
+#include "app/tests/PanelFixtures.h"
 
 namespace Quarvel {
 namespace {
 
 using namespace CommandTests;
-
-PanelModel panel(Editor& editor, const CommandLayer& layer) {
-    auto model = PanelModel::make(editor, layer);
-    if (!model) throw std::runtime_error("No panel for the open command.");
-    return *model;
-}
-
-const PanelRow* findRow(const PanelModel& model, const std::string& key) {
-    for (const PanelRow& row : model.rows)
-        if (row.key == key) return &row;
-    return nullptr;
-}
-
-template <class Row>
-Row rowOf(const PanelModel& model, const std::string& key) {
-    const PanelRow* row = findRow(model, key);
-    if (!row) throw std::runtime_error("No row " + key);
-    return std::get<Row>(row->content);
-}
-
-std::vector<std::string> keys(const PanelModel& model) {
-    std::vector<std::string> out;
-    for (const PanelRow& row : model.rows) out.push_back(row.key);
-    return out;
-}
 
 // Sets the process's number format for one test.
 struct NumericLocale {
@@ -119,7 +95,7 @@ TEST(PanelFrame, ALibraryPartShowsItsFirstFailedStepThenTheDraftsOwnFailure) {
 TEST(PanelFrame, KindsOfLaterPanelsSayTheirSettingsAreNotInThisBuild) {
     Harness h;
     auto editor = h.make();
-    for (Kind kind : {Kind::combine, Kind::thread, Kind::texture, Kind::measure}) {
+    for (Kind kind : {Kind::function, Kind::map, Kind::gearSystem, Kind::measure}) {
         editor->command = commandOf(kind);
         const PanelModel model = panel(*editor, h.commands);
         ASSERT_EQ(model.rows.size(), 1u);
@@ -130,8 +106,10 @@ TEST(PanelFrame, KindsOfLaterPanelsSayTheirSettingsAreNotInThisBuild) {
 TEST(PanelFrame, AKindShowsNoRowsForADraftOfAnotherOperation) {
     Harness h;
     auto editor = h.make();
-    for (Kind kind : {Kind::extrude, Kind::revolve, Kind::fillet, Kind::chamfer, Kind::primitive, Kind::move,
-                      Kind::pattern, Kind::scale, Kind::hole, Kind::shell, Kind::mirror, Kind::offsetFaces}) {
+    for (Kind kind : {Kind::extrude, Kind::revolve, Kind::fillet, Kind::chamfer,  Kind::primitive, Kind::move,
+                      Kind::pattern, Kind::scale,   Kind::hole,   Kind::shell,    Kind::mirror,    Kind::offsetFaces,
+                      Kind::combine, Kind::split,   Kind::thread, Kind::sweep,    Kind::pipe,      Kind::loft,
+                      Kind::emboss,  Kind::texture, Kind::waves,  Kind::brimEars, Kind::data}) {
         editor->command = commandOf(kind, Rib{});
         EXPECT_TRUE(panel(*editor, h.commands).rows.empty()) << int(kind);
         editor->command = commandOf(kind);

@@ -74,19 +74,6 @@ struct PanelWindow {
     }
 };
 
-// Pixels of the picture near a colour, per channel within `tolerance`.
-int pixelsNear(const QImage& image, const QColor& color, int tolerance) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor p = image.pixelColor(x, y);
-            if (std::abs(p.red() - color.red()) <= tolerance && std::abs(p.green() - color.green()) <= tolerance &&
-                std::abs(p.blue() - color.blue()) <= tolerance)
-                ++count;
-        }
-    return count;
-}
-
 // A pill's colour at its opacity over the panel's background.
 QColor blended(const QColor& color, const QColor& over, double alpha) {
     const auto mix = [&](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };

@@ -1,10 +1,12 @@
 #pragma once
 // What the window tests share: a fresh folder for files and pictures, and waiting on the event loop.
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +37,19 @@ inline void typeInto(QLineEdit& field, const QString& text, Qt::Key finish = Qt:
     QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(&field, text);
     QTest::keyClick(&field, finish);
+}
+
+/// Pixels of the picture near a colour, per channel within `tolerance`.
+inline int pixelsNear(const QImage& image, const QColor& color, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - color.red()) <= tolerance && std::abs(p.green() - color.green()) <= tolerance &&
+                std::abs(p.blue() - color.blue()) <= tolerance)
+                ++count;
+        }
+    return count;
 }
 
 } // namespace Quarvel::WindowFixtures
