@@ -65,6 +65,8 @@ CommandHooks CommandHooks::defaults() {
     hooks.saveScriptAsSmartObject = notInThisBuild("Make Smart Object");
     hooks.placeCopies = notInThisBuild("Place Copies");
     hooks.placeLibraryPart = notInThisBuild("The Part Library");
+    hooks.setLibraryPartPosition = [](Editor&, TolvaKernel::Vec2) {};
+    hooks.rebuildLibraryPreview = [](Editor& editor) { CommandLayer::unavailable().rebuildLibraryPreview(editor); };
     hooks.libraryInstanceForSelection = [](const Editor&) { return std::optional<TolvaCore::LibraryInstance>(); };
     hooks.editLibraryInstance = notInThisBuild("The Part Library");
     hooks.beginFlowLines = notInThisBuild("Flow Lines");

@@ -111,6 +111,10 @@ struct CommandHooks {
     /// Place Copies of a smart object; none takes the project's last one.
     std::function<void(Editor&, const std::optional<UUID>& smartObject)> placeCopies;
     std::function<void(Editor&, const TolvaCore::LibraryPart&)> placeLibraryPart;
+    /// Moves the open library part to a place on the XY plane, mm, and builds it there.
+    std::function<void(Editor&, TolvaKernel::Vec2 position)> setLibraryPartPosition;
+    /// Builds the open library part again on the current project.
+    std::function<void(Editor&)> rebuildLibraryPreview;
     /// The library placement that owns the selected step or body, or none.
     std::function<std::optional<TolvaCore::LibraryInstance>(const Editor&)> libraryInstanceForSelection;
     std::function<void(Editor&, const TolvaCore::LibraryInstance&)> editLibraryInstance;

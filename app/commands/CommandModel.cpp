@@ -265,7 +265,7 @@ std::string title(const Command& c) {
 
 std::string libraryTitle(const Command& c) {
     if (!c.library) return "";
-    return c.library->editing ? "Edit " + c.library->title : c.library->title;
+    return c.library->editing ? "Edit " + c.library->part.title : c.library->part.title;
 }
 
 std::optional<std::string> prompt(const Command& c) {

@@ -249,7 +249,7 @@ void Commands::loadMapRaster(Editor& editor, bool svg, const std::string& attach
     Quarvel::loadMapRaster(editor, svg, attachment, name, data);
 }
 
-void Commands::rebuildLibraryPreview(Editor& editor) { CommandLayer::unavailable().rebuildLibraryPreview(editor); }
+void Commands::rebuildLibraryPreview(Editor& editor) { commandHooks().rebuildLibraryPreview(editor); }
 
 void begin(Editor& editor, Command command) {
     editor.command = std::move(command);

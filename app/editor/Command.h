@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/document/LibraryInstance.h"
 #include "core/document/Project.h"
 #include "core/foundation/UUID.h"
 #include "core/model/PlaneRef.h"
+#include "core/script/PartLibrary.h"
 #include "core/sketch/SketchPattern.h"
 
 namespace Quarvel {
@@ -84,17 +86,34 @@ struct MeasurePick {
 
 /// A library part being placed or re-edited; the editor shows its preview project.
 struct LibraryDraft {
-    /// The part's title.
-    std::string title;
+    /// The part being placed; its `source` is the script the part started from.
+    TolvaCore::LibraryPart part;
+    /// The part's script with the values set so far written into its value lines.
+    std::string source;
+    /// Where the part goes on the XY plane, mm: its bodies move by (x, y, 0).
+    TolvaKernel::Vec2 position;
+    /// The last project built with the part in place; none before the first result and after a
+    /// failed run.
     std::optional<TolvaCore::Project> preview;
-    /// Why the preview could not be built.
-    std::optional<std::string> error;
-    /// A preview is being built.
-    bool building = false;
-    /// The placed instance being re-edited.
-    std::optional<UUID> editing;
-    /// The steps the part added to the preview, in order.
+    /// The steps the part has in the preview, in order.
     std::vector<UUID> added;
+    /// Why the last run failed.
+    std::optional<std::string> error;
+    /// Runs started; only the result of the newest is applied.
+    int generation = 0;
+    /// A run is under way.
+    bool building = false;
+    /// The stored project the last applied result was built from: OK writes the preview only
+    /// while the project is still this one.
+    std::optional<TolvaCore::Project> base;
+    /// The placement's id in the project: new for a new placement.
+    UUID instance = UUID::random();
+    /// The placement as stored, when a placed part is opened again.
+    std::optional<TolvaCore::LibraryInstance> editing;
+    /// The opened placement's steps were changed by hand since it was placed.
+    bool handEdited = false;
+    /// With the current values the part has other steps than before.
+    bool restructured = false;
 };
 
 /// A photo being traced into sketch outlines.

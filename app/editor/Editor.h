@@ -30,6 +30,7 @@
 #include "app/editor/Settings.h"
 #include "app/editor/SketchHUD.h"
 #include "app/editor/SketchTool.h"
+#include "app/editor/WorkerThread.h"
 #include "core/document/Project.h"
 #include "core/export/Exporter.h"
 #include "core/print/PrintCheck.h"
@@ -50,6 +51,8 @@ struct EditorHost {
     RegenBackend& regen;
     PrintAnalyzer& print;
     CommandLayer& commands;
+    /// Where library parts run their scripts, beside the regenerations.
+    WorkerThread& libraryBuilds;
 };
 
 class Editor : public std::enable_shared_from_this<Editor> {
@@ -60,6 +63,9 @@ public:
     static std::shared_ptr<Editor> make(Project project, EditorHost host);
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
+
+    /// The window's services, for the commands that run work of their own on its loop and threads.
+    const EditorHost& host() const { return host_; }
 
     // Document.
     Observable<Project> project;

@@ -27,6 +27,7 @@
 #include "app/shell/QtHost.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonTabPicker.h"
+#include "app/shell/ScriptViews.h"
 #include "app/shell/Viewport.h"
 #include "app/shell/WindowFiles.h"
 #include "app/shell/WindowMenus.h"
@@ -54,10 +55,12 @@ std::filesystem::path pathOf(const QString& path) { return std::filesystem::path
 class WindowHost {
 public:
     explicit WindowHost(ShellServices services) : services_(services) {}
-    EditorHost editorHost() { return {loop, services_.settings, regen, print, commands}; }
+    EditorHost editorHost() { return {loop, services_.settings, regen, print, commands, libraryBuilds}; }
 
     QtHostLoop loop;
     RegeneratorBackend regen;
+    // After the regenerations: its builds hand their evaluations to them.
+    WorkerThread libraryBuilds;
     PrintCheckAnalyzer print;
     Commands commands;
 
@@ -122,6 +125,7 @@ ProjectWindow::~ProjectWindow() {
     delete browser_;
     delete timeline_;
     delete inspector_;
+    delete scriptViews_;
     delete viewport_;
     editor_.reset();
     host_.reset();
@@ -144,7 +148,7 @@ QWidget* ProjectWindow::buildLayout() {
             case RibbonImport::mesh: editor_->importFileRequest = true; break;
             case RibbonImport::runScript: editor_->scriptRequest = ScriptRequest::runFile; break;
             case RibbonImport::svg: files_->openImporter(ImportKind::svg); break;
-            case RibbonImport::script: notAvailable(tr("The script panel is not part of this build yet.")); break;
+            case RibbonImport::script: files_->openImporter(ImportKind::editScript); break;
             }
         },
         detail);
@@ -166,6 +170,7 @@ QWidget* ProjectWindow::buildLayout() {
     columns->addWidget(browser_);
     columns->addWidget(detail);
     columns->addWidget(inspector_);
+    scriptViews_ = new ScriptViews(editor_, columns, this);
     columns->setStretchFactor(1, 1);
     columns->setSizes({240, defaultWidth - 520, 280});
     return columns;
@@ -257,31 +262,8 @@ void ProjectWindow::watchRequests() {
     e.mode.subscribe([this] { updateHintBar(); });
     e.tool.subscribe([this] { updateHintBar(); });
 
-    // Requests whose panels come with later parts of the program end in a sentence, never
-    // silently; the request is set back to empty so that it can be made again. The file panels
-    // answer the imports, the script files and the exports.
-    const auto refuse = [this](auto& request, const QString& sentence) {
-        request.subscribe([this, &request, sentence] {
-            if (!request.get()) return;
-            request.set({});
-            notAvailable(sentence);
-        });
-    };
-    refuse(e.libraryRequest, tr("The Part Library is not part of this build yet."));
-    e.scriptRequest.subscribe([this, &e] {
-        if (e.scriptRequest.get() != ScriptRequest::panel) return;
-        e.scriptRequest = std::nullopt;
-        notAvailable(tr("The script panel is not part of this build yet."));
-    });
-    refuse(e.scriptToOpen, tr("The script panel is not part of this build yet."));
-    refuse(e.objectToEdit, tr("The smart object editor is not part of this build yet."));
-}
-
-void ProjectWindow::notAvailable(const QString& sentence) {
-    // After the editor has finished announcing the request.
-    QMetaObject::invokeMethod(
-        this, [this, sentence] { QMessageBox::information(this, tr("Not available yet"), sentence); },
-        Qt::QueuedConnection);
+    // The file panels answer the imports, the script files and the exports; the script views the
+    // script panel, the Part Library and the smart objects.
 }
 
 void ProjectWindow::updateInspector() {

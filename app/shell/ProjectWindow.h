@@ -84,7 +84,6 @@ private:
     void updateHintBar();
     void revert();
     bool writeTo(const std::filesystem::path& path);
-    void notAvailable(const QString& sentence);
 
     ShellServices services_;
     TolvaCore::Project document_;
@@ -103,6 +102,7 @@ private:
     QWidget* browser_ = nullptr;
     QWidget* timeline_ = nullptr;
     QWidget* inspector_ = nullptr;
+    class ScriptViews* scriptViews_ = nullptr;
     QLabel* hintBar_ = nullptr;
     WindowFiles* files_ = nullptr;
     bool showInspector_ = true;

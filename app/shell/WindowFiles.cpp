@@ -9,6 +9,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/editor/Editor.h"
+#include "app/shell/ScriptSheetViews.h"
 #include "app/shell/ExportSheet.h"
 #include "app/shell/SVGImportSheet.h"
 
@@ -185,12 +186,11 @@ void WindowFiles::showSVGSheet(TolvaCore::SVGDrawing drawing) {
 }
 
 void WindowFiles::showRunSheet(ScriptToRun script) {
-    // Running a script file comes with the script panel; until then its sheet says so.
     scriptToRun_ = std::move(script);
     delete runSheet_;
-    auto* sheet =
-        new QMessageBox(QMessageBox::Information, tr("Not available yet"),
-                        tr("Running a script file is not part of this build yet."), QMessageBox::Ok, &window_);
+    auto* sheet = new RunScriptDialog(
+        editor_.shared_from_this(), RunSheet{scriptToRun_->name.toStdString(), scriptToRun_->source.toStdString()},
+        [this](std::string text) { commandHooks().openScriptPanel(editor_, text); }, &window_);
     runSheet_ = sheet;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);

@@ -15,7 +15,7 @@ struct CommandHarness : Harness {
 
     /// An editor of `project` whose first regeneration has been applied.
     std::shared_ptr<Editor> open(TolvaCore::Project project = {}) {
-        auto editor = Editor::make(std::move(project), EditorHost{loop, settings, regen, print, layer});
+        auto editor = Editor::make(std::move(project), EditorHost{loop, settings, regen, print, layer, libraryBuilds});
         editor->regenerate();
         finishRegeneration();
         return editor;

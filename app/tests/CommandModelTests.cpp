@@ -151,9 +151,9 @@ TEST(CommandText, TitlesNameTheToolOrItsDraft) {
 
     Command library = commandOf(Kind::libraryPart);
     EXPECT_EQ(title(library), "Library Part");
-    library.library = LibraryDraft{"Hinge"};
+    library.library = LibraryDraft{.part = {.title = "Hinge"}};
     EXPECT_EQ(title(library), "Hinge");
-    library.library->editing = UUID::random();
+    library.library->editing = TolvaCore::LibraryInstance{};
     EXPECT_EQ(title(library), "Edit Hinge");
 
     EXPECT_EQ(title(commandOf(Kind::hole)), "");
@@ -167,7 +167,7 @@ TEST(CommandText, TitlesNameTheToolOrItsDraft) {
 
 TEST(CommandText, LibraryAndPhotoCommandsAreReadyOnlyWithoutErrors) {
     Command library = commandOf(Kind::libraryPart);
-    library.library = LibraryDraft{"Hinge", Project{}};
+    library.library = LibraryDraft{.part = {.title = "Hinge"}, .preview = Project{}};
     EXPECT_TRUE(isReady(library));
     library.library->building = true;
     EXPECT_FALSE(isReady(library));

@@ -195,9 +195,11 @@ struct Harness {
     GatedBackend regen;
     GatedAnalyzer print;
     FakeCommands commands;
+    /// A real thread: library builds post their results to `loop`.
+    WorkerThread libraryBuilds;
 
     std::shared_ptr<Editor> make(TolvaCore::Project project = {}) {
-        return Editor::make(std::move(project), EditorHost{loop, settings, regen, print, commands});
+        return Editor::make(std::move(project), EditorHost{loop, settings, regen, print, commands, libraryBuilds});
     }
     /// Lets every waiting regeneration job run and applies its results.
     void finishRegeneration() {

@@ -347,7 +347,9 @@ TEST(EditorRegen, TheWindowsRegeneratorRunsOnItsOwnThread) {
     RegeneratorBackend regen;
     GatedAnalyzer print;
     FakeCommands commands;
-    auto editor = Editor::make(ExtrudedRectangle::make().project, {loop, settings, regen, print, commands});
+    WorkerThread libraryBuilds;
+    auto editor =
+        Editor::make(ExtrudedRectangle::make().project, {loop, settings, regen, print, commands, libraryBuilds});
     editor->regenerate();
     ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(60)));
     loop.runPosted();

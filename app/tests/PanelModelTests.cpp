@@ -80,7 +80,7 @@ TEST(PanelFrame, ALibraryPartShowsItsFirstFailedStepThenTheDraftsOwnFailure) {
     auto editor = h.make();
     Command command = commandOf(Kind::libraryPart, Shell{});
     const UUID fine = UUID::random(), first = UUID::random(), second = UUID::random();
-    command.library = LibraryDraft{"Hinge", std::nullopt, std::nullopt, false, std::nullopt, {fine, first, second}};
+    command.library = LibraryDraft{.part = {.title = "Hinge"}, .added = {fine, first, second}};
     editor->command = command;
     editor->result.modify([&](RegenResult& r) {
         r.status[fine] = FeatureStatus::warning("Close to the edge.");

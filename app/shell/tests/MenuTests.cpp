@@ -66,13 +66,13 @@ TEST(WindowMenus, ShortcutsReachTheWindowsEditor) {
         std::function<bool(Editor&, int announced)> done;
         const char* opened;
     };
-    // Requests open the window's file panels; the Part Library is not built yet and says so.
+    // Requests open the window's file panels and the Part Library.
     const std::vector<Case> cases = {
         {"Measure", Qt::CTRL | Qt::SHIFT | Qt::Key_I,
          [](Editor& e, int) { return e.command.get() && e.command.get()->kind == Command::Kind::measure; }, ""},
         {"Print Check", Qt::CTRL | Qt::ALT | Qt::Key_P, [](Editor& e, int) { return e.printCheck.get(); }, ""},
         {"Run Script File", Qt::CTRL | Qt::SHIFT | Qt::Key_R, [](Editor&, int n) { return n > 0; }, "Run Script File"},
-        {"Part Library", Qt::CTRL | Qt::SHIFT | Qt::Key_L, [](Editor&, int n) { return n > 0; }, "Not available yet"},
+        {"Part Library", Qt::CTRL | Qt::SHIFT | Qt::Key_L, [](Editor&, int n) { return n > 0; }, "Part Library"},
         {"Import", Qt::CTRL | Qt::ALT | Qt::Key_I, [](Editor&, int n) { return n > 0; }, "Import STEP, STL or 3MF"},
         {"Export", Qt::CTRL | Qt::SHIFT | Qt::Key_E, [](Editor&, int n) { return n > 0; }, "Export"},
     };

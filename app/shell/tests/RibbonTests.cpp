@@ -36,11 +36,12 @@ struct Host {
     QtHostLoop loop;
     QtSettings settings;
     RegeneratorBackend regen;
+    WorkerThread libraryBuilds;
     PrintCheckAnalyzer print;
     Commands commands;
     std::shared_ptr<Editor> make() {
         commandHooks() = CommandHooks::defaults();
-        return Editor::make({}, EditorHost{loop, settings, regen, print, commands});
+        return Editor::make({}, EditorHost{loop, settings, regen, print, commands, libraryBuilds});
     }
 };
 

@@ -1,0 +1,240 @@
+// The script panel, the Part Library window and the script sheets in a real window, driven by
+// menus, typing and clicks; and the library pictures' queue with a renderer that only counts.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "app/commands/CommandHooks.h"
+#include "app/scripts/ScriptEditor.h"
+#include "app/scripts/ScriptHooks.h"
+#include "app/shell/LibraryThumbnails.h"
+#include "app/shell/LibraryWindow.h"
+#include "app/shell/ProjectWindow.h"
+#include "app/shell/QtHost.h"
+#include "app/shell/ScriptPanelView.h"
+#include "app/shell/ScriptSheetViews.h"
+#include "app/shell/ScriptValuesView.h"
+#include "app/shell/tests/WindowFixtures.h"
+#include "core/script/ScriptRunner.h"
+
+namespace Quarvel {
+namespace {
+
+using WindowFixtures::waitFor;
+
+void screenshot(QWidget* widget, const QString& name) {
+    QTest::qWait(300);
+    const QString folder = QDir::temp().filePath(QStringLiteral("quarvel-screens"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget->grab().save(folder + "/" + name + ".png"));
+}
+
+struct ScriptWindow : ::testing::Test {
+    QtSettings settings;
+    ShellServices services{settings};
+    std::unique_ptr<ProjectWindow> window;
+
+    void open(TolvaCore::Project project) {
+        commandHooks() = CommandHooks::defaults();
+        installScriptHooks(commandHooks());
+        window = std::make_unique<ProjectWindow>(std::move(project), std::nullopt, services);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitFor([&] { return !window->editor().regenerating.get(); }));
+    }
+    void TearDown() override {
+        window.reset();
+        commandHooks() = CommandHooks::defaults();
+    }
+    Editor& editor() { return window->editor(); }
+    QAction* menuItem(const QString& title) {
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == title) return action;
+        return nullptr;
+    }
+    ScriptPanelView* panel() { return window->findChild<ScriptPanelView*>(); }
+};
+
+TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
+    open(TolvaCore::ScriptRunner::run("a = box 10, 10, 10 on xy at (0, 0)\nmove a by (5, 0, 0)\nscale a by 2\n"));
+    QAction* item = menuItem(QStringLiteral("Scrip&t Editor"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    ScriptPanelView* view = panel();
+    EXPECT_EQ(view->width(), ScriptPanelView::panelWidth);
+    EXPECT_TRUE(view->text()->toPlainText().startsWith(
+        QStringLiteral("# 3 steps. Change a value and press Run; the part rebuilds.")));
+    EXPECT_EQ(view->statusText(), QStringLiteral("Change a value, or write steps, then Run."));
+
+    // A typed character marks the draft edited and runs nothing.
+    const int undoSteps = window->undoStack().count();
+    view->text()->setFocus();
+    view->text()->moveCursor(QTextCursor::End);
+    QTest::keyClick(view->text(), Qt::Key_Return);
+    QTest::keyClicks(view->text(), QStringLiteral("w = 12  # Width (10 to 80)"));
+    EXPECT_EQ(view->statusText(), QStringLiteral("Edited \u2013 press Run to rebuild the part."));
+    EXPECT_EQ(window->undoStack().count(), undoSteps);
+    // The value line typed shows as a field at once.
+    ASSERT_TRUE(view->valuesArea()->isVisible());
+    auto* field = view->values()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+
+    // A value set in its field runs the script a quarter second later.
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("2,5"));
+    EXPECT_TRUE(editor().scriptDraft->find("w = 2.5  #") != std::string::npos) << editor().scriptDraft.get();
+    // The value changes no step: the run leaves the project as it was, and says it ran.
+    EXPECT_TRUE(
+        waitFor([&] { return view->statusText() == QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it."); }));
+    EXPECT_EQ(window->undoStack().count(), undoSteps);
+
+    // A failing line is selected and shown in red.
+    view->text()->setFocus();
+    view->text()->moveCursor(QTextCursor::End);
+    QTest::keyClick(view->text(), Qt::Key_Return);
+    QTest::keyClicks(view->text(), QStringLiteral("wobble 3"));
+    QTest::keyClick(view->text(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(view->statusText().startsWith(QStringLiteral("Line "))) << view->statusText().toStdString();
+    EXPECT_EQ(view->text()->textCursor().selectedText(), QStringLiteral("wobble 3"));
+    screenshot(view, QStringLiteral("script-panel-error"));
+    screenshot(window.get(), QStringLiteral("script-panel-window"));
+
+    // Closing keeps the draft for the next opening.
+    auto* close = view->findChild<QToolButton*>(QStringLiteral("CloseScript"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(panel());
+    item->trigger();
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    EXPECT_TRUE(panel()->text()->toPlainText().endsWith(QStringLiteral("wobble 3")));
+}
+
+TEST_F(ScriptWindow, SevenValuesScrollWithinTheirHeight) {
+    open({});
+    std::string script;
+    for (int i = 1; i <= 7; ++i)
+        script +=
+            "v" + std::to_string(i) + " = " + std::to_string(i) + "  # Value " + std::to_string(i) + " (0 to 10)\n";
+    editor().scriptToOpen = script;
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    EXPECT_EQ(panel()->valuesArea()->height(), ScriptPanel::valuesMaxHeight);
+    editor().scriptDraft = "a = 1  # A\nb = 2  # B\n";
+    QTest::qWait(50);
+    EXPECT_LT(panel()->valuesArea()->height(), ScriptPanel::valuesMaxHeight);
+}
+
+TEST_F(ScriptWindow, TheLibraryFindsPartsAndPlacesOne) {
+    open({});
+    editor().libraryRequest = true;
+    LibraryWindow* library = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (library = window->findChild<LibraryWindow*>()) && library->isVisible(); }));
+    QTest::keyClicks(library->search(), QStringLiteral("zzz"));
+    auto* empty = library->findChild<QLabel*>(QStringLiteral("LibraryEmpty"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("No parts match \u201Czzz\u201D."));
+    library->search()->clear();
+    EXPECT_FALSE(empty->isVisible());
+    QTest::qWait(200);
+    screenshot(library, QStringLiteral("library"));
+
+    // A click on the first card closes the window and starts placing that part.
+    QListView* cards = library->cards();
+    const QRect first = cards->visualRect(cards->model()->index(0, 0));
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_TRUE(waitFor([&] { return !window->findChild<LibraryWindow*>() || !library->isVisible(); }));
+    ASSERT_TRUE(editor().command.get());
+    EXPECT_EQ(editor().command.get()->kind, Command::Kind::libraryPart);
+    ASSERT_TRUE(waitFor([&] {
+        const auto& c = editor().command.get();
+        return c && c->library && c->library->preview && !editor().regenerating.get();
+    }));
+    editor().commitCommand();
+    EXPECT_FALSE(editor().command.get());
+    EXPECT_FALSE(window->document().features.empty());
+    EXPECT_EQ(window->document().libraryParts().size(), 1u);
+}
+
+TEST_F(ScriptWindow, TheRunSheetSaysWhenThereIsNothingToSet) {
+    open({});
+    RunScriptDialog sheet(
+        window->editor().shared_from_this(), RunSheet{"Plain", "box 1, 1, 1 on xy at (0, 0)\n"}, [](std::string) {},
+        window.get());
+    sheet.show();
+    auto* none = sheet.findChild<QLabel*>();
+    bool found = false;
+    for (QLabel* label : sheet.findChildren<QLabel*>())
+        found |= label->isVisible() && label->text() == QStringLiteral("This script has no values to set.");
+    EXPECT_TRUE(found) << (none ? none->text().toStdString() : "");
+    QTest::mouseClick(sheet.runButton(), Qt::LeftButton);
+    EXPECT_EQ(window->document().features.size(), 1u);
+}
+
+// Renders nothing itself: answers each request when the test says, and counts them.
+struct CountingRenderer final : ThumbnailRenderer {
+    std::vector<std::pair<std::string, std::function<void(QImage)>>>* calls;
+    explicit CountingRenderer(decltype(calls) c) : calls(c) {}
+    void render(const std::string& source, bool, std::function<void(QImage)> done) override {
+        calls->push_back({source, std::move(done)});
+    }
+};
+
+TEST(LibraryPictures, KeysNameTheScriptAndTheAppearance) {
+    EXPECT_EQ(thumbnailKey("", false), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb924-v2-light"));
+    EXPECT_EQ(thumbnailKey("", true), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb924-v2-dark"));
+}
+
+TEST(LibraryPictures, OneRenderAtATimeInOrderAndNeverTwiceForAFailure) {
+    const QString folder = QDir::temp().filePath(QStringLiteral("quarvel-thumbnail-cache"));
+    QDir(folder).removeRecursively();
+    std::vector<std::pair<std::string, std::function<void(QImage)>>> calls;
+    LibraryThumbnails pictures(std::make_unique<CountingRenderer>(&calls), folder);
+    const auto part = [](const std::string& source) {
+        return TolvaCore::LibraryPart{source, source, TolvaCore::LibraryPart::Group::home, "cube", {}, source};
+    };
+    pictures.load(part("a"), false);
+    pictures.load(part("b"), false);
+    pictures.load(part("b"), false);
+    pictures.load(part("a"), true);
+    ASSERT_EQ(calls.size(), 1u) << "one at a time";
+    EXPECT_EQ(pictures.queued(), 2u) << "b once, then a dark";
+
+    QImage picture(LibraryThumbnails::width, LibraryThumbnails::height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    calls[0].second(picture);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].first, "b");
+    calls[1].second(QImage()); // b fails
+    ASSERT_EQ(calls.size(), 3u);
+    calls[2].second(picture);
+    EXPECT_FALSE(pictures.image(part("a"), false).isNull());
+    EXPECT_TRUE(pictures.failed(thumbnailKey("b", false)));
+    pictures.load(part("b"), false);
+    EXPECT_EQ(calls.size(), 3u) << "a failure is not tried again";
+
+    // A picture made before comes from the cache folder without a render.
+    LibraryThumbnails later(std::make_unique<CountingRenderer>(&calls), folder);
+    later.load(part("a"), false);
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_FALSE(later.image(part("a"), false).isNull());
+}
+
+} // namespace
+} // namespace Quarvel

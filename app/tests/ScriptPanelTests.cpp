@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/commands/CommandHooks.h"
+#include "app/scripts/ScriptEditor.h"
+#include "app/scripts/ScriptHooks.h"
+#include "app/tests/CommandFixtures.h"
+#include "core/script/ScriptRunner.h"
+
+namespace Quarvel {
+namespace {
+
+using namespace CommandTests;
+using namespace std::chrono_literals;
+
+const char* valuedScript = "w = 20  # Width (10 to 80)\nh = 5  # Height\nbox w, 10, h on xy at (0, 0)\n";
+
+struct PanelHarness : CommandHarness {
+    PanelHarness() { installScriptHooks(commandHooks()); }
+    // Counts the project changes that reach the document.
+    std::shared_ptr<Editor> openCounting(Project project = {}) {
+        auto editor = open(std::move(project));
+        editor->onChange = [this](const Project&) { ++changes; };
+        return editor;
+    }
+    int changes = 0;
+};
+
+TEST(ScriptPanel, OpensOnTheTimelineInStep) {
+    PanelHarness h;
+    auto editor = h.open(ScriptRunner::run("a = box 10, 10, 10 on xy at (0, 0)\nmove a by (5, 0, 0)\nscale a by 2\n"));
+    openScriptPanel(*editor, std::nullopt);
+    EXPECT_TRUE(editor->scriptPanelOpen.get());
+    EXPECT_EQ(editor->ribbonTab.get(), RibbonTab::code);
+    EXPECT_TRUE(editor->scriptDraft->starts_with("# 3 steps. Change a value and press Run; the part rebuilds.\n"))
+        << editor->scriptDraft.get();
+    ScriptPanel panel(*editor);
+    EXPECT_EQ(panel.status(), (ScriptStatus{ScriptStatus::Kind::inStep, "Change a value, or write steps, then Run."}));
+}
+
+TEST(ScriptPanel, TypingMarksTheDraftEditedAndRunsNothingAndReopeningKeepsIt) {
+    PanelHarness h;
+    auto editor = h.openCounting();
+    openScriptPanel(*editor, std::nullopt);
+    {
+        ScriptPanel panel(*editor);
+        editor->scriptDraft = editor->scriptDraft.get() + "x";
+        EXPECT_EQ(panel.status(),
+                  (ScriptStatus{ScriptStatus::Kind::edited, "Edited \u2013 press Run to rebuild the part."}));
+        h.loop.advance(1s);
+    }
+    const std::string typed = editor->scriptDraft;
+    commandHooks().closeScriptPanel(*editor);
+    editor->updateProject([](Project& p) { p.append(Primitive{{Primitive::Kind::Sphere{3}}}); });
+    openScriptPanel(*editor, std::nullopt);
+    EXPECT_EQ(editor->scriptDraft.get(), typed);
+    EXPECT_EQ(h.changes, 1) << "only the edit above";
+
+    // An in-step draft follows the timeline.
+    editor->scriptDraftRun = typed;
+    openScriptPanel(*editor, std::nullopt);
+    EXPECT_NE(editor->scriptDraft.get(), typed);
+}
+
+TEST(ScriptPanel, ValueEditsRunOnceAQuarterSecondAfterTheLast) {
+    PanelHarness h;
+    auto editor = h.openCounting();
+    openScriptPanel(*editor, std::string(valuedScript));
+    ScriptPanel panel(*editor);
+    ASSERT_EQ(panel.parameters().size(), 2u);
+    panel.setValue("w", 30);
+    h.loop.advance(100ms);
+    panel.setValue("w", 31);
+    h.loop.advance(240ms);
+    EXPECT_EQ(h.changes, 0);
+    h.loop.advance(10ms);
+    EXPECT_EQ(h.changes, 1);
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::ran);
+    EXPECT_EQ(panel.status().text, "Rebuilt from the script. Ctrl+Z undoes it.");
+    EXPECT_EQ(editor->scriptDraftRun.get(), editor->scriptDraft.get());
+    EXPECT_TRUE(editor->scriptDraft->starts_with("w = 31"));
+
+    // A value the script already holds schedules nothing.
+    panel.setValue("w", 31);
+    EXPECT_EQ(h.loop.timerCount(), 0u);
+}
+
+TEST(ScriptPanel, AnEditOvertakenByTypingOrClosingRunsNothing) {
+    for (const bool closing : {false, true}) {
+        PanelHarness h;
+        auto editor = h.openCounting();
+        openScriptPanel(*editor, std::string(valuedScript));
+        ScriptPanel panel(*editor);
+        panel.setValue("h", 8);
+        if (closing) {
+            commandHooks().closeScriptPanel(*editor);
+        } else {
+            editor->scriptDraft = editor->scriptDraft.get() + "\n";
+        }
+        h.loop.advance(1s);
+        EXPECT_EQ(h.changes, 0) << closing;
+    }
+}
+
+TEST(ScriptPanel, AFailedRunShowsItsLineAndSelectsIt) {
+    PanelHarness h;
+    auto editor = h.openCounting();
+    openScriptPanel(*editor, std::string("box 1, 1, 1 on xy at (0, 0)\nwobble 3"));
+    ScriptPanel panel(*editor);
+    panel.run();
+    ASSERT_TRUE(panel.error());
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::error);
+    EXPECT_TRUE(panel.status().text.starts_with("Line 2: ")) << panel.status().text;
+    EXPECT_EQ(panel.selection, (TextRange{28, 8}));
+    EXPECT_EQ(h.changes, 0);
+    // Any change of the draft clears the error.
+    editor->scriptDraft = "box 1, 1, 1 on xy at (0, 0)\n";
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::edited);
+    panel.run();
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::ran);
+    EXPECT_EQ(h.changes, 1);
+}
+
+TEST(ScriptPanel, LinesAreFoundByTheirNumber) {
+    struct Case {
+        std::string text;
+        int line;
+        TextRange range;
+    };
+    const Case cases[] = {
+        {"ab\ncd", 3, {3, 2}},   {"ab\ncd", 0, {0, 2}}, {"ab\ncd", 1, {0, 2}},
+        {"ab\ncd\n", 2, {3, 2}}, {"", 4, {0, 0}},       {"ab\n\ncd", 2, {3, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lineRange(c.text, c.line), c.range) << c.text << " " << c.line;
+}
+
+TEST(ScriptPanel, SavesToTheLibraryAndMakesSmartObjects) {
+    PanelHarness h;
+    auto editor = h.open();
+    const auto folder = std::filesystem::path(testing::TempDir()) / "panel-library";
+    std::filesystem::remove_all(folder);
+    openScriptPanel(*editor, std::nullopt);
+    saveScriptToLibrary(*editor, folder);
+    EXPECT_EQ(editor->message.get(), "Saved to the Part Library as \u201CMy part\u201D.");
+    EXPECT_EQ(defaultScriptFileName(editor->scriptDraft.get()), "Script");
+
+    saveScriptAsSmartObject(*editor);
+    ASSERT_EQ(editor->project->objects().size(), 1u);
+    EXPECT_EQ(editor->project->objects()[0].name, "Object");
+    ASSERT_TRUE(editor->command.get());
+    EXPECT_EQ(editor->command.get()->kind, Kind::placeCopies);
+
+    // A failure to save is the message.
+    const auto blocked = folder / "blocked";
+    { std::ofstream(blocked) << "a file where the folder should be"; }
+    saveScriptToLibrary(*editor, blocked / "Library");
+    ASSERT_TRUE(editor->message.get());
+    EXPECT_TRUE(editor->message.get()->starts_with("The Part Library folder could not be made"))
+        << *editor->message.get();
+}
+
+TEST(ScriptPanel, TheReferenceListsItsFourSections) {
+    const auto& sections = ScriptReference::sections();
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_EQ(sections[0].title, "Basics");
+    EXPECT_EQ(sections[0].entries[1].syntax, "w = 40  # Width (10 to 80)");
+    EXPECT_EQ(sections[3].title, "Change");
+    EXPECT_EQ(sections[3].entries.back().note,
+              "pieces that fit the bed; x 2, y 1, z 1 \u00B7 nolabels \u00B7 pins or magnets");
+}
+
+} // namespace
+} // namespace Quarvel
