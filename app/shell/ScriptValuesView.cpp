@@ -91,7 +91,9 @@ struct ScriptValuesView::Row {
         parameter = p;
         label->setText(qt(p.label));
         if (slider) {
+            // Whole values step by one, others by hundredths: the steps follow the value.
             const QSignalBlocker block(slider);
+            slider->setRange(sliderTick(p, p.range->lower), sliderTick(p, p.range->upper));
             slider->setValue(sliderTick(p, sliderPosition(p)));
         }
         if (field) field->valueChanged(p.value);
@@ -146,7 +148,6 @@ void ScriptValuesView::setParameters(const std::vector<ScriptParameter>& paramet
             if (p.range) {
                 row->slider = new QSlider(Qt::Horizontal, box);
                 row->slider->setAccessibleName(qt(p.label));
-                row->slider->setRange(sliderTick(p, p.range->lower), sliderTick(p, p.range->upper));
                 Row* r = row.get();
                 connect(row->slider, &QSlider::valueChanged, this, [this, r, name](int tick) {
                     set_(name, sliderValue(r->parameter, tick * unitsPerStep(r->parameter)));

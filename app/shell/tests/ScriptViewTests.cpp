@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -100,6 +101,11 @@ TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("2,5"));
     EXPECT_TRUE(editor().scriptDraft->find("w = 2.5  #") != std::string::npos) << editor().scriptDraft.get();
+    // Below its range the slider rests at the lower end, stepping by hundredths now.
+    auto* slider = view->values()->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->value(), slider->minimum());
+    EXPECT_EQ(slider->maximum() - slider->minimum(), 7000);
     // The value changes no step: the run leaves the project as it was, and says it ran.
     EXPECT_TRUE(
         waitFor([&] { return view->statusText() == QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it."); }));
