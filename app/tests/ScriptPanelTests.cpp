@@ -46,7 +46,7 @@ TEST(ScriptPanel, TypingMarksTheDraftEditedAndRunsNothingAndReopeningKeepsIt) {
     openScriptPanel(*editor, std::nullopt);
     {
         ScriptPanel panel(*editor);
-        editor->scriptDraft = editor->scriptDraft.get() + "x";
+        editor->scriptDraft.set(editor->scriptDraft.get() + "x");
         EXPECT_EQ(panel.status(),
                   (ScriptStatus{ScriptStatus::Kind::edited, "Edited \u2013 press Run to rebuild the part."}));
         h.loop.advance(1s);
