@@ -97,7 +97,7 @@ TEST(ScriptPanel, AnEditOvertakenByTypingOrClosingRunsNothing) {
         if (closing) {
             commandHooks().closeScriptPanel(*editor);
         } else {
-            editor->scriptDraft = editor->scriptDraft.get() + "\n";
+            editor->scriptDraft.set(editor->scriptDraft.get() + "\n");
         }
         h.loop.advance(1s);
         EXPECT_EQ(h.changes, 0) << closing;
@@ -116,7 +116,7 @@ TEST(ScriptPanel, AFailedRunShowsItsLineAndSelectsIt) {
     EXPECT_EQ(panel.selection, (TextRange{28, 8}));
     EXPECT_EQ(h.changes, 0);
     // Any change of the draft clears the error.
-    editor->scriptDraft = "box 1, 1, 1 on xy at (0, 0)\n";
+    editor->scriptDraft.set("box 1, 1, 1 on xy at (0, 0)\n");
     EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::edited);
     panel.run();
     EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::ran);
