@@ -19,6 +19,8 @@ namespace Quarvel {
 class Editor;
 
 class CommandSearchView final : public QDialog {
+    // The window finds its open searches by type among its dialogs.
+    Q_OBJECT
 public:
     /// The palette over `window`, modal to it; it closes before the chosen entry runs.
     CommandSearchView(std::shared_ptr<Editor> editor, QWidget* window);

@@ -139,6 +139,8 @@ TEST(ProjectWindow, RequestsAreSetBackAndTheHintFollowsTheTool) {
     EXPECT_FALSE(editor.libraryRequest.get());
     editor.scriptToOpen = std::string("box 10, 10, 10");
     EXPECT_FALSE(editor.scriptToOpen.get());
+    // Without the script views' hooks installed, the panel says it is not in this build.
+    editor.message = std::nullopt;
 
     const auto* bar = window.findChild<QLabel*>(QStringLiteral("HintBar"));
     ASSERT_TRUE(bar);
