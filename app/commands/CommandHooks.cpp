@@ -77,6 +77,7 @@ CommandHooks CommandHooks::defaults() {
     hooks.startLayOnFace = notInThisBuild("Lay on Face");
     hooks.startGearSystem = notInThisBuild("Gear System");
     hooks.makeBin = notInThisBuild("Make Bin from Outlines");
+    hooks.toggleGearSpin = notInThisBuild("Spinning gears");
     hooks.startDataBody = [](Editor&, const std::string&, const std::vector<uint8_t>&) {};
     hooks.startPhotoOutline = notInThisBuild("Photo Outline");
     hooks.draftDataTable = [](const Editor&) { return std::optional<TolvaCore::DataTable>(); };

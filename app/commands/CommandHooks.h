@@ -127,6 +127,8 @@ struct CommandHooks {
     std::function<void(Editor&)> startLayOnFace;
     std::function<void(Editor&)> startGearSystem;
     std::function<void(Editor&)> makeBin;
+    /// Spins the gears of a gear-system step, pauses them, or resumes them where they stopped.
+    std::function<void(Editor&, const UUID& gearSystem)> toggleGearSpin;
 
     // What the feature commands offer the import, the command panel and the print check.
     /// Opens Data to 3D on a table file (its name and bytes); throws the table reader's failure,

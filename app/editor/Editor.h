@@ -44,6 +44,10 @@ namespace Quarvel {
 
 using TolvaCore::Project;
 
+/// Names the edits of one focus of a field, so that they make one undo step.
+using MergeKey = uint64_t;
+inline constexpr MergeKey noMerge = 0;
+
 /// The services of the window and the subsystems around the editor. They outlive the editor.
 struct EditorHost {
     HostLoop& loop;
@@ -70,8 +74,11 @@ public:
     // Document.
     Observable<Project> project;
     /// Called with the new project after every edit made through the editor: how edits reach
-    /// the document and its undo.
-    std::function<void(const Project&)> onChange;
+    /// the document and its undo. Edits following each other with one key other than `noMerge`
+    /// (the writes of one focus of a field) make one undo step.
+    std::function<void(const Project&, MergeKey)> onChange;
+    /// A key no edit has carried yet: a field takes one each time it gains the focus.
+    static MergeKey newMergeKey();
 
     // Regeneration.
     Observable<TolvaCore::RegenResult> result;
@@ -176,7 +183,7 @@ public:
 
     // Project edits. Each change goes to `onChange` as one undo step and regenerates; an edit
     // that leaves the project equal does nothing at all.
-    void updateProject(const std::function<void(Project&)>& edit);
+    void updateProject(const std::function<void(Project&)>& edit, MergeKey merge = noMerge);
     void setProject(Project replacement);
     /// One move step named "Arrange N" per listed body whose offset is longer than a nanometre.
     void appendArrangement(const std::vector<TolvaCore::BodyResult>& bodies,
@@ -350,7 +357,7 @@ public:
     /// Removes the selected entities from the sketch being edited and empties the selection.
     void deleteSelection();
     /// Stores an entity edited elsewhere over the one with its id in the sketch being edited.
-    void replaceSketchEntity(const TolvaCore::SketchEntity& entity);
+    void replaceSketchEntity(const TolvaCore::SketchEntity& entity, MergeKey merge = noMerge);
 
     // Sketch pointer input (EditorPointer.cpp).
     /// Model millimetres per view point at the camera target.

@@ -128,17 +128,19 @@ void Editor::deleteSelection() {
     selection = Selection{};
 }
 
-void Editor::replaceSketchEntity(const SketchEntity& entity) {
+void Editor::replaceSketchEntity(const SketchEntity& entity, MergeKey merge) {
     const auto id = mode->sketchID();
     if (!id) return;
-    updateProject([&](Project& p) {
-        p.update(*id, [&](TolvaCore::Feature& f) {
-            if (!f.operation.is<TolvaCore::Sketch>()) return;
-            auto& entities = f.operation.get<TolvaCore::Sketch>().entities;
-            const auto it = std::ranges::find(entities, entity.id, &SketchEntity::id);
-            if (it != entities.end()) *it = entity;
-        });
-    });
+    updateProject(
+        [&](Project& p) {
+            p.update(*id, [&](TolvaCore::Feature& f) {
+                if (!f.operation.is<TolvaCore::Sketch>()) return;
+                auto& entities = f.operation.get<TolvaCore::Sketch>().entities;
+                const auto it = std::ranges::find(entities, entity.id, &SketchEntity::id);
+                if (it != entities.end()) *it = entity;
+            });
+        },
+        merge);
 }
 
 } // namespace Quarvel

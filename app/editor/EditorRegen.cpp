@@ -1,4 +1,5 @@
 // Project edits, regeneration runs and the project as shown.
+#include <atomic>
 #include <cmath>
 
 #include "app/editor/Editor.h"
@@ -19,12 +20,17 @@ constexpr double lockSizesApart = 3;
 
 } // namespace
 
-void Editor::updateProject(const std::function<void(Project&)>& edit) {
+MergeKey Editor::newMergeKey() {
+    static std::atomic<MergeKey> last{noMerge};
+    return ++last;
+}
+
+void Editor::updateProject(const std::function<void(Project&)>& edit, MergeKey merge) {
     Project copy = project;
     edit(copy);
     if (copy == project.get()) return;
     project = std::move(copy);
-    if (onChange) onChange(project);
+    if (onChange) onChange(project, merge);
     rebuildLibraryPreviewIfOpen();
     regenerate();
 }

@@ -1,5 +1,6 @@
 #include "app/panels/InspectorModel.h"
 
+#include "app/commands/CommandHooks.h"
 #include "app/commands/CommandModel.h"
 #include "app/commands/NumberText.h"
 #include "app/editor/Editor.h"
@@ -49,6 +50,7 @@ InspectorModel inspectorModel(const Editor& editor) {
         model.feature = selected;
     else if (!sketching)
         model.notice = InspectorNotice{std::string(startInvitation), ""};
+    if (!editor.command.get()) model.library = commandHooks().libraryInstanceForSelection(editor);
     if (sketching) return model;
     for (const Pick& pick : editor.selection.get()) model.selection.push_back(describePick(editor, pick));
     model.offersSketch = !editor.selection->empty() && editor.selection->begin()->is<Pick::OriginPlane>();

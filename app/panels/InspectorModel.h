@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/document/LibraryInstance.h"
 #include "core/foundation/UUID.h"
 
 namespace Quarvel {
@@ -26,6 +27,8 @@ struct InspectorModel {
     std::optional<InspectorNotice> notice;
     /// The step whose section is shown.
     std::optional<TolvaCore::UUID> feature;
+    /// The Part Library placement the selection belongs to; none while a command is open.
+    std::optional<TolvaCore::LibraryInstance> library;
     /// One row per pick; empty hides the section.
     std::vector<std::string> selection;
     /// The first pick is an origin plane: "Create Sketch…" is offered.

@@ -69,11 +69,20 @@ private:
 };
 
 /// One committed edit: the project before and after it. The edit is already in the editor and
-/// the document when it is pushed, so its first redo does nothing.
+/// the document when it is pushed, so its first redo does nothing. The edits of one focus of a
+/// field carry one merge key and fold into the edit before them: one undo step per focus.
 class ProjectWindow::ProjectEdit final : public QUndoCommand {
 public:
-    ProjectEdit(ProjectWindow& window, TolvaCore::Project before, TolvaCore::Project after)
-        : QUndoCommand(QObject::tr("Edit")), window_(window), before_(std::move(before)), after_(std::move(after)) {}
+    ProjectEdit(ProjectWindow& window, TolvaCore::Project before, TolvaCore::Project after, MergeKey merge)
+        : QUndoCommand(QObject::tr("Edit")), window_(window), before_(std::move(before)), after_(std::move(after)),
+          merge_(merge) {}
+    int id() const override { return merge_ == noMerge ? -1 : mergingId; }
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto* next = static_cast<const ProjectEdit*>(other);
+        if (next->merge_ != merge_) return false;
+        after_ = next->after_;
+        return true;
+    }
     void undo() override { apply(before_); }
     void redo() override {
         if (first_) {
@@ -89,7 +98,10 @@ private:
         window_.editor_->documentChanged(project);
     }
     ProjectWindow& window_;
+    // Every merging edit shares one command id; the keys tell them apart.
+    static constexpr int mergingId = 1;
     TolvaCore::Project before_, after_;
+    MergeKey merge_;
     bool first_ = true;
 };
 
@@ -286,10 +298,10 @@ void ProjectWindow::updateHintBar() {
 
 void ProjectWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    editor_->onChange = [this](const TolvaCore::Project& project) {
+    editor_->onChange = [this](const TolvaCore::Project& project, MergeKey merge) {
         TolvaCore::Project before = document_;
         document_ = project;
-        undo_->push(new ProjectEdit(*this, std::move(before), project));
+        undo_->push(new ProjectEdit(*this, std::move(before), project, merge));
     };
     if (!firstShown_) {
         firstShown_ = true;

@@ -79,7 +79,7 @@ TEST(ArrangeOnBed, MovesEveryBodyNotInPlaceInOneUndoStep) {
     CommandHarness h;
     auto editor = h.open(boxes.project);
     int changes = 0;
-    editor->onChange = [&](const Project&) { ++changes; };
+    editor->onChange = [&](const Project&, MergeKey) { ++changes; };
     arrangeOnBed(*editor, 5);
     EXPECT_EQ(names(editor->project), (std::vector<std::string>{"Box 1", "Box 2", "Box 3", "Arrange 1", "Arrange 2"}));
     EXPECT_EQ(editor->project->features[3].operation.get<Move>().bodies, std::vector{boxes.b});

@@ -64,7 +64,7 @@ TEST_F(BrowserTest, FilamentSlotOneIsStoredAsNone) {
 
 TEST_F(BrowserTest, NamesAreStoredAsTypedAndBlankNamesRestore) {
     int edits = 0;
-    editor->onChange = [&](const Project&) { ++edits; };
+    editor->onChange = [&](const Project&, MergeKey) { ++edits; };
     EXPECT_EQ(renameBody(*editor, r.extrude, " Lid "), " Lid ");
     EXPECT_EQ(editor->project->bodies.at(r.extrude).name, " Lid ");
     EXPECT_EQ(renameBody(*editor, r.extrude, "  \t"), " Lid ");

@@ -171,7 +171,7 @@ TEST(EditorImport, ADrawingGoesOnTheSelectedFlatFaceOrPlane) {
             editor->selection = Selection{Pick::originPlane(TolvaCore::StandardPlane::yz)};
         if (chosen == Chosen::openSketch) editor->enterSketch(sample.sketch);
         int documents = 0;
-        editor->onChange = [&](const Project&) { ++documents; };
+        editor->onChange = [&](const Project&, MergeKey) { ++documents; };
 
         editor->placeSVG(drawing, 40);
         const Project& p = editor->project;
@@ -253,7 +253,7 @@ TEST(EditorImport, AScriptRebuildsTheProject) {
     editor->enterSketch(sample.sketch);
     editor->selection = Selection{Pick::originPlane(TolvaCore::StandardPlane::xy)};
     int documents = 0;
-    editor->onChange = [&](const Project&) { ++documents; };
+    editor->onChange = [&](const Project&, MergeKey) { ++documents; };
 
     EXPECT_ANY_THROW(editor->runScriptFile("this is not a script (", false));
     EXPECT_EQ(editor->mode.get(), EditorMode::sketch(sample.sketch)); // a failed run changes nothing

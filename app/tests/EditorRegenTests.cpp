@@ -84,7 +84,7 @@ TEST(EditorRegen, EditsReachTheDocumentAndItsEchoIsDropped) {
     const auto sample = ExtrudedRectangle::make();
     auto editor = h.make(sample.project);
     std::vector<Project> documents;
-    editor->onChange = [&](const Project& p) { documents.push_back(p); };
+    editor->onChange = [&](const Project& p, MergeKey) { documents.push_back(p); };
 
     editor->updateProject([](Project& p) { p.features[1].name = "Plate"; });
     ASSERT_EQ(documents.size(), 1u);
@@ -231,7 +231,7 @@ TEST(EditorRegen, AnArrangementAppendsOneMovePerMovedBodyInOneRegeneration) {
     Harness h;
     auto editor = h.make();
     int documents = 0;
-    editor->onChange = [&](const Project&) { ++documents; };
+    editor->onChange = [&](const Project&, MergeKey) { ++documents; };
     const std::vector<TolvaCore::BodyResult> bodies{
         {UUID::random()}, {UUID::random()}, {UUID::random()}, {UUID::random()}};
     editor->appendArrangement(bodies, {{bodies[0].id, {10, 0, 0}},
@@ -291,7 +291,7 @@ TEST(EditorRegen, EditsThatChangeNothingCauseNothing) {
     const auto sample = ExtrudedRectangle::make();
     auto editor = h.make(sample.project);
     int documents = 0;
-    editor->onChange = [&](const Project&) { ++documents; };
+    editor->onChange = [&](const Project&, MergeKey) { ++documents; };
     editor->addSketchEntities({TolvaCore::SketchEntity::make({TolvaCore::SketchEntity::Geometry::Point{{1, 1}}})});
     editor->updateProjectFit(std::numeric_limits<double>::quiet_NaN());
     editor->setRollback(std::nullopt);

@@ -15,7 +15,7 @@ struct SketchEditor {
         TolvaCore::Project project;
         sketch = project.append(std::move(start));
         editor = harness.make(project);
-        editor->onChange = [this](const TolvaCore::Project&) { ++edits; };
+        editor->onChange = [this](const TolvaCore::Project&, MergeKey) { ++edits; };
         TolvaCore::RegenResult result;
         result.sketchPlanes[sketch] = TolvaKernel::Plane::xy();
         editor->result = result;

@@ -1,6 +1,7 @@
 // What the inspector shows for the open command, the selected step and the picks.
 #include <gtest/gtest.h>
 
+#include "app/commands/CommandHooks.h"
 #include "app/panels/InspectorModel.h"
 #include "app/tests/EditorFixtures.h"
 
@@ -51,6 +52,17 @@ TEST_F(InspectorTest, OnlyAPlanePickedFirstOffersASketch) {
     editor->selection = Selection{Pick::edge(r.extrude, 4), Pick::originPlane(StandardPlane::yz)};
     EXPECT_EQ(inspectorModel(*editor).selection, (std::vector<std::string>{"Body 1 \u00b7 edge 5", "YZ plane"}));
     EXPECT_FALSE(inspectorModel(*editor).offersSketch);
+}
+
+TEST_F(InspectorTest, ThePartLibrarySectionFollowsTheSelectionButNotAnOpenCommand) {
+    const auto saved = commandHooks().libraryInstanceForSelection;
+    TolvaCore::LibraryInstance instance;
+    instance.title = "Hinge";
+    commandHooks().libraryInstanceForSelection = [&](const Editor&) { return std::optional(instance); };
+    EXPECT_EQ(inspectorModel(*editor).library, instance);
+    editor->command = Command{};
+    EXPECT_EQ(inspectorModel(*editor).library, std::nullopt);
+    commandHooks().libraryInstanceForSelection = saved;
 }
 
 } // namespace

@@ -222,7 +222,7 @@ TEST(PrintFixes, AFilamentIsStoredWithTheBodysInformation) {
     CommandHarness h;
     auto editor = h.open(r.project);
     int changes = 0;
-    editor->onChange = [&](const Project&) { ++changes; };
+    editor->onChange = [&](const Project&, MergeKey) { ++changes; };
     setFilament(*editor, 2, r.extrude);
     const BodyInfo& info = editor->project->bodies.at(r.extrude);
     EXPECT_EQ(info.filament, 2);

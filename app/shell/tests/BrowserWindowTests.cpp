@@ -181,6 +181,31 @@ TEST_F(WindowFixture, TheInspectorFollowsTheSelectedPlane) {
     EXPECT_TRUE(window->editor().command.get() || window->editor().mode->is<EditorMode::Sketch>());
 }
 
+TEST_F(WindowFixture, TypingAStepsNameIsOneUndoStepPerFocus) {
+    QTest::mouseClick(chips()[1], Qt::LeftButton);
+    QLineEdit* name = named<QLineEdit>("Name");
+    ASSERT_TRUE(name);
+    const int before = window->undoStack().count();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" Lid"));
+    EXPECT_EQ(document().features[1].name, "Extrude 1 Lid");
+    EXPECT_EQ(window->undoStack().count(), before + 1);
+    // A second focus is a second step.
+    QTest::mouseClick(chips()[0], Qt::LeftButton);
+    QTest::mouseClick(chips()[1], Qt::LeftButton);
+    name = named<QLineEdit>("Name");
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(document().features[1].name, "Extrude 1 L");
+    EXPECT_EQ(window->undoStack().count(), before + 2);
+    window->undoStack().undo();
+    EXPECT_EQ(document().features[1].name, "Extrude 1 Lid");
+    window->undoStack().undo();
+    EXPECT_EQ(document().features[1].name, "Extrude 1");
+}
+
 TEST_F(WindowFixture, TheFitPanelOpensFromTheRibbonTakesTheOffsetAndStartsAfreshEachTime) {
     window->editor().ribbonTab = RibbonTab::analyse;
     ASSERT_TRUE(waitFor([&] { return window->ribbon().button("Fit") != nullptr; }));
