@@ -108,9 +108,9 @@ TEST(ProjectWindow, EditsAreUndoStepsAndUndoReachesTheEditor) {
     window.show();
     int writes = 0;
     const auto write = window.editor().onChange;
-    window.editor().onChange = [&](const TolvaCore::Project& p) {
+    window.editor().onChange = [&](const TolvaCore::Project& p, MergeKey merge) {
         ++writes;
-        write(p);
+        write(p, merge);
     };
     const TolvaCore::Project before = window.document();
     window.editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
