@@ -131,7 +131,7 @@ TEST_F(SummaryTest, PlacedCopiesOpenTheirObjectEvenWhenItIsGone) {
 
 TEST_F(SummaryTest, TheSpinControlsFollowTheGearsOfThisStep) {
     GearSystem gears;
-    gears.outputs = {{GearRatio{4, 1}}, {GearRatio{3, 2}, GearSystem::Direction::same}};
+    gears.outputs = {{GearRatio{1, 4}}, {GearRatio{3, 2}, GearSystem::Direction::same}};
     const FeatureSummary idle = summary(gears);
     EXPECT_EQ(idle.rows[2], (SummaryRow{"Output 1", "4:1, opposite"}));
     EXPECT_EQ(idle.rows[3], (SummaryRow{"Output 2", "×3/2, same way"}));

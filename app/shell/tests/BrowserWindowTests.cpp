@@ -64,6 +64,8 @@ struct WindowFixture : ::testing::Test {
     QtSettings settings;
     ShellServices services{settings};
     UUID sketch, extrude, broken;
+    /// Steps appended after the three every test has.
+    std::vector<TolvaCore::FeatureOperation> more;
     std::unique_ptr<ProjectWindow> window;
 
     void SetUp() override {
@@ -73,6 +75,7 @@ struct WindowFixture : ::testing::Test {
         extrude = project.append(TolvaCore::Extrude{sketch, {{0, 0}}, {}, 10, false});
         // An extrude of a sketch the project does not have fails.
         broken = project.append(TolvaCore::Extrude{UUID::random(), {{0, 0}}, {}, 5, false});
+        for (const TolvaCore::FeatureOperation& operation : more) project.append(operation);
         window = std::make_unique<ProjectWindow>(project, std::nullopt, services);
         window->show();
         window->activateWindow();
@@ -204,6 +207,51 @@ TEST_F(WindowFixture, TypingAStepsNameIsOneUndoStepPerFocus) {
     EXPECT_EQ(document().features[1].name, "Extrude 1 Lid");
     window->undoStack().undo();
     EXPECT_EQ(document().features[1].name, "Extrude 1");
+}
+
+// A box and a gear system after the common steps.
+struct InspectorWindow : WindowFixture {
+    void SetUp() override {
+        using Kind = TolvaCore::Primitive::Kind;
+        more = {TolvaCore::Primitive{
+                    Kind{Kind::Box{{10, 20, 30}}}, TolvaCore::PlaneRef::standard(StandardPlane::xy), {40, 0}},
+                TolvaCore::GearSystem{}};
+        WindowFixture::SetUp();
+    }
+    const TolvaCore::FeatureOperation& step(size_t index) { return document().features.at(index).operation; }
+};
+
+TEST_F(InspectorWindow, ABoxWidthTypedInTheInspectorIsOneUndoStep) {
+    using Kind = TolvaCore::Primitive::Kind;
+    QTest::mouseClick(chips()[3], Qt::LeftButton);
+    QLineEdit* width = named<QLineEdit>("Width");
+    ASSERT_TRUE(width);
+    const int before = window->undoStack().count();
+    enter(width, "25");
+    const auto box = [&] { return std::get<Kind::Box>(step(3).get<TolvaCore::Primitive>().kind.value).size; };
+    EXPECT_EQ(box(), (TolvaKernel::Vec3{25, 20, 30}));
+    EXPECT_EQ(window->undoStack().count(), before + 1);
+    enter(named<QLineEdit>("Depth"), "0");
+    EXPECT_EQ(box(), (TolvaKernel::Vec3{25, 0.01, 30}));
+    screenshot(window->findChild<QWidget*>(QStringLiteral("Inspector")), "inspector-box");
+    window->undoStack().undo();
+    window->undoStack().undo();
+    EXPECT_EQ(box(), (TolvaKernel::Vec3{10, 20, 30}));
+}
+
+TEST_F(InspectorWindow, TheExtrudeFlipsInPlaceAndTheGearSystemShowsItsSummary) {
+    QTest::mouseClick(chips()[1], Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>("Flip Direction"), Qt::LeftButton);
+    EXPECT_EQ(step(1).get<TolvaCore::Extrude>().distance, -10);
+    screenshot(window->findChild<QWidget*>(QStringLiteral("Inspector")), "inspector-extrude");
+    QTest::mouseClick(chips()[4], Qt::LeftButton);
+    QPushButton* play = named<QPushButton>("Play");
+    ASSERT_TRUE(play);
+    EXPECT_TRUE(named<QPushButton>("Edit Gear System"));
+    screenshot(window->findChild<QWidget*>(QStringLiteral("Inspector")), "inspector-gears");
+    QTest::mouseClick(named<QPushButton>("Edit Gear System"), Qt::LeftButton);
+    ASSERT_TRUE(window->editor().command.get());
+    EXPECT_EQ(window->editor().command.get()->kind, Command::Kind::gearSystem);
 }
 
 TEST_F(WindowFixture, TheFitPanelOpensFromTheRibbonTakesTheOffsetAndStartsAfreshEachTime) {
