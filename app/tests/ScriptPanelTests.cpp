@@ -22,7 +22,7 @@ struct PanelHarness : CommandHarness {
     // Counts the project changes that reach the document.
     std::shared_ptr<Editor> openCounting(Project project = {}) {
         auto editor = open(std::move(project));
-        editor->onChange = [this](const Project&) { ++changes; };
+        editor->onChange = [this](const Project&, MergeKey) { ++changes; };
         return editor;
     }
     int changes = 0;
