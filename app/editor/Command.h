@@ -10,6 +10,7 @@
 
 #include "core/document/LibraryInstance.h"
 #include "core/document/Project.h"
+#include "core/exchange/PhotoOutline.h"
 #include "core/foundation/UUID.h"
 #include "core/model/PlaneRef.h"
 #include "core/script/PartLibrary.h"
@@ -116,9 +117,20 @@ struct LibraryDraft {
     bool restructured = false;
 };
 
-/// A photo being traced into sketch outlines.
+/// A photo of objects on a sheet of paper being traced into sketch outlines. The photo itself is
+/// never kept: only the flattened sheet, traced again whenever a setting changes.
 struct PhotoDraft {
-    /// Why the photo cannot be traced.
+    /// The photo's file name without its extension.
+    std::string name;
+    TolvaCore::PhotoOutline::Sheet sheet;
+    /// The photo at most 320 pixels on its longer side; none when it could not be made.
+    std::optional<TolvaCore::PhotoOutline::Picture> thumbnail;
+    TolvaCore::PhotoOutline::Settings settings;
+    /// `settings.grow` follows the project's slide-fit gap.
+    bool growWithFit = true;
+    /// The last trace that succeeded.
+    std::optional<TolvaCore::PhotoOutline::Traced> traced;
+    /// Why the last trace gave nothing to keep.
     std::optional<std::string> error;
 };
 

@@ -98,6 +98,8 @@ public:
     Observable<std::optional<int>> selectedShaft;
     Observable<std::optional<int>> gearAxleOutput;
     Observable<std::optional<GearSpin>> gearSpin;
+    /// The timer of the next redraw of a spinning gear system; plain, not observed.
+    std::optional<HostLoop::TimerId> spinTask;
 
     // Mode and ribbon.
     Observable<EditorMode> mode;

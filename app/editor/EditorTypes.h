@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/editor/Command.h"
+#include "app/editor/HostLoop.h"
 #include "core/model/PlaneRef.h"
 #include "core/model/References.h"
 #include "kernel/core/Vector.h"
@@ -97,8 +98,11 @@ struct GearDrag {
 /// A gear system turning in the viewport.
 struct GearSpin {
     UUID feature;
+    /// Revolutions of the input a minute.
     double rpm = 0;
-    std::chrono::system_clock::time_point started;
+    /// The instant on the window loop's clock at which the spin stood at angle 0.
+    HostLoop::Duration started{};
+    /// Seconds of spin at which it stands still; none while it runs.
     std::optional<double> paused;
     friend bool operator==(const GearSpin&, const GearSpin&) = default;
 };

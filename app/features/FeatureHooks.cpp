@@ -5,6 +5,12 @@
 #include "app/features/DataCommand.h"
 #include "app/features/EmbossCheck.h"
 #include "app/features/FinishCommands.h"
+#include "app/features/FlowLinesCommand.h"
+#include "app/features/GearCommand.h"
+#include "app/features/GearPicking.h"
+#include "app/features/GearSpin.h"
+#include "app/features/PhotoCommand.h"
+#include "app/features/BinCommand.h"
 #include "app/features/PrintFixes.h"
 #include "app/features/SplitPicking.h"
 
@@ -36,6 +42,22 @@ void installFeatureHooks(CommandHooks& hooks) {
     hooks.widenGap = widenGap;
     hooks.makeTeardrop = makeTeardrop;
     hooks.chamferBedFillet = chamferBedFillet;
+    hooks.beginFlowLines = beginFlowLines;
+    hooks.pickForFlowLines = pickForFlowLines;
+    hooks.startGearSystem = startGearSystem;
+    hooks.changeGearSystem = changeGearSystem;
+    hooks.gearLayout = gearLayout;
+    hooks.setGearTeeth = setGearTeeth;
+    hooks.gearCanvasFields = gearCanvasFields;
+    hooks.moveGearInput = setGearPlane;
+    hooks.gearCenters = gearCenters;
+    hooks.hoveredGearShaft = hoveredGearShaft;
+    hooks.pickForGearSystem = pickForGearSystem;
+    hooks.beginGearDrag = beginGearDrag;
+    hooks.dragGear = dragGear;
+    hooks.stopGearSpin = stopGearSpin;
+    hooks.startPhotoOutline = startPhotoOutline;
+    hooks.makeBin = makeBin;
 }
 
 } // namespace Quarvel

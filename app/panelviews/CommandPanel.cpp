@@ -15,6 +15,7 @@
 #include "app/fieldviews/FieldViews.h"
 #include "app/icons/ToolIcons.h"
 #include "app/panelviews/PanelRowWidgets.h"
+#include "app/panelviews/PhotoOutlineFieldsView.h"
 
 namespace Quarvel {
 
@@ -142,6 +143,7 @@ void CommandPanel::rebuild() {
     prompt_->setVisible(m.prompt.has_value());
     prompt_->setText(m.prompt ? QString::fromStdString(*m.prompt) : QString());
     updateRows(m.rows);
+    updatePhotoFields();
     updateFailures(m.failures);
     ok_->setText(QString::fromStdString(m.okTitle));
     ok_->setAccessibleName(QString::fromStdString(m.okTitle));
@@ -193,6 +195,25 @@ void CommandPanel::showGroups() {
         rows_[i].second->setVisible(open);
     }
     if (model_ && isVisible()) place();
+}
+
+void CommandPanel::updatePhotoFields() {
+    const auto& open = editor_->command.get();
+    if (!open || open->kind != Command::Kind::photoOutline || !open->photo) {
+        if (photoFields_) {
+            photoFields_->hide();
+            photoFields_->deleteLater();
+            photoFields_ = nullptr;
+        }
+        return;
+    }
+    if (photoFields_) {
+        photoFields_->showPhoto(*open->photo);
+        return;
+    }
+    photoFields_ = new PhotoOutlineFieldsView(*editor_, *open->photo, rowsLayout_->parentWidget());
+    rowsLayout_->insertWidget(int(rows_.size()), photoFields_);
+    photoFields_->show();
 }
 
 void CommandPanel::dropRows() {

@@ -20,6 +20,7 @@ namespace Quarvel {
 
 class CommandLayer;
 class PanelRowWidget;
+class PhotoOutlineFieldsView;
 
 class CommandPanel final : public QWidget {
     Q_OBJECT
@@ -50,6 +51,8 @@ private:
     void dropRows();
     /// Shows the rows of open groups and hides those of closed ones.
     void showGroups();
+    /// The photo outline command shows its own fields under the rows.
+    void updatePhotoFields();
     void updateFailures(const std::vector<std::string>& failures);
     void place();
 
@@ -72,6 +75,7 @@ private:
     std::vector<std::pair<std::string, PanelRowWidget*>> rows_;
     /// The group of each row in `rows_`, or empty.
     std::vector<std::string> groups_;
+    PhotoOutlineFieldsView* photoFields_ = nullptr;
     std::vector<std::string> failures_;
     std::vector<std::pair<const void*, uint64_t>> subscriptions_;
 };

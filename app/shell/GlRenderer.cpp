@@ -4,6 +4,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 
+#include <cstddef>
 #include <cstring>
 
 #include "app/viewport/Scene.h"
@@ -317,6 +318,9 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
         glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, b.flagBuffer);
         const Float4 colour = Scene::bodyColor(project, bodies[i].id);
         glUniform4fv(colourAt, 1, colour.data());
+        const std::array<float, 16> model = Scene::bodyModel(editor, bodies[i].id);
+        glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
+        glBufferSubData(GL_UNIFORM_BUFFER, offsetof(SceneUniforms, model), sizeof model, model.data());
         glBindVertexArray(b.array);
         glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
     }

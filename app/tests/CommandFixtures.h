@@ -47,6 +47,28 @@ inline Command commandOf(Command::Kind kind, std::optional<TolvaCore::FeatureOpe
     return c;
 }
 
+/// A box extruded 10 mm up from a rectangle on xy.
+struct Block {
+    TolvaCore::Project project;
+    UUID body;
+
+    static Block make(TolvaKernel::Vec2 from, TolvaKernel::Vec2 to) {
+        Block b;
+        const UUID sketch = b.project.append(TolvaCore::Sketch{
+            TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy), TolvaCore::Sketch::rectangle(from, to)});
+        b.body = b.project.append(TolvaCore::Extrude{sketch, {(from + to) / 2}, {}, 10, false});
+        return b;
+    }
+};
+
+/// The first face of a body of the base result that faces up, or -1.
+inline int upwardFace(const Editor& editor, const UUID& body) {
+    const TolvaCore::BodyResult* b = editor.baseResult->body(body);
+    for (int f = 0; b && f < b->shape->faceCount(); ++f)
+        if (const auto p = b->shape->plane(f); p && p->normal.z > 0.5) return f;
+    return -1;
+}
+
 /// The record of the open command's draft.
 template <class Record>
 const Record& draftRecord(const std::shared_ptr<Editor>& editor) {

@@ -173,7 +173,8 @@ TEST(CommandText, LibraryAndPhotoCommandsAreReadyOnlyWithoutErrors) {
     EXPECT_FALSE(isReady(library));
 
     Command photo = commandOf(Kind::photoOutline, Sketch{});
-    photo.photo = PhotoDraft{"The photo has no paper in it."};
+    photo.photo = PhotoDraft{};
+    photo.photo->error = "The photo has no paper in it.";
     EXPECT_EQ(prompt(photo), "The photo has no paper in it.");
     EXPECT_FALSE(isReady(photo));
 }

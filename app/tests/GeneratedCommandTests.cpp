@@ -9,27 +9,6 @@ namespace {
 
 using namespace CommandTests;
 
-// A box extruded 10 mm up from a rectangle on xy, and the index of its top face.
-struct Block {
-    Project project;
-    UUID body;
-
-    static Block make(Vec2 from, Vec2 to) {
-        Block b;
-        const UUID sketch =
-            b.project.append(Sketch{PlaneRef::standard(StandardPlane::xy), Sketch::rectangle(from, to)});
-        b.body = b.project.append(Extrude{sketch, {(from + to) / 2}, {}, 10, false});
-        return b;
-    }
-};
-
-int topFace(const Editor& editor, const UUID& body) {
-    const BodyResult* b = editor.baseResult->body(body);
-    for (int f = 0; b && f < b->shape->faceCount(); ++f)
-        if (const auto p = b->shape->plane(f); p && p->normal.z > 0.5) return f;
-    return -1;
-}
-
 // A graph over x and y from -5 to 5, 10 mm wide and 5 mm high.
 FunctionBody graph() {
     FunctionBody f = *FunctionBody::preset(FunctionBody::presets().front().name);
@@ -103,7 +82,7 @@ TEST(GeneratedCommands, AFunctionOnAFaceIsCentredSizedAndJoined) {
     for (const Case& c : cases) {
         CommandHarness h;
         auto editor = h.open(block.project);
-        const int top = topFace(*editor, block.body);
+        const int top = upwardFace(*editor, block.body);
         editor->selection = Selection{Pick::face(block.body, top)};
         beginFunctionBody(*editor, c.record);
         const auto& f = draftRecord<FunctionBody>(editor);
@@ -124,7 +103,7 @@ TEST(GeneratedCommands, FunctionsRoundTheirWidthDownAndLandscapesUp) {
     const Block block = Block::make({0, 0}, {33.333, 50});
     CommandHarness h;
     auto editor = h.open(block.project);
-    const PlaneRef face = PlaneRef::face(block.body, topFace(*editor, block.body));
+    const PlaneRef face = PlaneRef::face(block.body, upwardFace(*editor, block.body));
     FunctionBody parametric = graph();
     parametric.kind = FunctionBody::Kind::parametric;
     EXPECT_EQ(placeFunction(*editor, parametric, face).width, 33.3);
@@ -140,7 +119,7 @@ TEST(GeneratedCommands, AMapFileThatCannotBePreparedCoversTheFaceAsASquare) {
     const Block block = Block::make({-20, -10}, {20, 10});
     CommandHarness h;
     auto editor = h.open(block.project);
-    const PlaneRef face = PlaneRef::face(block.body, topFace(*editor, block.body));
+    const PlaneRef face = PlaneRef::face(block.body, upwardFace(*editor, block.body));
     MapImport missing = MapImport::make("Gone", {MapImport::Source::File{"gone.png"}}, {});
     missing.scale = 25000;
     const MapImport placed = placeMap(*editor, missing, face, {});
@@ -160,7 +139,7 @@ TEST(GeneratedCommands, AMapMovedOffItsFaceLeavesTheFacesBody) {
     const Block block = Block::make({-20, -10}, {20, 10});
     CommandHarness h;
     auto editor = h.open(block.project);
-    const PlaneRef face = PlaneRef::face(block.body, topFace(*editor, block.body));
+    const PlaneRef face = PlaneRef::face(block.body, upwardFace(*editor, block.body));
     MapImport globe = MapImport::generated(5, 100);
     globe.body.value = SurfaceBodyMode::Globe{40, 0};
     const MapImport onFace = placeMap(*editor, globe, face, {});
@@ -277,8 +256,8 @@ TEST(GeneratedCommands, ClickingAnotherBodysFaceMovesTheTarget) {
     CommandHarness h;
     auto editor = h.open(two.project);
     beginFunctionBody(*editor, graph());
-    placeGeneratedBody(*editor, PlaneRef::face(two.body, topFace(*editor, two.body)));
-    placeGeneratedBody(*editor, PlaneRef::face(other, topFace(*editor, other)));
+    placeGeneratedBody(*editor, PlaneRef::face(two.body, upwardFace(*editor, two.body)));
+    placeGeneratedBody(*editor, PlaneRef::face(other, upwardFace(*editor, other)));
     EXPECT_EQ(draftTarget(*editor), other);
     EXPECT_TRUE(editor->command.get()->targetChosen);
     // Back onto an origin plane: no target, and a body is still to be chosen.
@@ -329,7 +308,7 @@ TEST(GeneratedCommands, FaceRectanglesNeedAFlatFaceOfAKnownBody) {
     const Block block = Block::make({-20, -10}, {20, 10});
     CommandHarness h;
     auto editor = h.open(block.project);
-    const int top = topFace(*editor, block.body);
+    const int top = upwardFace(*editor, block.body);
     const auto rect = faceRect(*editor, block.body, top);
     ASSERT_TRUE(rect);
     EXPECT_NEAR(rect->size.x * rect->size.y, 800, 1e-6);

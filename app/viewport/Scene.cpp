@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/editor/PickGeometry.h"
+#include "app/features/GearSpin.h"
 #include "app/viewport/SceneInternal.h"
 #include "core/print/PrinterProfile.h"
 
@@ -41,6 +42,12 @@ const std::vector<TolvaCore::FaceRef>& pickedFaces(const TolvaCore::FeatureOpera
     if (operation.is<TolvaCore::Extrude>()) return operation.get<TolvaCore::Extrude>().faces;
     if (operation.is<TolvaCore::Revolve>()) return operation.get<TolvaCore::Revolve>().faces;
     return none;
+}
+
+// A point moved by a model transform given by columns.
+Vec3f transformed(const std::array<float, 16>& m, const Vec3f& p) {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
 // Rounds halves away from zero, as the grid's counts are defined.
@@ -107,6 +114,11 @@ Float4 bodyColor(const TolvaCore::Project& project, const UUID& body) {
     return point(it->second.color, 1);
 }
 
+std::array<float, 16> bodyModel(const Editor& editor, const UUID& body) {
+    if (const auto spin = gearSpinTransforms(editor, body)) return *spin;
+    return toFloats(Mat4{});
+}
+
 std::vector<LineSegment> edgeSegments(const std::vector<TolvaCore::BodyResult>& bodies, const Editor& editor,
                                       const Palette& palette) {
     std::vector<LineSegment> out;
@@ -115,12 +127,15 @@ std::vector<LineSegment> edgeSegments(const std::vector<TolvaCore::BodyResult>& 
     for (const TolvaCore::BodyResult& body : bodies) {
         if (!body.mesh) continue;
         const Mesh& mesh = *body.mesh;
+        const auto model = gearSpinTransforms(editor, body.id);
         for (int e = 0; e < mesh.edgeCount(); ++e) {
             const Pick pick = Pick::edge(body.id, e);
             const bool selected = selection.contains(pick), hovered = hover == pick;
             const float width = selected ? selectedEdgeWidth : hovered ? hoveredEdgeWidth : plainEdgeWidth;
             const Float4& color = selected ? palette.accent : hovered ? palette.hover : palette.edge;
-            const std::vector<Vec3f> points = mesh.edgePolyline(e);
+            std::vector<Vec3f> points = mesh.edgePolyline(e);
+            if (model)
+                for (Vec3f& p : points) p = transformed(*model, p);
             for (size_t i = 1; i < points.size(); ++i)
                 out.push_back(segment(point(points[i - 1], 0), point(points[i], 0), width, color));
         }

@@ -3,6 +3,7 @@
 // values, the body vertices and face flags, the depth-tested lines (edges, grid, bed), the
 // translucent fills and the lines drawn over everything (sketches, arrows, previews). The
 // renderer uploads these; nothing here touches the GPU, so it is tested without one.
+#include <array>
 #include <vector>
 
 #include "app/editor/Editor.h"
@@ -36,7 +37,10 @@ DepthOffset depthOffset(size_t index, size_t count);
 /// The body's colour from the project's body table, opaque; a neutral grey without an entry.
 Float4 bodyColor(const TolvaCore::Project& project, const UUID& body);
 
-/// The edges of the bodies: selected ones wide in the accent colour, the hovered one in the hover
+/// The body's model transform by columns: the turn of a spinning gear, else the identity.
+std::array<float, 16> bodyModel(const Editor& editor, const UUID& body);
+
+/// The edges of the bodies, turned as their bodies are: selected ones wide in the accent colour, the hovered one in the hover
 /// colour, the rest thin.
 std::vector<LineSegment> edgeSegments(const std::vector<TolvaCore::BodyResult>& bodies, const Editor& editor,
                                       const Palette& palette);
