@@ -42,6 +42,11 @@ struct ToolWindow {
         window->activateWindow();
         settled();
     }
+    // The tests after this one find the hooks as the program has them before start-up.
+    ~ToolWindow() {
+        window.reset();
+        commandHooks() = CommandHooks::defaults();
+    }
     Editor& editor() { return window->editor(); }
     Viewport& view() { return window->viewport(); }
     bool settled() {

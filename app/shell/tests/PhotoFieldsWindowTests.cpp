@@ -14,6 +14,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/commands/CommandHooks.h"
 #include "app/features/PhotoCommand.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/panelviews/PanelRowWidgets.h"
@@ -37,6 +38,10 @@ std::vector<uint8_t> photo(const std::string& name) {
 
 TEST(PhotoOutlineFields, ShowTheSheetAndTraceOnceWhenASliderIsLetGo) {
     installCommandHooks();
+    // The tests after this one find the hooks as the program has them before start-up.
+    struct Defaults {
+        ~Defaults() { commandHooks() = CommandHooks::defaults(); }
+    } defaults;
     QtSettings settings;
     ShellServices services{settings};
     ProjectWindow window(TolvaCore::Project{}, std::nullopt, services);
