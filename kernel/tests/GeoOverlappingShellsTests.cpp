@@ -5,6 +5,7 @@
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Shells.h"
 #include "kernel/tests/support/MeshFixtures.h"
+#include "kernel/tests/support/RankedBoolean.h"
 #include "kernel/tests/support/SelfCrossingMeshes.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,6 @@ TaggedMesh hollowOf(Vec3 lo, Vec3 hi) {
     TaggedMesh m = box(lo, hi);
     for (auto& t : m.tris) std::swap(t[1], t[2]);
     return m;
-}
-
-struct Outcome {
-    TaggedMesh mesh;
-    ResultRank rank = ResultRank::flawed;
-};
-
-Outcome boolean(const TaggedMesh& a, const TaggedMesh& b, int op) {
-    const GeoMeshIn va = view(a), vb = view(b);
-    MeshOutPtr out;
-    char err[256] = {};
-    Outcome r;
-    EXPECT_EQ(rankedBoolean(&va, &vb, op, out.receive(), err, &r.rank), 0) << err;
-    if (out) r.mesh = taggedOf(*out);
-    return r;
 }
 
 TEST(OverlappingShells, CountOnceInEveryOperation) {

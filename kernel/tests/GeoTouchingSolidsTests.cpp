@@ -3,6 +3,7 @@
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
 #include "kernel/tests/support/MeshFixtures.h"
+#include "kernel/tests/support/RankedBoolean.h"
 
 #include <gtest/gtest.h>
 
@@ -50,21 +51,6 @@ std::vector<std::pair<Vec3, Vec3>> checkerboard(int n) {
                 if ((i + j + k) % 2 == 0)
                     cells.push_back({{double(i), double(j), double(k)}, {i + 1.0, j + 1.0, k + 1.0}});
     return cells;
-}
-
-struct Outcome {
-    TaggedMesh mesh;
-    ResultRank rank = ResultRank::flawed;
-};
-
-Outcome boolean(const TaggedMesh& a, const TaggedMesh& b, int op) {
-    const GeoMeshIn va = view(a), vb = view(b);
-    MeshOutPtr out;
-    char err[256] = {};
-    Outcome r;
-    EXPECT_EQ(rankedBoolean(&va, &vb, op, out.receive(), err, &r.rank), 0) << err;
-    if (out) r.mesh = taggedOf(*out);
-    return r;
 }
 
 TaggedMesh moved(TaggedMesh m, Vec3 by) {
