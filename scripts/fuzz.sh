@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (ASan + UBSan, in build-fuzz/) and runs each for a while over
 # its corpus. New corpus entries go to build-fuzz/found/<target>/corpus/, inputs that fail a
-# target to build-fuzz/found/<target>/ (crash-*, timeout-* past 30 seconds, oom-*, leak-*), its
+# target to build-fuzz/found/<target>/ (crash-*, timeout-* past 30 seconds unless QUARVEL_FUZZ_TIMEOUT says otherwise, oom-*, leak-*), its
 # output to build-fuzz/found/<target>/log. Ends with one line per target (seconds, executions,
 # findings, and slow units: inputs past 10 seconds, kept as slow-unit-* but not failing, as
 # sanitizers on a busy machine make them) and fails when any target found something.
@@ -9,7 +9,9 @@
 # Usage: scripts/fuzz.sh [-p parallel] [seconds] [target...]
 #   seconds   how long each target runs (default 60)
 #   parallel  how many targets run at once (default 1)
-# Environment: QUARVEL_FUZZ_JOBS compile jobs (default 3), QUARVEL_FUZZ_BUILD build folder.
+# Environment: QUARVEL_FUZZ_JOBS compile jobs (default 3), QUARVEL_FUZZ_BUILD build folder,
+# QUARVEL_FUZZ_TIMEOUT seconds an input may take before it counts as a finding (default 30; raise it
+# when many targets share few cores, or the sanitizers' slowness reads as timeouts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 parallel=1
@@ -37,7 +39,7 @@ run() {
   local t="$1" found="$build/found/$1"
   mkdir -p "fuzz/corpus/$t" "$found/corpus"
   # The seed corpus is read first, so an input kept there that fails again stops the run at once.
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$found/" \
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="${QUARVEL_FUZZ_TIMEOUT:-30}" -print_final_stats=1 -artifact_prefix="$found/" \
     "$found/corpus" "fuzz/corpus/$t" >"$found/log" 2>&1 || true
 }
 
