@@ -1,11 +1,15 @@
 #include "app/features/BinCommand.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/CommandModel.h"
 #include "app/editor/Editor.h"
+#include "app/features/FeaturesInternal.h"
 #include "core/export/PhotoRegions.h"
 #include "core/foundation/NumberFormat.h"
 #include "core/print/PrinterProfile.h"
@@ -14,11 +18,14 @@ namespace Quarvel {
 
 using namespace TolvaCore;
 using namespace std::chrono_literals;
+using TolvaKernel::Vec2;
 namespace Photo = TolvaCore::PhotoOutline;
 
 namespace {
 
 constexpr double pocketDepth = 15, pocketMargin = 4;
+// The bin stands this far to the right of the outlines, mm.
+constexpr double clearOfOutlines = 10;
 constexpr int sizeDecimals = 2;
 // How often a commit that waits for the regeneration is looked at.
 constexpr HostLoop::Duration commitLook = 20ms;
@@ -51,6 +58,24 @@ void placeWhenCommitted(const std::weak_ptr<Editor>& weak, const UUID& command, 
         return;
     }
     if (editor->project.get()[draft]) placeBin(*editor, outlines);
+}
+
+// Moves the placed part right of the outlines, level with their lowest point, unless the bodies
+// already pushed it further.
+void moveClearOfOutlines(Editor& editor, const std::vector<Photo::Outline>& outlines) {
+    const auto& open = editor.command.get();
+    if (!open || !open->library) return;
+    double maxX = -std::numeric_limits<double>::infinity(), minY = std::numeric_limits<double>::infinity();
+    for (const Photo::Outline& outline : outlines)
+        for (const Vec2& p : outline) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue; // the bin leaves such points out too
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+        }
+    const bool none = !std::isfinite(maxX);
+    const double limit = none ? clearOfOutlines : maxX + clearOfOutlines;
+    if (open->library->position.x >= limit) return;
+    commandHooks().setLibraryPartPosition(editor, roundedPosition({limit, none ? 0 : minY}));
 }
 
 } // namespace
@@ -95,6 +120,7 @@ void placeBin(Editor& editor, const std::vector<Photo::Outline>& outlines) {
     }
     const Photo::Bin bin = Photo::bin(outlines, pocketDepth, pocketMargin);
     commandHooks().placeLibraryPart(editor, binPart(bin));
+    moveClearOfOutlines(editor, outlines);
 
     const PrinterProfile& printer = PrinterProfile::named(editor.printSettings()->printer);
     if (bin.size.x > printer.bed.x || bin.size.y > printer.bed.y)

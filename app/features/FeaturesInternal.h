@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/commands/CommandsInternal.h"
+#include "kernel/core/Vector.h"
 
 namespace Quarvel {
 
@@ -13,6 +14,15 @@ struct RowRange {
     double hi = std::numeric_limits<double>::infinity();
     double operator()(double value) const { return value <= lo ? lo : value > hi ? hi : value; }
 };
+
+/// `value` to the nearest 1 / `stepsPerUnit`, halves away from zero.
+inline double roundedTo(double value, double stepsPerUnit) { return std::round(value * stepsPerUnit) / stepsPerUnit; }
+
+/// Positions placed on a plane keep to tenths of a millimetre.
+inline constexpr double positionSteps = 10;
+inline TolvaKernel::Vec2 roundedPosition(TolvaKernel::Vec2 p) {
+    return {roundedTo(p.x, positionSteps), roundedTo(p.y, positionSteps)};
+}
 
 /// Stores a number into one field of the open draft's record, kept in `range`; a value that is
 /// not finite changes nothing.

@@ -6,6 +6,7 @@
 #include "app/commands/PlaneResolution.h"
 #include "app/editor/Editor.h"
 #include "app/features/GearCommand.h"
+#include "app/features/FeaturesInternal.h"
 #include "app/features/GearSpin.h"
 #include "core/gears/GearTrain.h"
 
@@ -21,12 +22,8 @@ namespace {
 constexpr double handleReach = 12;
 // Below this the view ray runs along the plane.
 constexpr double parallelRay = 1e-9;
-// Dragged positions keep to tenths of a millimetre, swung shafts to half degrees.
-constexpr double positionSteps = 10;
+// Swung shafts keep to half degrees.
 constexpr double angleSteps = 2;
-
-double roundedTo(double value, double stepsPerUnit) { return std::round(value * stepsPerUnit) / stepsPerUnit; }
-Vec2 roundedPosition(Vec2 p) { return {roundedTo(p.x, positionSteps), roundedTo(p.y, positionSteps)}; }
 
 // The shaft whose gear body lies under the pointer.
 std::optional<int> shaftUnder(const Editor& editor, Vec2 at) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <iterator>
 
 #include "app/commands/CommandHooks.h"
@@ -8,22 +10,31 @@
 #include "app/features/PhotoCommand.h"
 #include "core/export/PhotoRegions.h"
 #include "app/tests/CommandFixtures.h"
+#include "app/tests/LibraryFixtures.h"
 
 namespace Quarvel {
 namespace {
 
 using namespace CommandTests;
 
-// The library command as the part library opens it, keeping the parts it was asked to place.
+// The library command as the part library opens it at `start`, keeping the parts it was asked to
+// place and the positions it was moved to.
 struct LibraryStandIn {
     std::vector<LibraryPart> placed;
-    LibraryStandIn() {
-        commandHooks().placeLibraryPart = [this](Editor& editor, const LibraryPart& part) {
+    std::vector<Vec2> moves;
+    explicit LibraryStandIn(Vec2 start = {0, 0}) {
+        commandHooks().placeLibraryPart = [this, start](Editor& editor, const LibraryPart& part) {
             placed.push_back(part);
             Command command;
             command.kind = Kind::libraryPart;
-            command.library = LibraryDraft{};
+            command.library = LibraryDraft{.position = start};
             begin(editor, std::move(command));
+        };
+        commandHooks().setLibraryPartPosition = [this](Editor& editor, Vec2 position) {
+            moves.push_back(position);
+            Command command = *editor.command.get();
+            command.library->position = position;
+            editor.command = std::move(command);
         };
     }
 };
@@ -43,6 +54,58 @@ TEST(BinForOutlines, PlacesTheBinPartBesideTheOutlines) {
     EXPECT_EQ(part.symbol, "tray");
     EXPECT_EQ(part.keywords, (std::vector<std::string>{"gridfinity", "photo", "outline", "pocket"}));
     EXPECT_EQ(part.source, PhotoOutline::bin({rectangle({-20.04, -7.36}, {12.34, 5})}, 15, 4).source);
+}
+
+TEST(BinForOutlines, TheBinMovesClearOfTheOutlinesUnlessTheBodiesPushedItFurther) {
+    struct Case {
+        const char* what;
+        std::vector<PhotoOutline::Outline> outlines;
+        Vec2 placedAt;
+        std::optional<Vec2> movedTo;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"right of the outlines, level with their lowest point, to tenths",
+         {rectangle({-20.04, -7.36}, {12.34, 5})},
+         {0, 0},
+         Vec2{22.3, -7.4}},
+        {"halves away from zero", {rectangle({0, -7.25}, {0.05, 5})}, {0, 0}, Vec2{10.1, -7.3}},
+        {"over every outline", {rectangle({0, 0}, {5, 5}), rectangle({30, -2}, {40, 1})}, {0, 0}, Vec2{50, -2}},
+        {"points the bin leaves out do not count", {{{nan, -50}, {4, 0}, {4, 4}, {0, 4}}}, {0, 0}, Vec2{14, 0}},
+        {"no points at all", {{}}, {0, 0}, Vec2{10, 0}},
+        {"the bodies pushed it further", {rectangle({0, 0}, {12.34, 5})}, {40, -3}, std::nullopt},
+        {"the bodies pushed it just to the limit", {rectangle({0, 0}, {12.5, 5})}, {22.5, -3}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CommandHarness h;
+        auto editor = h.open();
+        LibraryStandIn library(c.placedAt);
+        placeBin(*editor, c.outlines);
+        ASSERT_EQ(library.placed.size(), 1u) << c.what;
+        if (c.movedTo) {
+            ASSERT_EQ(library.moves.size(), 1u) << c.what;
+            EXPECT_NEAR(library.moves[0].x, c.movedTo->x, 1e-9) << c.what;
+            EXPECT_NEAR(library.moves[0].y, c.movedTo->y, 1e-9) << c.what;
+        } else {
+            EXPECT_TRUE(library.moves.empty()) << c.what;
+            EXPECT_EQ(editor->command.get()->library->position, c.placedAt) << c.what;
+        }
+    }
+}
+
+TEST(BinForOutlines, ThePlacedBinEndsBesideTheOutlines) {
+    LibraryHarness h;
+    auto editor = h.open();
+    placeBin(*editor, {rectangle({-20.04, -7.36}, {12.34, 5})});
+    h.finishBuild(*editor);
+    const LibraryDraft& draft = h.draft(*editor);
+    EXPECT_EQ(draft.part.title, "Bin for Outlines");
+    EXPECT_EQ(draft.position, (Vec2{22.3, -7.4}));
+    ASSERT_TRUE(draft.preview) << draft.error.value_or("");
+    const Feature& placed = draft.preview->features.back();
+    EXPECT_EQ(placed.name, "Place Bin for Outlines");
+    ASSERT_TRUE(placed.operation.is<Move>());
+    EXPECT_EQ(placed.operation.get<Move>().translation, (Vec3{22.3, -7.4, 0}));
 }
 
 TEST(BinForOutlines, NoOutlinesNoBin) {

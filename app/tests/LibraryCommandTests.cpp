@@ -4,6 +4,7 @@
 #include "app/scripts/LibraryCommand.h"
 #include "app/scripts/ScriptHooks.h"
 #include "app/tests/CommandFixtures.h"
+#include "app/tests/LibraryFixtures.h"
 #include "core/script/ScriptParameters.h"
 #include "core/script/ScriptRunner.h"
 
@@ -17,23 +18,6 @@ const char* blockScript = "# Block: a plain block.\nw = 20  # Width (10 to 80)\n
 LibraryPart block(std::string id = "block") {
     return LibraryPart{std::move(id), "Block", LibraryPart::Group::home, "cube", {}, blockScript};
 }
-
-struct LibraryHarness : CommandHarness {
-    LibraryHarness() { installScriptHooks(commandHooks()); }
-
-    const LibraryDraft& draft(const Editor& editor) { return *editor.command.get()->library; }
-
-    /// Lets the build under way end, with the regenerations it hands over and asks for.
-    void finishBuild(Editor& editor) {
-        while (editor.command.get() && editor.command.get()->library && editor.command.get()->library->building) {
-            finishRegeneration();
-            if (!editor.command.get()->library->building) break;
-            ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(20)));
-            loop.runPosted();
-        }
-        finishRegeneration();
-    }
-};
 
 // A project with one body whose bounds run from (x0, y0, 0) to (x1, y1, 5).
 Project boxProject(double x0, double y0, double x1, double y1) {

@@ -1,6 +1,7 @@
 // The photo outline command's fields in a real window: the photo with its sheet, the line about
 // the trace, a slider dragged with the mouse that traces once when let go. The pictures are kept
 // in the temporary folder for a look.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QSlider>
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "app/commands/CommandHooks.h"
@@ -36,32 +40,49 @@ std::vector<uint8_t> photo(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(PhotoOutlineFields, ShowTheSheetAndTraceOnceWhenASliderIsLetGo) {
-    installCommandHooks();
-    // The tests after this one find the hooks as the program has them before start-up.
-    struct Defaults {
-        ~Defaults() { commandHooks() = CommandHooks::defaults(); }
-    } defaults;
+// The program's window with the hooks it installs at start-up, tracing a photo of one object.
+struct PhotoWindow : ::testing::Test {
     QtSettings settings;
     ShellServices services{settings};
-    ProjectWindow window(TolvaCore::Project{}, std::nullopt, services);
-    window.resize(1300, 900);
-    window.show();
-    Editor& editor = window.editor();
-    const auto bytes = photo("one-object-and-a-speck.png");
-    ASSERT_FALSE(bytes.empty());
-    startPhotoOutline(editor, bytes, "keys.png");
-    PhotoOutlineFieldsView* fields = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        fields = window.findChild<PhotoOutlineFieldsView*>();
-        return fields && fields->isVisible() && !editor.regenerating.get();
-    }));
+    std::unique_ptr<ProjectWindow> window;
+
+    PhotoWindow() {
+        installCommandHooks();
+        window = std::make_unique<ProjectWindow>(TolvaCore::Project{}, std::nullopt, services);
+        window->resize(1300, 900);
+        window->show();
+    }
+    // The tests after these find the hooks as the program has them before start-up.
+    ~PhotoWindow() override {
+        window.reset();
+        commandHooks() = CommandHooks::defaults();
+    }
+
+    /// The fields of the photo outline once its first trace is shown.
+    PhotoOutlineFieldsView* tracePhoto() {
+        const auto bytes = photo("one-object-and-a-speck.png");
+        EXPECT_FALSE(bytes.empty());
+        Editor& editor = window->editor();
+        startPhotoOutline(editor, bytes, "keys.png");
+        PhotoOutlineFieldsView* fields = nullptr;
+        waitFor([&] {
+            fields = window->findChild<PhotoOutlineFieldsView*>();
+            return fields && fields->isVisible() && !editor.regenerating.get();
+        });
+        return fields && fields->isVisible() ? fields : nullptr;
+    }
+};
+
+TEST_F(PhotoWindow, ShowTheSheetAndTraceOnceWhenASliderIsLetGo) {
+    Editor& editor = window->editor();
+    PhotoOutlineFieldsView* fields = tracePhoto();
+    ASSERT_TRUE(fields);
     EXPECT_TRUE(fields->picture()->isVisible());
     EXPECT_FALSE(fields->picture()->pixmap().isNull());
     EXPECT_LE(fields->picture()->pixmap().deviceIndependentSize().height(), 150);
     EXPECT_EQ(fields->summary()->text(), "A4 sheet, 1 outline, 1 speck left out");
     const fs::path screens = freshFolder("photo-outline");
-    window.grab().save(QString::fromStdString((screens / "photo-outline.png").string()));
+    window->grab().save(QString::fromStdString((screens / "photo-outline.png").string()));
 
     // Dragging the Sensitivity slider back and forth traces once, on release.
     // Each new sensitivity the draft takes is one trace.
@@ -90,10 +111,41 @@ TEST(PhotoOutlineFields, ShowTheSheetAndTraceOnceWhenASliderIsLetGo) {
     EXPECT_GT(stored, 0.5);
     EXPECT_EQ(stored, std::round(stored * 100) / 100);
     ASSERT_TRUE(waitFor([&] { return !editor.regenerating.get(); }));
-    fields = window.findChild<PhotoOutlineFieldsView*>();
+    fields = window->findChild<PhotoOutlineFieldsView*>();
     ASSERT_TRUE(fields);
     EXPECT_EQ(fields->sensitivity()->value(), int(std::lround(stored * 100)));
-    window.grab().save(QString::fromStdString((screens / "photo-outline-traced.png").string()));
+    window->grab().save(QString::fromStdString((screens / "photo-outline-traced.png").string()));
+    editor.cancelCommand();
+}
+
+TEST_F(PhotoWindow, OKAndMakeBinPlacesTheBinBesideTheOutlines) {
+    Editor& editor = window->editor();
+    PhotoOutlineFieldsView* fields = tracePhoto();
+    ASSERT_TRUE(fields);
+    double maxX = -1e9, minY = 1e9;
+    for (const auto& outline : editor.command.get()->photo->traced->outlines)
+        for (const auto& p : outline) {
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+        }
+    PanelRowWidget* row = fields->row("button:OK and Make Bin…");
+    ASSERT_TRUE(row);
+    auto* button = row->findChild<QAbstractButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        const auto& open = editor.command.get();
+        return open && open->library && !open->library->building && !editor.regenerating.get();
+    }));
+    const LibraryDraft& draft = *editor.command.get()->library;
+    EXPECT_EQ(draft.part.title, "Bin for Outlines");
+    EXPECT_NEAR(draft.position.x, std::round((maxX + 10) * 10) / 10, 1e-9);
+    EXPECT_NEAR(draft.position.y, std::round(minY * 10) / 10, 1e-9);
+    ASSERT_TRUE(draft.preview) << draft.error.value_or("");
+    EXPECT_EQ(draft.preview->features.back().name, "Place Bin for Outlines");
+    ASSERT_EQ(editor.project->features.size(), 1u); // the photo outline was kept first
+    EXPECT_EQ(editor.project->features[0].name, "Photo Outline 1");
+    window->grab().save(QString::fromStdString((freshFolder("photo-bin") / "photo-bin.png").string()));
     editor.cancelCommand();
 }
 
