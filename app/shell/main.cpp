@@ -1,29 +1,16 @@
 // The program: one window per open project, projects named on the command line opened at start.
 #include <QApplication>
 #include <QMessageBox>
-#include <QSurfaceFormat>
 
 #include <cstdio>
 
-#include "app/shell/InstalledHooks.h"
+#include "app/shell/ProgramStart.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Shell.h"
 
 int main(int argc, char** argv) {
     using namespace Quarvel;
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(24);
-    format.setSamples(4);
-    QSurfaceFormat::setDefaultFormat(format);
-
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quarvel"));
-    QApplication::setApplicationName(QStringLiteral("Quarvel"));
-    QApplication::setDesktopFileName(QStringLiteral("quarvel"));
-
-    installCommandHooks();
+    const std::unique_ptr<QApplication> app = startProgram(argc, argv);
     QtSettings settings;
     Shell shell(ShellServices{settings});
     const QStringList paths = QApplication::arguments().mid(1);

@@ -1,0 +1,324 @@
+#include "app/shell/sessions/Session.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUndoStack>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shell/QtHost.h"
+#include "app/shell/Shell.h"
+#include "app/shell/Viewport.h"
+
+namespace Quarvel::Sessions {
+
+namespace {
+
+/// How long each turn of a wait lets the event loop run.
+constexpr Milliseconds waitTurn{10};
+/// Steps of a drag in the view, so the view sees a movement and not a jump.
+constexpr int dragSteps = 8;
+/// How often a dialog awaited from inside a step is looked for.
+constexpr Milliseconds dialogLook{50};
+
+QString withoutMnemonic(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+/// How well a widget shows `label`: 0 when not at all, higher for what a user reads first.
+int shows(const QWidget& widget, const QString& label) {
+    if (widget.accessibleName() == label) return 4;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+        button && withoutMnemonic(button->text()) == label)
+        return 3;
+    if (const auto* text = qobject_cast<const QLabel*>(&widget); text && withoutMnemonic(text->text()) == label)
+        return 3;
+    if (widget.toolTip() == label) return 2;
+    if (widget.objectName() == label) return 1;
+    return 0;
+}
+
+QWidget* bestShowing(QWidget& root, const QString& label) {
+    QWidget* best = nullptr;
+    int bestScore = 0;
+    QList<QWidget*> candidates = root.findChildren<QWidget*>();
+    candidates.prepend(&root);
+    for (QWidget* widget : candidates) {
+        if (!widget->isVisible()) continue;
+        const int score = shows(*widget, label);
+        if (score > bestScore) {
+            best = widget;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void setHome(const char* variable, const std::filesystem::path& path) {
+    std::filesystem::create_directories(path);
+    setenv(variable, path.c_str(), 1);
+}
+
+std::string currentTestName() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return info ? info->name() : "Session";
+}
+
+/// What a window manager does, and xvfb has none: a window that opens takes the focus.
+class WindowManager final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow() &&
+            (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog))
+            widget->activateWindow();
+        return false;
+    }
+};
+
+} // namespace
+
+Session::Session() : start_(std::chrono::steady_clock::now()) {
+    const std::string name = currentTestName();
+    home_ = std::filesystem::temp_directory_path() / ("quarvel-session-" + name);
+    std::filesystem::remove_all(home_);
+    // A user of its own: nothing remembered from an earlier run or another session.
+    setHome("XDG_CONFIG_HOME", home_ / "config");
+    setHome("XDG_DATA_HOME", home_ / "data");
+    setHome("XDG_CACHE_HOME", home_ / "cache");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((home_ / "config").string()));
+    files_ = home_ / "files";
+    std::filesystem::create_directories(files_);
+    pictures_ = std::filesystem::path(QUARVEL_SESSION_PICTURES) / name;
+    std::filesystem::remove_all(pictures_);
+    std::filesystem::create_directories(pictures_);
+
+    windowManager_ = std::make_unique<WindowManager>();
+    qApp->installEventFilter(windowManager_.get());
+    settings_ = std::make_unique<QtSettings>();
+    shell_ = std::make_unique<Shell>(ShellServices{*settings_});
+    shell_->newWindow();
+    ProjectWindow& first = window();
+    (void)QTest::qWaitForWindowExposed(&first);
+    (void)QTest::qWaitForWindowActive(&first);
+}
+
+Session::~Session() {
+    // Windows with changes would ask whether to save them: the session's user leaves them unsaved.
+    for (ProjectWindow* open : shell_->windows()) {
+        open->undoStack().setClean();
+        open->close();
+    }
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shell_.reset();
+    settings_.reset();
+    qApp->removeEventFilter(windowManager_.get());
+}
+
+ProjectWindow& Session::window() const {
+    const QList<ProjectWindow*> open = shell_->windows();
+    if (open.isEmpty()) throw std::runtime_error("The session has no open window.");
+    return *open.back();
+}
+
+void Session::step(const QString& name) {
+    step_ = name;
+    std::printf("[session %6.2f s] %s\n", seconds(), qUtf8Printable(name));
+    std::fflush(stdout);
+}
+
+bool Session::check(bool ok, const QString& what) {
+    if (ok) return true;
+    const QString picture = shot(QStringLiteral("failed"));
+    ADD_FAILURE() << "Step “" << step_.toStdString() << "”: " << what.toStdString() << " (picture kept in "
+                  << picture.toStdString() << ")";
+    return false;
+}
+
+bool Session::waitUntil(const std::function<bool()>& done, Milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, int(waitTurn.count()));
+        QThread::msleep(waitTurn.count());
+    }
+    return true;
+}
+
+bool Session::waitFor(const std::function<bool()>& done, const QString& what, Milliseconds timeout) {
+    return check(waitUntil(done, timeout), what);
+}
+
+void Session::settle() {
+    QApplication::processEvents();
+    (void)waitUntil([this] { return !window().editor().regenerating.get(); });
+    QApplication::processEvents();
+}
+
+QWindow* Session::inputWindow() const {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup->windowHandle();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal->windowHandle();
+    if (QWindow* focused = QGuiApplication::focusWindow()) return focused;
+    return window().windowHandle();
+}
+
+void Session::clickIn(QWindow& target, QPoint at, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseMove(&target, at);
+    QTest::mouseClick(&target, Qt::LeftButton, modifiers, at);
+    QApplication::processEvents();
+}
+
+void Session::click(QWidget& widget, QPoint at) {
+    QWidget* top = widget.window();
+    QWindow* handle = top->windowHandle();
+    if (!handle) return;
+    clickIn(*handle, widget.mapTo(top, at), Qt::NoModifier);
+}
+
+bool Session::chooseMenu(const QStringList& path) {
+    if (!check(!path.isEmpty(), QStringLiteral("no menu named"))) return false;
+    QMenuBar* bar = window().menuBar();
+    QAction* title = nullptr;
+    for (QAction* action : bar->actions())
+        if (withoutMnemonic(action->text()) == path.front()) title = action;
+    if (!check(title != nullptr, QStringLiteral("the menu bar has no menu “%1”").arg(path.front()))) return false;
+    click(*bar, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        if (!waitFor([menu] { return menu->isVisible(); },
+                     QStringLiteral("the menu “%1” did not open").arg(path[i - 1])))
+            return false;
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (withoutMnemonic(action->text()) == path[i]) item = action;
+        if (!check(item != nullptr, QStringLiteral("the menu “%1” has no item “%2”").arg(path[i - 1], path[i])))
+            return false;
+        if (!check(item->isEnabled(), QStringLiteral("the item “%1” is disabled").arg(path[i]))) return false;
+        click(*menu, menu->actionGeometry(item).center());
+        menu = item->menu();
+        if (!menu) return check(i + 1 == path.size(), QStringLiteral("“%1” is an item, not a menu").arg(path[i]));
+    }
+    return check(false, QStringLiteral("“%1” is a menu, not an item").arg(path.back()));
+}
+
+QWidget* Session::find(const QString& label) const {
+    if (QWidget* popup = QApplication::activePopupWidget()) return bestShowing(*popup, label);
+    if (QWidget* modal = QApplication::activeModalWidget()) return bestShowing(*modal, label);
+    if (QWidget* found = bestShowing(window(), label)) return found;
+    // Sheets and panels of their own, shown beside the window.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top != &window())
+            if (QWidget* found = bestShowing(*top, label)) return found;
+    return nullptr;
+}
+
+bool Session::click(const QString& label) {
+    QWidget* widget = find(label);
+    if (!check(widget != nullptr, QStringLiteral("nothing shows “%1”").arg(label))) return false;
+    if (!check(widget->isEnabled(), QStringLiteral("“%1” is disabled").arg(label))) return false;
+    click(*widget, widget->rect().center());
+    return true;
+}
+
+void Session::type(const QString& text) {
+    for (const QChar c : text) {
+        QWindow* target = inputWindow();
+        if (!target) return;
+        QTest::keyClick(target, c.toLatin1());
+    }
+    QApplication::processEvents();
+}
+
+void Session::press(int key, Qt::KeyboardModifiers modifiers) {
+    if (QWindow* target = inputWindow()) QTest::keyClick(target, Qt::Key(key), modifiers);
+    QApplication::processEvents();
+}
+
+std::optional<QPoint> Session::pixelOf(const Vec3& world) const {
+    Editor& editor = window().editor();
+    const std::optional<Vec2> point = editor.camera.get().project(world, editor.viewSize.get());
+    if (!point) return std::nullopt;
+    return window().viewport().mapTo(&window(), QPointF(point->x, point->y).toPoint());
+}
+
+bool Session::hoverAt(const Vec3& world) {
+    const std::optional<QPoint> at = pixelOf(world);
+    if (!check(at.has_value(), QStringLiteral("the point is behind the eye"))) return false;
+    QTest::mouseMove(window().windowHandle(), *at);
+    QApplication::processEvents();
+    return true;
+}
+
+bool Session::clickAt(const Vec3& world, Qt::KeyboardModifiers modifiers) {
+    const std::optional<QPoint> at = pixelOf(world);
+    if (!check(at.has_value(), QStringLiteral("the point is behind the eye"))) return false;
+    clickIn(*window().windowHandle(), *at, modifiers);
+    return true;
+}
+
+bool Session::dragIn(const Vec3& from, const Vec3& to) {
+    const std::optional<QPoint> a = pixelOf(from), b = pixelOf(to);
+    if (!check(a && b, QStringLiteral("the drag's ends are behind the eye"))) return false;
+    QWindow* handle = window().windowHandle();
+    QTest::mouseMove(handle, *a);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, *a);
+    for (int i = 1; i <= dragSteps; ++i) {
+        const QPointF t = QPointF(*a) + (QPointF(*b) - QPointF(*a)) * (double(i) / dragSteps);
+        QTest::mouseMove(handle, t.toPoint());
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, *b);
+    QApplication::processEvents();
+    return true;
+}
+
+void Session::answerNextDialog(std::function<void(QWidget& dialog)> answer) {
+    auto* look = new QTimer(qApp);
+    look->setInterval(int(dialogLook.count()));
+    QObject::connect(look, &QTimer::timeout, look, [look, answer = std::move(answer)] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible()) return;
+        look->stop();
+        look->deleteLater();
+        answer(*dialog);
+    });
+    look->start();
+}
+
+QString Session::shot(const QString& name) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d-", ++shots_);
+    const std::filesystem::path file = pictures_ / (number + name.toStdString() + ".png");
+    const QString path = QString::fromStdString(file.string());
+    window().grab().save(path);
+    return path;
+}
+
+double Session::seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void Session::finish() {
+    const double taken = seconds();
+    testing::Test::RecordProperty("seconds", std::to_string(taken));
+    std::printf("[session] %s took %.1f s\n", currentTestName().c_str(), taken);
+    std::fflush(stdout);
+}
+
+} // namespace Quarvel::Sessions
