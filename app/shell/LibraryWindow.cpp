@@ -1,6 +1,7 @@
 #include "app/shell/LibraryWindow.h"
 
 #include <QAbstractListModel>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,10 +35,14 @@ constexpr int cardRadius = 10;
 constexpr int pictureHeight = 84;
 constexpr int symbolSize = 26;
 constexpr int cardGap = 12;
+constexpr int headerSymbol = 22;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+// The header's symbol, in the application palette's text colour.
+QPixmap headerSymbolPicture() { return symbolIcon("books.vertical").pixmap(headerSymbol, headerSymbol); }
 
 } // namespace
 
@@ -171,13 +176,13 @@ LibraryWindow::LibraryWindow(std::shared_ptr<Editor> editor, LibraryThumbnails& 
     column->setSpacing(spacing);
 
     auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(symbolIcon("books.vertical").pixmap(22, 22));
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("LibrarySymbol"));
     auto* title = new QLabel(tr("<b>Part Library</b>"), this);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     title->setFont(big);
-    header->addWidget(icon);
+    header->addWidget(icon_);
     header->addWidget(title);
     header->addStretch(1);
     search_ = new QLineEdit(this);
@@ -249,6 +254,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<Editor> editor, LibraryThumbnails& 
     column->addLayout(footer);
 
     connect(&thumbnails_, &LibraryThumbnails::imageReady, this, [this] { cards_->viewport()->update(); });
+    icon_->setPixmap(headerSymbolPicture());
     refresh();
 }
 
@@ -270,14 +276,37 @@ void LibraryWindow::chooseGroup(std::optional<LibraryPart::Group> group) {
     refresh();
 }
 
+void LibraryWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) showAppearance();
+}
+
+// The header's symbol is a picture in the palette's text colour, so it is drawn again when the
+// appearance switches, and so are the group rows; the cards ask for the pictures of the new
+// appearance as they are drawn.
+void LibraryWindow::showAppearance() {
+    icon_->setPixmap(headerSymbolPicture());
+    showGroups();
+    cards_->viewport()->update();
+}
+
 void LibraryWindow::refresh() {
     model_->setParts(browser_.shownParts());
     const bool none = model_->rowCount() == 0;
     empty_->setVisible(none);
     empty_->setText(qt(browser_.emptyMessage()));
+    showGroups();
+}
 
+// The rows are made again rather than changed: a row's style sheet fixes its text colour when the
+// row is made. The old ones go later, as they may be the button being clicked or a widget the
+// application is still telling about a new palette.
+void LibraryWindow::showGroups() {
     while (QLayoutItem* item = groups_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     const auto rows = browser_.groupRows();

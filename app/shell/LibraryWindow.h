@@ -35,12 +35,18 @@ public:
 
     static constexpr int windowWidth = 760, windowHeight = 580;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
+    void showGroups();
+    void showAppearance();
 
     std::shared_ptr<Editor> editor_;
     LibraryThumbnails& thumbnails_;
     LibraryBrowser browser_;
+    QLabel* icon_ = nullptr;
     QLineEdit* search_ = nullptr;
     QListView* cards_ = nullptr;
     QLabel* empty_ = nullptr;

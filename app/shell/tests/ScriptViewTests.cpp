@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/commands/CommandHooks.h"
 #include "app/scripts/ScriptEditor.h"
 #include "app/scripts/ScriptHooks.h"
@@ -201,6 +203,83 @@ struct CountingRenderer final : ThumbnailRenderer {
         calls->push_back({source, std::move(done)});
     }
 };
+
+// Answers at once with a plain picture, pale for the light appearance and dark for the dark one,
+// and keeps what was asked.
+struct AppearanceRenderer final : ThumbnailRenderer {
+    std::vector<std::pair<std::string, bool>>* asked;
+    explicit AppearanceRenderer(decltype(asked) a) : asked(a) {}
+    void render(const std::string& source, bool dark, std::function<void(QImage)> done) override {
+        asked->push_back({source, dark});
+        QImage picture(LibraryThumbnails::width, LibraryThumbnails::height, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(dark ? QColor(60, 60, 70) : QColor(200, 220, 255));
+        done(picture);
+    }
+};
+
+// The lightness of the most opaque pixel: the colour a one-colour symbol is drawn in.
+int inkLightness(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > ink.alpha()) ink = image.pixelColor(x, y);
+    return ink.lightness();
+}
+
+// How far the lightness of a group row's title strays from the window's: its text against the
+// background, the symbol on its left left out.
+int groupTitleContrast(LibraryWindow& library, const QString& title) {
+    QPushButton* row = nullptr;
+    for (QPushButton* b : library.findChildren<QPushButton*>(QStringLiteral("Group ") + title))
+        if (b->isVisible()) row = b;
+    if (!row) return -1;
+    // The row as the window shows it, on the window's background.
+    const QImage image = library.grab(QRect(row->mapTo(&library, QPoint(0, 0)), row->size())).toImage();
+    const int background = library.palette().color(QPalette::Window).lightness();
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() / 3; x < image.width(); ++x)
+            most = std::max(most, std::abs(image.pixelColor(x, y).lightness() - background));
+    return most;
+}
+
+TEST_F(ScriptWindow, TheLibraryFollowsASwitchToTheDarkAppearance) {
+    open({});
+    const QString folder = QDir::temp().filePath(QStringLiteral("quarvel-thumbnail-appearance"));
+    QDir(folder).removeRecursively();
+    std::vector<std::pair<std::string, bool>> asked;
+    LibraryThumbnails pictures(std::make_unique<AppearanceRenderer>(&asked), folder);
+    LibraryWindow library(editor().shared_from_this(), pictures, window.get());
+    library.show();
+    ASSERT_TRUE(waitFor([&] { return !asked.empty(); }));
+    QTest::qWait(100);
+    auto* symbol = library.findChild<QLabel*>(QStringLiteral("LibrarySymbol"));
+    ASSERT_TRUE(symbol);
+    EXPECT_LT(inkLightness(symbol->pixmap()), 128);
+    EXPECT_GT(groupTitleContrast(library, QStringLiteral("Storage")), 128);
+    std::set<std::string> light;
+    for (const auto& [source, dark] : asked) {
+        EXPECT_FALSE(dark);
+        light.insert(source);
+    }
+    screenshot(&library, QStringLiteral("library-light"));
+
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(50, 50, 54), QColor(30, 30, 32));
+    QApplication::setPalette(dark);
+    const auto darkAsked = [&] {
+        std::set<std::string> sources;
+        for (const auto& [source, isDark] : asked)
+            if (isDark) sources.insert(source);
+        return sources;
+    };
+    EXPECT_TRUE(waitFor([&] { return darkAsked() == light; })) << "every shown card asks for its dark picture";
+    EXPECT_GT(inkLightness(symbol->pixmap()), 128);
+    EXPECT_GT(groupTitleContrast(library, QStringLiteral("Storage")), 128);
+    screenshot(&library, QStringLiteral("library-dark"));
+    QApplication::setPalette(before);
+}
 
 TEST(LibraryPictures, KeysNameTheScriptAndTheAppearance) {
     EXPECT_EQ(thumbnailKey("", false), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb924-v2-light"));
