@@ -31,11 +31,13 @@ void gearSpinFrame(benchmark::State& state) {
     const UUID feature = project.append(system);
     auto editor = harness.make(project);
     editor->gearSpin = GearSpin{feature, 10, {}, 1.25};
-    std::vector<UUID> bodies;
-    for (int i = 0; i < shafts; ++i) bodies.push_back(GearSystem::partID(i, feature));
-    for (auto _ : state)
-        for (const UUID& body : bodies) benchmark::DoNotOptimize(gearSpinTransforms(*editor, body));
-    state.counters["bodies"] = shafts;
+    size_t turned = 0;
+    for (auto _ : state) {
+        const GearSpinTransforms spins = gearSpinTransforms(*editor);
+        turned = spins.size();
+        benchmark::DoNotOptimize(spins);
+    }
+    state.counters["bodies"] = double(turned);
 }
 BENCHMARK(gearSpinFrame)->Unit(benchmark::kMicrosecond);
 

@@ -20,7 +20,7 @@ void viewportFrame(benchmark::State& state) {
         const std::vector<TolvaCore::BodyResult> bodies = editor.visibleBodies();
         benchmark::DoNotOptimize(Scene::uniforms(editor, palette, editor.viewSize.get(), 1600, 1200));
         benchmark::DoNotOptimize(Scene::faceFlags(editor, false, bodies[0].id, mesh.faceCount()));
-        benchmark::DoNotOptimize(Scene::edgeSegments(bodies, editor, palette));
+        benchmark::DoNotOptimize(Scene::edgeSegments(bodies, editor, gearSpinTransforms(editor), palette));
         benchmark::DoNotOptimize(Scene::gridSegments(editor, palette));
         benchmark::DoNotOptimize(Scene::bedSegments(editor, palette));
     }

@@ -123,55 +123,58 @@ void startGearSpinTask(Editor& editor) {
     editor.spinTask = editor.host().loop.startTimer(spinFrame, [weak] { spinRound(weak); });
 }
 
-std::optional<std::array<float, 16>> gearSpinTransforms(const Editor& editor, const UUID& body) {
+GearSpinTransforms gearSpinTransforms(const Editor& editor) {
     const auto& spin = editor.gearSpin.get();
     const GearSystem* system = spin ? gearSystemStep(editor, spin->feature) : nullptr;
-    if (!system) return std::nullopt;
+    if (!system) return {};
     const GearLayout* layout = system->layout ? &*system->layout : nullptr;
     if (!layout) {
         const auto solved = editor.result->gearLayouts.find(spin->feature);
-        if (solved == editor.result->gearLayouts.end()) return std::nullopt;
+        if (solved == editor.result->gearLayouts.end()) return {};
         layout = &solved->second;
     }
     const auto plane = Quarvel::plane(editor, system->plane);
-    if (!plane) return std::nullopt;
-    std::optional<int> shaft;
-    for (size_t s = 0; s < layout->shafts.size() && !shaft; ++s)
-        if (GearSystem::partID(int(s), spin->feature) == body) shaft = int(s);
-    if (!shaft) return std::nullopt;
-    const std::vector<int> gears = layout->gearsOn(*shaft);
-    if (gears.empty()) return std::nullopt;
-    const auto motion = layout->motion()[size_t(gears.front())];
-    if (!motion) return std::nullopt;
-    const double k = system->input.turn == GearSystem::Turn::counter ? motion->sense : -motion->sense;
-    const double degrees = spin->rpm * degreesPerRPM * spinSeconds(editor, *spin) * motion->ratio * k;
+    if (!plane) return {};
+    const std::vector<std::optional<GearLayout::Motion>> motions = layout->motion();
+    const double inputSense = system->input.turn == GearSystem::Turn::counter ? 1 : -1;
+    const double inputDegrees = spin->rpm * degreesPerRPM * spinSeconds(editor, *spin);
+    const float nx = float(plane->normal.x), ny = float(plane->normal.y), nz = float(plane->normal.z);
 
-    // The turn about the plane's normal as a unit quaternion, moved onto the shaft's centre.
-    const float half = float(degrees * M_PI / 360), s = std::sin(half);
-    const float x = float(plane->normal.x) * s, y = float(plane->normal.y) * s, z = float(plane->normal.z) * s,
-                w = std::cos(half);
-    const std::array<float, 9> r{1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
-                                 2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
-                                 2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
-    const TolvaKernel::Vec3 c = plane->point(layout->shafts[size_t(*shaft)].position);
-    const float cx = float(c.x), cy = float(c.y), cz = float(c.z);
-    // Column j holds r[3j..3j+2]; the translation is c − R c.
-    return std::array<float, 16>{r[0],
-                                 r[1],
-                                 r[2],
-                                 0,
-                                 r[3],
-                                 r[4],
-                                 r[5],
-                                 0,
-                                 r[6],
-                                 r[7],
-                                 r[8],
-                                 0,
-                                 cx - (r[0] * cx + r[3] * cy + r[6] * cz),
-                                 cy - (r[1] * cx + r[4] * cy + r[7] * cz),
-                                 cz - (r[2] * cx + r[5] * cy + r[8] * cz),
-                                 1};
+    GearSpinTransforms out;
+    for (size_t shaft = 0; shaft < layout->shafts.size(); ++shaft) {
+        const std::vector<int> gears = layout->gearsOn(int(shaft));
+        if (gears.empty()) continue;
+        const auto& motion = motions[size_t(gears.front())];
+        if (!motion) continue;
+        const double degrees = inputDegrees * motion->ratio * motion->sense * inputSense;
+
+        // The turn about the plane's normal as a unit quaternion, moved onto the shaft's centre.
+        const float half = float(degrees * M_PI / 360), s = std::sin(half);
+        const float x = nx * s, y = ny * s, z = nz * s, w = std::cos(half);
+        const std::array<float, 9> r{1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
+                                     2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                                     2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+        const TolvaKernel::Vec3 c = plane->point(layout->shafts[shaft].position);
+        const float cx = float(c.x), cy = float(c.y), cz = float(c.z);
+        // Column j holds r[3j..3j+2]; the translation is c − R c.
+        out[GearSystem::partID(int(shaft), spin->feature)] = {r[0],
+                                                              r[1],
+                                                              r[2],
+                                                              0,
+                                                              r[3],
+                                                              r[4],
+                                                              r[5],
+                                                              0,
+                                                              r[6],
+                                                              r[7],
+                                                              r[8],
+                                                              0,
+                                                              cx - (r[0] * cx + r[3] * cy + r[6] * cz),
+                                                              cy - (r[1] * cx + r[4] * cy + r[7] * cz),
+                                                              cz - (r[2] * cx + r[5] * cy + r[8] * cz),
+                                                              1};
+    }
+    return out;
 }
 
 } // namespace Quarvel

@@ -4,6 +4,7 @@
 // sixty times a second and the renderer turns each body by its transform. One spin per editor;
 // it follows a feature id, so it outlives the command that started it.
 #include <array>
+#include <map>
 #include <optional>
 
 #include "core/foundation/UUID.h"
@@ -31,8 +32,10 @@ void setGearSpinTurns(Editor& editor, double fraction);
 void stopGearSpin(Editor& editor);
 /// Starts the redraw timer unless it runs; it ends itself with the editor, the spin or the step.
 void startGearSpinTask(Editor& editor);
-/// The model transform of a gear body of the spinning step, by columns; none for other bodies
-/// and for gears nothing drives.
-std::optional<std::array<float, 16>> gearSpinTransforms(const Editor& editor, const UUID& body);
+/// Model transforms by columns, by body id.
+using GearSpinTransforms = std::map<UUID, std::array<float, 16>>;
+/// The transforms of the spinning step's gear bodies at this moment, made once a frame; bodies of
+/// gears nothing drives, and every other body, have none.
+GearSpinTransforms gearSpinTransforms(const Editor& editor);
 
 } // namespace Quarvel

@@ -302,6 +302,8 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     const GLint colourAt = glGetUniformLocation(shaded_, "bodyColor");
     const std::vector<TolvaCore::BodyResult> bodies = editor.visibleBodies();
     const TolvaCore::Project& project = editor.projectWithDraft();
+    // The gears' turns change with the clock: taken once, the same for faces and edges.
+    const GearSpinTransforms spins = gearSpinTransforms(editor);
     syncBodyBuffers(bodies);
     glEnable(GL_POLYGON_OFFSET_FILL);
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -318,7 +320,7 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
         glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, b.flagBuffer);
         const Float4 colour = Scene::bodyColor(project, bodies[i].id);
         glUniform4fv(colourAt, 1, colour.data());
-        const std::array<float, 16> model = Scene::bodyModel(editor, bodies[i].id);
+        const std::array<float, 16> model = Scene::bodyModel(spins, bodies[i].id);
         glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
         glBufferSubData(GL_UNIFORM_BUFFER, offsetof(SceneUniforms, model), sizeof model, model.data());
         glBindVertexArray(b.array);
@@ -332,7 +334,7 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    std::vector<LineSegment> lines = Scene::edgeSegments(bodies, editor, palette);
+    std::vector<LineSegment> lines = Scene::edgeSegments(bodies, editor, spins, palette);
     if (showsGrid) {
         const std::vector<LineSegment> grid = Scene::gridSegments(editor, palette);
         lines.insert(lines.end(), grid.begin(), grid.end());

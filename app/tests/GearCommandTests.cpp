@@ -102,7 +102,9 @@ TEST(GearCommand, SizeChangesKeepAHandEditedLayoutAndTrainChangesDropIt) {
         const GearLayout edited = *d.record().layout;
         changeGearSystem(*d.editor, c.keepLayout, c.change);
         EXPECT_EQ(d.record().layout.has_value(), c.kept) << c.what;
-        if (c.kept) EXPECT_EQ(*d.record().layout, GearTrain::respaced(edited, d.record())) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(*d.record().layout, GearTrain::respaced(edited, d.record())) << c.what;
+        }
     }
 }
 

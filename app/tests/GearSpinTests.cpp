@@ -95,6 +95,13 @@ TEST(GearSpin, TheRunningSpinRedrawsEveryFrameAndAPausedOneDoesNot) {
     EXPECT_EQ(s.h.loop.timerCount(), 1u);
 }
 
+// The spin's transform of one body this frame, none when it has none.
+std::optional<std::array<float, 16>> turnOf(const Editor& editor, const UUID& body) {
+    const GearSpinTransforms spins = gearSpinTransforms(editor);
+    const auto found = spins.find(body);
+    return found == spins.end() ? std::nullopt : std::optional(found->second);
+}
+
 // Turns (1, 0) about the z axis through the shaft by the matrix, by columns.
 double turnedDegrees(const std::array<float, 16>& m, Vec2 centre) {
     const Vec3 p{centre.x + 1, centre.y, 0};
@@ -118,14 +125,14 @@ TEST(GearSpin, TheInputGearTurnsSixtyDegreesASecondAtTenRPMTheWayItIsSet) {
         ASSERT_EQ(layout.motion()[size_t(gear)]->ratio, 1);
         toggleGearSpin(*s.editor);
         s.h.loop.advance(1s);
-        const auto m = gearSpinTransforms(*s.editor, GearSystem::partID(shaft, s.draft()));
+        const auto m = turnOf(*s.editor, GearSystem::partID(shaft, s.draft()));
         ASSERT_TRUE(m);
         EXPECT_NEAR(turnedDegrees(*m, layout.shafts[size_t(shaft)].position), degrees, 1e-3);
         // The shaft's centre stays.
         EXPECT_NEAR((*m)[12] + (*m)[0] * 7 + (*m)[4] * -3, 7, 1e-4);
         EXPECT_NEAR((*m)[13] + (*m)[1] * 7 + (*m)[5] * -3, -3, 1e-4);
-        EXPECT_FALSE(gearSpinTransforms(*s.editor, s.draft()));
-        EXPECT_FALSE(gearSpinTransforms(*s.editor, UUID::random()));
+        EXPECT_FALSE(turnOf(*s.editor, s.draft()));
+        EXPECT_FALSE(turnOf(*s.editor, UUID::random()));
     }
 }
 
@@ -133,16 +140,18 @@ TEST(GearSpin, TheSceneTurnsTheSpinningBodiesAndTheirEdgesOnly) {
     SpinningGears s;
     const std::vector<BodyResult> bodies = s.editor->visibleBodies();
     const Palette palette = Palette::make(false);
-    const std::vector<LineSegment> still = Scene::edgeSegments(bodies, *s.editor, palette);
+    const std::vector<LineSegment> still =
+        Scene::edgeSegments(bodies, *s.editor, gearSpinTransforms(*s.editor), palette);
     toggleGearSpin(*s.editor);
     s.h.loop.advance(1s);
-    const std::vector<LineSegment> turned = Scene::edgeSegments(bodies, *s.editor, palette);
+    const std::vector<LineSegment> turned =
+        Scene::edgeSegments(bodies, *s.editor, gearSpinTransforms(*s.editor), palette);
     ASSERT_EQ(still.size(), turned.size());
     size_t at = 0;
     int moved = 0;
     for (const BodyResult& body : bodies) {
-        const auto m = gearSpinTransforms(*s.editor, body.id);
-        EXPECT_EQ(Scene::bodyModel(*s.editor, body.id),
+        const auto m = turnOf(*s.editor, body.id);
+        EXPECT_EQ(Scene::bodyModel(gearSpinTransforms(*s.editor), body.id),
                   m.value_or(std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
         for (int e = 0; e < body.mesh->edgeCount(); ++e)
             for (size_t i = 1; i < body.mesh->edgePolyline(e).size(); ++i, ++at) {

@@ -97,7 +97,7 @@ TEST(Scene, EdgesShowSelectionOverHover) {
         s.insert(Pick::edge(box.id, 1));
     });
     editor->hover = Pick::edge(box.id, 2);
-    const std::vector<LineSegment> lines = Scene::edgeSegments({box}, *editor, light);
+    const std::vector<LineSegment> lines = Scene::edgeSegments({box}, *editor, {}, light);
     ASSERT_EQ(lines.size(), size_t(box.mesh->edgeCount())); // box edges are single straight pieces
     const std::vector<std::pair<float, Float4>> expected{
         {3.5f, light.accent}, {3.5f, light.accent}, {3.0f, light.hover}, {1.25f, light.edge}};
@@ -107,7 +107,7 @@ TEST(Scene, EdgesShowSelectionOverHover) {
         EXPECT_EQ(lines[e].color, expected[e].second) << e;
     }
     editor->hover = Pick::edge(box.id, 0);
-    EXPECT_EQ(Scene::edgeSegments({box}, *editor, light)[0].color, light.accent);
+    EXPECT_EQ(Scene::edgeSegments({box}, *editor, {}, light)[0].color, light.accent);
 }
 
 TEST(Scene, GridStepSizeAndCap) {

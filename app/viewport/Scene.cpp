@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/editor/PickGeometry.h"
-#include "app/features/GearSpin.h"
 #include "app/viewport/SceneInternal.h"
 #include "core/print/PrinterProfile.h"
 
@@ -114,20 +113,21 @@ Float4 bodyColor(const TolvaCore::Project& project, const UUID& body) {
     return point(it->second.color, 1);
 }
 
-std::array<float, 16> bodyModel(const Editor& editor, const UUID& body) {
-    if (const auto spin = gearSpinTransforms(editor, body)) return *spin;
-    return toFloats(Mat4{});
+std::array<float, 16> bodyModel(const GearSpinTransforms& spins, const UUID& body) {
+    const auto found = spins.find(body);
+    return found != spins.end() ? found->second : toFloats(Mat4{});
 }
 
 std::vector<LineSegment> edgeSegments(const std::vector<TolvaCore::BodyResult>& bodies, const Editor& editor,
-                                      const Palette& palette) {
+                                      const GearSpinTransforms& spins, const Palette& palette) {
     std::vector<LineSegment> out;
     const Selection& selection = editor.selection.get();
     const std::optional<Pick>& hover = editor.hover.get();
     for (const TolvaCore::BodyResult& body : bodies) {
         if (!body.mesh) continue;
         const Mesh& mesh = *body.mesh;
-        const auto model = gearSpinTransforms(editor, body.id);
+        const auto found = spins.find(body.id);
+        const std::array<float, 16>* model = found != spins.end() ? &found->second : nullptr;
         for (int e = 0; e < mesh.edgeCount(); ++e) {
             const Pick pick = Pick::edge(body.id, e);
             const bool selected = selection.contains(pick), hovered = hover == pick;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/editor/Editor.h"
+#include "app/features/GearSpin.h"
 #include "app/viewport/SceneRecords.h"
 #include "core/sketch/SketchEntity.h"
 
@@ -37,13 +38,14 @@ DepthOffset depthOffset(size_t index, size_t count);
 /// The body's colour from the project's body table, opaque; a neutral grey without an entry.
 Float4 bodyColor(const TolvaCore::Project& project, const UUID& body);
 
-/// The body's model transform by columns: the turn of a spinning gear, else the identity.
-std::array<float, 16> bodyModel(const Editor& editor, const UUID& body);
+/// The body's model transform by columns: its turn among the frame's spinning gears, else the
+/// identity.
+std::array<float, 16> bodyModel(const GearSpinTransforms& spins, const UUID& body);
 
-/// The edges of the bodies, turned as their bodies are: selected ones wide in the accent colour, the hovered one in the hover
-/// colour, the rest thin.
+/// The edges of the bodies, turned as their bodies are among the frame's spinning gears: selected
+/// ones wide in the accent colour, the hovered one in the hover colour, the rest thin.
 std::vector<LineSegment> edgeSegments(const std::vector<TolvaCore::BodyResult>& bodies, const Editor& editor,
-                                      const Palette& palette);
+                                      const GearSpinTransforms& spins, const Palette& palette);
 
 /// The grid in the sketch plane (or the ground plane) around the camera target, every fifth line
 /// stronger, and the three world axes; nothing when the grid would need more than 399 lines a side.
