@@ -2,6 +2,7 @@
 // winding number is positive, so overlapping parts count once and voids stay voids.
 #include "kernel/geo/GeoBooleanInternal.h"
 #include "kernel/geo/GeoOwned.h"
+#include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Shells.h"
 #include "kernel/tests/support/MeshFixtures.h"
@@ -143,6 +144,50 @@ TEST(OverlappingShells, ShellPassingThroughItselfCountsItsCrossingsOnceInEveryOp
         EXPECT_NEAR(meshVolume(taggedOf(*out)), meshVolume(booleanMeshes(solid, cube, BooleanKind::add)),
                     1e-9 * c.volume)
             << c.name;
+    }
+}
+
+// A mesh passing through itself means the solid of its positive winding also where no face of
+// the other operand reaches the crossing: a box apart from it, a box around it, a box holding the
+// crossing whole, a box at a corner of it, and a moved copy of itself passing through itself too.
+// On the solids meant, vol(A ∪ B) + vol(A ∩ B) = vol(A) + vol(B), and A − B and B − A are what
+// the union holds beyond the other; the crossing counted twice breaks them.
+TEST(OverlappingShells, CrossingNoFaceReachesCountsOnce) {
+    for (const SelfCrossingMesh& c : selfCrossingMeshes()) {
+        const Box around = boxOf(c.mesh);
+        const Vec3 lo = around.lo, hi = around.hi, one{1, 1, 1};
+        // The crossing's side of a plane across the mesh beside it.
+        const double beside = c.crossing.x + 0.4 * (hi.x - c.crossing.x);
+        TaggedMesh copy = transformed(c.mesh, Mat3::identity(), {0.2, 0.1, 0.05});
+        copy.origin.assign(copy.tris.size(), 1);
+        const struct {
+            const char* name;
+            TaggedMesh mesh;
+            double volume;
+        } partners[] = {
+            {"apart", box(hi + one, hi + one * 2, 1), 1},
+            {"around", box(lo - one, hi + one, 1), meshVolume(box(lo - one, hi + one))},
+            {"holding the crossing", box(lo - one, {beside, hi.y + 1, hi.z + 1}, 1),
+             meshVolume(box(lo - one, {beside, hi.y + 1, hi.z + 1}))},
+            {"at a corner", box(lo - one * 0.1, lo + one * 0.4, 1), 0.125},
+            {"moved copy", copy, c.volume},
+        };
+        for (const auto& partner : partners) {
+            double volumes[4];
+            for (int k = 0; k < 4; ++k) {
+                const bool meshFirst = k < 3;
+                const Outcome r = meshFirst ? boolean(c.mesh, partner.mesh, k) : boolean(partner.mesh, c.mesh, 1);
+                EXPECT_EQ(problem(r.mesh), "") << c.name << ", " << partner.name << " " << k;
+                EXPECT_EQ(r.rank, ResultRank::sound) << c.name << ", " << partner.name << " " << k;
+                volumes[k] = meshVolume(r.mesh);
+                EXPECT_GE(volumes[k], -1e-9) << c.name << ", " << partner.name << " " << k << ": turned inside out";
+            }
+            const double joined = volumes[0], cutByPartner = volumes[1], common = volumes[2], partnerCut = volumes[3];
+            const double tol = 1e-9 * (c.volume + partner.volume);
+            EXPECT_NEAR(joined + common, c.volume + partner.volume, tol) << c.name << ", " << partner.name;
+            EXPECT_NEAR(cutByPartner, joined - partner.volume, tol) << c.name << ", " << partner.name;
+            EXPECT_NEAR(partnerCut, joined - c.volume, tol) << c.name << ", " << partner.name;
+        }
     }
 }
 

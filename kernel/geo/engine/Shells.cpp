@@ -3,21 +3,92 @@
 #include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/geo/GeoInternal.h"
 #include "kernel/geo/engine/Bvh.h"
+#include "kernel/geo/engine/CleanupInternal.h"
 #include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Predicates.h"
 
 #include <algorithm>
-#include <atomic>
+#include <bit>
+#include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <span>
+#include <unordered_set>
 
 namespace TolvaKernel::geo {
 namespace {
 
-// Triangles per range of the search for a shell passing through itself handed to a thread.
-constexpr size_t crossingSearchRange = 16384;
+// Meshes remembered as not passing through themselves; the oldest is forgotten first.
+constexpr size_t rememberedMeshes = 4096;
+// Words per range of a fingerprint handed to a thread.
+constexpr size_t fingerprintRange = 1 << 16;
+
+// Mixes a word into a running hash (the finaliser of splitmix64 over the sum).
+uint64_t mixed(uint64_t h, uint64_t word) {
+    uint64_t z = h + word + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// A hash of the bytes, read as 8-byte words (the last one filled with zeros) in four lanes, which
+// a processor multiplies side by side: a fingerprint costs little beside the copy of the mesh
+// that every call makes.
+uint64_t hashed(std::span<const std::byte> bytes) {
+    constexpr uint64_t odd = 0x9fb21c651e98df25ull;
+    const size_t words = (bytes.size() + 7) / 8;
+    std::vector<uint64_t> part((words + fingerprintRange - 1) / fingerprintRange);
+    parallelChunks(words, fingerprintRange, [&](size_t begin, size_t end) {
+        std::array<uint64_t, 4> lane{begin, begin + 1, begin + 2, begin + 3};
+        for (size_t i = begin; i < end; ++i) {
+            uint64_t w = 0;
+            std::memcpy(&w, bytes.data() + 8 * i, std::min<size_t>(8, bytes.size() - 8 * i));
+            uint64_t& h = lane[i & 3];
+            h = std::rotl((h ^ w) * odd, 29);
+        }
+        part[begin / fingerprintRange] = mixed(mixed(mixed(lane[0], lane[1]), lane[2]), lane[3]);
+    });
+    uint64_t h = bytes.size();
+    for (uint64_t x : part) h = mixed(h, x);
+    return h;
+}
+
+// A hash of the mesh's points (their bits) and triangles, in their order: the engine hands a
+// result out as it holds it, so a body cut again comes back with the same fingerprint.
+uint64_t fingerprint(const TaggedMesh& m) {
+    return mixed(hashed(std::as_bytes(std::span(m.points))), hashed(std::as_bytes(std::span(m.tris))));
+}
+
+// Fingerprints of meshes known not to pass through themselves: meshes searched, and results
+// handed out sound from such meshes. Searching a mesh costs far more than a small cut into it;
+// remembered, a body cut again and again is searched once, when it first reaches the engine.
+class Uncrossed {
+public:
+    bool known(uint64_t f) const {
+        const std::lock_guard hold(lock);
+        return set.contains(f);
+    }
+    void add(uint64_t f) {
+        const std::lock_guard hold(lock);
+        if (!set.insert(f).second) return;
+        order.push_back(f);
+        if (order.size() > rememberedMeshes) set.erase(order.front()), order.pop_front();
+    }
+
+private:
+    mutable std::mutex lock;
+    std::unordered_set<uint64_t> set;
+    std::deque<uint64_t> order;
+};
+
+Uncrossed& uncrossed() {
+    static Uncrossed known;
+    return known;
+}
 
 struct Shell {
     std::vector<uint32_t> tris;
@@ -84,9 +155,9 @@ std::optional<int> windingAbout(const TaggedMesh& m, const Shell& shell, const S
 }
 
 // Whether segment pq passes through the inside of triangle abc, each sign decided exactly: a
-// segment that only touches it (a sign of 0) does not.
-bool piercesTriangle(const Vec3& p, const Vec3& q, const Vec3& a, const Vec3& b, const Vec3& c) {
-    const int sp = det3(a, b, a, c, a, p), sq = det3(a, b, a, c, a, q);
+// segment that only touches it (a sign of 0) does not. `sp` and `sq` are the signs of p and q
+// against the triangle's plane.
+bool piercesTriangle(const Vec3& p, const Vec3& q, int sp, int sq, const Vec3& a, const Vec3& b, const Vec3& c) {
     if (sp == 0 || sq == 0 || sp == sq) return false;
     const int s = det3(p, q, p, a, p, b);
     return s != 0 && det3(p, q, p, b, p, c) == s && det3(p, q, p, c, p, a) == s;
@@ -96,33 +167,37 @@ bool piercesTriangle(const Vec3& p, const Vec3& q, const Vec3& a, const Vec3& b,
 // edge through the other's inside. Triangles that only touch, or that cross beside a point they
 // share, are not found.
 bool crossesItself(const TaggedMesh& m, const Shell& shell, const Cancellation* cancel) {
-    LargeVector<Box> boxes(shell.tris.size());
-    for (size_t i = 0; i < shell.tris.size(); ++i)
-        for (uint32_t v : m.tris[shell.tris[i]]) boxes[i].add(m.points[v]);
-    const Bvh bvh(boxes);
-    std::atomic<bool> found = false;
-    auto pierce = [&](const std::array<uint32_t, 3>& edges, const std::array<uint32_t, 3>& tri) {
+    checkCancelled(cancel);
+    std::vector<bool> in(m.tris.size());
+    for (uint32_t t : shell.tris) in[t] = true;
+    // The tree searched against itself meets each pair of boxes once, from pairs of subtrees
+    // handed to the threads: a query per triangle met each pair from both ends.
+    const NearTree tree(m, 0, [&](uint32_t t) { return in[t]; });
+    // The signs of the corners of `of` against the plane of `tri`; none where they all lie on one
+    // side of it, so that neither triangle reaches through the other (most pairs a box meets).
+    auto sides = [&](const std::array<uint32_t, 3>& of, const std::array<uint32_t, 3>& tri) {
+        const Vec3 &a = m.points[tri[0]], &b = m.points[tri[1]], &c = m.points[tri[2]];
+        std::array<int, 3> s;
+        for (int k = 0; k < 3; ++k) s[k] = det3(a, b, a, c, a, m.points[of[k]]);
+        return s[0] != 0 && s[0] == s[1] && s[1] == s[2] ? std::nullopt : std::optional(s);
+    };
+    auto pierce = [&](const std::array<uint32_t, 3>& edges, const std::array<int, 3>& s,
+                      const std::array<uint32_t, 3>& tri) {
         const Vec3 &a = m.points[tri[0]], &b = m.points[tri[1]], &c = m.points[tri[2]];
         for (int k = 0; k < 3; ++k)
-            if (piercesTriangle(m.points[edges[k]], m.points[edges[(k + 1) % 3]], a, b, c)) return true;
+            if (piercesTriangle(m.points[edges[k]], m.points[edges[(k + 1) % 3]], s[k], s[(k + 1) % 3], a, b, c))
+                return true;
         return false;
     };
-    parallelChunks(
-        shell.tris.size(), crossingSearchRange,
-        [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end && !found.load(std::memory_order_relaxed); ++i) {
-                const auto& t = m.tris[shell.tris[i]];
-                bvh.query(boxes[i], [&](uint32_t j) {
-                    const auto& u = m.tris[shell.tris[j]];
-                    if (j <= i || std::any_of(t.begin(), t.end(),
-                                              [&](uint32_t v) { return v == u[0] || v == u[1] || v == u[2]; }))
-                        return;
-                    if (pierce(t, u) || pierce(u, t)) found = true;
-                });
-            }
-        },
-        cancel);
-    return found;
+    return anyPairBetween(tree, tree, [&](uint32_t i, uint32_t j) {
+        const auto &t = m.tris[i], &u = m.tris[j];
+        if (std::any_of(t.begin(), t.end(), [&](uint32_t v) { return v == u[0] || v == u[1] || v == u[2]; }))
+            return false;
+        const std::optional<std::array<int, 3>> st = sides(t, u);
+        if (!st) return false;
+        const std::optional<std::array<int, 3>> su = sides(u, t);
+        return su && (pierce(t, *st, u) || pierce(u, *su, t));
+    });
 }
 
 // The triangles of the given shells as one mesh of their own, tags kept.
@@ -169,31 +244,46 @@ Searched searched(const TaggedMesh& mesh, const Cancellation* cancel) {
     return s;
 }
 
-// The operation run on the meshes; where a run met a place wound twice or more, or less than once,
-// or the operation failed, the meshes are searched for shells passing through themselves and the
-// operation runs again on the solids of their positive winding. A mesh left passing through itself
-// ranks the result flawed. `first` is the operation tried first: none where it stopped at such a
-// place, to be run whole where no mesh changes.
+// The operation run on the meshes. A mesh new to the engine is searched first for shells passing
+// through themselves: a crossing that no face of the other meshes reaches would otherwise go into
+// the result as the mesh had it, wound twice. Where a mesh passes through itself, the operation
+// runs on the solids of their positive winding; a mesh left passing through itself ranks the
+// result flawed. `first` is the operation tried where none does: none where it stopped at a place
+// wound twice or more, or less than once, to be run whole where no mesh changes.
 template <class First, class Operation>
 TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes, First&& first, Operation&& operation,
                                    const Cancellation* cancel) {
+    std::vector<std::optional<Searched>> found(meshes.size());
+    bool crossing = false;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const uint64_t f = fingerprint(*meshes[i]);
+        if (uncrossed().known(f)) {
+            found[i].emplace();
+            continue;
+        }
+        found[i] = searched(*meshes[i], cancel);
+        if (found[i]->crosses)
+            crossing = true;
+        else
+            uncrossed().add(f);
+    }
     std::exception_ptr failure;
     std::optional<TaggedMesh> result;
-    bool stopped = false;
-    try {
-        result = first(meshes);
-        stopped = !result;
-    } catch (const GeoFailure&) {
-        failure = std::current_exception();
+    bool stopped = crossing; // the first operation is not tried where a mesh passes through itself
+    if (!crossing) {
+        try {
+            result = first(meshes);
+            stopped = !result;
+        } catch (const GeoFailure&) {
+            failure = std::current_exception();
+        }
+        if (result && !result->woundTwice) return std::move(*result);
     }
-    if (result && !result->woundTwice) return std::move(*result);
-    std::vector<Searched> found;
     std::vector<const TaggedMesh*> solids;
     ResultRank worst = ResultRank::sound;
     bool changed = false;
-    for (const TaggedMesh* m : meshes) {
-        found.push_back(searched(*m, cancel));
-        const Searched& f = found.back();
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const Searched& f = *found[i];
         changed = changed || f.solid;
         if (f.crosses) worst = std::max(worst, f.solid ? f.solid->rank : ResultRank::flawed);
     }
@@ -203,19 +293,31 @@ TaggedMesh searchedWhereWoundTwice(const std::vector<const TaggedMesh*>& meshes,
         result->rank = std::max(result->rank, worst);
         return std::move(*result);
     }
-    for (size_t i = 0; i < meshes.size(); ++i) solids.push_back(found[i].solid ? &*found[i].solid : meshes[i]);
+    for (size_t i = 0; i < meshes.size(); ++i) solids.push_back(found[i]->solid ? &*found[i]->solid : meshes[i]);
     TaggedMesh r = operation(solids);
     r.rank = std::max(r.rank, worst);
+    return r;
+}
+
+// The result, remembered as not passing through itself where it and every operand are sound.
+TaggedMesh remembered(TaggedMesh r, const std::vector<const TaggedMesh*>& meshes) {
+    if (r.rank == ResultRank::sound &&
+        std::all_of(meshes.begin(), meshes.end(), [](const TaggedMesh* m) { return m->rank == ResultRank::sound; }))
+        uncrossed().add(fingerprint(r));
     return r;
 }
 
 } // namespace
 
 TaggedMesh booleanOfSolids(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind, const Cancellation* cancel) {
-    return searchedWhereWoundTwice(
-        {&a, &b},
-        [&](const std::vector<const TaggedMesh*>& m) { return booleanUnlessWoundTwice(*m[0], *m[1], kind, cancel); },
-        [&](const std::vector<const TaggedMesh*>& m) { return booleanMeshes(*m[0], *m[1], kind, cancel); }, cancel);
+    return remembered(
+        searchedWhereWoundTwice(
+            {&a, &b},
+            [&](const std::vector<const TaggedMesh*>& m) {
+                return booleanUnlessWoundTwice(*m[0], *m[1], kind, cancel);
+            },
+            [&](const std::vector<const TaggedMesh*>& m) { return booleanMeshes(*m[0], *m[1], kind, cancel); }, cancel),
+        {&a, &b});
 }
 
 TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* cancel) {
@@ -227,9 +329,11 @@ TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* can
         for (const TaggedMesh* x : m) copies.push_back(*x);
         return unionMeshes(std::move(copies), cancel);
     };
-    return searchedWhereWoundTwice(
-        all, [&](const std::vector<const TaggedMesh*>& m) { return std::optional<TaggedMesh>(unionOf(m)); }, unionOf,
-        cancel);
+    return remembered(
+        searchedWhereWoundTwice(
+            all, [&](const std::vector<const TaggedMesh*>& m) { return std::optional<TaggedMesh>(unionOf(m)); },
+            unionOf, cancel),
+        all);
 }
 
 TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel) {

@@ -16,13 +16,14 @@ namespace TolvaKernel::geo {
 TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel = nullptr);
 
 /// The boolean of two closed, oriented meshes whose shells do not overlap, where a shell may pass
-/// through itself. Where a run meets a place that the operand staying where it is winds twice or
-/// more, or less than once (the other operand's faces reach where it passes through itself), or
-/// the boolean fails, both operands are searched for a shell passing through itself; such an
-/// operand is made into the solid of its positive winding (its union with itself) and the
-/// boolean runs again. An operand that this union cannot make sound stays as it was, and the
-/// result ranks flawed. Where no face of the other operand reaches such a place, nothing is
-/// searched: the crossings go into the result as the operand had them.
+/// through itself. An operand new to the engine is searched for a shell passing through itself
+/// before the boolean; one it handed out sound before, or searched before, is not (the last few
+/// thousand are remembered by a hash of their points and triangles). Where a run meets a place
+/// that the operand staying where it is winds twice or more, or less than once, or the boolean
+/// fails, the operands not searched yet are searched too. An operand passing through itself is
+/// made into the solid of its positive winding (its union with itself) and the boolean runs on
+/// that. An operand that this union cannot make sound stays as it was, and the result ranks
+/// flawed.
 TaggedMesh booleanOfSolids(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
                            const Cancellation* cancel = nullptr);
 

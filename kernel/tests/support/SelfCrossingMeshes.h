@@ -77,7 +77,7 @@ struct SelfCrossingMesh {
 
 /// Tubes passing through themselves at one place and at two, where the parts of the tube cross
 /// at different heights (no faces of the mesh lie in one plane), and the dented can; each as
-/// built, turned about a generic axis, and beside a copy of itself.
+/// built, turned about a generic axis, turned over (half a turn), and beside a copy of itself.
 inline std::vector<SelfCrossingMesh> selfCrossingMeshes() {
     // Where two level parts of a tube cross at right angles, centred on both, they share a square
     // of 0.6 by 0.6, as high as their heights overlap: 1 less the 0.3 between them.
@@ -92,11 +92,13 @@ inline std::vector<SelfCrossingMesh> selfCrossingMeshes() {
         {"pretzel", pretzel, meshVolume(pretzel) - 2 * crossingVolume, {6, 2, 0.35}},
         {"dented can", dentedCan(sides), 2 * polygon * (1 - 0.3 * 0.3), {0.3, 0, -1}}};
     std::vector<SelfCrossingMesh> all;
-    const Mat3 turn = rotation({0.31, -0.72, 0.62}, 0.83);
+    const Mat3 turn = rotation({0.31, -0.72, 0.62}, 0.83), over = rotation({1, 1, 0}, std::numbers::pi);
     for (const SelfCrossingMesh& c : built) {
         all.push_back(c);
         const Vec3 offset{0.25, -1.5, 3};
         all.push_back({c.name + " turned", transformed(c.mesh, turn, offset), c.volume, turn * c.crossing + offset});
+        all.push_back(
+            {c.name + " turned over", transformed(c.mesh, over, offset), c.volume, over * c.crossing + offset});
         TaggedMesh twice = c.mesh;
         twice.append(transformed(c.mesh, Mat3::identity(), {20, 0, 0}));
         all.push_back({c.name + " twice", std::move(twice), 2 * c.volume, c.crossing});
