@@ -39,12 +39,13 @@ std::optional<std::vector<PanelRow>> fieldViewRows(Editor& editor, const Command
         if (const auto* map = draftAs<MapImport>(command)) return mapFields(editor, command, *map);
         return std::vector<PanelRow>{};
     case Kind::split:
-        // A plane split's rows are not part of this build yet.
         if (const auto* split = draftAs<Split>(command)) {
             if (split->mode == Split::Mode::bed) return bedSplitFields(editor, command, *split);
             if (split->mode != Split::Mode::plane) return splitFields(editor, command, *split);
+            // The panel lays out a plane split's own rows and asks here for its connectors.
+            return connectorFields(editor, editor.project.get(), split->connector);
         }
-        return std::nullopt;
+        return std::vector<PanelRow>{};
     default: return std::nullopt;
     }
 }

@@ -8,6 +8,7 @@
 #include "app/features/SplitCommand.h"
 #include "app/fieldviews/BedSplitFields.h"
 #include "app/fieldviews/FieldViews.h"
+#include "app/panels/PanelModel.h"
 #include "app/tests/CommandPickFixtures.h"
 #include "app/tests/FieldViewFixtures.h"
 #include "core/print/PrinterProfile.h"
@@ -145,6 +146,18 @@ TEST(BedSplitFields, ShowApartOnlyRegeneratesAndTheLayoutGivesTheCaption) {
     const auto rows = s.rows();
     EXPECT_EQ(rowOf<ValueRow>(rows, "value:Pieces along X").value, 2);
     EXPECT_EQ(rowOf<NoteRow>(rows, "note:pieces").text, "2 pieces, each up to 12 × 20 × 20 mm, 2 pins.");
+}
+
+TEST(BedSplitFields, APlaneSplitWithoutATwistLockTakesItsConnectorsHere) {
+    BoxView view;
+    view.open(commandOf(Kind::split, Split::make(view.box, PlaneRef::standard(StandardPlane::xy))));
+    Editor& editor = *view.editor;
+    const auto rows = [&] { return PanelModel::make(editor, view.harness.layer, fieldViewRows)->rows; };
+    EXPECT_FALSE(hasRow(rows(), "note:later"));
+    rowOf<PickerRow>(rows(), "picker:Connectors").choose(2);
+    EXPECT_EQ(draftRecord<Split>(view.editor).connector->kind, CKind::magnet);
+    EXPECT_EQ(draftRecord<Split>(view.editor).mode, Split::Mode::plane);
+    EXPECT_TRUE(hasRow(rows(), "value:Thickness"));
 }
 
 TEST(BodiesOverBed, HiddenBodiesAndABodyExactlyAsWideAsTheBedAreLeftOut) {
