@@ -49,14 +49,13 @@ void moveInput(Editor& editor, const std::function<void(Vec2&)>& move) {
     });
 }
 
-// The gears of a shaft from the lowest layer up.
+} // namespace
+
 std::vector<int> gearsByLayer(const GearLayout& layout, int shaft) {
     std::vector<int> gears = layout.gearsOn(shaft);
     std::ranges::stable_sort(gears, {}, [&](int g) { return layout.gears[size_t(g)].layer; });
     return gears;
 }
-
-} // namespace
 
 std::optional<GearSystem> draftGearSystem(const Editor& editor) {
     if (const GearSystem* system = draftRecordOf(editor)) return *system;

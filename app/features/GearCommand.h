@@ -56,6 +56,8 @@ std::vector<std::string> gearProblems(const Editor& editor);
 /// The direction from the shaft's driver to the shaft, degrees in −180…180; none for a shaft
 /// nothing drives.
 std::optional<double> gearInputAngle(const Editor& editor, int shaft);
+/// The gears of a shaft from the lowest layer up.
+std::vector<int> gearsByLayer(const TolvaCore::GearLayout& layout, int shaft);
 /// The teeth of the selected shaft's two lowest gears, hung below each gear on its layer's top.
 std::vector<CanvasField> gearCanvasFields(const Editor& editor);
 

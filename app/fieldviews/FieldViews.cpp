@@ -4,6 +4,7 @@
 #include "app/fieldviews/BedSplitFields.h"
 #include "app/fieldviews/FlowLinesFields.h"
 #include "app/fieldviews/FunctionFields.h"
+#include "app/fieldviews/GearSystemFields.h"
 #include "app/fieldviews/MapFields.h"
 #include "app/fieldviews/MeasureResults.h"
 #include "app/fieldviews/PrimitiveFields.h"
@@ -45,6 +46,9 @@ std::optional<std::vector<PanelRow>> fieldViewRows(Editor& editor, const Command
             // The panel lays out a plane split's own rows and asks here for its connectors.
             return connectorFields(editor, editor.project.get(), split->connector);
         }
+        return std::vector<PanelRow>{};
+    case Kind::gearSystem:
+        if (const auto* gears = draftAs<GearSystem>(command)) return gearSystemFields(editor, command, *gears);
         return std::vector<PanelRow>{};
     default: return std::nullopt;
     }

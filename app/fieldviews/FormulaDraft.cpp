@@ -4,19 +4,16 @@
 
 namespace Quarvel {
 
-namespace {
-
-// The failure's sentence, or none when the text reads. An empty text never reads.
-std::optional<std::string> failure(const std::string& text, const std::vector<std::string>& variables) {
-    try {
-        (void)TolvaCore::Formula::parse(text, variables);
-        return std::nullopt;
-    } catch (const TolvaCore::Formula::Failure& f) {
-        return f.message();
-    }
+TextReader formulaReader(std::vector<std::string> variables) {
+    return [variables = std::move(variables)](const std::string& text) -> TextReading {
+        try {
+            (void)TolvaCore::Formula::parse(text, variables);
+            return {text, ""};
+        } catch (const TolvaCore::Formula::Failure& f) {
+            return {std::nullopt, f.message()};
+        }
+    };
 }
-
-} // namespace
 
 void FormulaDraft::show(const std::string& text) {
     stored_ = text;
@@ -25,20 +22,20 @@ void FormulaDraft::show(const std::string& text) {
     draft_ = text;
 }
 
-std::optional<std::string> FormulaDraft::returnPressed(const std::vector<std::string>& variables) const {
-    if (failure(draft_, variables)) return std::nullopt;
-    return draft_;
-}
+std::optional<std::string> FormulaDraft::returnPressed(const TextReader& read) const { return read(draft_).value; }
 
-std::optional<std::string> FormulaDraft::focusOut(const std::vector<std::string>& variables) {
+std::optional<std::string> FormulaDraft::focusOut(const TextReader& read) {
     focused_ = false;
-    if (draft_ == stored_) return std::nullopt;
-    return returnPressed(variables);
+    auto reading = read(draft_).value;
+    if (reading == read(stored_).value) return std::nullopt;
+    return reading;
 }
 
-std::optional<std::string> FormulaDraft::message(const std::vector<std::string>& variables) const {
+std::optional<std::string> FormulaDraft::message(const TextReader& read) const {
     if (draft_.empty()) return std::nullopt;
-    return failure(draft_, variables);
+    TextReading reading = read(draft_);
+    if (reading.value) return std::nullopt;
+    return std::move(reading.failure);
 }
 
 } // namespace Quarvel

@@ -67,6 +67,7 @@ PanelRow toggle(ToggleRow row) { return {"toggle:" + row.title, std::move(row)};
 PanelRow button(ButtonRow row) { return {"button:" + row.title, std::move(row)}; }
 PanelRow note(const std::string& name, NoteRow row) { return {"note:" + name, std::move(row)}; }
 PanelRow formula(FormulaRow row) { return {"formula:" + row.title, std::move(row)}; }
+PanelRow entry(EntryRow row) { return {"entry:" + row.title, std::move(row)}; }
 PanelRow range(const std::string& name, RangeRow row) { return {"range:" + name, std::move(row)}; }
 PanelRow slider(SliderRow row) { return {"slider:" + row.title, std::move(row)}; }
 PanelRow result(ResultRow row) { return {"result:" + row.title, std::move(row)}; }

@@ -83,7 +83,8 @@ struct ButtonRow {
 /// A sentence under the rows: an explanation, a warning in orange, a failure in red, or a heading
 /// over the rows that follow.
 struct NoteRow {
-    enum class Style { caption, warning, failure, heading };
+    /// An accent note asks for the next click in the view.
+    enum class Style { caption, warning, failure, heading, accent };
     std::string text;
     Style style = Style::caption;
     /// A named symbol drawn before the text, or empty.
@@ -96,6 +97,26 @@ struct FormulaRow {
     std::string title;
     std::string text;
     std::vector<std::string> variables;
+    std::function<void(std::string)> set;
+};
+
+/// How a typed text reads: the text to hand on, in the form it is stored in, or the sentence
+/// saying why it does not read.
+struct TextReading {
+    std::optional<std::string> value;
+    std::string failure;
+};
+using TextReader = std::function<TextReading(const std::string&)>;
+
+/// A short text typed in a field, such as a speed: handed to `set` only when it reads, on Return
+/// and on leaving the field; the sentence of a text that does not read shows under it.
+struct EntryRow {
+    std::string title;
+    std::string text;
+    std::string placeholder;
+    /// Shown after the field, or empty.
+    std::string unit;
+    TextReader read;
     std::function<void(std::string)> set;
 };
 
@@ -157,8 +178,8 @@ struct BusyRow {};
 /// row's kind and title, unique within a panel.
 struct PanelRow {
     std::string key;
-    std::variant<SelectionRow, ValueRow, PickerRow, ToggleRow, ButtonRow, NoteRow, FormulaRow, RangeRow, SliderRow,
-                 ResultRow, GroupRow, PictureRow, MenuRow, DividerRow, BusyRow>
+    std::variant<SelectionRow, ValueRow, PickerRow, ToggleRow, ButtonRow, NoteRow, FormulaRow, EntryRow, RangeRow,
+                 SliderRow, ResultRow, GroupRow, PictureRow, MenuRow, DividerRow, BusyRow>
         content;
     /// The key of the group row this row belongs to, or empty.
     std::string group = {};
@@ -185,6 +206,7 @@ PanelRow button(ButtonRow row);
 /// Notes have no title: `name` tells two notes of one panel apart.
 PanelRow note(const std::string& name, NoteRow row);
 PanelRow formula(FormulaRow row);
+PanelRow entry(EntryRow row);
 PanelRow range(const std::string& name, RangeRow row);
 PanelRow slider(SliderRow row);
 PanelRow result(ResultRow row);

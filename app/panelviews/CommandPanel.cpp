@@ -107,7 +107,12 @@ CommandPanel::CommandPanel(std::shared_ptr<Editor> editor, const CommandLayer& c
                       {&e.result, e.result.subscribe(changed)},
                       {&e.project, e.project.subscribe(changed)},
                       {&e.printSettings(), e.printSettings().subscribe(changed)},
-                      {&e.overhangLimit, e.overhangLimit.subscribe(changed)}};
+                      {&e.overhangLimit, e.overhangLimit.subscribe(changed)},
+                      // The gear rows show the picked shaft, the output whose axle a click places
+                      // and the spin.
+                      {&e.selectedShaft, e.selectedShaft.subscribe(changed)},
+                      {&e.gearAxleOutput, e.gearAxleOutput.subscribe(changed)},
+                      {&e.gearSpin, e.gearSpin.subscribe(changed)}};
     viewport->installEventFilter(this);
     rebuild();
 }
@@ -118,6 +123,9 @@ CommandPanel::~CommandPanel() {
     editor_->project.unsubscribe(subscriptions_[2].second);
     editor_->printSettings().unsubscribe(subscriptions_[3].second);
     editor_->overhangLimit.unsubscribe(subscriptions_[4].second);
+    editor_->selectedShaft.unsubscribe(subscriptions_[5].second);
+    editor_->gearAxleOutput.unsubscribe(subscriptions_[6].second);
+    editor_->gearSpin.unsubscribe(subscriptions_[7].second);
 }
 
 void CommandPanel::scheduleRebuild() {

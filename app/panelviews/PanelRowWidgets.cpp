@@ -36,7 +36,7 @@ namespace {
 
 // Sizes in points.
 constexpr int fieldWidth = 90, unitWidth = 26, segmentsWidth = 120, symbolSize = 16, busyWidth = 120;
-constexpr int rangeFieldWidth = 64, rangeSpacing = 6, sliderTitleWidth = 34, sliderValueWidth = 44;
+constexpr int entryWidth = 80, rangeFieldWidth = 64, rangeSpacing = 6, sliderTitleWidth = 34, sliderValueWidth = 44;
 constexpr double pictureRadius = 6, lineWidth = 3, lineShadowOpacity = 0.33;
 // The whole steps a slider moves over.
 constexpr int sliderSteps = 1000;
@@ -430,6 +430,7 @@ public:
         const QColor color = warning                               ? PanelColors::warning
                              : r->style == NoteRow::Style::failure ? PanelColors::failure
                              : heading                             ? palette().color(QPalette::WindowText)
+                             : r->style == NoteRow::Style::accent  ? palette().color(QPalette::Highlight)
                                                                    : PanelColors::secondary(*this);
         label_->setText(text(r->text));
         setTextColor(*label_, color);
@@ -453,10 +454,11 @@ private:
     QLabel* label_ = nullptr;
 };
 
-// A formula in a monospaced field, its failure in red under it while the text does not read.
-class FormulaRowWidget final : public PanelRowWidget {
+// A formula or a short entry in a monospaced field, its unit after it and its failure in red
+// under it while the text does not read.
+class EntryRowWidget final : public PanelRowWidget {
 public:
-    explicit FormulaRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+    explicit EntryRowWidget(QWidget* parent) : PanelRowWidget(parent) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(rowInset, 0, rowInset, 0);
         column->setSpacing(2);
@@ -465,8 +467,10 @@ public:
         edit_ = new FieldEdit(this);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         edit_->setFont(mono);
+        unit_ = secondaryLabel(this);
         line->addWidget(title_);
         line->addWidget(edit_, 1);
+        line->addWidget(unit_);
         column->addLayout(line);
         message_ = new QLabel(this);
         message_->setWordWrap(true);
@@ -480,21 +484,14 @@ public:
             draft_.edit(typed.toStdString());
             showMessage();
         });
-        connect(edit_, &QLineEdit::returnPressed, this, [this] { apply(draft_.returnPressed(row_.variables)); });
+        connect(edit_, &QLineEdit::returnPressed, this, [this] { apply(draft_.returnPressed(row_.read)); });
     }
 
     bool showRow(const PanelRow& row) override {
-        const auto* r = std::get_if<FormulaRow>(&row.content);
-        if (!r) return false;
-        row_ = *r;
-        title_->setText(text(r->title));
-        edit_->setPlaceholderText(text(r->title));
-        edit_->setAccessibleName(text(r->title));
-        draft_.show(r->text);
-        const QString shown = text(draft_.draft());
-        if (edit_->text() != shown) edit_->setText(shown);
-        showMessage();
-        return true;
+        if (const auto* f = std::get_if<FormulaRow>(&row.content))
+            return show({f->title, f->text, f->title, "", formulaReader(f->variables), f->set}, false);
+        if (const auto* e = std::get_if<EntryRow>(&row.content)) return show(*e, true);
+        return false;
     }
 
 protected:
@@ -502,26 +499,42 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == edit_ && event->type() == QEvent::FocusIn) draft_.focusIn();
         if (watched == edit_ && event->type() == QEvent::FocusOut) {
-            const auto formula = draft_.focusOut(row_.variables);
-            apply(edit_->isVisible() ? formula : std::nullopt);
+            const auto read = draft_.focusOut(row_.read);
+            apply(edit_->isVisible() ? read : std::nullopt);
         }
         return false;
     }
 
 private:
+    bool show(EntryRow row, bool shortEntry) {
+        row_ = std::move(row);
+        title_->setText(text(row_.title));
+        unit_->setText(text(row_.unit));
+        unit_->setVisible(!row_.unit.empty());
+        // A short entry keeps to its width; a formula takes the row.
+        if (shortEntry) edit_->setFixedWidth(entryWidth);
+        edit_->setPlaceholderText(text(row_.placeholder));
+        edit_->setAccessibleName(text(row_.title));
+        draft_.show(row_.text);
+        const QString shown = text(draft_.draft());
+        if (edit_->text() != shown) edit_->setText(shown);
+        showMessage();
+        return true;
+    }
     void showMessage() {
-        const auto message = draft_.message(row_.variables);
+        const auto message = draft_.message(row_.read);
         message_->setVisible(message.has_value());
         message_->setText(message ? text(*message) : QString());
     }
-    void apply(const std::optional<std::string>& formula) {
-        if (formula && row_.set) row_.set(*formula);
+    void apply(const std::optional<std::string>& read) {
+        if (read && row_.set) row_.set(*read);
     }
 
-    FormulaRow row_;
+    EntryRow row_;
     FormulaDraft draft_;
     QLabel* title_ = nullptr;
     FieldEdit* edit_ = nullptr;
+    QLabel* unit_ = nullptr;
     QLabel* message_ = nullptr;
 };
 
@@ -809,7 +822,8 @@ PanelRowWidget* makeRowWidget(const PanelRow& row, QWidget* parent) {
             if constexpr (std::is_same_v<T, ToggleRow>) return new ToggleRowWidget(parent);
             if constexpr (std::is_same_v<T, ButtonRow>) return new ButtonRowWidget(parent);
             if constexpr (std::is_same_v<T, NoteRow>) return new NoteRowWidget(parent);
-            if constexpr (std::is_same_v<T, FormulaRow>) return new FormulaRowWidget(parent);
+            if constexpr (std::is_same_v<T, FormulaRow> || std::is_same_v<T, EntryRow>)
+                return new EntryRowWidget(parent);
             if constexpr (std::is_same_v<T, RangeRow>) return new RangeRowWidget(parent);
             if constexpr (std::is_same_v<T, SliderRow>) return new SliderRowWidget(parent);
             if constexpr (std::is_same_v<T, ResultRow>) return new ResultRowWidget(parent);

@@ -175,7 +175,7 @@ TEST(MeasureResults, APickOfABodyNoLongerBuiltShowsNoBodyRows) {
 
 // ---- Formula rows --------------------------------------------------------------------------
 
-const std::vector<std::string> graphVariables{"x", "y", "r"};
+const TextReader graphVariables = formulaReader({"x", "y", "r"});
 
 TEST(FormulaDraft, OnlyAFormulaThatReadsIsHandedOn) {
     FormulaDraft draft;
@@ -198,8 +198,8 @@ TEST(FormulaDraft, OnlyAFormulaThatReadsIsHandedOn) {
     draft.edit("r / 2");
     EXPECT_EQ(draft.focusOut(graphVariables), "r / 2");
     // r is a graph's: a parametric surface does not read it.
-    EXPECT_TRUE(draft.message({"u", "v"}));
-    EXPECT_EQ(draft.returnPressed({"u", "v"}), std::nullopt);
+    EXPECT_TRUE(draft.message(formulaReader({"u", "v"})));
+    EXPECT_EQ(draft.returnPressed(formulaReader({"u", "v"})), std::nullopt);
 }
 
 TEST(FormulaDraft, AnOutsideChangeLeavesAFocusedDraftAlone) {
@@ -435,7 +435,7 @@ TEST(FlowLinesFields, APresetKeepsThePlaceAndDropsTheParameters) {
     // k is gone with the parameters: a formula using it no longer reads.
     FormulaDraft draft;
     draft.show("k * 2");
-    EXPECT_TRUE(draft.message(rowOf<FormulaRow>(f.rows(), "formula:r =").variables));
+    EXPECT_TRUE(draft.message(formulaReader(rowOf<FormulaRow>(f.rows(), "formula:r =").variables)));
 }
 
 TEST(FlowLinesFields, StandOnIsPickedInTheViewAndClearsToXY) {
