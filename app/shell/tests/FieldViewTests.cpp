@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QSlider>
 #include <QTest>
@@ -13,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands/CommandHooks.h"
 #include "app/commands/CommandStarts.h"
+#include "app/features/GearCommand.h"
 #include "app/commands/Commands.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/panelviews/PanelRowWidgets.h"
+#include "app/shell/InstalledHooks.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Ribbon.h"
@@ -321,6 +326,92 @@ TEST(FieldViewWindow, ASplitAlongCurvesTakesItsLocksAndGaps) {
     EXPECT_FALSE(w.control<QLineEdit>("Every"));
     EXPECT_TRUE(w.control<QCheckBox>("Gap along the whole cut"));
     w.shoot("split-no-locks");
+}
+
+TEST(FieldViewWindow, AGearSystemTakesItsLayersSpeedsAndSpinFromThePanel) {
+    installCommandHooks();
+    // The tests after this one find the hooks as the program has them before start-up.
+    const struct Restore {
+        ~Restore() { commandHooks() = CommandHooks::defaults(); }
+    } restore;
+    ToolWindow w;
+    w.start("Generate", "Gears");
+    ASSERT_EQ(w.editor().command.get()->kind, Command::Kind::gearSystem);
+    const auto gears = [&] { return w.editor().command.get()->draft->operation.get<GearSystem>(); };
+    const auto shown = [&](const QString& text) {
+        for (QLabel* label : w.panel()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith(text)) return true;
+        return false;
+    };
+    const auto shootRows = [&](const std::string& name) {
+        settle();
+        w.panel()->findChild<QScrollArea*>()->widget()->grab().save(
+            QString::fromStdString((screens() / (name + "-rows.png")).string()));
+        w.shoot(name);
+    };
+    EXPECT_FALSE(shown(QString::fromUtf8(notInThisBuild.data(), qsizetype(notInThisBuild.size()))));
+    EXPECT_TRUE(shown("1 gears on") || shown("2 gears on") || shown("3 gears on") || shown("4 gears on"));
+
+    w.type(*w.control<QLineEdit>("Layers"), "7.6");
+    w.waitBuilt();
+    EXPECT_EQ(gears().layers, 6);
+
+    QLineEdit* speed = w.control<QLineEdit>("Speed");
+    ASSERT_TRUE(speed);
+    EXPECT_EQ(speed->text(), "1/4");
+    w.type(*speed, "X3");
+    w.waitBuilt();
+    EXPECT_EQ(gears().outputs[0].ratio, (GearRatio{3, 1}));
+    EXPECT_EQ(speed->text(), "X3"); // kept as typed while the field has the focus
+    EXPECT_TRUE(shown("×3"));
+    // Not a speed: kept in the field with the red hint, nothing stored.
+    w.type(*speed, "x 3", Qt::Key_Tab);
+    w.waitBuilt();
+    EXPECT_EQ(gears().outputs[0].ratio, (GearRatio{3, 1}));
+    EXPECT_EQ(speed->text(), "x 3");
+    EXPECT_TRUE(shown("Type a speed like 1/4, 0.25, 4:1 or x3."));
+    shootRows("gears-bad-speed");
+    w.type(*speed, " 1 / 4 ");
+    w.waitBuilt();
+    EXPECT_EQ(gears().outputs[0].ratio, (GearRatio{1, 4}));
+    EXPECT_TRUE(shown("4:1"));
+    EXPECT_FALSE(shown("Type a speed"));
+
+    QTest::mouseClick(w.control<QToolButton>("Teeth Set"), Qt::LeftButton);
+    w.waitBuilt();
+    ASSERT_TRUE(gears().input.teeth);
+    EXPECT_TRUE(w.control<QLineEdit>("Input teeth"));
+    QTest::mouseClick(w.control<QToolButton>("Direction Same way"), Qt::LeftButton);
+    w.waitBuilt();
+    EXPECT_EQ(gears().outputs[0].direction, GearSystem::Direction::same);
+
+    // The shaft a click in the view picks shows its own fields; its teeth are typed there.
+    w.editor().selectedShaft = 1;
+    settle();
+    EXPECT_TRUE(shown("Shaft 2"));
+    QLineEdit* teeth = w.control<QLineEdit>("Teeth");
+    ASSERT_TRUE(teeth);
+    w.type(*teeth, "19.5");
+    w.waitBuilt();
+    ASSERT_TRUE(gears().layout);
+    EXPECT_EQ(gears().layout->gears[size_t(gearsByLayer(*gears().layout, 1).front())].teeth, 20);
+    EXPECT_TRUE(shown("Edited by hand"));
+    shootRows("gears-shaft");
+
+    // A typed spin speed makes a paused spin: the button still reads Play and the turn is shown.
+    w.type(*w.control<QLineEdit>("Input speed"), "30");
+    ASSERT_TRUE(w.editor().gearSpin.get());
+    EXPECT_EQ(w.editor().gearSpin.get()->rpm, 30);
+    EXPECT_TRUE(w.editor().gearSpin.get()->paused);
+    EXPECT_TRUE(w.control<QPushButton>("Play"));
+    EXPECT_TRUE(w.control<QSlider>("Turn"));
+    shootRows("gears");
+    QTest::mouseClick(w.control<QPushButton>("Play"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(w.editor().gearSpin.get()->paused);
+    EXPECT_TRUE(w.control<QPushButton>("Pause"));
+    EXPECT_FALSE(w.control<QSlider>("Turn"));
+    w.editor().cancelCommand();
 }
 
 TEST(FieldViewWindow, ASliderOfARangeThatIsNoNumberStandsAtItsFirstStep) {
