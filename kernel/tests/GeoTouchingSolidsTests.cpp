@@ -114,3 +114,30 @@ TEST(TouchingSolids, CheckerboardJoinedWithItsNeighbourCells) {
     EXPECT_EQ(r.rank, ResultRank::sound);
     EXPECT_NEAR(meshVolume(r.mesh), 64, 1e-9);
 }
+
+// A copy turned by a tiny angle about a point off the solids' centres lies a hair off them: their
+// faces cross at that angle, and the results are slivers thinner than the checks' one plane in
+// places. Whatever such a boolean ranks, it is closed, and where it ranks sound its volumes add
+// up as those of the solids they mean.
+TEST(TouchingSolids, CopyTurnedByATinyAngleIsNeverSoundWithAWrongVolume) {
+    const std::vector<std::pair<Vec3, Vec3>> alongAnEdge{{{0, 0, 0}, {1, 1, 1}}, {{1, 1, 0}, {2, 2, 1}}};
+    for (const auto& cells : {alongAnEdge, checkerboard(2)})
+        for (double angle : {1e-9, 1e-6}) {
+            const TaggedMesh solids = boxes(cells, true);
+            const Mat3 turn = rotation({0.31, -0.72, 0.62}, angle);
+            const Vec3 pivot{1, 1, 0.5};
+            TaggedMesh copy = transformed(solids, turn, pivot - turn * pivot);
+            copy.origin.assign(copy.tris.size(), 1);
+            const double volume = double(cells.size());
+            Outcome r[3];
+            for (int op = 0; op < 3; ++op) {
+                r[op] = boolean(solids, copy, op);
+                EXPECT_EQ(problem(r[op].mesh), "") << cells.size() << " " << angle << " " << op;
+            }
+            const double joined = meshVolume(r[0].mesh), cut = meshVolume(r[1].mesh), common = meshVolume(r[2].mesh);
+            if (r[0].rank == ResultRank::sound && r[2].rank == ResultRank::sound)
+                EXPECT_NEAR(joined + common, 2 * volume, 1e-9) << cells.size() << " " << angle;
+            if (r[0].rank == ResultRank::sound && r[1].rank == ResultRank::sound)
+                EXPECT_NEAR(cut, joined - volume, 1e-9) << cells.size() << " " << angle;
+        }
+}

@@ -165,7 +165,9 @@ bool cleanedAround(TaggedMesh& mesh, double tol, std::vector<bool>& active, cons
 // Flips alone can go round in a cycle: in a flat quad (a bridge between holes lying along a row
 // of them leaves such quads) either diagonal leaves a cap, so each pass flips it back. A pass
 // that only flipped and came back to a state of a few passes before would only repeat those
-// passes: the passes stop there.
+// passes: the passes stop there. Longer cycles (the needles a face turned by a tiny angle leaves
+// beside its copy flipped round in 11 passes, and every clean-up of such a run took all 32) are
+// told by a hash of each state: the passes go on only to the state the last one would reach.
 void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::vector<uint32_t>* slots) {
     constexpr int maxPasses = 32;
     constexpr size_t longestCycle = 4; // passes a flip cycle may take to come back
@@ -177,6 +179,21 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
         bool operator==(const FlipState&) const = default;
     };
     std::deque<FlipState> flipped; // the states after the latest passes that only flipped
+    // Hashes of the states after the passes that only flipped since the last edit, in order.
+    std::vector<uint64_t> flipHashes;
+    int lastPass = maxPasses - 1; // where a longer cycle ends the passes
+    auto hashOf = [](const FlipState& f) {
+        uint64_t h = f.tris.size();
+        auto mix = [&](uint64_t w) { h = (h ^ w) * 0x9fb21c651e98df25ull, h ^= h >> 29; };
+        for (const auto& t : f.tris) mix(uint64_t(t[0]) << 32 | t[1]), mix(t[2]);
+        for (size_t t = 0; t < f.origin.size(); ++t) mix(uint64_t(f.origin[t]) << 32 | f.faceIDs[t]);
+        for (size_t v = 0; v < f.active.size(); v += 64) {
+            uint64_t bits = 0;
+            for (size_t k = v; k < std::min(v + 64, f.active.size()); ++k) bits |= uint64_t(f.active[k]) << (k - v);
+            mix(bits);
+        }
+        return h;
+    };
     // The points the next pass looks at: on a large mesh, after the first pass, those within
     // reach of the points the pass before changed, and `active` gathers every point marked.
     const bool large = !slots && mesh.tris.size() >= fewestCopied;
@@ -223,13 +240,22 @@ void cleanPasses(TaggedMesh& mesh, double tol, std::vector<bool>& active, std::v
             for (size_t v = 0; v < active.size(); ++v) marks.active[v] = marks.active[v] && active[v];
         }
         if (edited) {
-            flipped.clear();
+            flipped.clear(), flipHashes.clear();
             continue;
         }
         FlipState now{mesh.tris, mesh.origin, mesh.faceIDs, marks.active};
         if (std::find(flipped.begin(), flipped.end(), now) != flipped.end()) break;
+        const uint64_t h = hashOf(now);
         if (flipped.size() == longestCycle) flipped.pop_front();
         flipped.push_back(std::move(now));
+        if (pass >= lastPass) break;
+        if (const auto seen = std::find(flipHashes.begin(), flipHashes.end(), h);
+            seen != flipHashes.end() && lastPass == maxPasses - 1) {
+            const int cycle = int(flipHashes.end() - seen);
+            lastPass = pass + (maxPasses - 1 - pass) % cycle;
+            if (pass == lastPass) break;
+        }
+        flipHashes.push_back(h);
     }
     if (!narrowed) active = std::move(marks.active);
 }
