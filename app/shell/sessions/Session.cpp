@@ -1,6 +1,7 @@
 #include "app/shell/sessions/Session.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -31,6 +32,8 @@ namespace {
 constexpr Milliseconds waitTurn{10};
 /// Steps of a drag in the view, so the view sees a movement and not a jump.
 constexpr int dragSteps = 8;
+/// Turns of the event loop without a camera change after which a camera move has ended.
+constexpr int cameraStillTurns = 10;
 /// How often a dialog awaited from inside a step is looked for.
 constexpr Milliseconds dialogLook{50};
 
@@ -166,8 +169,16 @@ bool Session::waitFor(const std::function<bool()>& done, const QString& what, Mi
 }
 
 void Session::settle() {
-    QApplication::processEvents();
-    (void)waitUntil([this] { return !window().editor().regenerating.get(); });
+    Editor& editor = window().editor();
+    // A camera move runs on the window loop's clock: still for a few turns, it has ended.
+    Camera last = editor.camera.get();
+    int stillTurns = 0;
+    (void)waitUntil([&] {
+        const bool still = editor.camera.get() == last;
+        last = editor.camera.get();
+        stillTurns = still ? stillTurns + 1 : 0;
+        return stillTurns >= cameraStillTurns && !editor.regenerating.get();
+    });
     QApplication::processEvents();
 }
 
@@ -210,11 +221,42 @@ bool Session::chooseMenu(const QStringList& path) {
         if (!check(item != nullptr, QStringLiteral("the menu “%1” has no item “%2”").arg(path[i - 1], path[i])))
             return false;
         if (!check(item->isEnabled(), QStringLiteral("the item “%1” is disabled").arg(path[i]))) return false;
+        // An item may take its window, menus and all, with it: nothing of it is read after the click.
+        QMenu* const next = item->menu();
+        if (!next && !check(i + 1 == path.size(), QStringLiteral("“%1” is an item, not a menu").arg(path[i])))
+            return false;
         click(*menu, menu->actionGeometry(item).center());
-        menu = item->menu();
-        if (!menu) return check(i + 1 == path.size(), QStringLiteral("“%1” is an item, not a menu").arg(path[i]));
+        if (!next) return true;
+        menu = next;
     }
     return check(false, QStringLiteral("“%1” is a menu, not an item").arg(path.back()));
+}
+
+bool Session::choose(const QString& item) {
+    if (!waitFor([] { return QApplication::activePopupWidget() != nullptr; }, QStringLiteral("no popup is open")))
+        return false;
+    QWidget* popup = QApplication::activePopupWidget();
+    if (auto* menu = qobject_cast<QMenu*>(popup)) {
+        for (QAction* action : menu->actions())
+            if (withoutMnemonic(action->text()) == item && action->isVisible()) {
+                click(*menu, menu->actionGeometry(action).center());
+                return true;
+            }
+        return check(false, QStringLiteral("the menu has no entry “%1”").arg(item));
+    }
+    auto* list = popup->findChild<QAbstractItemView*>();
+    if (!check(list != nullptr, QStringLiteral("the popup has no list"))) return false;
+    const QAbstractItemModel& model = *list->model();
+    for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
+        const QModelIndex index = model.index(row, 0, list->rootIndex());
+        if (index.data().toString() != item) continue;
+        list->scrollTo(index);
+        QApplication::processEvents();
+        // An entry wider than its list is clicked where the list shows it.
+        click(*list->viewport(), list->visualRect(index).intersected(list->viewport()->rect()).center());
+        return true;
+    }
+    return check(false, QStringLiteral("the list has no entry “%1”").arg(item));
 }
 
 QWidget* Session::find(const QString& label) const {

@@ -56,12 +56,14 @@ public:
     /// `waitUntil` that fails like `check` when the time runs out.
     [[nodiscard]] bool waitFor(const std::function<bool()>& done, const QString& what,
                                Milliseconds timeout = defaultTimeout);
-    /// Lets queued events and the running regeneration settle.
+    /// Lets queued events, the running regeneration and a camera move settle.
     void settle();
 
     /// Opens the menu bar's menus along `path` ("File", "Open Recent", ...) with the mouse and
     /// clicks the last item. Titles are matched without their mnemonic mark.
     [[nodiscard]] bool chooseMenu(const QStringList& path);
+    /// Clicks the entry `item` of the open popup: a menu, or the list of a combo box.
+    [[nodiscard]] bool choose(const QString& item);
     /// The visible widget showing `label` as its accessible name, text, tooltip or object name:
     /// in the open popup, else the open dialog, else the window; none when nothing shows it.
     QWidget* find(const QString& label) const;
