@@ -2,6 +2,7 @@
 // corners, its edges rounded, a counterbored hole, undo and redo, saved and opened again.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -84,14 +85,20 @@ bool start(Session& s, const QString& tool) {
     return true;
 }
 
-/// Types into a panel's field as a user does: into it, all of it chosen, the text, then Return.
+/// Types into a panel's field as a user does: into it, all of it chosen, the text, then Return;
+/// the field shows the text after the panel has taken it.
 bool enter(Session& s, const QString& field, const QString& text) {
     if (!s.click(field)) return false;
     s.press(Qt::Key_A, Qt::ControlModifier);
     s.type(text);
     s.press(Qt::Key_Return);
     s.settle();
-    return true;
+    const auto* panel = s.window().findChild<QWidget*>(QStringLiteral("CommandPanel"));
+    const QLineEdit* shown = nullptr;
+    for (const QLineEdit* edit : panel ? panel->findChildren<QLineEdit*>() : QList<QLineEdit*>())
+        if (edit->isVisible() && edit->accessibleName() == field) shown = edit;
+    return s.check(shown && shown->text() == text,
+                   QStringLiteral("the panel's “%1” shows “%2”").arg(field, shown ? shown->text() : QString()));
 }
 
 /// OK in the panel, and the command gone.
