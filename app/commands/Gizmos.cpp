@@ -30,9 +30,10 @@ constexpr double handleReach = 14;
 constexpr double probeLength = 10;
 // A handle shorter than this on screen is a point.
 constexpr double pointHandle = 1e-6;
-// An arrow slower than this on screen, in points per mm, points at the viewer: drags then follow
-// the pointer up the view at the model scale of the camera target.
-constexpr double endOnPointsPerMM = 1.5;
+// An arrow drawn at less than this share of its length at the camera target's scale points at
+// the viewer: drags then follow the pointer up the view at that scale. A share, not points per mm,
+// so that the arrows of a large part seen from afar still follow the pointer along them.
+constexpr double endOnShare = 0.3;
 // A solid on a base keeps at least this much below the surface, mm.
 constexpr double minimumBase = 0.01;
 
@@ -305,7 +306,7 @@ void dragGizmo(Editor& editor, Vec2 to) {
     const double scale = editor.viewScale();
     double pointsPerMM = TolvaKernel::length(d) / probeLength;
     Vec2 up{0, -1};
-    if (pointsPerMM < endOnPointsPerMM) {
+    if (pointsPerMM * scale < endOnShare) {
         pointsPerMM = 1 / scale;
     } else {
         up = d / TolvaKernel::length(d);

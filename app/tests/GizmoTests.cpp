@@ -170,6 +170,23 @@ TEST(Gizmos, ValuesSnapToAFifthOfTheGridAtTheCameraTarget) {
     }
 }
 
+TEST(Gizmos, ArrowsOfALargePartSeenFromAfarFollowThePointerAlongThem) {
+    TopView o;
+    o.open(commandOf(Kind::move, moveOf({})));
+    Camera camera = o.editor->camera;
+    // 2 mm per point, as when a part of most of a metre fills the view: the X arrow lies across
+    // the screen at half a point per mm, and a drag to the right moves the part right.
+    camera.distance = 2.0 * 600 / (2 * std::tan(camera.fieldOfView / 2));
+    o.editor->camera = camera;
+    o.editor->dragStart = DragStart{{400, 300}, 0, K::moveX};
+    dragGizmo(*o.editor, {450, 300});
+    EXPECT_EQ(draftRecord<Move>(o.editor).translation, (Vec3{100, 0, 0}));
+    // The Z arrow still points at the viewer: up the screen at the same scale.
+    o.editor->dragStart = DragStart{{400, 300}, 0, K::moveZ};
+    dragGizmo(*o.editor, {400, 275});
+    EXPECT_EQ(draftRecord<Move>(o.editor).translation, (Vec3{100, 0, 50}));
+}
+
 TEST(Gizmos, ALockDragWinsOverAnArrowDrag) {
     TopView o;
     o.open(commandOf(Kind::move, moveOf({})));
