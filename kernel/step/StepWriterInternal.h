@@ -32,6 +32,10 @@ struct Output {
     std::unordered_map<Vec3, std::string, VectorHash> directionIDs;
 };
 
+/// The distance within which a reader takes two points for one: the distance accuracy the file's
+/// context declares (its UNCERTAINTY_MEASURE_WITH_UNIT), in millimetres.
+inline constexpr double distanceAccuracy = 1e-6;
+
 /// Appends an instance whose text is the parts run together and returns its reference ("#n").
 std::string record(Output& out, std::initializer_list<std::string_view> parts);
 /// A real formatted as `number` formats it, without allocating.

@@ -32,9 +32,10 @@ constexpr std::size_t cancelPollFaces = 256;
 
 KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
 
-// The body with every pair of points joined by a zero-length triangle edge made one point (the
-// lower index), and the triangles that collapse dropped: a zero-length edge has no direction.
-Body mergedAtZeroLengthEdges(const Body& body) {
+// The body with every pair of points joined by a triangle edge shorter than the file's distance
+// accuracy made one point (the lower index), and the triangles that collapse dropped: a reader
+// takes such an edge's ends for one vertex, and a zero-length edge has no direction.
+Body mergedAtShortEdges(const Body& body) {
     Body merged{body.points, {}, {}, body.faces, {}};
     std::vector<std::uint32_t> parent(body.points.size());
     std::iota(parent.begin(), parent.end(), 0u);
@@ -45,7 +46,7 @@ Body mergedAtZeroLengthEdges(const Body& body) {
     const std::size_t count = body.triangleCount();
     for (std::size_t k = 0; k < count * 3; ++k) {
         const std::uint32_t a = body.tris[k], b = body.tris[k - k % 3 + (k % 3 + 1) % 3];
-        if (a != b && body.points[a] == body.points[b]) {
+        if (a != b && distance(body.points[a], body.points[b]) < distanceAccuracy) {
             const std::uint32_t ra = root(a), rb = root(b);
             parent[std::max(ra, rb)] = std::min(ra, rb);
         }
@@ -403,7 +404,7 @@ private:
 
 std::string solid(Output& out, const Body& body) {
     requireFinitePoints(body);
-    const Body merged = mergedAtZeroLengthEdges(body);
+    const Body merged = mergedAtShortEdges(body);
     return SolidWriter(out, merged).write();
 }
 

@@ -434,23 +434,32 @@ TEST(StepWriter, RefusesMeshesItCannotWrite) {
     EXPECT_EQ(solidFailure(Fixtures::box({0, 0, 0}, {1, 1, 1}, true)), "Only solids can be written to STEP");
 }
 
-TEST(StepWriter, PointsJoinedByAZeroLengthEdgeBecomeOne) {
-    // Point 8 doubles corner 0. The front triangle (0, 5, 4) is drawn from 8 instead, and two flat
-    // triangles fill the gap between 0 and 8; the first of them joins the facet (8, 5, 4), so the
-    // zero-length side 0–8 would lie between two faces.
-    Body body = facetCube();
-    body.points.push_back(body.points[0]);
-    std::size_t t = 0;
-    while (!(body.tris[3 * t] == 0 && body.tris[3 * t + 1] == 5 && body.tris[3 * t + 2] == 4)) ++t;
-    const Body plain = body;
-    body.tris[3 * t] = 8;
-    body.tris.insert(body.tris.end(), {0, 8, 4, 0, 5, 8});
-    body.triFace.insert(body.triFace.end(), {body.triFace[t], body.triFace[t]});
-    ASSERT_EQ(Shape(body).solidCount(), 1);
-    StepWriter::Output merged, reference;
-    StepWriter::solid(merged, body);
-    StepWriter::solid(reference, plain);
-    EXPECT_EQ(merged.records, reference.records);
+TEST(StepWriter, PointsJoinedByAnEdgeBelowTheDistanceAccuracyBecomeOne) {
+    // Point 8 doubles corner 0, `offset` away along x. The front triangle (0, 5, 4) is drawn from 8
+    // instead, and two slivers fill the gap between 0 and 8; the first of them joins the facet
+    // (8, 5, 4), so the short side 0–8 would lie between two faces. Readers take points closer than
+    // the declared accuracy for one (a STEP import gave such slivers, 1e-12 long, and the reader
+    // found no solid in our export of it).
+    const struct {
+        double offset;
+        bool merged;
+    } cases[] = {{0, true}, {1e-12, true}, {0.9e-6, true}, {2e-6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Body body = facetCube();
+        body.points.push_back(body.points[0] + Vec3{c.offset, 0, 0});
+        std::size_t t = 0;
+        while (!(body.tris[3 * t] == 0 && body.tris[3 * t + 1] == 5 && body.tris[3 * t + 2] == 4)) ++t;
+        const Body plain = body;
+        body.tris[3 * t] = 8;
+        body.tris.insert(body.tris.end(), {0, 8, 4, 0, 5, 8});
+        body.triFace.insert(body.triFace.end(), {body.triFace[t], body.triFace[t]});
+        ASSERT_EQ(Shape(body).solidCount(), 1);
+        StepWriter::Output merged, reference;
+        StepWriter::solid(merged, body);
+        StepWriter::solid(reference, plain);
+        EXPECT_EQ(merged.records == reference.records, c.merged);
+    }
 }
 
 TEST(StepWriter, AFaceWhoseOutlineTouchesItselfIsWrittenFacetByFacet) {
