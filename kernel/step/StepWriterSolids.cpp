@@ -19,8 +19,6 @@
 namespace TolvaKernel::StepWriter {
 namespace {
 
-// A triangle whose (p1 - p0) × (p2 - p0) is no longer than this has no plane of its own.
-constexpr double degenerateNormal = 1e-18;
 // Two boundary segments continue one straight edge when their unit directions' cross product is
 // shorter than this.
 constexpr double straightness = 1e-9;
@@ -141,7 +139,12 @@ private:
             }
             const Vec3 n = triangleNormal(t, body_.points, body_.tris);
             const double size = length(n);
-            if (size <= degenerateNormal) {
+            // A triangle lower than the file's distance accuracy has no plane of its own: a
+            // reader would see a face without area.
+            const double longest =
+                std::max({distance(at(corner(t, 0)), at(corner(t, 1))), distance(at(corner(t, 1)), at(corner(t, 2))),
+                          distance(at(corner(t, 2)), at(corner(t, 0)))});
+            if (size <= distanceAccuracy * longest) {
                 waiting.push_back(t);
                 continue;
             }

@@ -395,19 +395,29 @@ TEST(StepWriter, ACavityIsAVoidShell) {
 
 TEST(StepWriter, ASliverJoinsItsNeighboursFace) {
     // The cube's front bottom side split at its middle point m on the front face only: the front
-    // triangle becomes two, and a flat triangle (0, 1, m) closes the gap to the bottom face.
-    Body body = facetCube();
-    body.points.push_back({0.5, 0, 0});
-    const std::uint32_t m = 8;
-    std::size_t front = 0;
-    while (!(body.tris[3 * front] == 0 && body.tris[3 * front + 1] == 1)) ++front;
-    const std::uint32_t apex = body.tris[3 * front + 2], face = body.triFace[front];
-    body.tris[3 * front + 1] = m;
-    body.tris.insert(body.tris.end(), {m, 1, apex, 0, 1, m});
-    body.triFace.insert(body.triFace.end(), {face, face});
-    ASSERT_EQ(Shape(body).solidCount(), 1);
-    const Written file = writtenBody(body);
-    EXPECT_EQ(file.count("ADVANCED_FACE"), 13); // twelve facets and the split one, none for the sliver
+    // triangle becomes two, and a flat triangle (0, 1, m) closes the gap to the bottom face. With m
+    // `height` in front of the side, the triangle is a face of its own only when a reader can tell
+    // it from a line (a STEP import gave such triangles, 1e-13 high).
+    const struct {
+        double height;
+        int faces;
+    } cases[] = {{0, 13}, {1e-9, 13}, {1e-5, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        Body body = facetCube();
+        body.points.push_back({0.5, -c.height, 0});
+        const std::uint32_t m = 8;
+        std::size_t front = 0;
+        while (!(body.tris[3 * front] == 0 && body.tris[3 * front + 1] == 1)) ++front;
+        const std::uint32_t apex = body.tris[3 * front + 2], face = body.triFace[front];
+        body.tris[3 * front + 1] = m;
+        body.tris.insert(body.tris.end(), {m, 1, apex, 0, 1, m});
+        body.triFace.insert(body.triFace.end(), {face, face});
+        ASSERT_EQ(Shape(body).solidCount(), 1);
+        const Written file = writtenBody(body);
+        // Twelve facets and the split one, and the sliver's own when it has one.
+        EXPECT_EQ(file.count("ADVANCED_FACE"), c.faces);
+    }
 }
 
 TEST(StepWriter, RefusesMeshesItCannotWrite) {
