@@ -12,12 +12,14 @@ void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries) {
             menu.addSeparator();
             continue;
         }
+        if (!entry.act) {
+            menu.addSection(QString::fromStdString(entry.title));
+            continue;
+        }
         QAction* action = menu.addAction(QString::fromStdString(entry.title));
         if (!entry.symbol.empty()) action->setIcon(symbolIcon(entry.symbol));
         // The menu closes before the action runs, so an entry may rebuild the panel it came from.
-        QObject::connect(action, &QAction::triggered, &menu, [act = entry.act] {
-            if (act) act();
-        });
+        QObject::connect(action, &QAction::triggered, &menu, [act = entry.act] { act(); });
     }
 }
 

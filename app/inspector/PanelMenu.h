@@ -8,7 +8,8 @@ class QMenu;
 
 namespace Quarvel {
 
-/// Adds the entries to `menu`. Qt menus have no destructive role: "Delete" reads as itself.
+/// Adds the entries to `menu`: an entry without an action heads a section, a named symbol shows
+/// as the entry's icon. Qt menus have no destructive role: "Delete" reads as itself.
 void fillMenu(QMenu& menu, const std::vector<MenuEntry>& entries);
 
 } // namespace Quarvel

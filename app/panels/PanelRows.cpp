@@ -66,6 +66,19 @@ PanelRow picker(PickerRow row) { return {"picker:" + row.title, std::move(row)};
 PanelRow toggle(ToggleRow row) { return {"toggle:" + row.title, std::move(row)}; }
 PanelRow button(ButtonRow row) { return {"button:" + row.title, std::move(row)}; }
 PanelRow note(const std::string& name, NoteRow row) { return {"note:" + name, std::move(row)}; }
+std::vector<MenuEntry> pickerMenu(const PickerRow& row) {
+    std::vector<MenuEntry> entries;
+    auto section = row.sections.begin();
+    for (size_t i = 0; i < row.options.size(); ++i) {
+        if (section != row.sections.end() && section->first == i) entries.push_back({(section++)->second});
+        entries.push_back({row.options[i], MenuEntry::Role::plain, int(i) == row.selected ? "checkmark" : "",
+                           [choose = row.choose, i] {
+                               if (choose) choose(int(i));
+                           }});
+    }
+    return entries;
+}
+
 PanelRow formula(FormulaRow row) { return {"formula:" + row.title, std::move(row)}; }
 PanelRow entry(EntryRow row) { return {"entry:" + row.title, std::move(row)}; }
 PanelRow range(const std::string& name, RangeRow row) { return {"range:" + name, std::move(row)}; }

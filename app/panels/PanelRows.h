@@ -197,6 +197,10 @@ PanelRow operationRow(Editor& editor, TolvaCore::ResultMode mode);
 std::vector<PanelRow> targetRows(Editor& editor, TolvaCore::ResultMode mode,
                                  const std::optional<TolvaCore::UUID>& target);
 
+/// A picker's options as the entries of a menu: each under its section's header, the chosen one
+/// checked.
+std::vector<MenuEntry> pickerMenu(const PickerRow& row);
+
 /// Rows are built by these, keyed "selection:Title", "value:Title" and so on.
 PanelRow selection(SelectionRow row);
 PanelRow value(ValueRow row);

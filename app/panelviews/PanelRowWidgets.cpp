@@ -26,6 +26,7 @@
 #include "app/fieldviews/FormulaDraft.h"
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
+#include "app/inspector/PanelMenu.h"
 #include "app/panelviews/RgbaImage.h"
 #include "kernel/core/Basics.h"
 #include "app/panels/ValueField.h"
@@ -242,8 +243,14 @@ public:
         if (sectioned_) {
             // A combo box has no section headers: a button opening a menu of sections instead.
             menuButton_ = new QPushButton(this);
-            menuButton_->setMenu(new QMenu(menuButton_));
+            auto* menu = new QMenu(menuButton_);
+            menuButton_->setMenu(menu);
             layout->addWidget(menuButton_);
+            // Made as the menu opens, from the row shown last.
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                menu->clear();
+                fillMenu(*menu, pickerMenu(row_));
+            });
             return;
         }
         if (!segmented_) {
@@ -278,7 +285,7 @@ public:
             row->setStretch(2, r->titleHidden ? 1 : 0);
         }
         if (menuButton_) {
-            showSections(sameOptions);
+            showSections();
             return true;
         }
         if (menu_) {
@@ -311,23 +318,7 @@ private:
     void choose(int index) {
         if (index >= 0 && index < int(row_.options.size()) && row_.choose) row_.choose(index);
     }
-    void showSections(bool sameOptions) {
-        QMenu* menu = menuButton_->menu();
-        if (!sameOptions || menu->isEmpty()) {
-            menu->clear();
-            auto section = row_.sections.begin();
-            for (size_t i = 0; i < row_.options.size(); ++i) {
-                if (section != row_.sections.end() && section->first == i) menu->addSection(text((section++)->second));
-                QAction* action = menu->addAction(text(row_.options[i]));
-                action->setCheckable(true);
-                connect(action, &QAction::triggered, this, [this, i] { choose(int(i)); });
-            }
-        }
-        int index = 0;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator()) continue;
-            action->setChecked(index++ == row_.selected);
-        }
+    void showSections() {
         const bool shown = row_.selected >= 0 && row_.selected < int(row_.options.size());
         menuButton_->setText(shown ? text(row_.options[size_t(row_.selected)]) : QString());
         menuButton_->setAccessibleName(text(row_.title));
@@ -709,16 +700,7 @@ private:
     // Made as the menu opens, so each action runs the closure of the row shown last.
     void fill() {
         menu_->clear();
-        for (const MenuEntry& entry : row_.entries) {
-            if (entry.role == MenuEntry::Role::divider) {
-                menu_->addSeparator();
-            } else if (!entry.act) {
-                menu_->addSection(text(entry.title));
-            } else {
-                QAction* action = menu_->addAction(text(entry.title));
-                connect(action, &QAction::triggered, this, [act = entry.act] { act(); });
-            }
-        }
+        fillMenu(*menu_, row_.entries);
     }
 
     MenuRow row_;

@@ -4,6 +4,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/features/FeatureHooks.h"
+#include "app/features/FinishCommands.h"
 #include "app/tests/CommandFixtures.h"
 #include "app/tests/PanelFixtures.h"
 
@@ -288,6 +289,19 @@ TEST(TextureRows, ThePatternMenuIsGroupedAndANozzleTooWideWarns) {
     EXPECT_EQ(caption.style, NoteRow::Style::warning);
     open.row<ValueRow>("value:Repeat").set(0.8);
     EXPECT_EQ(open.row<NoteRow>("note:texture").style, NoteRow::Style::caption) << "exactly the nozzle";
+
+    // As a menu: each section's header over its patterns, the chosen one checked.
+    const std::vector<MenuEntry> menu = pickerMenu(pattern);
+    ASSERT_EQ(menu.size(), 20u);
+    EXPECT_EQ(menu[0].title, "Grip");
+    EXPECT_FALSE(menu[0].act);
+    EXPECT_EQ(menu[size_t(pattern.selected) + 1].symbol, "checkmark");
+    EXPECT_EQ(std::ranges::count(menu, "checkmark", &MenuEntry::symbol), 1);
+    const auto woodGrain = std::ranges::find(menu, "Wood grain", &MenuEntry::title);
+    ASSERT_NE(woodGrain, menu.end());
+    woodGrain->act();
+    EXPECT_EQ(open.record<SurfaceTexture>().pattern, TexturePattern::woodGrain);
+    setTexturePattern(*open.editor, TexturePattern::knurlDiamond); // back, so that the pick below shows
 
     pattern.choose(int(pattern.sections.back().first));
     EXPECT_EQ(open.record<SurfaceTexture>().pattern, TexturePattern::woodGrain);

@@ -11,15 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/CommandHooks.h"
-#include "app/panelviews/CommandPanel.h"
-#include "app/shell/InstalledHooks.h"
-#include "app/shell/ProjectWindow.h"
-#include "app/shell/QtHost.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonButton.h"
-#include "app/shell/Viewport.h"
-#include "app/shell/tests/WindowFixtures.h"
+#include "app/shell/tests/PanelWindow.h"
 #include "app/tests/CommandFixtures.h"
 
 namespace Quarvel {
@@ -44,21 +38,12 @@ Project cylinderProject() {
     return project;
 }
 
-// The real window with the commands' hooks installed, the first regeneration done.
-struct Window {
-    QtSettings settings;
-    ShellServices services{settings};
-    ProjectWindow window;
-    explicit Window(const Project& project) : window((installCommandHooks(), project), std::nullopt, services) {
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+// The window with the commands' hooks installed, the first body built.
+struct Window : StartUpHooks, PanelWindow {
+    explicit Window(const Project& project) : PanelWindow(project) {
         EXPECT_TRUE(waitFor([&] { return !editor().regenerating.get() && !editor().result->bodies.empty(); }));
     }
-    ~Window() { commandHooks() = CommandHooks::defaults(); }
-    Editor& editor() { return window.editor(); }
     UUID body() { return editor().result->bodies.front().id; }
-    CommandPanel* panel() { return window.viewport().findChild<CommandPanel*>(); }
     // Clicks a tool of a ribbon tab, as the user does.
     void start(RibbonTab tab, const std::string& tool) {
         editor().ribbonTab = tab;
@@ -68,12 +53,6 @@ struct Window {
         QTest::mouseClick(button->face(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return panel() && panel()->isVisible(); })) << tool;
         settle();
-    }
-    template <class Control>
-    Control* control(const QString& name) {
-        for (Control* c : panel()->findChildren<Control*>())
-            if (c->accessibleName() == name && c->isVisible()) return c;
-        return nullptr;
     }
     void type(const QString& field, const QString& text) {
         QLineEdit* edit = control<QLineEdit>(field);
@@ -103,6 +82,15 @@ TEST(CommandPanelKinds, APlaneSplitWithATwistLockIsCommitted) {
     Window w(cylinderProject());
     w.editor().selection = Selection{Pick::face(w.body(), 0), Pick::originPlane(StandardPlane::xy)};
     w.start(RibbonTab::arrange, "Split");
+    // Without a twist lock the plane split takes its connectors.
+    QComboBox* connectors = w.control<QComboBox>("Connectors");
+    ASSERT_TRUE(connectors);
+    connectors->setFocus();
+    QTest::keyClick(connectors, Qt::Key_Down);
+    w.settle();
+    ASSERT_TRUE(w.editor().command.get()->draft->operation.get<Split>().connector);
+    EXPECT_TRUE(w.control<QLineEdit>("Ø"));
+    w.grab("plane-split-connectors.png");
     w.click(w.control<QCheckBox>("Twist lock"));
     ASSERT_TRUE(w.editor().command.get()->draft->operation.get<Split>().twist);
     w.type("Turn", "200");

@@ -15,20 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/CommandHooks.h"
 #include "app/commands/CommandStarts.h"
 #include "app/features/GearCommand.h"
 #include "app/commands/Commands.h"
-#include "app/panelviews/CommandPanel.h"
 #include "app/panelviews/PanelRowWidgets.h"
-#include "app/shell/InstalledHooks.h"
-#include "app/shell/ProjectWindow.h"
-#include "app/shell/QtHost.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonButton.h"
 #include "app/shell/RibbonTabPicker.h"
-#include "app/shell/Viewport.h"
-#include "app/shell/tests/WindowFixtures.h"
+#include "app/shell/tests/PanelWindow.h"
 #include "app/tests/CommandFixtures.h"
 
 namespace Quarvel {
@@ -49,21 +43,9 @@ void settle() {
     QApplication::processEvents();
 }
 
-// A project window with a box, its panel found once a tool is started from the ribbon.
-struct ToolWindow {
-    QtSettings settings;
-    ShellServices services{settings};
-    ProjectWindow window;
-
-    explicit ToolWindow(Project project = {}) : window(std::move(project), std::nullopt, services) {
-        window.resize(1500, 950);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(waitFor([&] { return !editor().regenerating.get(); }));
-    }
-    Editor& editor() { return window.editor(); }
-    CommandPanel* panel() { return window.viewport().findChild<CommandPanel*>(); }
+// The window, its panel found once a tool is started from the ribbon.
+struct ToolWindow : PanelWindow {
+    explicit ToolWindow(Project project = {}) : PanelWindow(std::move(project), QSize(1500, 950)) {}
 
     // Clicks the ribbon's tab, then its tool, and waits for the panel.
     void start(const QString& tab, const QString& tool) {
@@ -75,12 +57,6 @@ struct ToolWindow {
         settle();
     }
 
-    template <class Control>
-    Control* control(const QString& name) {
-        for (Control* c : panel()->findChildren<Control*>())
-            if (c->accessibleName() == name && c->isVisible()) return c;
-        return nullptr;
-    }
     // Types into a field, then lets the panel rebuild.
     void type(QLineEdit& field, const QString& text, Qt::Key finish = Qt::Key_Return) {
         typeInto(field, text, finish);
@@ -329,11 +305,7 @@ TEST(FieldViewWindow, ASplitAlongCurvesTakesItsLocksAndGaps) {
 }
 
 TEST(FieldViewWindow, AGearSystemTakesItsLayersSpeedsAndSpinFromThePanel) {
-    installCommandHooks();
-    // The tests after this one find the hooks as the program has them before start-up.
-    const struct Restore {
-        ~Restore() { commandHooks() = CommandHooks::defaults(); }
-    } restore;
+    const StartUpHooks hooks;
     ToolWindow w;
     w.start("Generate", "Gears");
     ASSERT_EQ(w.editor().command.get()->kind, Command::Kind::gearSystem);

@@ -13,13 +13,12 @@
 #include "app/commands/CommandPick.h"
 #include "app/features/GearCommand.h"
 #include "app/features/GearSpin.h"
-#include "app/shell/InstalledHooks.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonButton.h"
 #include "app/shell/Viewport.h"
-#include "app/shell/tests/WindowFixtures.h"
+#include "app/shell/tests/PanelWindow.h"
 #include "core/document/Primitive.h"
 
 namespace Quarvel {
@@ -30,22 +29,16 @@ using namespace WindowFixtures;
 using TolvaKernel::Vec2;
 using TolvaKernel::Vec3;
 
-struct ToolWindow {
+struct ToolWindow : StartUpHooks {
     QtSettings settings;
     ShellServices services{settings};
     std::unique_ptr<ProjectWindow> window;
     explicit ToolWindow(TolvaCore::Project project = {}) {
-        installCommandHooks();
         window = std::make_unique<ProjectWindow>(std::move(project), std::nullopt, services);
         window->resize(1300, 850);
         window->show();
         window->activateWindow();
         settled();
-    }
-    // The tests after this one find the hooks as the program has them before start-up.
-    ~ToolWindow() {
-        window.reset();
-        commandHooks() = CommandHooks::defaults();
     }
     Editor& editor() { return window->editor(); }
     Viewport& view() { return window->viewport(); }

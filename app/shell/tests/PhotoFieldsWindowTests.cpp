@@ -23,10 +23,9 @@
 #include "app/panelviews/CommandPanel.h"
 #include "app/panelviews/PanelRowWidgets.h"
 #include "app/panelviews/PhotoOutlineFieldsView.h"
-#include "app/shell/InstalledHooks.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
-#include "app/shell/tests/WindowFixtures.h"
+#include "app/shell/tests/PanelWindow.h"
 
 namespace Quarvel {
 namespace {
@@ -41,21 +40,15 @@ std::vector<uint8_t> photo(const std::string& name) {
 }
 
 // The program's window with the hooks it installs at start-up, tracing a photo of one object.
-struct PhotoWindow : ::testing::Test {
+struct PhotoWindow : ::testing::Test, StartUpHooks {
     QtSettings settings;
     ShellServices services{settings};
     std::unique_ptr<ProjectWindow> window;
 
     PhotoWindow() {
-        installCommandHooks();
         window = std::make_unique<ProjectWindow>(TolvaCore::Project{}, std::nullopt, services);
         window->resize(1300, 900);
         window->show();
-    }
-    // The tests after these find the hooks as the program has them before start-up.
-    ~PhotoWindow() override {
-        window.reset();
-        commandHooks() = CommandHooks::defaults();
     }
 
     /// The fields of the photo outline once its first trace is shown.
