@@ -151,6 +151,36 @@ TEST(GearSystemFields, AxleBoreAndFrameStartFromTheirOwnSizes) {
     EXPECT_EQ(f.row<ValueRow>("value:Margin").value, 6);
 }
 
+TEST(GearSystemFields, StandOnIsPickedInTheViewClearsToXYAndTheLayoutsProblemsAndWarningsShow) {
+    GearFields f;
+    f.row<SelectionRow>("selection:Stand on").activate();
+    EXPECT_EQ(f.editor->command.get()->activeField, Field::plane);
+    EXPECT_TRUE(f.row<SelectionRow>("selection:Stand on").active);
+    setGearPlane(*f.editor, PlaneRef::standard(StandardPlane::xy, 5));
+    f.type("value:Axle X", 12);
+    f.row<SelectionRow>("selection:Stand on").clear();
+    EXPECT_EQ(f.record().plane, PlaneRef::standard(StandardPlane::xy));
+    EXPECT_EQ(f.record().input.position, (TolvaKernel::Vec2{0, 0}));
+
+    // The output's gear pulled in too close to the idler's.
+    GearLayout crowded = idlerTrain();
+    crowded.shafts[2].position = {70, 0};
+    setGearLayout(*f.editor, crowded);
+    const std::vector<std::string> problems = gearProblems(*f.editor);
+    ASSERT_FALSE(problems.empty());
+    const auto first = f.row<NoteRow>("note:problem 1");
+    EXPECT_EQ(first.text, problems.front());
+    EXPECT_EQ(first.style, NoteRow::Style::warning);
+
+    RegenResult result = f.editor->result;
+    result.status[f.editor->command.get()->draft->id] = FeatureStatus::warning("Two gears overlap.");
+    f.editor->result = result;
+    EXPECT_EQ(f.row<NoteRow>("note:warning").text, "Two gears overlap.");
+    result.status[f.editor->command.get()->draft->id] = FeatureStatus::failed("No train.");
+    f.editor->result = result;
+    EXPECT_FALSE(hasRow(f.rows(), "note:warning")) << "the panel shows a failure itself";
+}
+
 // ---- Outputs --------------------------------------------------------------------------------
 
 TEST(GearOutputRows, TypedSpeedsAreStoredAsFractionsOrExplained) {
