@@ -1,6 +1,7 @@
 #include "kernel/modelling/Shells.h"
 
 #include "kernel/core/KernelError.h"
+#include "kernel/geo/Triangulator.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/FaceRecognition.h"
 #include "kernel/modelling/ModellingInternal.h"
@@ -10,14 +11,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 namespace TolvaKernel {
 
 namespace {
 
-/// Directions closer than this cosine are one constraint (their distances averaged).
+/// Directions closer than this cosine are one constraint (faces meeting tangentially).
 constexpr double sameDirectionCosine = 0.999999999;
 /// Below this, 1 − (u · w)² says two constraint directions are parallel.
 constexpr double parallelDeterminant = 1e-12;
@@ -112,6 +117,75 @@ Vec3 vertexDisplacement(const std::vector<OffsetConstraint>& constraints) {
 
 namespace {
 
+/// Fills flat face `f` again from its outline, keeping its points; false when its points do not
+/// all lie on the outline, the outline pinches or crosses itself, or a new triangle faces away
+/// from `normal`.
+bool refillFlatFace(Body& body, std::uint32_t f, const Vec3& normal) {
+    std::vector<std::uint32_t> kept, own;
+    std::unordered_map<std::uint64_t, bool> edges;
+    const auto key = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t(a) << 32 | b; };
+    for (std::size_t t = 0; t < body.triangleCount(); ++t) {
+        auto& into = body.triFace[t] == f ? own : kept;
+        into.insert(into.end(), body.tris.begin() + std::ptrdiff_t(3 * t),
+                    body.tris.begin() + std::ptrdiff_t(3 * t + 3));
+    }
+    for (std::size_t i = 0; i < own.size(); i += 3)
+        for (int k = 0; k < 3; ++k) edges[key(own[i + std::size_t(k)], own[i + std::size_t((k + 1) % 3)])] = true;
+    std::map<std::uint32_t, std::uint32_t> next;
+    std::set<std::uint32_t> points;
+    for (const auto& [edge, unused] : edges) {
+        const auto a = std::uint32_t(edge >> 32), b = std::uint32_t(edge);
+        points.insert(a);
+        if (edges.contains(key(b, a))) continue;
+        if (!next.emplace(a, b).second) return false;
+    }
+    for (const std::uint32_t p : points)
+        if (!next.contains(p)) return false; // a point inside the face
+    // The outline's loops, as indices into the local points.
+    std::vector<std::uint32_t> global;
+    std::unordered_map<std::uint32_t, std::uint32_t> local;
+    std::vector<std::vector<std::uint32_t>> loops;
+    for (const auto& [start, unused] : next) {
+        if (local.contains(start)) continue;
+        std::vector<std::uint32_t> loop;
+        for (std::uint32_t p = start; !local.contains(p); p = next.at(p)) {
+            local.emplace(p, std::uint32_t(global.size()));
+            loop.push_back(std::uint32_t(global.size()));
+            global.push_back(p);
+            if (!next.contains(next.at(p))) return false;
+        }
+        loops.push_back(std::move(loop));
+    }
+    const Vec3 n = normalize(normal);
+    const Vec3 x = normalize(std::fabs(n.x) < 0.9 ? cross(Vec3{1, 0, 0}, n) : cross(Vec3{0, 1, 0}, n));
+    const Vec3 y = cross(n, x);
+    std::vector<Vec2> flat;
+    flat.reserve(global.size());
+    for (const std::uint32_t p : global) flat.push_back({dot(body.points[p], x), dot(body.points[p], y)});
+    std::vector<std::array<std::uint32_t, 3>> filled;
+    try {
+        filled = geo::triangulatePolygons(flat, loops);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    std::vector<std::uint32_t> faces;
+    for (std::size_t t = 0; t < body.triangleCount(); ++t)
+        if (body.triFace[t] != f) faces.push_back(body.triFace[t]);
+    for (const auto& triangle : filled) {
+        for (const std::uint32_t i : triangle) kept.push_back(global[i]);
+        faces.push_back(f);
+    }
+    body.tris = std::move(kept);
+    body.triFace = std::move(faces);
+    double area = 0;
+    for (std::size_t t = body.triangleCount() - filled.size(); t < body.triangleCount(); ++t) {
+        const double facing = dot(triangleNormal(t, body.points, body.tris), n);
+        if (facing < 0) return false;
+        area += facing;
+    }
+    return area > degenerateTriangle;
+}
+
 /// The faces moved (see `offsetFaceBody`). With `apartAtTangents`, faces meeting tangentially
 /// that ask for different distances fail instead of meeting halfway: in a shell that is an open
 /// face running smoothly into a wall, whose wall would taper to nothing at the opening.
@@ -148,18 +222,26 @@ Body moveFaces(const Body& body, const std::vector<double>& distances, bool apar
             if (same != constraints.end()) {
                 if (apartAtTangents && same->distance != d)
                     throw KernelError(KernelError::Kind::kernel, "An open face runs smoothly into a wall.");
-                same->distance = (same->distance + d) / 2;
+                // A moved face that runs smoothly into one that stays takes the seam with it, so
+                // that it lands at its whole distance; the round beside it leans to meet it.
+                if (std::fabs(d) > std::fabs(same->distance)) same->distance = d;
             } else
                 constraints.push_back({u, d});
         }
         moved.points[v] = body.points[v] + vertexDisplacement(constraints);
     }
+    std::set<std::uint32_t> turned;
     for (std::size_t t = 0; t < count; ++t) {
         const Vec3 before = triangleNormal(t, body.points, body.tris),
                    after = triangleNormal(t, moved.points, moved.tris);
-        if (length(before) > degenerateTriangle && !(dot(before, after) > 0))
-            throw KernelError(KernelError::Kind::kernel, "The faces cannot move that far (the walls would cross).");
+        if (length(before) > degenerateTriangle && !(dot(before, after) > 0)) turned.insert(body.triFace[t]);
     }
+    // A thin triangle of a flat face that stays turns over when a corner of it moves along the
+    // face with a face beside it: such a face is filled again from its moved outline.
+    for (const std::uint32_t f : turned)
+        if (distances[f] != 0 || !body.faces[f].surface.is<Plane>() ||
+            !refillFlatFace(moved, f, body.faces[f].surface.get<Plane>().normal))
+            throw KernelError(KernelError::Kind::kernel, "The faces cannot move that far (the walls would cross).");
     for (std::size_t f = 0; f < body.faces.size(); ++f)
         moved.faces[f] = Face{offsetSurface(body.faces[f], distances[f]), body.faces[f].flipped, std::nullopt};
     moved.refitFaces();

@@ -256,3 +256,43 @@ TEST(Shell, CurvedBodiesByErosion) {
         expectVolumeIdentity(c.solid->body(), inner);
     }
 }
+
+// A flat side between two rounds moves its whole distance, and the thin triangles of the flat
+// faces beside it, whose corners the move carries along, do not stop it: the wall of a rounded
+// box thickened from inside, and its outer side moved out.
+TEST(OffsetFaces, AFlatSideBetweenRoundsMovesItsWholeDistance) {
+    const auto block = roundedBlock();
+    const auto hollow = Kernel::shell(*block, {topFace(*block)}, 0.5);
+    // The plane face at y = `at` facing `facing` along y.
+    const auto side = [](const Shape& solid, double at, double facing) {
+        for (int f = 0; f < solid.faceCount(); ++f) {
+            const Surface& s = solid.body().faces[std::size_t(f)].surface;
+            if (s.is<Plane>() && s.get<Plane>().normal.y * facing > 0.99 &&
+                std::fabs(s.get<Plane>().origin.y - at) < 1e-9)
+                return f;
+        }
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        ShapeRef solid;
+        double at, facing, distance;
+    } cases[] = {
+        {"outer side out", block, 0, -1, 1},
+        {"inner wall in", hollow, 0.5, 1, 0.3},
+        {"inner wall back", hollow, 0.5, 1, -0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int f = side(*c.solid, c.at, c.facing);
+        ASSERT_GE(f, 0);
+        const auto moved = Kernel::offsetFaces(*c.solid, {f}, c.distance);
+        EXPECT_EQ(geoCheck(moved->body()), "ok");
+        const Body& body = moved->body();
+        for (std::size_t t = 0; t < body.triangleCount(); ++t)
+            if (body.triFace[t] == std::uint32_t(f))
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(body.points[body.tris[3 * t + std::size_t(k)]].y, c.at + c.facing * c.distance, 1e-9);
+        EXPECT_EQ(moved->volume() > c.solid->volume(), c.distance > 0);
+    }
+}
