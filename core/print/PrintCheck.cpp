@@ -72,6 +72,11 @@ constexpr double remeshAngle = 0.25;
 constexpr double spotCells = 3;
 constexpr double minSpotCell = 2;
 constexpr double minSpotRadius = 1;
+// Members measured within this of the worst are the same wall or gap: the facets of a rounded
+// corner come out a few micrometres thinner than the flat sides they join. The one of them
+// nearest the middle of the group stands for the spot, so that its mark and its fix land on the
+// wall itself and not on whichever facet sagged most.
+constexpr double sameValue = 0.01;
 constexpr std::int64_t cellLimit = std::int64_t(1) << 53;
 
 bool positive(double x) { return std::isfinite(x) && x > 0; }
@@ -149,19 +154,24 @@ std::vector<std::vector<int>> cellComponents(std::map<CellIndex, Cell>& cells) {
 
 PrintSpot spot(const std::vector<PrintIssue>& issues, const std::vector<int>& group, PrintIssue::Kind kind) {
     const bool larger = worseWhenLarger(kind);
-    int representative = group.front();
+    int worst = group.front();
     Vec3 mean;
     for (const int i : group) {
-        const double value = issues[i].value, best = issues[representative].value;
-        if (larger ? value > best : value < best) representative = i;
+        const double value = issues[i].value, best = issues[worst].value;
+        if (larger ? value > best : value < best) worst = i;
         mean += issues[i].point;
     }
     mean /= double(group.size());
     double radius = minSpotRadius;
     int nearest = group.front();
+    int representative = worst;
     for (const int i : group) {
-        radius = std::max(radius, distance(mean, issues[i].point));
-        if (distance(mean, issues[i].point) < distance(mean, issues[nearest].point)) nearest = i;
+        const double away = distance(mean, issues[i].point);
+        radius = std::max(radius, away);
+        if (away < distance(mean, issues[nearest].point)) nearest = i;
+        if (std::abs(issues[i].value - issues[worst].value) <= sameValue &&
+            away < distance(mean, issues[representative].point))
+            representative = i;
     }
     const PrintIssue& r = issues[representative];
     // A bridge's mark sits on its face, at the member nearest the middle.

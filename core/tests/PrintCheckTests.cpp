@@ -259,6 +259,29 @@ TEST(PrintCheck, SpotsJoinTouchingCells) {
     EXPECT_EQ(PrintCheck::spots({issue(Kind::thin, 0.5, 0.5)}, 2)[0].radius, 1);
 }
 
+// A wall of one thickness with a rounded corner: the corner's facets measure a few micrometres
+// thinner, yet the mark (and the face its fix looks for) stays on the flat middle of the wall; a
+// member clearly thinner still decides.
+TEST(PrintCheck, SpotsStandOnTheThinnestMemberNearestTheMiddle) {
+    const auto issue = [](double x, double value) {
+        return PrintIssue{Kind::thin, id(1), {x, 0.5, 0.5}, {1, 0, 0}, value, false, std::nullopt};
+    };
+    struct Case {
+        const char* name;
+        std::vector<PrintIssue> issues;
+        double centre, value;
+    } cases[] = {
+        {"a corner sags", {issue(0.5, 0.598), issue(2, 0.6), issue(3, 0.6), issue(5, 0.6)}, 3, 0.6},
+        {"a corner is thinner", {issue(0.5, 0.5), issue(2, 0.6), issue(3, 0.6), issue(5, 0.6)}, 0.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        const auto spots = PrintCheck::spots(c.issues, 2);
+        ASSERT_EQ(spots.size(), 1u) << c.name;
+        EXPECT_EQ(spots[0].centre.x, c.centre) << c.name;
+        EXPECT_EQ(spots[0].value, c.value) << c.name;
+    }
+}
+
 TEST(PrintCheckGeometry, TreeLeavesHoldAtMostFourTriangles) {
     const auto strip = [](int n) {
         std::vector<std::array<Vec3, 3>> triangles;
