@@ -12,7 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libtiff-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libxcb1-dev xvfb xauth desktop-file-utils
   admesh libxml2-utils unzip python3 openscad-testing-data
-  occt-draw
+  occt-draw prusa-slicer
   locales libicu-dev
 )
 missing=()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -348,7 +349,16 @@ QString Session::shot(const QString& name) {
     std::snprintf(number, sizeof number, "%02d-", ++shots_);
     const std::filesystem::path file = pictures_ / (number + name.toStdString() + ".png");
     const QString path = QString::fromStdString(file.string());
-    window().grab().save(path);
+    QImage picture = window().grab().toImage();
+    // Sheets, panels and menus over the window are windows of their own: they are drawn in where
+    // the user sees them.
+    QPainter painter(&picture);
+    const QPoint origin = window().mapToGlobal(QPoint());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &window() && top->isVisible() && top->parentWidget() && top->parentWidget()->window() == &window())
+            painter.drawPixmap(top->mapToGlobal(QPoint()) - origin, top->grab());
+    painter.end();
+    picture.save(path);
     return path;
 }
 

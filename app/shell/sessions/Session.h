@@ -87,7 +87,8 @@ public:
     /// inside the dialog's own event loop once it is shown, and drives it with the same input.
     void answerNextDialog(std::function<void(QWidget& dialog)> answer);
 
-    /// Saves a picture of the window as NN-name.png and gives its path.
+    /// Saves a picture of the window, with the sheets and menus open over it, as NN-name.png and
+    /// gives its path.
     QString shot(const QString& name);
     /// Seconds since the session started.
     double seconds() const;
