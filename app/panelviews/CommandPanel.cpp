@@ -241,8 +241,12 @@ void CommandPanel::updateFailures(const std::vector<std::string>& failures) {
         item->widget()->deleteLater();
         delete item;
     }
-    for (const std::string& failure : failures)
-        failuresLayout_->addWidget(symbolLabel("xmark.octagon.fill", failure, PanelColors::failure, this));
+    for (const std::string& failure : failures) {
+        QWidget* banner = symbolLabel("xmark.octagon.fill", failure, PanelColors::failure, this);
+        failuresLayout_->addWidget(banner);
+        // Shown now, not when the layout gets to it: the panel takes its height from what is shown.
+        banner->show();
+    }
 }
 
 void CommandPanel::place() {

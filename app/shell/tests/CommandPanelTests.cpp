@@ -133,6 +133,20 @@ TEST(CommandPanel, AFailingDraftShowsARedBannerAndOkIsOff) {
     w.settle();
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(pixelsNear(w.grab("fixed-draft.png"), QColor(255, 59, 48), 40), 0);
+
+    // A failure that comes while the panel is shown gets room of its own between the rows and
+    // the buttons, not drawn over the last row.
+    editor->result.modify([&](RegenResult& r) {
+        r.status[editor->command.get()->draft->id] = FeatureStatus::failed("The faces cannot move that far.");
+    });
+    w.settle();
+    w.grab("failing-again.png");
+    QWidget* banner = w.control<QWidget>("The faces cannot move that far.");
+    ASSERT_TRUE(banner);
+    const QRect shown(banner->mapTo(w.panel, QPoint()), banner->size());
+    const QWidget* rows = w.panel->findChild<QScrollArea*>();
+    EXPECT_GE(shown.top(), rows->geometry().bottom()) << "over the rows";
+    EXPECT_LE(shown.bottom(), ok->geometry().top()) << "over the buttons";
 }
 
 TEST(CommandPanel, PicksShowOrangeUntilPickedAndAccentOnceTheyAre) {
