@@ -9,6 +9,8 @@
 #include "kernel/step/StepWriterInternal.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -127,6 +129,17 @@ private:
         std::unordered_map<std::uint32_t, int> faceRegion;
         std::vector<std::size_t> waiting;
         for (std::size_t t = 0; t < count; ++t) {
+            const Vec3 n = triangleNormal(t, body_.points, body_.tris);
+            const double size = length(n);
+            // A triangle lower than the file's distance accuracy has no plane of its own, nor
+            // makes one of its flat face: a reader would see a face without area.
+            const double longest =
+                std::max({distance(at(corner(t, 0)), at(corner(t, 1))), distance(at(corner(t, 1)), at(corner(t, 2))),
+                          distance(at(corner(t, 2)), at(corner(t, 0)))});
+            if (size <= distanceAccuracy * longest) {
+                waiting.push_back(t);
+                continue;
+            }
             const Plane* plane = planeOfFace(t);
             if (plane && !facetted[body_.triFace[t]]) {
                 const auto [entry, added] = faceRegion.emplace(body_.triFace[t], int(planes_.size()));
@@ -137,31 +150,26 @@ private:
                 region_[t] = entry->second;
                 continue;
             }
-            const Vec3 n = triangleNormal(t, body_.points, body_.tris);
-            const double size = length(n);
-            // A triangle lower than the file's distance accuracy has no plane of its own: a
-            // reader would see a face without area.
-            const double longest =
-                std::max({distance(at(corner(t, 0)), at(corner(t, 1))), distance(at(corner(t, 1)), at(corner(t, 2))),
-                          distance(at(corner(t, 2)), at(corner(t, 0)))});
-            if (size <= distanceAccuracy * longest) {
-                waiting.push_back(t);
-                continue;
-            }
             const Vec3& p0 = at(corner(t, 0));
             const Vec3 x = at(corner(t, 1)) - p0;
             region_[t] = int(planes_.size());
             planes_.push_back({p0, n / size, x / length(x)});
             regionFace_.push_back(-1);
         }
-        // A sliver joins the face of its first neighbour that has one.
+        // A sliver joins the face of the first neighbour that has one, across its longest side
+        // first: its far corner then lies on that face's side, where across a short side the
+        // face's outline would fold back along the long one.
         const auto neighbours = halfEdgeIndex(body_.tris);
         while (!waiting.empty()) {
             std::vector<std::size_t> still;
             for (std::size_t t : waiting) {
+                std::array<int, 3> sides{0, 1, 2};
+                std::ranges::stable_sort(sides, std::greater<>(),
+                                         [&](int k) { return distance(at(corner(t, k)), at(corner(t, (k + 1) % 3))); });
                 int found = noRegion;
-                for (int k = 0; k < 3 && found == noRegion; ++k)
-                    if (const std::int64_t n = neighbours[t][k]; n >= 0) found = region_[std::size_t(n)];
+                for (const int k : sides)
+                    if (const std::int64_t n = neighbours[t][std::size_t(k)]; found == noRegion && n >= 0)
+                        found = region_[std::size_t(n)];
                 if (found == noRegion)
                     still.push_back(t);
                 else

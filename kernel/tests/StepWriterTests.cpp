@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -397,27 +400,55 @@ TEST(StepWriter, ASliverJoinsItsNeighboursFace) {
     // The cube's front bottom side split at its middle point m on the front face only: the front
     // triangle becomes two, and a flat triangle (0, 1, m) closes the gap to the bottom face. With m
     // `height` in front of the side, the triangle is a face of its own only when a reader can tell
-    // it from a line (a STEP import gave such triangles, 1e-13 high).
+    // it from a line (a STEP import gave such triangles, 1e-13 high). Whichever corner it is listed
+    // from, a sliver joins the bottom facet across its long side: joined to a front triangle
+    // across a short side, that face's outline would fold back along the long one.
     const struct {
         double height;
-        int faces;
-    } cases[] = {{0, 13}, {1e-9, 13}, {1e-5, 14}};
+        bool joins;
+    } cases[] = {{0, true}, {1e-9, true}, {1e-5, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.height);
-        Body body = facetCube();
-        body.points.push_back({0.5, -c.height, 0});
-        const std::uint32_t m = 8;
-        std::size_t front = 0;
-        while (!(body.tris[3 * front] == 0 && body.tris[3 * front + 1] == 1)) ++front;
-        const std::uint32_t apex = body.tris[3 * front + 2], face = body.triFace[front];
-        body.tris[3 * front + 1] = m;
-        body.tris.insert(body.tris.end(), {m, 1, apex, 0, 1, m});
-        body.triFace.insert(body.triFace.end(), {face, face});
-        ASSERT_EQ(Shape(body).solidCount(), 1);
-        const Written file = writtenBody(body);
-        // Twelve facets and the split one, and the sliver's own when it has one.
-        EXPECT_EQ(file.count("ADVANCED_FACE"), c.faces);
+        std::optional<Written> first;
+        for (const int turn : {0, 1, 2}) {
+            SCOPED_TRACE(::testing::Message() << c.height << ", listed from corner " << turn);
+            Body body = facetCube();
+            body.points.push_back({0.5, -c.height, 0});
+            const std::uint32_t m = 8;
+            std::size_t front = 0;
+            while (!(body.tris[3 * front] == 0 && body.tris[3 * front + 1] == 1)) ++front;
+            const std::uint32_t apex = body.tris[3 * front + 2], face = body.triFace[front];
+            body.tris[3 * front + 1] = m;
+            std::array<std::uint32_t, 3> sliver{0, 1, m};
+            std::ranges::rotate(sliver, sliver.begin() + turn);
+            body.tris.insert(body.tris.end(), {m, 1, apex});
+            body.tris.insert(body.tris.end(), sliver.begin(), sliver.end());
+            body.triFace.insert(body.triFace.end(), {face, face});
+            ASSERT_EQ(Shape(body).solidCount(), 1);
+            const Written file = writtenBody(body);
+            // Twelve facets and the split one, and the sliver's own when it has one.
+            EXPECT_EQ(file.count("ADVANCED_FACE"), c.joins ? 13 : 14);
+            if (!first) first = file;
+            if (c.joins) EXPECT_EQ(file.records, first->records);
+        }
     }
+}
+
+TEST(StepWriter, AFlatFaceOfOnlyASliverLeavesNoFace) {
+    // The cube of flat faces with its front bottom side split at its middle point m as above, the
+    // sliver (0, 1, m) a flat face of its own: a STEP import gave such faces, a reader saw them as
+    // faces without area whose outlines did not close.
+    Body body = unitCube();
+    body.points.push_back({0.5, 0, 0});
+    const std::uint32_t m = 8;
+    std::size_t front = 0;
+    while (!(body.tris[3 * front] == 0 && body.tris[3 * front + 1] == 1)) ++front;
+    const std::uint32_t apex = body.tris[3 * front + 2], face = body.triFace[front];
+    body.tris[3 * front + 1] = m;
+    body.tris.insert(body.tris.end(), {m, 1, apex, 0, 1, m});
+    body.triFace.insert(body.triFace.end(), {face, std::uint32_t(body.faces.size())});
+    body.faces.push_back({Surface::plane(Plane{{0, 0, 0}, {0, -1, 0}, {1, 0, 0}}), false, std::nullopt});
+    ASSERT_EQ(Shape(body).solidCount(), 1);
+    EXPECT_EQ(writtenBody(body).count("ADVANCED_FACE"), 6);
 }
 
 TEST(StepWriter, RefusesMeshesItCannotWrite) {
