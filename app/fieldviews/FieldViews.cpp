@@ -7,6 +7,7 @@
 #include "app/fieldviews/GearSystemFields.h"
 #include "app/fieldviews/MapFields.h"
 #include "app/fieldviews/MeasureResults.h"
+#include "app/fieldviews/PlaceCopiesFields.h"
 #include "app/fieldviews/PrimitiveFields.h"
 #include "app/fieldviews/SplitFields.h"
 
@@ -49,6 +50,9 @@ std::optional<std::vector<PanelRow>> fieldViewRows(Editor& editor, const Command
         return std::vector<PanelRow>{};
     case Kind::gearSystem:
         if (const auto* gears = draftAs<GearSystem>(command)) return gearSystemFields(editor, command, *gears);
+        return std::vector<PanelRow>{};
+    case Kind::placeCopies:
+        if (const auto* copies = draftAs<PlaceCopies>(command)) return placeCopiesFields(editor, *copies);
         return std::vector<PanelRow>{};
     default: return std::nullopt;
     }

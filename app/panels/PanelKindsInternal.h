@@ -46,6 +46,8 @@ std::vector<PanelRow> brimEarsRows(Editor& editor, const Command& command);
 /// Shown whatever the draft: the command waits for a click.
 std::vector<PanelRow> layOnFaceRows();
 std::vector<PanelRow> dataRows(Editor& editor, const Command& command);
+/// Shown while the library part command has its draft.
+std::vector<PanelRow> libraryRows(Editor& editor, const Command& command);
 
 /// The draft's record when it is a Record, else null.
 template <class Record>

@@ -59,6 +59,7 @@ std::vector<PanelRow> kindRows(Editor& editor, const Command& command, const Fie
     case Kind::brimEars: return brimEarsRows(editor, command);
     case Kind::layOnFace: return layOnFaceRows();
     case Kind::data: return dataRows(editor, command);
+    case Kind::libraryPart: return libraryRows(editor, command);
     // Its fields are a view of their own.
     case Kind::photoOutline: return {};
     default: return fieldRows();

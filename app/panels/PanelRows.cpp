@@ -88,5 +88,7 @@ PanelRow group(GroupRow row) { return {"group:" + row.title, std::move(row)}; }
 PanelRow menu(MenuRow row) { return {"menu:" + row.title, std::move(row)}; }
 PanelRow divider(const std::string& name) { return {"divider:" + name, DividerRow{}}; }
 PanelRow busy(const std::string& name) { return {"busy:" + name, BusyRow{}}; }
+PanelRow values(const std::string& name, ValuesRow row) { return {"values:" + name, std::move(row)}; }
+PanelRow binding(const std::string& name, BindingRow row) { return {"binding:" + name, std::move(row)}; }
 
 } // namespace Quarvel

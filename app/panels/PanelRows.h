@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/document/FeatureOperation.h"
+#include "core/script/ScriptParameters.h"
 #include "app/panels/MenuEntry.h"
 #include "app/tools/ToolGlyph.h"
 #include "kernel/core/Vector.h"
@@ -56,6 +57,9 @@ struct PickerRow {
     std::vector<std::pair<size_t, std::string>> sections = {};
     /// The title names the control without being shown: the segments take the whole row.
     bool titleHidden = false;
+    /// A small button after the menu ("Edit…"), shown while `press` is set.
+    std::string buttonTitle = {};
+    std::function<void()> press = {};
 };
 
 struct ToggleRow {
@@ -168,6 +172,26 @@ struct PictureRow {
     std::function<void(TolvaKernel::Vec2)> click;
 };
 
+/// The values at the top of a script, each with its control: numbers and switches are handed to
+/// `set`, texts and choices to `setText`, as they are typed.
+struct ValuesRow {
+    std::vector<TolvaCore::ScriptParameter> parameters;
+    std::function<void(const std::string& name, double value)> set;
+    std::function<void(const std::string& name, const std::string& text)> setText;
+};
+
+/// One of `names` driven by a formula: the name chosen from a menu, "=", the formula handed to
+/// `setFormula` at every keystroke, and a remove button.
+struct BindingRow {
+    std::vector<std::string> names;
+    /// The name shown, or -1 when the binding's name is not among them.
+    int selected = -1;
+    std::string formula;
+    std::function<void(int)> choose;
+    std::function<void(std::string)> setFormula;
+    std::function<void()> remove;
+};
+
 /// A line between two parts of the rows.
 struct DividerRow {};
 
@@ -179,7 +203,7 @@ struct BusyRow {};
 struct PanelRow {
     std::string key;
     std::variant<SelectionRow, ValueRow, PickerRow, ToggleRow, ButtonRow, NoteRow, FormulaRow, EntryRow, RangeRow,
-                 SliderRow, ResultRow, GroupRow, PictureRow, MenuRow, DividerRow, BusyRow>
+                 SliderRow, ResultRow, GroupRow, PictureRow, MenuRow, DividerRow, BusyRow, ValuesRow, BindingRow>
         content;
     /// The key of the group row this row belongs to, or empty.
     std::string group = {};
@@ -216,8 +240,10 @@ PanelRow slider(SliderRow row);
 PanelRow result(ResultRow row);
 PanelRow group(GroupRow row);
 PanelRow menu(MenuRow row);
-/// Keyed "divider:name" and "busy:name".
+/// Keyed "divider:name", "busy:name", "values:name" and "binding:name".
 PanelRow divider(const std::string& name);
 PanelRow busy(const std::string& name);
+PanelRow values(const std::string& name, ValuesRow row);
+PanelRow binding(const std::string& name, BindingRow row);
 
 } // namespace Quarvel

@@ -28,6 +28,7 @@
 #include "app/icons/ToolIcons.h"
 #include "app/inspector/PanelMenu.h"
 #include "app/panelviews/RgbaImage.h"
+#include "app/panelviews/ScriptValuesView.h"
 #include "kernel/core/Basics.h"
 #include "app/panels/ValueField.h"
 
@@ -37,7 +38,8 @@ namespace {
 
 // Sizes in points.
 constexpr int fieldWidth = 90, unitWidth = 26, segmentsWidth = 120, symbolSize = 16, busyWidth = 120;
-constexpr int entryWidth = 80, rangeFieldWidth = 64, rangeSpacing = 6, sliderTitleWidth = 34, sliderValueWidth = 44;
+constexpr int entryWidth = 80, rangeFieldWidth = 64, rangeSpacing = 6, bindingSpacing = 6, sliderTitleWidth = 34,
+              sliderValueWidth = 44;
 constexpr double pictureRadius = 6, lineWidth = 3, lineShadowOpacity = 0.33;
 // The whole steps a slider moves over.
 constexpr int sliderSteps = 1000;
@@ -66,6 +68,12 @@ void setBold(QWidget& widget, bool bold) {
     QFont font = widget.font();
     font.setBold(bold);
     widget.setFont(font);
+}
+
+QFont smallFont() {
+    QFont font;
+    font.setPointSizeF(font.pointSizeF() * smallScale);
+    return font;
 }
 
 // A row's content keeps `rowInset` from its sides; inner groups pass 0.
@@ -240,34 +248,13 @@ public:
         title_ = new QLabel(this);
         layout->addWidget(title_);
         layout->addStretch(1);
-        if (sectioned_) {
-            // A combo box has no section headers: a button opening a menu of sections instead.
-            menuButton_ = new QPushButton(this);
-            auto* menu = new QMenu(menuButton_);
-            menuButton_->setMenu(menu);
-            layout->addWidget(menuButton_);
-            // Made as the menu opens, from the row shown last.
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-                menu->clear();
-                fillMenu(*menu, pickerMenu(row_));
-            });
-            return;
-        }
-        if (!segmented_) {
-            menu_ = new QComboBox(this);
-            menu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-            layout->addWidget(menu_);
-            connect(menu_, &QComboBox::activated, this, [this](int index) { choose(index); });
-            return;
-        }
-        auto* segments = new QWidget(this);
-        // Wider where the labels need it ("Jigsaw", "Dovetail").
-        segments->setMinimumWidth(segmentsWidth);
-        segmentsLayout_ = rowLayout(segments, 0);
-        segmentsLayout_->setSpacing(0);
-        group_ = new QButtonGroup(this);
-        layout->addWidget(segments);
-        connect(group_, &QButtonGroup::idClicked, this, [this](int index) { choose(index); });
+        layout->addWidget(makeControl());
+        button_ = new QPushButton(this);
+        button_->setFont(smallFont());
+        layout->addWidget(button_);
+        connect(button_, &QPushButton::clicked, this, [this] {
+            if (row_.press) row_.press();
+        });
     }
 
     bool showRow(const PanelRow& row) override {
@@ -278,6 +265,9 @@ public:
         title_->setText(text(r->title));
         title_->setVisible(!r->title.empty() && !r->titleHidden);
         setTextColor(*title_, PanelColors::secondary(*this));
+        button_->setVisible(bool(r->press));
+        button_->setText(text(r->buttonTitle));
+        button_->setAccessibleName(text(r->buttonTitle + " " + r->title));
         if (segmentsLayout_) {
             // The layout holds the title, a stretch, then the segments.
             auto* row = static_cast<QHBoxLayout*>(layout());
@@ -315,6 +305,35 @@ public:
     }
 
 private:
+    // A menu with sections, a plain menu, or segments.
+    QWidget* makeControl() {
+        if (sectioned_) {
+            // A combo box has no section headers: a button opening a menu of sections instead.
+            menuButton_ = new QPushButton(this);
+            auto* menu = new QMenu(menuButton_);
+            menuButton_->setMenu(menu);
+            // Made as the menu opens, from the row shown last.
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                menu->clear();
+                fillMenu(*menu, pickerMenu(row_));
+            });
+            return menuButton_;
+        }
+        if (!segmented_) {
+            menu_ = new QComboBox(this);
+            menu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            connect(menu_, &QComboBox::activated, this, [this](int index) { choose(index); });
+            return menu_;
+        }
+        auto* segments = new QWidget(this);
+        // Wider where the labels need it ("Jigsaw", "Dovetail").
+        segments->setMinimumWidth(segmentsWidth);
+        segmentsLayout_ = rowLayout(segments, 0);
+        segmentsLayout_->setSpacing(0);
+        group_ = new QButtonGroup(this);
+        connect(group_, &QButtonGroup::idClicked, this, [this](int index) { choose(index); });
+        return segments;
+    }
     void choose(int index) {
         if (index >= 0 && index < int(row_.options.size()) && row_.choose) row_.choose(index);
     }
@@ -332,6 +351,7 @@ private:
     QPushButton* menuButton_ = nullptr;
     QButtonGroup* group_ = nullptr;
     QHBoxLayout* segmentsLayout_ = nullptr;
+    QPushButton* button_ = nullptr;
 };
 
 class ToggleRowWidget final : public PanelRowWidget {
@@ -390,8 +410,7 @@ public:
         auto* layout = static_cast<QHBoxLayout*>(this->layout());
         layout->setStretch(0, r->label.empty() ? 0 : 1);
         layout->setStretch(2, r->label.empty() ? 1 : 0);
-        QFont font;
-        if (r->small) font.setPointSizeF(font.pointSizeF() * smallScale);
+        const QFont font = r->small ? smallFont() : QFont();
         if (button_->font() != font) button_->setFont(font);
         return true;
     }
@@ -786,6 +805,88 @@ public:
     bool showRow(const PanelRow& row) override { return std::holds_alternative<BusyRow>(row.content); }
 };
 
+class ValuesRowWidget final : public PanelRowWidget {
+public:
+    explicit ValuesRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        view_ = new ScriptValuesView(
+            [this](const std::string& name, double v) {
+                if (row_.set) row_.set(name, v);
+            },
+            [this](const std::string& name, const std::string& typed) {
+                if (row_.setText) row_.setText(name, typed);
+            },
+            this);
+        rowLayout(this)->addWidget(view_);
+    }
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<ValuesRow>(&row.content);
+        if (!r) return false;
+        row_ = *r;
+        view_->setParameters(r->parameters);
+        return true;
+    }
+
+private:
+    ValuesRow row_;
+    ScriptValuesView* view_ = nullptr;
+};
+
+// "name = formula ⊖": the formula is handed on at every keystroke.
+class BindingRowWidget final : public PanelRowWidget {
+public:
+    explicit BindingRowWidget(QWidget* parent) : PanelRowWidget(parent) {
+        auto* layout = rowLayout(this);
+        layout->setSpacing(bindingSpacing);
+        names_ = new QComboBox(this);
+        names_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        names_->setAccessibleName(tr("Value"));
+        auto* equals = new QLabel(QStringLiteral("="), this);
+        formula_ = new FieldEdit(this);
+        formula_->setPlaceholderText(tr("formula"));
+        formula_->setAccessibleName(tr("Formula"));
+        remove_ = new QToolButton(this);
+        remove_->setAutoRaise(true);
+        remove_->setIcon(symbolIcon("minus.circle"));
+        remove_->setToolTip(tr("Remove"));
+        remove_->setAccessibleName(tr("Remove"));
+        layout->addWidget(names_);
+        layout->addWidget(equals);
+        layout->addWidget(formula_, 1);
+        layout->addWidget(remove_);
+        connect(names_, &QComboBox::activated, this, [this](int index) {
+            if (index >= 0 && index < int(row_.names.size()) && row_.choose) row_.choose(index);
+        });
+        connect(formula_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+            if (row_.setFormula) row_.setFormula(typed.toStdString());
+        });
+        connect(remove_, &QToolButton::clicked, this, [this] {
+            if (row_.remove) row_.remove();
+        });
+    }
+    bool showRow(const PanelRow& row) override {
+        const auto* r = std::get_if<BindingRow>(&row.content);
+        if (!r) return false;
+        const bool sameNames = r->names == row_.names && names_->count() == int(r->names.size());
+        row_ = *r;
+        const QSignalBlocker blocker(names_);
+        if (!sameNames) {
+            names_->clear();
+            for (const std::string& name : r->names) names_->addItem(text(name));
+        }
+        names_->setCurrentIndex(r->selected);
+        // Only a change from elsewhere is shown: the text being typed keeps its cursor.
+        const QString formula = text(r->formula);
+        if (formula_->text() != formula) formula_->setText(formula);
+        return true;
+    }
+
+private:
+    BindingRow row_;
+    QComboBox* names_ = nullptr;
+    FieldEdit* formula_ = nullptr;
+    QToolButton* remove_ = nullptr;
+};
+
 } // namespace
 
 QColor PanelColors::secondary(const QWidget& widget) {
@@ -814,6 +915,8 @@ PanelRowWidget* makeRowWidget(const PanelRow& row, QWidget* parent) {
             if constexpr (std::is_same_v<T, PictureRow>) return new PictureRowWidget(parent);
             if constexpr (std::is_same_v<T, DividerRow>) return new DividerRowWidget(parent);
             if constexpr (std::is_same_v<T, BusyRow>) return new BusyRowWidget(parent);
+            if constexpr (std::is_same_v<T, ValuesRow>) return new ValuesRowWidget(parent);
+            if constexpr (std::is_same_v<T, BindingRow>) return new BindingRowWidget(parent);
         },
         row.content);
     widget->setObjectName(text(row.key));

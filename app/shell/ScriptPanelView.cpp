@@ -19,7 +19,7 @@
 #include "app/editor/Editor.h"
 #include "app/icons/Symbol.h"
 #include "app/scripts/ScriptEditor.h"
-#include "app/shell/ScriptValuesView.h"
+#include "app/panelviews/ScriptValuesView.h"
 #include "app/commands/CommandHooks.h"
 #include "core/script/ScriptSyntax.h"
 

@@ -14,7 +14,7 @@
 #include "app/editor/Editor.h"
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
-#include "app/shell/ScriptValuesView.h"
+#include "app/panelviews/ScriptValuesView.h"
 
 namespace Quarvel {
 

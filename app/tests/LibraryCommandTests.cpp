@@ -13,12 +13,6 @@ namespace {
 
 using namespace CommandTests;
 
-const char* blockScript = "# Block: a plain block.\nw = 20  # Width (10 to 80)\nbox w, 10, 5 on xy at (0, 0)\n";
-
-LibraryPart block(std::string id = "block") {
-    return LibraryPart{std::move(id), "Block", LibraryPart::Group::home, "cube", {}, blockScript};
-}
-
 // A project with one body whose bounds run from (x0, y0, 0) to (x1, y1, 5).
 Project boxProject(double x0, double y0, double x1, double y1) {
     return ScriptRunner::run("box " + std::to_string(x1 - x0) + ", " + std::to_string(y1 - y0) + ", 5 on xy at (" +

@@ -4,13 +4,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include "app/shell/LibraryWindow.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonButton.h"
 #include "app/shell/tests/PanelWindow.h"
@@ -66,6 +70,17 @@ struct Window : StartUpHooks, PanelWindow {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
         settle();
     }
+    // Clicks OK once it is enabled; true when the command ended and its result is built.
+    bool commit() {
+        QPushButton* ok = control<QPushButton>("OK");
+        if (!ok || !waitFor([&] { return ok->isEnabled(); })) return false;
+        click(ok);
+        return waitFor([&] { return !editor().command.get() && !editor().regenerating.get(); });
+    }
+    bool libraryBuilt() {
+        const auto& c = editor().command.get();
+        return c && c->library && !c->library->building && !editor().regenerating.get();
+    }
     void settle() {
         QApplication::processEvents();
         waitFor([&] { return !editor().regenerating.get(); });
@@ -109,11 +124,7 @@ TEST(CommandPanelKinds, APlaneSplitWithATwistLockIsCommitted) {
     EXPECT_GT(pixelsNear(image, w.panel()->palette().color(QPalette::Highlight), 30), 100);
     w.window.grab().save(QString::fromStdString((screens() / "twist-lock-window.png").string()));
 
-    QPushButton* ok = w.control<QPushButton>("OK");
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(waitFor([&] { return ok->isEnabled(); }));
-    w.click(ok);
-    ASSERT_TRUE(waitFor([&] { return !w.editor().command.get() && !w.editor().regenerating.get(); }));
+    ASSERT_TRUE(w.commit());
     const auto& features = w.window.document().features;
     ASSERT_EQ(features.size(), 2u);
     const Split& split = features[1].operation.get<Split>();
@@ -179,6 +190,62 @@ TEST(CommandPanelKinds, ALoftAndAThreadFromTheRibbon) {
     EXPECT_TRUE(w.editor().command.get()->draft->operation.get<ScrewThread>().fit);
     EXPECT_FALSE(w.control<QLineEdit>("Clearance"));
     w.grab("thread.png");
+}
+
+TEST(CommandPanelKinds, ALibraryPartBecomesASmartObjectCopiedOnAGrid) {
+    Window w(cylinderProject());
+    w.editor().ribbonTab = RibbonTab::create;
+    QApplication::processEvents();
+    QTest::mouseClick(w.window.ribbon().button(QStringLiteral("Library"))->face(), Qt::LeftButton);
+    LibraryWindow* library = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (library = w.window.findChild<LibraryWindow*>()) && library->isVisible(); }));
+    QTest::keyClicks(library->search(), QStringLiteral("cable comb"));
+    QListView* cards = library->cards();
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(cards->model()->index(0, 0)).center());
+    ASSERT_TRUE(waitFor([&] { return w.panel() && w.panel()->isVisible(); }));
+    ASSERT_EQ(w.editor().command.get()->library->part.id, "cable-comb");
+    ASSERT_TRUE(waitFor([&] { return w.libraryBuilt(); }));
+    w.settle();
+    EXPECT_FALSE(w.control<QProgressBar>("Working")) << "built";
+
+    w.type("Place at X", "25");
+    EXPECT_EQ(w.editor().command.get()->library->position.x, 25);
+    ASSERT_TRUE(waitFor([&] { return w.libraryBuilt(); }));
+    w.settle();
+    const QImage part = w.grab("library-part.png");
+    EXPECT_GT(pixelsNear(part, w.panel()->palette().color(QPalette::WindowText), 60), 300) << "rows are drawn";
+
+    w.click(w.control<QPushButton>("Make Smart Object"));
+    ASSERT_TRUE(waitFor([&] {
+        const auto& c = w.editor().command.get();
+        return c && c->kind == Kind::placeCopies;
+    }));
+    w.settle();
+    EXPECT_EQ(w.editor().project->objects().back().name, "Cable comb");
+    w.click(w.control<QToolButton>("Placement Grid"));
+    w.type("Columns", "2.5");
+    const auto copies = [&] { return w.editor().command.get()->draft->operation.get<PlaceCopies>(); };
+    EXPECT_EQ(copies().placement.get<PlaceCopies::Placement::Grid>().columns, 3);
+    w.click(w.control<QPushButton>("Value from Position"));
+    ASSERT_EQ(copies().bindings, (std::vector<PlaceCopies::Binding>{{"cables", "6 + d / 10"}}));
+    // Each keystroke of a formula is applied, and the field keeps its focus and text.
+    QLineEdit* formula = w.control<QLineEdit>("Formula");
+    ASSERT_TRUE(formula);
+    formula->setFocus();
+    QTest::keyClick(formula, Qt::Key_End);
+    QTest::keyClicks(formula, QStringLiteral(" - 1"));
+    w.settle();
+    EXPECT_EQ(copies().bindings[0].formula, "6 + d / 10 - 1");
+    EXPECT_TRUE(w.control<QLineEdit>("Formula")->hasFocus());
+    const QImage placed = w.grab("place-copies.png");
+    EXPECT_GT(pixelsNear(placed, w.panel()->palette().color(QPalette::Highlight), 30), 50) << "the chosen segment";
+
+    ASSERT_TRUE(w.commit());
+    const auto& features = w.window.document().features;
+    ASSERT_EQ(features.size(), 2u);
+    const PlaceCopies& committed = features[1].operation.get<PlaceCopies>();
+    EXPECT_EQ(committed.placement.get<PlaceCopies::Placement::Grid>().columns, 3);
+    EXPECT_EQ(committed.bindings.size(), 1u);
 }
 
 } // namespace

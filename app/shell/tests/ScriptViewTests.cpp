@@ -28,7 +28,7 @@
 #include "app/shell/QtHost.h"
 #include "app/shell/ScriptPanelView.h"
 #include "app/shell/ScriptSheetViews.h"
-#include "app/shell/ScriptValuesView.h"
+#include "app/panelviews/ScriptValuesView.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/script/ScriptRunner.h"
 

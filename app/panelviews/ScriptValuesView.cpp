@@ -1,4 +1,4 @@
-#include "app/shell/ScriptValuesView.h"
+#include "app/panelviews/ScriptValuesView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
