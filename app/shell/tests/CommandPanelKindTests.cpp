@@ -237,8 +237,13 @@ TEST(CommandPanelKinds, ALibraryPartBecomesASmartObjectCopiedOnAGrid) {
     w.settle();
     EXPECT_EQ(copies().bindings[0].formula, "6 + d / 10 - 1");
     EXPECT_TRUE(w.control<QLineEdit>("Formula")->hasFocus());
-    const QImage placed = w.grab("place-copies.png");
-    EXPECT_GT(pixelsNear(placed, w.panel()->palette().color(QPalette::Highlight), 30), 50) << "the chosen segment";
+    w.grab("place-copies.png");
+    EXPECT_TRUE(w.control<QToolButton>("Placement Grid")->isChecked());
+    QWidget* binding = w.panel()->findChild<QWidget*>(QStringLiteral("binding:0"));
+    ASSERT_TRUE(binding);
+    const QImage row = binding->grab().toImage();
+    row.save(QString::fromStdString((screens() / "binding-row.png").string()));
+    EXPECT_GT(pixelsNear(row, w.panel()->palette().color(QPalette::Text), 60), 100) << "name and formula drawn";
 
     ASSERT_TRUE(w.commit());
     const auto& features = w.window.document().features;
