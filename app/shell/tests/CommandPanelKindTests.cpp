@@ -1,5 +1,6 @@
-// The rows of the split, thread, loft and texture commands in the real window: started from the
-// ribbon, changed by clicks and typed keys, committed with OK, and grabbed for a look.
+// The rows of the split, thread, loft, texture, library part and Place Copies commands in the real
+// window: started from the ribbon, changed by clicks and typed keys, committed with OK, and grabbed
+// for a look.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
