@@ -145,15 +145,10 @@ bool finishSketch(Session& s) {
 
 TEST(WindowSessions, Bracket) {
     Session s;
-    s.step(QStringLiteral("File ▸ New"));
-    const ProjectWindow* first = &s.window();
-    ASSERT_TRUE(s.chooseMenu({QStringLiteral("File"), QStringLiteral("New")}));
-    ASSERT_TRUE(s.waitFor([&] { return s.shell().windows().size() == 2 && &s.window() != first; },
-                          QStringLiteral("no new window opened")));
-    ProjectWindow& w = s.window();
+    ProjectWindow* made = s.newProject();
+    ASSERT_TRUE(made);
+    ProjectWindow& w = *made;
     Editor& editor = w.editor();
-    ASSERT_TRUE(s.waitFor([&] { return w.isActiveWindow(); }, QStringLiteral("the new window is not active")));
-    s.settle();
     if (!w.viewport().renderer()) GTEST_SKIP() << "no OpenGL 3.3 here";
     ASSERT_TRUE(s.check(w.windowTitle().startsWith(QStringLiteral("Untitled")),
                         QStringLiteral("the title is “%1”").arg(w.windowTitle())));

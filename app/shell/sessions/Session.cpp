@@ -260,6 +260,20 @@ bool Session::choose(const QString& item) {
     return check(false, QStringLiteral("the list has no entry “%1”").arg(item));
 }
 
+ProjectWindow* Session::newProject() {
+    step(QStringLiteral("File ▸ New"));
+    const ProjectWindow* first = &window();
+    const qsizetype open = shell_->windows().size();
+    if (!chooseMenu({QStringLiteral("File"), QStringLiteral("New")})) return nullptr;
+    if (!waitFor([&] { return shell_->windows().size() == open + 1 && &window() != first; },
+                 QStringLiteral("no new window opened")))
+        return nullptr;
+    ProjectWindow& made = window();
+    if (!waitFor([&] { return made.isActiveWindow(); }, QStringLiteral("the new window is not active"))) return nullptr;
+    settle();
+    return &made;
+}
+
 QWidget* Session::find(const QString& label) const {
     if (QWidget* popup = QApplication::activePopupWidget()) return bestShowing(*popup, label);
     if (QWidget* modal = QApplication::activeModalWidget()) return bestShowing(*modal, label);

@@ -64,6 +64,9 @@ public:
     [[nodiscard]] bool chooseMenu(const QStringList& path);
     /// Clicks the entry `item` of the open popup: a menu, or the list of a combo box.
     [[nodiscard]] bool choose(const QString& item);
+    /// Makes File ▸ New and waits until the new window is active: that window, or none after a
+    /// failure naming what did not happen.
+    ProjectWindow* newProject();
     /// The visible widget showing `label` as its accessible name, text, tooltip or object name:
     /// in the open popup, else the open dialog, else the window; none when nothing shows it.
     QWidget* find(const QString& label) const;

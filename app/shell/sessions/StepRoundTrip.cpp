@@ -146,14 +146,9 @@ std::optional<std::vector<Reading>> readWithDRAWEXE(const std::vector<fs::path>&
 // --gtest_also_run_disabled_tests.
 TEST(WindowSessions, DISABLED_StepRoundTrip) {
     Session s;
-    s.step(QStringLiteral("File ▸ New"));
-    const ProjectWindow* first = &s.window();
-    ASSERT_TRUE(s.chooseMenu({QStringLiteral("File"), QStringLiteral("New")}));
-    ASSERT_TRUE(s.waitFor([&] { return s.shell().windows().size() == 2 && &s.window() != first; },
-                          QStringLiteral("no new window opened")));
-    ProjectWindow& w = s.window();
-    ASSERT_TRUE(s.waitFor([&] { return w.isActiveWindow(); }, QStringLiteral("the new window is not active")));
-    s.settle();
+    ProjectWindow* made = s.newProject();
+    ASSERT_TRUE(made);
+    ProjectWindow& w = *made;
     if (!w.viewport().renderer()) GTEST_SKIP() << "no OpenGL 3.3 here";
     Editor& editor = w.editor();
 
