@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 
 namespace TolvaCore::DataBodies {
 
@@ -175,7 +176,9 @@ private:
     long nx_, ny_;
     IsoSurface::Mesh mesh_;
     std::vector<int64_t> head_;
-    std::vector<Slot> slots_;
+    // Millions of slots at the largest tables: a deque grows without copying them all again,
+    // which would hold up a cancellation for as long as the copy takes.
+    std::deque<Slot> slots_;
 };
 
 } // namespace

@@ -51,23 +51,24 @@ inline Project bedSplitProject() {
 }
 
 /// Every long generator at a size that runs for a second or more; `scratch` is a folder for
-/// the files written (the file to import is written here, uncancelled, first).
+/// the files written. Their inputs (the table of the bars, the file to import, written here) are
+/// made first, uncancelled, so that a run is the generator's work alone.
 inline std::vector<Generator> generators(const std::filesystem::path& scratch) {
     std::vector<Generator> all;
     all.push_back({"bed split", [] {
                        const auto body = TolvaKernel::Kernel::box({600, 600, 600}, TolvaKernel::Plane::xy());
                        BedGrid{{100, 100, 100}}.split(*body, SplitConnector::make(SplitConnector::Kind::pin), 0.2, 0);
                    }});
-    all.push_back({"data bars", [] {
-                       std::string text;
-                       for (int r = 0; r < 500; ++r) {
-                           for (int c = 0; c < 500; ++c)
-                               text += std::to_string(int(10 + 9 * std::sin(r * 0.05) * std::cos(c * 0.07))) + ",";
-                           text.back() = '\n';
-                       }
+    std::string text;
+    for (int r = 0; r < 500; ++r) {
+        for (int c = 0; c < 500; ++c)
+            text += std::to_string(int(10 + 9 * std::sin(r * 0.05) * std::cos(c * 0.07))) + ",";
+        text.back() = '\n';
+    }
+    all.push_back({"data bars", [table = std::make_shared<const DataTable>(DataTable::read(text))] {
                        DataBody body;
                        body.cell = 2;
-                       DataBodies::build(body, DataTable::read(text), TolvaKernel::Plane::xy());
+                       DataBodies::build(body, *table, TolvaKernel::Plane::xy());
                    }});
     all.push_back({"finish mesh", [] {
                        const auto plate = TolvaKernel::Kernel::box({100, 100, 4}, TolvaKernel::Plane::xy());

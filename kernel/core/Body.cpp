@@ -1,6 +1,7 @@
 #include "kernel/core/Body.h"
 
 #include "kernel/core/GeometryInternal.h"
+#include "kernel/core/Parallel.h"
 
 #include <algorithm>
 #include <cassert>
@@ -136,7 +137,9 @@ void Body::refitFaces() {
     };
     std::vector<Sums> sums(faces.size());
     const std::size_t count = triangleCount();
+    CancellationPoll poll;
     for (std::size_t t = 0; t < count; ++t) {
+        poll();
         const TriangleCorners tc = corners(*this, t);
         Sums& s = sums[triFace[t]];
         const Vec3 n = tc.normal();

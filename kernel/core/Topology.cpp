@@ -2,6 +2,7 @@
 
 #include "kernel/core/DisjointSetsInternal.h"
 #include "kernel/core/EdgeMapInternal.h"
+#include "kernel/core/Parallel.h"
 
 #include <algorithm>
 #include <limits>
@@ -36,6 +37,7 @@ Topology Topology::make(const Body& body) {
     const std::size_t entryCount = triCount * 3;
     std::uint32_t groupCount = 0;
     const std::vector<std::uint32_t> entryGroup = edgeGroupsOf(body, groupCount);
+    checkCancelled();
     std::vector<std::uint32_t> groupStart(std::size_t(groupCount) + 1, 0);
     for (std::uint32_t g : entryGroup) ++groupStart[g + 1];
     for (std::uint32_t g = 0; g < groupCount; ++g) groupStart[g + 1] += groupStart[g];
@@ -50,7 +52,9 @@ Topology Topology::make(const Body& body) {
     std::vector<char> open(triCount, 0);
     std::vector<Half> halves;
     std::vector<std::uint32_t> degree(body.points.size(), 0);
+    CancellationPoll poll;
     for (std::uint32_t g = 0; g < groupCount; ++g) {
+        poll();
         const std::uint32_t* list = &groupEntries[groupStart[g]];
         const std::uint32_t k = groupStart[g + 1] - groupStart[g];
         // Two triangles running along an edge in the same direction break manifoldness.
@@ -83,9 +87,11 @@ Topology Topology::make(const Body& body) {
         ++degree[halves.back().v];
     }
 
+    checkCancelled();
     // Components in order of their lowest triangle.
     std::vector<std::int64_t> componentOfRoot(triCount, -1);
     for (std::size_t t = 0; t < triCount; ++t) {
+        poll();
         const std::uint32_t r = sets.find(std::uint32_t(t));
         if (componentOfRoot[r] < 0) {
             componentOfRoot[r] = std::int64_t(topo.components.size());
@@ -101,6 +107,7 @@ Topology Topology::make(const Body& body) {
         topo.componentVolume.push_back(body.signedVolume(c));
     }
 
+    checkCancelled();
     // Halves of one face pair chained into polylines.
     std::stable_sort(halves.begin(), halves.end(), [](const Half& x, const Half& y) {
         return std::tie(x.first, x.second) < std::tie(y.first, y.second);

@@ -48,12 +48,18 @@ std::vector<std::array<int64_t, 3>> halfEdgeIndex(const std::vector<uint32_t>& t
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<std::pair<uint32_t, int64_t>> outgoing(3 * count);
     std::vector<size_t> fill(start.begin(), start.end() - 1);
-    for (size_t t = 0; t < count; ++t)
+    CancellationPoll poll;
+    for (size_t t = 0; t < count; ++t) {
+        poll();
         for (int e = 0; e < 3; ++e) outgoing[fill[tris[3 * t + e]]++] = {tris[3 * t + (e + 1) % 3], int64_t(t)};
-    for (uint32_t v = 0; v < vertices; ++v)
+    }
+    for (uint32_t v = 0; v < vertices; ++v) {
+        poll();
         std::sort(outgoing.begin() + std::ptrdiff_t(start[v]), outgoing.begin() + std::ptrdiff_t(start[v + 1]));
+    }
     table.resize(count);
-    for (size_t t = 0; t < count; ++t)
+    for (size_t t = 0; t < count; ++t) {
+        poll();
         for (int e = 0; e < 3; ++e) {
             // The reverse half-edge; of several, the last triangle holding it.
             const uint32_t from = tris[3 * t + (e + 1) % 3], to = tris[3 * t + e];
@@ -62,6 +68,7 @@ std::vector<std::array<int64_t, 3>> halfEdgeIndex(const std::vector<uint32_t>& t
             const auto after = std::upper_bound(first, last, std::pair<uint32_t, int64_t>{to, INT64_MAX});
             table[t][e] = after != first && std::prev(after)->first == to ? std::prev(after)->second : -1;
         }
+    }
     return table;
 }
 
@@ -72,7 +79,9 @@ std::vector<FaceOrderKey> faceOrderKeys(const std::vector<Vec3>& points, const s
     std::vector<Vec3> sums(faceCount);
     std::vector<double> weights(faceCount, 0);
     const size_t count = tris.size() / 3;
+    CancellationPoll poll;
     for (size_t t = 0; t < count; ++t) {
+        poll();
         const size_t f = size_t(triFace[t]);
         const Vec3& p0 = points[tris[3 * t]];
         const Vec3& p1 = points[tris[3 * t + 1]];
@@ -97,10 +106,12 @@ void orderFaces(Body& body) {
     const size_t faceCount = body.faces.size();
     std::vector<int64_t> labels(body.triFace.begin(), body.triFace.end());
     const auto keys = faceOrderKeys(body.points, body.tris, labels, faceCount);
+    checkCancelled();
     std::vector<size_t> order(faceCount);
     std::iota(order.begin(), order.end(), size_t(0));
     // Ties fall back to the old index, which the stable sort keeps.
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return precedes(keys[a], keys[b]); });
+    checkCancelled();
     std::vector<uint32_t> newIndex(faceCount);
     std::vector<Face> faces;
     faces.reserve(faceCount);
@@ -124,7 +135,9 @@ void recogniseFaces(Body& body, double angle) {
     const auto neighbours = halfEdgeIndex(tris);
     std::vector<Vec3> normals(count);
     std::vector<double> areas(count);
+    CancellationPoll poll;
     for (size_t t = 0; t < count; ++t) {
+        poll();
         const Vec3 n = triangleNormal(t, points, tris);
         normals[t] = unitOrZero(n);
         areas[t] = length(n) / 2;
@@ -144,7 +157,6 @@ void recogniseFaces(Body& body, double angle) {
     // Planar regions: grown breadth first, every test against the seed triangle.
     std::vector<int64_t> region(count, -1);
     std::vector<std::vector<size_t>> regions;
-    CancellationPoll poll;
     for (size_t seed = 0; seed < count; ++seed) {
         poll();
         if (region[seed] >= 0 || isZero(seed)) continue;
@@ -166,10 +178,12 @@ void recogniseFaces(Body& body, double angle) {
         regions.push_back(std::move(list));
     }
 
+    checkCancelled();
     std::vector<int64_t> label(count, -1);
     std::vector<Face> faces;
     faces.reserve(regions.size()); // faces are large; regrowing would move each one again
     for (size_t r = 0; r < regions.size(); ++r) {
+        poll();
         double area = 0, sharp = 0, smooth = 0, borderArea = 0;
         size_t borderCount = 0;
         for (const size_t t : regions[r]) {
@@ -198,6 +212,7 @@ void recogniseFaces(Body& body, double angle) {
 
     // Smooth patches: grown against the triangle being expanded, stopped by creases.
     for (size_t seed = 0; seed < count; ++seed) {
+        poll();
         if (label[seed] >= 0) continue;
         const int64_t f = int64_t(faces.size());
         std::vector<size_t> list{seed};
@@ -216,7 +231,9 @@ void recogniseFaces(Body& body, double angle) {
 
     body.faces = std::move(faces);
     body.triFace.assign(label.begin(), label.end());
+    checkCancelled();
     orderFaces(body);
+    checkCancelled();
     body.refitFaces();
 }
 

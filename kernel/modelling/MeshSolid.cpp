@@ -50,12 +50,15 @@ void makeSolid(Body& body) {
     auto& points = body.points;
     auto& tris = body.tris;
     Topology topology = Topology::make(body);
+    checkCancelled();
     const auto allClosed = [](const Topology& t) {
         return std::all_of(t.componentClosed.begin(), t.componentClosed.end(), [](bool c) { return c; });
     };
     if (!topology.manifold || !allClosed(topology)) {
         repairMesh(body);
+        checkCancelled();
         topology = Topology::make(body);
+        checkCancelled();
     }
     if (!topology.manifold)
         throw KernelError(KernelError::Kind::input,
@@ -70,6 +73,7 @@ void makeSolid(Body& body) {
     boxes.reserve(count);
     for (const auto& component : topology.components) boxes.push_back(componentBox(body, component));
     for (std::size_t c = 0; c < count; ++c) {
+        checkCancelled();
         const auto& component = topology.components[c];
         double sum = 0;
         for (int t : component) {

@@ -253,8 +253,10 @@ private:
 
     void writeEdges() {
         std::vector<std::uint32_t> chainMark(body_.points.size(), noPoint);
+        CancellationPoll poll(cancelPollFaces);
         for (int r = 0; r < int(planes_.size()); ++r)
             for (std::size_t i = regionStart_[r]; i < regionStart_[std::size_t(r) + 1]; ++i) {
+                poll();
                 const Segment& first = byStart_[i];
                 if (edgeIndex_.count(directedEdgeKey(first.a, first.b))) continue;
                 const auto pair = regionPair(first);
