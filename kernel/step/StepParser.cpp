@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -400,19 +401,23 @@ std::vector<StepValue> StepParser::list() {
     ++pos_;
     ++depth_;
     skipSpace();
-    std::vector<StepValue> values;
+    const std::size_t first = pending_.size();
     for (;;) {
         if (atEnd()) fail("file ends inside a list");
         if (bytes_[pos_] == ')') {
             ++pos_;
             break;
         }
-        values.push_back(value());
+        StepValue next = value();
+        pending_.push_back(std::move(next));
         skipSpace();
         if (!atEnd() && bytes_[pos_] == ',') ++pos_;
         skipSpace();
     }
     --depth_;
+    const auto begin = pending_.begin() + std::ptrdiff_t(first);
+    std::vector<StepValue> values(std::make_move_iterator(begin), std::make_move_iterator(pending_.end()));
+    pending_.erase(begin, pending_.end());
     return values;
 }
 

@@ -118,6 +118,9 @@ private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    // The values of the lists being read, innermost last: each list takes its own once, at the
+    // size it ends with, instead of growing one value at a time.
+    std::vector<StepValue> pending_;
 
     bool atEnd() const { return pos_ >= bytes_.size(); }
     void skipSpace();

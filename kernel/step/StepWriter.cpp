@@ -27,9 +27,10 @@ constexpr const char* contextInstances[] = {
     "PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design')",
 };
 constexpr const char* geometryContext = "#7";
-// About what a file takes per triangle (a facet face with its share of edges and vertices) and
-// for its header, context and trailer.
-constexpr std::size_t bytesPerTriangle = 1024;
+// More than a file takes per triangle (a facet face with its share of edges and vertices takes
+// about 1.3 kB) and for its header, context and trailer: the text never grows by a copy, and
+// pages reserved but never written cost nothing.
+constexpr std::size_t bytesPerTriangle = 1536;
 constexpr std::size_t bytesPerFile = 4096;
 constexpr char32_t replacementCharacter = 0xFFFD;
 
@@ -201,6 +202,16 @@ std::string write(const std::vector<Item>& items) {
     std::size_t triangles = 0;
     for (const Item& item : items) triangles += item.body.triangleCount();
     out.records.reserve(bytesPerTriangle * triangles + bytesPerFile);
+    // The header first: put in front of the records later it would copy the whole text again.
+    out.records += "ISO-10303-21;\n"
+                   "HEADER;\n"
+                   "FILE_DESCRIPTION(('Quarvel model'),'2;1');\n"
+                   "FILE_NAME('model.step','";
+    out.records += utcNow();
+    out.records += "',(''),(''),'Quarvel','Quarvel','');\n"
+                   "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\n"
+                   "ENDSEC;\n"
+                   "DATA;\n";
     for (const char* text : contextInstances) record(out, {text});
     std::vector<std::string> styledItems;
     for (const Item& item : items) {
@@ -227,16 +238,6 @@ std::string write(const std::vector<Item>& items) {
         record(out, {"MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(", joined(styledItems), "),",
                      geometryContext, ")"});
 
-    const std::string header = "ISO-10303-21;\n"
-                               "HEADER;\n"
-                               "FILE_DESCRIPTION(('Quarvel model'),'2;1');\n"
-                               "FILE_NAME('model.step','" +
-                               utcNow() +
-                               "',(''),(''),'Quarvel','Quarvel','');\n"
-                               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\n"
-                               "ENDSEC;\n"
-                               "DATA;\n";
-    out.records.insert(0, header);
     out.records += "ENDSEC;\nEND-ISO-10303-21;\n";
     return std::move(out.records);
 }
