@@ -1,5 +1,7 @@
 #include "app/editor/PickGeometry.h"
 
+#include "kernel/core/Parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +21,10 @@ constexpr std::uint32_t leafSize = 4;
 /// The tree's boxes grow by this fraction of the coordinates' size, more than the single-precision
 /// rounding of the triangle test, so that no box turns away a triangle the test would accept.
 constexpr double boxMargin = 1e-5;
+/// A range of the tree's level that is not split.
+constexpr std::uint32_t noSplit = std::numeric_limits<std::uint32_t>::max();
+/// The ranges of one level a thread takes at a time: the first levels' few large ranges one by one.
+size_t splitGrain(size_t ranges) { return std::max<size_t>(1, ranges / 64); }
 /// The grid aims at lines this many view points apart.
 constexpr double gridPoints = 24;
 
@@ -104,35 +110,49 @@ TriangleTree TriangleTree::build(std::span<const Vec3f> positions, std::span<con
         std::uint32_t node, begin, end;
     };
     // Leaves hold at least two triangles (a median split of three or more leaves two on a side),
-    // so a tree has fewer nodes than triangles.
+    // so a tree has fewer nodes than triangles. The tree is split a level at a time, the ranges of
+    // a level side by side; nodes are numbered after each level in range order, so the tree is
+    // the same however many threads split it.
     tree.nodes.reserve(items.size());
     tree.nodes.push_back({});
-    std::vector<Task> tasks{{0, 0, std::uint32_t(items.size())}};
-    while (!tasks.empty()) {
-        const Task task = tasks.back();
-        tasks.pop_back();
-        Vec3f lo = items[task.begin].centre, hi = lo;
-        for (std::uint32_t i = task.begin; i < task.end; ++i) {
-            const Vec3f& c = items[i].centre;
-            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
-            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+    std::vector<Task> level{{0, 0, std::uint32_t(items.size())}};
+    std::vector<std::uint32_t> splitAt;
+    while (!level.empty()) {
+        splitAt.assign(level.size(), noSplit);
+        TolvaKernel::parallelChunks(level.size(), splitGrain(level.size()), [&](size_t first, size_t last) {
+            for (size_t t = first; t < last; ++t) {
+                const Task& task = level[t];
+                Vec3f lo = items[task.begin].centre, hi = lo;
+                for (std::uint32_t i = task.begin; i < task.end; ++i) {
+                    const Vec3f& c = items[i].centre;
+                    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+                    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+                }
+                const float ex = hi.x - lo.x, ey = hi.y - lo.y, ez = hi.z - lo.z;
+                const std::uint32_t size = task.end - task.begin;
+                if (size <= leafSize || std::max({ex, ey, ez}) <= 0) continue;
+                const auto key = ex >= ey && ex >= ez ? &Vec3f::x : (ey >= ez ? &Vec3f::y : &Vec3f::z);
+                const std::uint32_t mid = task.begin + size / 2;
+                std::nth_element(items.begin() + task.begin, items.begin() + mid, items.begin() + task.end,
+                                 [&](const Item& a, const Item& b) { return a.centre.*key < b.centre.*key; });
+                splitAt[t] = mid;
+            }
+        });
+        std::vector<Task> next;
+        for (size_t t = 0; t < level.size(); ++t) {
+            const Task& task = level[t];
+            if (splitAt[t] == noSplit) {
+                tree.nodes[task.node].first = task.begin;
+                tree.nodes[task.node].count = task.end - task.begin;
+                continue;
+            }
+            const auto left = std::uint32_t(tree.nodes.size());
+            tree.nodes[task.node].first = left;
+            tree.nodes.resize(tree.nodes.size() + 2);
+            next.push_back({left, task.begin, splitAt[t]});
+            next.push_back({left + 1, splitAt[t], task.end});
         }
-        const float ex = hi.x - lo.x, ey = hi.y - lo.y, ez = hi.z - lo.z;
-        const std::uint32_t size = task.end - task.begin;
-        if (size <= leafSize || std::max({ex, ey, ez}) <= 0) {
-            tree.nodes[task.node].first = task.begin;
-            tree.nodes[task.node].count = size;
-            continue;
-        }
-        const auto key = ex >= ey && ex >= ez ? &Vec3f::x : (ey >= ez ? &Vec3f::y : &Vec3f::z);
-        const std::uint32_t mid = task.begin + size / 2;
-        std::nth_element(items.begin() + task.begin, items.begin() + mid, items.begin() + task.end,
-                         [&](const Item& a, const Item& b) { return a.centre.*key < b.centre.*key; });
-        const auto left = std::uint32_t(tree.nodes.size());
-        tree.nodes[task.node].first = left;
-        tree.nodes.resize(tree.nodes.size() + 2);
-        tasks.push_back({left + 1, mid, task.end});
-        tasks.push_back({left, task.begin, mid});
+        level = std::move(next);
     }
     tree.order.reserve(items.size());
     for (const Item& it : items) tree.order.push_back(it.triangle);
