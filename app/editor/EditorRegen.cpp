@@ -18,6 +18,12 @@ constexpr double minArrangeOffset = 1e-9;
 constexpr double bedPiecesApart = 25;
 constexpr double lockSizesApart = 3;
 
+// Bodies the last run made and the project has not named yet show as their steps proposed, with
+// a command open or not.
+void addProposedBodies(Project& p, const RegenResult& result) {
+    for (const auto& [id, info] : result.partInfo) p.bodies.try_emplace(id, info);
+}
+
 } // namespace
 
 MergeKey Editor::newMergeKey() {
@@ -198,7 +204,10 @@ const Project& Editor::projectWithDraft() const {
 Project Editor::shownProject() const {
     Project p = project;
     const auto& open = command.get();
-    if (!open) return p;
+    if (!open) {
+        addProposedBodies(p, result.get());
+        return p;
+    }
     if (open->attachment) p.attachments[open->attachment->name] = open->attachment->data;
     if (open->kind == Command::Kind::libraryPart && open->library && open->library->preview)
         p = *open->library->preview;
@@ -223,8 +232,7 @@ Project Editor::shownProject() const {
             p.update(*open->editing, [&](Feature& f) { f = draft; });
         }
     }
-    // Bodies the last run made and the project has not named yet show as their steps proposed.
-    for (const auto& [id, info] : result->partInfo) p.bodies.try_emplace(id, info);
+    addProposedBodies(p, result.get());
     return p;
 }
 

@@ -55,6 +55,7 @@ void installFeatureHooks(CommandHooks& hooks) {
     hooks.pickForGearSystem = pickForGearSystem;
     hooks.beginGearDrag = beginGearDrag;
     hooks.dragGear = dragGear;
+    hooks.toggleGearSpin = [](Editor& editor, const UUID& gearSystem) { toggleGearSpin(editor, gearSystem); };
     hooks.stopGearSpin = stopGearSpin;
     hooks.startPhotoOutline = startPhotoOutline;
     hooks.makeBin = makeBin;

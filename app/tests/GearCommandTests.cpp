@@ -214,5 +214,27 @@ TEST(GearCommand, AddingAnOutputDropsTheStoredLayout) {
     EXPECT_EQ(d.editor->command.get()->activeField, Field::points);
 }
 
+TEST(GearCommand, AfterOKTheGearBodiesKeepTheNamesAndColoursOfTheDraft) {
+    GearDraft d;
+    const UUID id = d.editor->command.get()->draft->id;
+    const auto shown = [&] {
+        std::vector<std::pair<std::string, TolvaKernel::Vec3f>> out;
+        for (int n = 0; n < 3; ++n) {
+            const auto info = d.editor->projectWithDraft().bodies.find(GearSystem::partID(n, id));
+            if (info != d.editor->projectWithDraft().bodies.end())
+                out.push_back({info->second.name, info->second.color});
+        }
+        return out;
+    };
+    const auto drafted = shown();
+    ASSERT_EQ(drafted.size(), 3u);
+    EXPECT_EQ(drafted[0].first, "Gear 1 \u2013 input, 13 t");
+    d.editor->commitCommand();
+    d.h.finishRegeneration();
+    ASSERT_FALSE(d.editor->command.get());
+    EXPECT_EQ(shown(), drafted);
+    EXPECT_EQ(d.editor->bodyName(GearSystem::partID(1, id)), drafted[1].first);
+}
+
 } // namespace
 } // namespace Quarvel

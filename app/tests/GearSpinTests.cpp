@@ -5,6 +5,7 @@
 #include "app/features/FeatureHooks.h"
 #include "app/features/GearCommand.h"
 #include "app/features/GearSpin.h"
+#include "app/panels/FeatureSummary.h"
 #include "app/tests/CommandFixtures.h"
 #include "app/viewport/Scene.h"
 
@@ -42,6 +43,26 @@ TEST(GearSpin, AFirstSpinRunsAtTenAndAnotherKeepsTheSpeed) {
     EXPECT_EQ(s.spin().feature, s.draft());
     EXPECT_NE(s.spin().feature, first);
     EXPECT_EQ(s.spin().rpm, 25);
+}
+
+TEST(GearSpin, TheInspectorsPlayAndPauseTurnTheStepShown) {
+    SpinningGears s;
+    s.editor->commitCommand();
+    s.h.finishRegeneration();
+    const UUID step = *s.editor->selectedFeature.get();
+    const auto press = [&](const std::string& title) {
+        const auto summary = featureSummary(*s.editor, step);
+        ASSERT_TRUE(summary);
+        ASSERT_FALSE(summary->spin.empty());
+        ASSERT_EQ(summary->spin[0].title, title);
+        summary->spin[0].press();
+    };
+    press("Play");
+    ASSERT_TRUE(s.editor->gearSpin.get());
+    EXPECT_EQ(s.spin().feature, step);
+    EXPECT_FALSE(s.spin().paused);
+    press("Pause");
+    EXPECT_TRUE(s.spin().paused);
 }
 
 TEST(GearSpin, TheSpeedKeepsToItsRange) {

@@ -3,6 +3,7 @@
 // The pictures are kept in the temporary folder for a look.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,39 @@ TEST(GearWindow, TheRibbonStartsAGearSystemWhoseDrivenGearTheMouseSwingsAndWhich
     w.save("gears-spinning.png");
     editor.cancelCommand();
     EXPECT_FALSE(editor.gearSpin.get());
+}
+
+// The inspector's spin button of the step shown, by its title; null when it has none.
+QPushButton* spinButton(ProjectWindow& window, const QString& title) {
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->isVisible() && b->text() == title && b->parent() && b->parent()->objectName() == "FeatureSummary")
+            return b;
+    return nullptr;
+}
+
+TEST(GearWindow, TheInspectorsPlaySpinsTheSelectedGearSystem) {
+    ToolWindow w;
+    Editor& editor = w.editor();
+    w.click("Gears");
+    ASSERT_TRUE(w.settled());
+    editor.commitCommand();
+    ASSERT_TRUE(w.settled());
+    const auto step = editor.selectedFeature.get();
+    ASSERT_TRUE(step);
+    QPushButton* play = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (play = spinButton(*w.window, QStringLiteral("Play"))); }));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(editor.gearSpin.get());
+    EXPECT_EQ(editor.gearSpin.get()->feature, *step);
+    EXPECT_FALSE(editor.gearSpin.get()->paused);
+    QPushButton* pause = nullptr;
+    EXPECT_TRUE(waitFor([&] { return (pause = spinButton(*w.window, QStringLiteral("Pause"))); }));
+    w.save("inspector-spinning.png");
+    if (pause) {
+        QTest::mouseClick(pause, Qt::LeftButton);
+        EXPECT_TRUE(editor.gearSpin.get()->paused);
+    }
+    stopGearSpin(editor);
 }
 
 TEST(GearWindow, TheRibbonStartsFlowLinesThatAClickStandsOnAFace) {
