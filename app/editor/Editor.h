@@ -28,6 +28,7 @@
 #include "app/editor/PrintAnalyzer.h"
 #include "app/editor/RegenBackend.h"
 #include "app/editor/Settings.h"
+#include "kernel/core/Parallel.h"
 #include "app/editor/SketchHUD.h"
 #include "app/editor/SketchTool.h"
 #include "app/editor/WorkerThread.h"
@@ -202,6 +203,10 @@ public:
 
     /// Asks for a regeneration; requests during a run fold into one further run.
     void regenerate();
+    /// Stops the run under way at its next check, dropping its results; the project is built
+    /// again afterwards unless the window has gone meanwhile. For a window that closes, and for
+    /// a preview no longer wanted, whose work may otherwise take seconds more.
+    void stopRegeneration();
     /// The project as shown: the stored project with the open command's draft and attachment.
     /// Made again only after the project, the open command or the result changed, since every
     /// frame and pointer move asks for it; the reference stays valid for the editor's life.
@@ -394,6 +399,7 @@ private:
         TolvaCore::RegenResult base;
         TolvaCore::RegenResult shown;
         std::optional<std::string> failure;
+        bool stopped = false;
     };
     void applyRegeneration(RegenOutcome outcome);
     bool pickExists(const Pick& pick) const;
@@ -424,6 +430,8 @@ private:
     /// A run has been handed to the backend and not applied yet.
     bool regenRunning_ = false;
     bool pendingRegen_ = false;
+    /// The run under way's; every run gets its own.
+    std::shared_ptr<TolvaKernel::Cancellation> regenStop_;
     Observable<TolvaCore::PrintSettings> printSettings_;
     /// A text entity at `p`; along the curve under it for the text-on-path tool.
     void placeText(TolvaKernel::Vec2 p);

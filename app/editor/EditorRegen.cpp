@@ -112,22 +112,35 @@ void Editor::regenerate() {
     regenRunning_ = true;
     RegenBackend& backend = host_.regen;
     HostLoop& loop = host_.loop;
-    // The run holds the editor until its results are applied, and is never cancelled.
-    backend.run(
-        [self = shared_from_this(), &backend, &loop, base = baseProject(), shown = projectWithDraft()]() mutable {
-            RegenOutcome outcome;
-            try {
-                outcome.base = backend.evaluate(base);
-                outcome.shown = backend.evaluate(shown);
-            } catch (const std::exception& e) {
+    // The run holds the editor until its results are applied. Its cancellation reaches every
+    // step and every thread the regenerator's builders spread their work over.
+    regenStop_ = std::make_shared<TolvaKernel::Cancellation>();
+    backend.run([self = shared_from_this(), &backend, &loop, stop = regenStop_, base = baseProject(),
+                 shown = projectWithDraft()]() mutable {
+        RegenOutcome outcome;
+        try {
+            const TolvaKernel::CancellationScope scope(stop.get());
+            outcome.base = backend.evaluate(base);
+            outcome.shown = backend.evaluate(shown);
+        } catch (const TolvaKernel::Cancelled& e) {
+            // Another's cancellation is a failure of the run: running again would meet it again.
+            if (stop->cancelled())
+                outcome.stopped = true;
+            else
                 outcome.failure = e.what();
-            } catch (...) {
-                outcome.failure = "an unknown error";
-            }
-            loop.post([self = std::move(self), outcome = std::move(outcome)]() mutable {
-                self->applyRegeneration(std::move(outcome));
-            });
+        } catch (const std::exception& e) {
+            outcome.failure = e.what();
+        } catch (...) {
+            outcome.failure = "an unknown error";
+        }
+        loop.post([self = std::move(self), outcome = std::move(outcome)]() mutable {
+            self->applyRegeneration(std::move(outcome));
         });
+    });
+}
+
+void Editor::stopRegeneration() {
+    if (regenRunning_) regenStop_->cancel();
 }
 
 void Editor::afterRegeneration(HostLoop::Duration look, std::function<void()> then) {
@@ -142,6 +155,12 @@ void Editor::afterRegeneration(HostLoop::Duration look, std::function<void()> th
 }
 
 void Editor::applyRegeneration(RegenOutcome outcome) {
+    if (outcome.stopped) {
+        // Nothing changed; the results shown must still catch up with the project.
+        regenRunning_ = pendingRegen_ = false;
+        regenerate();
+        return;
+    }
     if (outcome.failure) {
         // The last results stay; the run still ends so that later runs and a deferred OK go on.
         message = "The model could not be rebuilt: " + *outcome.failure;
@@ -275,6 +294,8 @@ void Editor::commitCommand() {
 
 void Editor::cancelCommand() {
     commitWhenRegenerated = std::nullopt;
+    // The run under way builds a preview of the command's draft, which is going.
+    if (command.get()) stopRegeneration();
     host_.commands.cancel(*this);
 }
 

@@ -128,8 +128,10 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
 }
 
 ProjectWindow::~ProjectWindow() {
-    // The view and the editor go before the services they use.
+    // The view and the editor go before the services they use; the regeneration's thread is
+    // joined with them, so its run stops rather than finishing work nobody will see.
     editor_->onChange = nullptr;
+    editor_->stopRegeneration();
     delete files_;
     qDeleteAll(findChildren<CommandSearchView*>());
     delete tabPicker_;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 
 #include "app/editor/Workers.h"
 #include "app/tests/EditorFixtures.h"
+#include "core/tests/LongWork.h"
 
 namespace Quarvel {
 namespace {
@@ -67,6 +69,26 @@ TEST(EditorRegen, ADeferredOkCommitsOnceAfterTheLastRun) {
         h.finishRegeneration();
         EXPECT_EQ(h.commands.commits, c.commits); // once only
     }
+}
+
+// The preview under way is of a draft that is going: its run stops, its results are not shown, and
+// the project without the draft is built next.
+TEST(EditorRegen, CancellingTheCommandStopsTheRunUnderWay) {
+    Harness h;
+    const auto sample = ExtrudedRectangle::make();
+    auto editor = h.make(sample.project);
+    editor->command = openCommand(Command::Kind::extrude);
+    editor->regenerate();
+    editor->cancelCommand();
+    h.regen.release();
+    h.loop.runPosted();
+    EXPECT_TRUE(editor->result->bodies.empty());
+    EXPECT_FALSE(editor->message.get()); // stopped, not failed
+    EXPECT_TRUE(editor->regenerating.get());
+    EXPECT_EQ(h.regen.waiting(), 1u);
+    h.finishRegeneration();
+    EXPECT_FALSE(editor->regenerating.get());
+    EXPECT_EQ(editor->result->bodies.size(), 1u);
 }
 
 TEST(EditorRegen, OkWithoutARunningRegenerationCommitsAtOnce) {
@@ -341,21 +363,46 @@ TEST(EditorRegen, DeletingTheOpenSketchEndsSketchMode) {
     EXPECT_FALSE(editor->project.get()[sample.sketch]);
 }
 
-TEST(EditorRegen, TheWindowsRegeneratorRunsOnItsOwnThread) {
+// The services of a window, its regenerations on the window's own worker thread.
+struct WindowServices {
     ManualLoop loop;
     MemorySettings settings;
     RegeneratorBackend regen;
     GatedAnalyzer print;
     FakeCommands commands;
     WorkerThread libraryBuilds;
-    auto editor =
-        Editor::make(ExtrudedRectangle::make().project, {loop, settings, regen, print, commands, libraryBuilds});
+    std::shared_ptr<Editor> make(Project project) {
+        return Editor::make(std::move(project), {loop, settings, regen, print, commands, libraryBuilds});
+    }
+};
+
+TEST(EditorRegen, TheWindowsRegeneratorRunsOnItsOwnThread) {
+    WindowServices window;
+    ManualLoop& loop = window.loop;
+    auto editor = window.make(ExtrudedRectangle::make().project);
     editor->regenerate();
     ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(60)));
     loop.runPosted();
     EXPECT_FALSE(editor->regenerating.get());
     ASSERT_EQ(editor->result->bodies.size(), 1u);
     EXPECT_EQ(editor->result->bodies[0].mesh->faceCount(), 6);
+}
+
+// A window closing during a long step: the stop reaches the builder on the worker thread, which
+// returns without finishing the step, and the run's results are never applied.
+TEST(EditorRegen, StoppingReachesALongStepOnTheWorkerThread) {
+    WindowServices window;
+    ManualLoop& loop = window.loop;
+    auto editor = window.make(TolvaCore::LongWork::bedSplitProject());
+    editor->regenerate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // into the split
+    editor->stopRegeneration();
+    ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(60)));
+    loop.runPosted();
+    EXPECT_TRUE(editor->result->bodies.empty());
+    EXPECT_FALSE(editor->message.get());     // stopped, not failed
+    EXPECT_TRUE(editor->regenerating.get()); // built again, from the cube
+    editor->stopRegeneration();
 }
 
 } // namespace
