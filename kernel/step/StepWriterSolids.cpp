@@ -32,11 +32,46 @@ constexpr std::size_t cancelPollFaces = 256;
 
 KernelError inputError(const char* message) { return KernelError(KernelError::Kind::input, message); }
 
+// A side of a triangle, numbered 3 t + k for side k (corner k to the next) of triangle t.
+using Side = std::uint32_t;
+constexpr Side noSide = std::numeric_limits<Side>::max();
+
+// The body to write and, for each side of its triangles, the side running the other way along the
+// same edge.
+struct Sided {
+    Body body;
+    std::vector<Side> across;
+};
+
+// The sides of `tris` paired with the sides running the other way along the same edge, among those
+// that `open` marks; of several, the first with the first. An unpaired side keeps noSide.
+void pairOpenSides(const std::vector<std::uint32_t>& tris, const std::vector<char>& open, std::vector<Side>& across) {
+    const auto end = [&](Side s) { return tris[s - s % 3 + (s % 3 + 1) % 3]; };
+    std::vector<std::pair<std::uint64_t, Side>> keyed;
+    for (Side s = 0; s < tris.size(); ++s)
+        if (open[s]) keyed.emplace_back(undirectedEdgeKey(tris[s], end(s)), s);
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size();) {
+        std::size_t last = i;
+        std::vector<Side> forward, backward;
+        for (; last < keyed.size() && keyed[last].first == keyed[i].first; ++last) {
+            const Side s = keyed[last].second;
+            (tris[s] < end(s) ? forward : backward).push_back(s);
+        }
+        for (std::size_t j = 0; j < std::min(forward.size(), backward.size()); ++j)
+            across[forward[j]] = backward[j], across[backward[j]] = forward[j];
+        i = last;
+    }
+}
+
 // The body with every pair of points joined by a triangle edge shorter than the file's distance
 // accuracy made one point (the lower index), and the triangles that collapse dropped: a reader
-// takes such an edge's ends for one vertex, and a zero-length edge has no direction.
-Body mergedAtShortEdges(const Body& body) {
-    Body merged{body.points, {}, {}, body.faces, {}};
+// takes such an edge's ends for one vertex, and a zero-length edge has no direction. Sides stay
+// paired as they were before: joining two points can lay two edges of the mesh on one, and paired
+// by their ends alone, the faces there would lose their outlines. Only sides whose partner
+// collapsed are paired anew, by their ends.
+Sided mergedAtShortEdges(const Body& body) {
+    Sided merged{{body.points, {}, {}, body.faces, {}}, {}};
     std::vector<std::uint32_t> parent(body.points.size());
     std::iota(parent.begin(), parent.end(), 0u);
     const auto root = [&](std::uint32_t i) {
@@ -51,14 +86,45 @@ Body mergedAtShortEdges(const Body& body) {
             parent[std::max(ra, rb)] = std::min(ra, rb);
         }
     }
-    merged.tris.reserve(body.tris.size());
-    merged.triFace.reserve(count);
+    Body& out = merged.body;
+    out.tris.reserve(body.tris.size());
+    out.triFace.reserve(count);
+    std::vector<std::uint32_t> kept(count, noPoint);
     for (std::size_t t = 0; t < count; ++t) {
         const std::uint32_t a = root(body.tris[3 * t]), b = root(body.tris[3 * t + 1]), c = root(body.tris[3 * t + 2]);
         if (a == b || b == c || a == c) continue;
-        merged.tris.insert(merged.tris.end(), {a, b, c});
-        merged.triFace.push_back(t < body.triFace.size() ? body.triFace[t] : 0);
+        kept[t] = std::uint32_t(out.triangleCount());
+        out.tris.insert(out.tris.end(), {a, b, c});
+        out.triFace.push_back(t < body.triFace.size() ? body.triFace[t] : 0);
     }
+    const auto before = halfEdgeIndex(body.tris);
+    merged.across.assign(out.tris.size(), noSide);
+    std::vector<char> open(out.tris.size(), 0);
+    for (std::size_t t = 0; t < count; ++t) {
+        if (kept[t] == noPoint) continue;
+        for (int k = 0; k < 3; ++k) {
+            const Side side = 3 * kept[t] + Side(k);
+            const std::int64_t n = before.empty() ? -1 : before[t][std::size_t(k)];
+            if (n < 0 || kept[std::size_t(n)] == noPoint) {
+                open[side] = 1;
+                continue;
+            }
+            // The neighbour's side that ends where this one starts.
+            const std::uint32_t a = body.tris[3 * t + std::size_t(k)];
+            int back = 0;
+            while (back < 3 && body.tris[3 * std::size_t(n) + std::size_t((back + 1) % 3)] != a) ++back;
+            if (back == 3)
+                open[side] = 1;
+            else
+                merged.across[side] = 3 * kept[std::size_t(n)] + Side(back);
+        }
+    }
+    // A mesh that holds one edge more than twice pairs its sides one way only: pair those anew.
+    for (Side side = 0; side < merged.across.size(); ++side)
+        if (const Side other = merged.across[side]; other != noSide && merged.across[other] != side) open[side] = 1;
+    for (Side side = 0; side < merged.across.size(); ++side)
+        if (open[side]) merged.across[side] = noSide;
+    pairOpenSides(out.tris, open, merged.across);
     return merged;
 }
 
@@ -67,16 +133,25 @@ struct Segment {
     int region;
     std::uint32_t a, b;
     int other;
+    Side side; // the triangle side it lies on
 };
 
 struct EdgeUse {
-    std::size_t edge;
-    bool same; // runs the way the EDGE_CURVE does
+    std::size_t edge = std::numeric_limits<std::size_t>::max();
+    bool same = false; // runs the way the EDGE_CURVE does
+    bool exists() const { return edge != std::numeric_limits<std::size_t>::max(); }
+};
+
+// One EDGE_CURVE: its end points, the boundary segments it spans and its reference.
+struct Edge {
+    std::uint32_t start, end;
+    std::size_t segments;
+    std::string reference;
 };
 
 class SolidWriter {
 public:
-    SolidWriter(Output& out, const Body& body) : out_(out), body_(body) {}
+    SolidWriter(Output& out, const Sided& sided) : out_(out), body_(sided.body), across_(sided.across) {}
 
     std::string write() {
         // A plane face whose outline passes one point twice cannot be walked as loops: such faces
@@ -100,6 +175,7 @@ public:
 private:
     Output& out_;
     const Body& body_;
+    const std::vector<Side>& across_;
     std::vector<int> region_;              // per triangle
     std::vector<Plane> planes_;            // per region
     std::vector<int> regionFace_;          // the plane face a region stands for, or -1 for a facet
@@ -107,8 +183,8 @@ private:
     std::vector<Segment> byEnd_;           // the same by (region, b, a)
     std::vector<std::size_t> regionStart_; // each region's first index in both lists
     std::vector<std::uint32_t> degree_;    // boundary segments meeting at each point
-    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> edges_;
-    std::unordered_map<std::uint64_t, EdgeUse> edgeIndex_;
+    std::vector<Edge> edges_;
+    std::vector<EdgeUse> edgeOf_; // per side
     std::unordered_map<std::uint32_t, std::string> vertices_;
     std::vector<std::string> faceRefs_;
 
@@ -159,7 +235,6 @@ private:
         // A sliver joins the face of the first neighbour that has one, across its longest side
         // first: its far corner then lies on that face's side, where across a short side the
         // face's outline would fold back along the long one.
-        const auto neighbours = halfEdgeIndex(body_.tris);
         while (!waiting.empty()) {
             std::vector<std::size_t> still;
             for (std::size_t t : waiting) {
@@ -168,8 +243,8 @@ private:
                                          [&](int k) { return distance(at(corner(t, k)), at(corner(t, (k + 1) % 3))); });
                 int found = noRegion;
                 for (const int k : sides)
-                    if (const std::int64_t n = neighbours[t][std::size_t(k)]; found == noRegion && n >= 0)
-                        found = region_[std::size_t(n)];
+                    if (const Side n = across_[3 * t + std::size_t(k)]; found == noRegion && n != noSide)
+                        found = region_[n / 3];
                 if (found == noRegion)
                     still.push_back(t);
                 else
@@ -181,27 +256,23 @@ private:
     }
 
     void collectBoundaries() {
-        std::unordered_map<std::uint64_t, int> owner;
-        const std::size_t count = body_.triangleCount();
-        owner.reserve(count * 3);
-        for (std::size_t t = 0; t < count; ++t)
-            for (int k = 0; k < 3; ++k) owner[directedEdgeKey(corner(t, k), corner(t, (k + 1) % 3))] = region_[t];
         byStart_.clear();
         degree_.assign(body_.points.size(), 0);
-        for (const auto& [key, r] : owner) {
-            const auto a = std::uint32_t(key >> 32), b = std::uint32_t(key);
-            const auto opposite = owner.find(directedEdgeKey(b, a));
-            if (opposite == owner.end()) throw inputError("Only closed solids can be written to STEP");
-            if (opposite->second == r) continue;
-            byStart_.push_back({r, a, b, opposite->second});
-            if (a < b) ++degree_[a], ++degree_[b];
+        for (Side side = 0; side < across_.size(); ++side) {
+            const Side opposite = across_[side];
+            if (opposite == noSide) throw inputError("Only closed solids can be written to STEP");
+            const int r = region_[side / 3], other = region_[opposite / 3];
+            if (other == r) continue;
+            const std::uint32_t a = corner(side / 3, int(side % 3)), b = corner(side / 3, int(side % 3 + 1) % 3);
+            byStart_.push_back({r, a, b, other, side});
+            if (side < opposite) ++degree_[a], ++degree_[b];
         }
         std::sort(byStart_.begin(), byStart_.end(), [](const Segment& x, const Segment& y) {
-            return std::tie(x.region, x.a, x.b) < std::tie(y.region, y.a, y.b);
+            return std::tie(x.region, x.a, x.b, x.side) < std::tie(y.region, y.a, y.b, y.side);
         });
         byEnd_ = byStart_;
         std::sort(byEnd_.begin(), byEnd_.end(), [](const Segment& x, const Segment& y) {
-            return std::tie(x.region, x.b, x.a) < std::tie(y.region, y.b, y.a);
+            return std::tie(x.region, x.b, x.a, x.side) < std::tie(y.region, y.b, y.a, y.side);
         });
         regionStart_.assign(planes_.size() + 1, 0);
         for (const Segment& s : byStart_) ++regionStart_[std::size_t(s.region) + 1];
@@ -253,28 +324,31 @@ private:
 
     void writeEdges() {
         std::vector<std::uint32_t> chainMark(body_.points.size(), noPoint);
+        edgeOf_.assign(across_.size(), EdgeUse{});
         CancellationPoll poll(cancelPollFaces);
         for (int r = 0; r < int(planes_.size()); ++r)
             for (std::size_t i = regionStart_[r]; i < regionStart_[std::size_t(r) + 1]; ++i) {
                 poll();
                 const Segment& first = byStart_[i];
-                if (edgeIndex_.count(directedEdgeKey(first.a, first.b))) continue;
+                if (edgeOf_[first.side].exists()) continue;
                 const auto pair = regionPair(first);
                 const Vec3 d = normalize(at(first.b) - at(first.a));
                 const auto stamp = std::uint32_t(edges_.size());
                 std::vector<std::uint32_t> ahead{first.a, first.b}, behind;
+                std::vector<Side> sidesAhead{first.side}, sidesBehind;
                 chainMark[first.a] = chainMark[first.b] = stamp;
                 // A chain goes on through points where only its two segments meet, along the
                 // same two faces, straight on, and never over a segment that has its edge.
                 const auto extends = [&](const Segment* s, std::uint32_t added) {
-                    return s && chainMark[added] != stamp && regionPair(*s) == pair &&
-                           !edgeIndex_.count(directedEdgeKey(s->a, s->b)) && continues(d, s->a, s->b);
+                    return s && chainMark[added] != stamp && regionPair(*s) == pair && !edgeOf_[s->side].exists() &&
+                           continues(d, s->a, s->b);
                 };
                 for (std::uint32_t v = first.b; degree_[v] == 2;) {
                     const Segment* s = leaving(r, v);
                     if (!s || !extends(s, s->b)) break;
                     v = s->b;
                     ahead.push_back(v);
+                    sidesAhead.push_back(s->side);
                     chainMark[v] = stamp;
                 }
                 for (std::uint32_t v = first.a; degree_[v] == 2;) {
@@ -282,15 +356,19 @@ private:
                     if (!s || !extends(s, s->a)) break;
                     v = s->a;
                     behind.push_back(v);
+                    sidesBehind.push_back(s->side);
                     chainMark[v] = stamp;
                 }
                 std::vector<std::uint32_t> chain(behind.rbegin(), behind.rend());
                 chain.insert(chain.end(), ahead.begin(), ahead.end());
-                writeEdge(chain);
+                std::vector<Side> sides(sidesBehind.rbegin(), sidesBehind.rend());
+                sides.insert(sides.end(), sidesAhead.begin(), sidesAhead.end());
+                writeEdge(chain, sides);
             }
     }
 
-    void writeEdge(const std::vector<std::uint32_t>& chain) {
+    // One edge along `chain`, spanning the boundary segments on `sides` (and those across them).
+    void writeEdge(const std::vector<std::uint32_t>& chain, const std::vector<Side>& sides) {
         const std::uint32_t s = chain.front(), e = chain.back();
         const Vec3 span = at(e) - at(s);
         const std::string vector =
@@ -299,26 +377,31 @@ private:
         const std::string start = vertex(s);
         const std::string end = vertex(e);
         const std::size_t edge = edges_.size();
-        edges_.emplace_back(s, e, record(out_, {"EDGE_CURVE('',", start, ",", end, ",", line, ",.T.)"}));
-        for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
-            edgeIndex_[directedEdgeKey(chain[k], chain[k + 1])] = {edge, true};
-            edgeIndex_[directedEdgeKey(chain[k + 1], chain[k])] = {edge, false};
+        edges_.push_back({s, e, sides.size(), record(out_, {"EDGE_CURVE('',", start, ",", end, ",", line, ",.T.)"})});
+        for (const Side side : sides) {
+            edgeOf_[side] = {edge, true};
+            edgeOf_[across_[side]] = {edge, false};
         }
     }
 
-    // The region's boundary as loops: each starts at the smallest point not yet visited.
-    std::vector<std::vector<std::uint32_t>> loopsOf(int r) const {
-        std::vector<std::vector<std::uint32_t>> loops;
+    // The region's boundary as loops of segments: each starts at the smallest point not yet
+    // visited and ends where it started. A point the boundary passes twice ends a loop there.
+    std::vector<std::vector<const Segment*>> loopsOf(int r) const {
+        std::vector<std::vector<const Segment*>> loops;
         const std::size_t first = regionStart_[r], last = regionStart_[std::size_t(r) + 1];
         std::vector<char> visited(last - first, 0);
+        const auto seen = [&](const Segment* s) -> char& { return visited[std::size_t(s - byStart_.data()) - first]; };
         for (std::size_t i = first; i < last; ++i) {
             if (visited[i - first]) continue;
-            std::vector<std::uint32_t> loop{byStart_[i].a};
-            for (const Segment* s = &byStart_[i]; s && !visited[std::size_t(s - byStart_.data()) - first];) {
-                visited[std::size_t(s - byStart_.data()) - first] = 1;
-                const Segment* next = leaving(r, s->b);
-                if (next && !visited[std::size_t(next - byStart_.data()) - first]) loop.push_back(s->b);
-                s = next;
+            std::vector<const Segment*> loop{&byStart_[i]};
+            seen(loop.back()) = 1;
+            while (loop.back()->b != loop.front()->a) {
+                const Segment* next = leaving(r, loop.back()->b);
+                while (next && next != byStart_.data() + last && next->a == loop.back()->b && seen(next)) ++next;
+                if (!next || next == byStart_.data() + last || next->a != loop.back()->b)
+                    throw inputError("A face's outline could not be closed for STEP");
+                seen(next) = 1;
+                loop.push_back(next);
             }
             loops.push_back(std::move(loop));
         }
@@ -326,49 +409,41 @@ private:
     }
 
     // Twice the signed area of a loop in the plane's coordinates.
-    double loopArea(const std::vector<std::uint32_t>& loop, const Plane& plane) const {
+    double loopArea(const std::vector<const Segment*>& loop, const Plane& plane) const {
         const Vec3 y = plane.yDir();
         double sum = 0;
-        for (std::size_t k = 0; k < loop.size(); ++k) {
-            const Vec3 p = at(loop[k]) - plane.origin, q = at(loop[(k + 1) % loop.size()]) - plane.origin;
+        for (const Segment* s : loop) {
+            const Vec3 p = at(s->a) - plane.origin, q = at(s->b) - plane.origin;
             sum += dot(p, plane.xDir) * dot(q, y) - dot(q, plane.xDir) * dot(p, y);
         }
         return sum;
     }
 
-    std::string writeLoop(const std::vector<std::uint32_t>& loop) {
+    std::string writeLoop(const std::vector<const Segment*>& loop) {
         const std::size_t m = loop.size();
-        const auto use = [&](std::size_t j) -> const EdgeUse* {
-            const auto found = edgeIndex_.find(directedEdgeKey(loop[j], loop[(j + 1) % m]));
-            return found == edgeIndex_.end() ? nullptr : &found->second;
-        };
-        const auto startOf = [&](const EdgeUse& u) {
-            return u.same ? std::get<0>(edges_[u.edge]) : std::get<1>(edges_[u.edge]);
-        };
-        const auto endOf = [&](const EdgeUse& u) {
-            return u.same ? std::get<1>(edges_[u.edge]) : std::get<0>(edges_[u.edge]);
-        };
+        const auto use = [&](std::size_t j) -> const EdgeUse& { return edgeOf_[loop[j]->side]; };
+        const auto startOf = [&](const EdgeUse& u) { return u.same ? edges_[u.edge].start : edges_[u.edge].end; };
+        const auto endOf = [&](const EdgeUse& u) { return u.same ? edges_[u.edge].end : edges_[u.edge].start; };
         // Start where an edge starts, so no edge is cut by the loop's seam.
         std::size_t start = 0;
         for (std::size_t j = 0; j < m; ++j)
-            if (const EdgeUse* u = use(j); u && startOf(*u) == loop[j]) {
+            if (startOf(use(j)) == loop[j]->a) {
                 start = j;
                 break;
             }
         std::vector<std::string> oriented;
-        std::size_t j = start, steps = 0;
-        do {
-            const EdgeUse* u = use(j);
-            if (!u) break;
+        // On from edge to edge, past the segments each one spans: they lie side by side on the
+        // loop, since a chain only runs through points where no other segment meets it.
+        for (std::size_t j = start, steps = 0; steps < m;) {
+            const EdgeUse& u = use(j);
+            if (startOf(u) != loop[j]->a) throw inputError("A face's outline could not be closed for STEP");
             oriented.push_back(
-                record(out_, {"ORIENTED_EDGE('',*,*,", std::get<2>(edges_[u->edge]), (u->same ? ",.T.)" : ",.F.)")}));
-            // On to the edge's far end, past the points inside it.
-            const std::uint32_t far = endOf(*u);
-            do {
-                j = (j + 1) % m;
-                ++steps;
-            } while (loop[j] != far && steps < m);
-        } while (j != start && steps < m);
+                record(out_, {"ORIENTED_EDGE('',*,*,", edges_[u.edge].reference, (u.same ? ",.T.)" : ",.F.)")}));
+            steps += edges_[u.edge].segments;
+            j = (j + edges_[u.edge].segments) % m;
+            if (steps > m || loop[(j + m - 1) % m]->b != endOf(u))
+                throw inputError("A face's outline could not be closed for STEP");
+        }
         return record(out_, {"EDGE_LOOP('',(", joined(oriented), "))"});
     }
 
@@ -417,7 +492,7 @@ private:
 
 std::string solid(Output& out, const Body& body) {
     requireFinitePoints(body);
-    const Body merged = mergedAtShortEdges(body);
+    const Sided merged = mergedAtShortEdges(body);
     return SolidWriter(out, merged).write();
 }
 

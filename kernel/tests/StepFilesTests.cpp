@@ -2,8 +2,9 @@
 // with the face counts and volumes an independent reader gives them.
 #include "kernel/core/Kernel.h"
 
+#include "support/Gunzipped.h"
+
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,15 +15,7 @@ using namespace TolvaKernel;
 namespace {
 
 std::vector<std::uint8_t> gunzip(const std::string& name) {
-    const std::string path = (std::filesystem::path(QUARVEL_TEST_DATA) / "step" / (name + ".gz")).string();
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) throw std::runtime_error("missing fixture " + path);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[1 << 16];
-    int n;
-    while ((n = gzread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    gzclose(file);
-    return bytes;
+    return TolvaKernel::testing::gunzipped("step/" + name + ".gz");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Fixtures.h"
 #include "ModellingFixtures.h"
+#include "support/Gunzipped.h"
 #include "support/StepBodies.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -25,6 +27,14 @@ using namespace TolvaKernel;
 using TolvaKernel::testing::errorOf;
 
 namespace {
+
+// The instance numbers a record refers to, in order.
+std::vector<std::size_t> references(const std::string& text) {
+    std::vector<std::size_t> refs;
+    for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1))
+        refs.push_back(std::stoul(text.substr(at + 1)));
+    return refs;
+}
 
 // A written file split into its lines and its instances (instance n is `records[n - 1]`, the text
 // between "#n = " and ";").
@@ -48,9 +58,7 @@ struct Written {
     }
     // The instance named by the k-th reference in text (counted from the end when k < 0).
     const std::string& target(const std::string& text, int k) const {
-        std::vector<std::size_t> refs;
-        for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1))
-            refs.push_back(std::stoul(text.substr(at + 1)));
+        const std::vector<std::size_t> refs = references(text);
         return records.at(refs.at(std::size_t(k < 0 ? int(refs.size()) + k : k)) - 1);
     }
     std::vector<std::string> all(const std::string& entity) const {
@@ -428,7 +436,9 @@ TEST(StepWriter, ASliverJoinsItsNeighboursFace) {
             // Twelve facets and the split one, and the sliver's own when it has one.
             EXPECT_EQ(file.count("ADVANCED_FACE"), c.joins ? 13 : 14);
             if (!first) first = file;
-            if (c.joins) EXPECT_EQ(file.records, first->records);
+            if (c.joins) {
+                EXPECT_EQ(file.records, first->records);
+            }
         }
     }
 }
@@ -501,6 +511,67 @@ TEST(StepWriter, PointsJoinedByAnEdgeBelowTheDistanceAccuracyBecomeOne) {
         StepWriter::solid(reference, plain);
         EXPECT_EQ(merged.records == reference.records, c.merged);
     }
+}
+
+// The loops of a file whose oriented edges do not run end to start, around.
+int openLoops(const Written& file) {
+    int open = 0;
+    for (const std::string& loop : file.all("EDGE_LOOP")) {
+        std::vector<std::pair<std::size_t, std::size_t>> ends; // start and end vertex of each edge
+        for (const std::size_t oriented : references(loop)) {
+            const std::string& use = file.records.at(oriented - 1);
+            const std::vector<std::size_t> vertices = references(file.target(use, 0));
+            const bool same = use.ends_with(".T.)");
+            ends.emplace_back(vertices.at(same ? 0 : 1), vertices.at(same ? 1 : 0));
+        }
+        for (std::size_t k = 0; k < ends.size(); ++k)
+            if (ends[k].second != ends[(k + 1) % ends.size()].first) {
+                ++open;
+                break;
+            }
+    }
+    return open;
+}
+
+// The edges of a file that are not used by exactly two oriented edges: in a closed solid each
+// edge lies between two faces.
+int edgesNotBetweenTwoFaces(const Written& file) {
+    std::map<std::size_t, int> uses;
+    for (const std::string& oriented : file.all("ORIENTED_EDGE")) ++uses[references(oriented).at(0)];
+    return int(std::ranges::count_if(uses, [](const auto& use) { return use.second != 2; }));
+}
+
+TEST(StepWriter, EdgesThatJoinedPointsLayOnOneKeepTheirOwnFaces) {
+    // The front triangle (0, 5, 4) drawn from point 8, 0.56e-6 from corner 0 and joined to it, and
+    // a thin blade (0, 8, 4, c) standing out of the front face between them: once 8 is 0, the side
+    // 0–4 is the edge of four triangles, two each way. Paired by their ends alone, one edge lay
+    // between all four faces (a STEP import of a real part gave such edges, and there the faces'
+    // outlines stayed open). Each pair keeps an edge of its own.
+    constexpr double offset = 5e-7;
+    Body body = facetCube();
+    body.points.push_back({offset / 2, 0, offset});
+    body.points.push_back({0.1, -0.3, 0.5});
+    const std::uint32_t m = 8, c = 9;
+    std::size_t t = 0;
+    while (!(body.tris[3 * t] == 0 && body.tris[3 * t + 1] == 5 && body.tris[3 * t + 2] == 4)) ++t;
+    body.tris[3 * t] = m;
+    body.tris.insert(body.tris.end(), {0, 5, m, 0, m, c, m, 4, c, 4, 0, c});
+    body.triFace.insert(body.triFace.end(), 4, body.triFace[t]);
+    ASSERT_EQ(Shape(body).solidCount(), 1);
+    const Written file = writtenBody(body);
+    // The cube's twelve facets and the blade's two sides.
+    EXPECT_EQ(file.count("ADVANCED_FACE"), 14);
+    EXPECT_EQ(openLoops(file), 0);
+    EXPECT_EQ(edgesNotBetweenTwoFaces(file), 0);
+}
+
+TEST(StepWriter, EveryOutlineOfAnImportedPartCloses) {
+    const std::vector<std::uint8_t> bytes = TolvaKernel::testing::gunzipped("step/frame.step.gz");
+    const auto solids = Kernel::importSTEP(bytes);
+    ASSERT_EQ(solids.size(), 1u);
+    const Written file = written({{solids[0].shape->body(), solids[0].name, std::nullopt}});
+    EXPECT_EQ(openLoops(file), 0);
+    EXPECT_EQ(edgesNotBetweenTwoFaces(file), 0);
 }
 
 TEST(StepWriter, AFaceWhoseOutlineTouchesItselfIsWrittenFacetByFacet) {

@@ -140,11 +140,7 @@ std::optional<std::vector<Reading>> readWithDRAWEXE(const std::vector<fs::path>&
     return readings;
 }
 
-// Off until the STEP export closes every face's outline: of the moved frame's tens of thousands of
-// faces, the outside reader finds two whose outlines stay open (where a sliver joined a facet
-// beside it), so it finds the file invalid; every other check passes. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(WindowSessions, DISABLED_StepRoundTrip) {
+TEST(WindowSessions, StepRoundTrip) {
     Session s;
     ProjectWindow* made = s.newProject();
     ASSERT_TRUE(made);
