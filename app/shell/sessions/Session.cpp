@@ -359,7 +359,7 @@ void Session::answerNextDialog(std::function<void(QWidget& dialog)> answer) {
 }
 
 QString Session::shot(const QString& name) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++shots_);
     const std::filesystem::path file = pictures_ / (number + name.toStdString() + ".png");
     const QString path = QString::fromStdString(file.string());
