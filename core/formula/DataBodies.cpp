@@ -164,8 +164,12 @@ ShapeRef bars(const DataBody& body, const DataTable& table, const Plane& plane) 
     const BarGrid grid = barGrid(body, heights, columns);
     if (std::none_of(grid.values.begin(), grid.values.end(), [](double v) { return v > 0; }))
         throw BuildFailure("Every value is 0 or missing.");
-    IsoSurface::Mesh mesh = barMesh(grid.xs, grid.ys, grid.values);
+    Bars built = barMesh(grid.xs, grid.ys, grid.values);
+    IsoSurface::Mesh& mesh = built.mesh;
     for (Vec3& v : mesh.vertices) v = placed(plane, body.position, v.x, v.y, v.z);
+    // On a base the bars are one piece whose faces are known as it is built.
+    if (body.base > 0 && mesh.triangles.size() >= soupIndices)
+        return Kernel::solid(std::move(mesh.vertices), std::move(mesh.triangles), built.faceOfTriangle);
     std::vector<IsoSurface::Mesh> pieces;
     if (body.base > 0)
         pieces.push_back(std::move(mesh));

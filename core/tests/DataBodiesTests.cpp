@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 
 #include "core/formula/BarMesh.h"
 #include "core/formula/DataBodies.h"
 #include "core/tests/Failure.h"
 #include "kernel/core/Shape.h"
+#include "kernel/modelling/FaceRecognition.h"
+#include "kernel/modelling/MeshSolid.h"
 
 using namespace TolvaCore;
 using TolvaKernel::Plane;
@@ -60,7 +63,7 @@ TEST(BarMesh, BoxesMergeRunsAndStayWatertight) {
         {{0, 1, 2}, {0, 1}, {0, 0}, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const auto mesh = DataBodies::barMesh(c.xs, c.ys, c.grid);
+        const auto mesh = DataBodies::barMesh(c.xs, c.ys, c.grid).mesh;
         const auto [v, closed] = closedVolume(mesh);
         EXPECT_TRUE(closed) << c.grid.size();
         EXPECT_NEAR(v, c.volume, 1e-9);
@@ -70,12 +73,45 @@ TEST(BarMesh, BoxesMergeRunsAndStayWatertight) {
         EXPECT_EQ(IsoSurface::compacted(mesh).size(), c.pieces) << c.volume;
     }
     // Equal neighbours share one top strip: no vertex of the mesh lies inside at height 4 between them.
-    const auto pair = DataBodies::barMesh({0, 1, 2}, {0, 1}, {4, 4});
+    const auto pair = DataBodies::barMesh({0, 1, 2}, {0, 1}, {4, 4}).mesh;
     for (size_t t = 0; t < pair.triangles.size(); t += 3) {
         const auto a = pair.vertices[pair.triangles[t]], b = pair.vertices[pair.triangles[t + 1]],
                    c = pair.vertices[pair.triangles[t + 2]];
         const bool innerWall = a.x == 1 && b.x == 1 && c.x == 1;
         EXPECT_FALSE(innerWall);
+    }
+}
+
+TEST(BarMesh, KnownFacesAreTheRecognisedFaces) {
+    // Heights from a few levels, so equal tops, overlapping walls and diagonal contacts abound.
+    std::mt19937 random(7);
+    std::vector<std::array<std::vector<double>, 3>> grids{{{{0, 1, 2, 3}, {0, 1, 2}, {2, 0, 2, 0, 2, 0}}},
+                                                          {{{0, 1, 2}, {0, 1, 2}, {1, 1, 1, 1}}}};
+    for (int k = 0; k < 40; ++k) {
+        std::array<std::vector<double>, 3> g;
+        for (auto* axis : {&g[0], &g[1]}) {
+            axis->push_back(0);
+            for (int n = 1 + int(random() % 6); n > 0; --n) axis->push_back(axis->back() + 0.5 + double(random() % 3));
+        }
+        for (size_t c = 0; c < (g[0].size() - 1) * (g[1].size() - 1); ++c) g[2].push_back(double(random() % 4));
+        grids.push_back(g);
+    }
+    const Plane tilted = Plane::make({5, -3, 2}, normalize(TolvaKernel::Vec3{1, 2, 3}), {1, 0, 0});
+    for (const auto& [xs, ys, grid] : grids) {
+        auto bars = DataBodies::barMesh(xs, ys, grid);
+        if (bars.mesh.triangles.empty()) continue;
+        TolvaKernel::Body body;
+        body.points = bars.mesh.vertices;
+        body.tris = bars.mesh.triangles;
+        EXPECT_TRUE(TolvaKernel::planeFaces(body, bars.faceOfTriangle)) << grid.size();
+        for (const bool tilt : {false, true}) {
+            if (tilt)
+                for (auto& v : bars.mesh.vertices) v = tilted.point({v.x, v.y}) + tilted.normal * v.z;
+            const auto& m = bars.mesh;
+            EXPECT_EQ(TolvaKernel::Kernel::solid(m.vertices, m.triangles, bars.faceOfTriangle)->body(),
+                      TolvaKernel::Kernel::solid(m.vertices, m.triangles)->body())
+                << grid.size() << (tilt ? " tilted" : "");
+        }
     }
 }
 

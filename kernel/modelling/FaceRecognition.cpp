@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace TolvaKernel {
 
@@ -26,6 +27,35 @@ int compareRounded(const Vec3& a, const Vec3& b) {
 Vec3 unitOrZero(const Vec3& n) {
     const double l2 = lengthSquared(n);
     return l2 > 0 ? n / std::sqrt(l2) : Vec3{};
+}
+
+bool lexicographicallyBefore(const Vec3& a, const Vec3& b) {
+    for (int i = 0; i < 3; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return false;
+}
+
+/// How far from its seed's plane a triangle of a flat region may reach.
+double planeTolerance(const std::vector<Vec3>& points) {
+    Vec3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::infinity()};
+    Vec3 hi = -lo;
+    for (const Vec3& p : points) {
+        lo = min(lo, p);
+        hi = max(hi, p);
+    }
+    const double diagonal = points.empty() ? 0 : length(hi - lo);
+    return std::max(diagonal, 1.0) * 1e-6;
+}
+
+/// Whether triangle t, of unit normal n, joins the flat region grown from a seed of unit normal
+/// `seedNormal` through `seedPoint`.
+bool onSeedPlane(size_t t, const Vec3& n, const Vec3& seedNormal, const Vec3& seedPoint,
+                 const std::vector<Vec3>& points, const std::vector<uint32_t>& tris, double tol) {
+    if (dot(n, seedNormal) <= 0.99999999995) return false;
+    for (size_t v = 0; v < 3; ++v)
+        if (!(std::fabs(dot(seedNormal, points[tris[3 * t + v]] - seedPoint)) < tol)) return false;
+    return true;
 }
 
 /// The plane of one triangle, anchored at its first corner.
@@ -102,16 +132,51 @@ bool precedes(const FaceOrderKey& a, const FaceOrderKey& b) {
     return compareRounded(a.centroid, b.centroid) < 0;
 }
 
-void orderFaces(Body& body) {
-    const size_t faceCount = body.faces.size();
-    std::vector<int64_t> labels(body.triFace.begin(), body.triFace.end());
-    const auto keys = faceOrderKeys(body.points, body.tris, labels, faceCount);
+namespace {
+
+/// The faces numbered by `triFace` in `precedes` order of their `FaceOrderKey`, ties by number.
+/// Only the rounded keys are kept, each rounded once: a body of a million faces would otherwise
+/// hold and round four times as much.
+std::vector<size_t> canonicalFaceOrder(const std::vector<Vec3>& points, const std::vector<uint32_t>& tris,
+                                       const std::vector<uint32_t>& triFace, size_t faceCount) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    // Per face: the rounded corner, then the centroid sum, rounded once it is a centroid.
+    std::vector<std::array<Vec3, 2>> keys(faceCount, {Vec3{inf, inf, inf}, Vec3{}});
+    std::vector<double> weights(faceCount, 0);
+    const size_t count = tris.size() / 3;
+    CancellationPoll poll;
+    for (size_t t = 0; t < count; ++t) {
+        poll();
+        auto& key = keys[triFace[t]];
+        const Vec3& p0 = points[tris[3 * t]];
+        const Vec3& p1 = points[tris[3 * t + 1]];
+        const Vec3& p2 = points[tris[3 * t + 2]];
+        for (const Vec3* p : {&p0, &p1, &p2})
+            if (const Vec3 r = roundedToNano(*p); lexicographicallyBefore(r, key[0])) key[0] = r;
+        const double w = length(cross(p1 - p0, p2 - p0));
+        key[1] += (p0 + p1 + p2) * w;
+        weights[triFace[t]] += w;
+    }
+    // A face without area stands at its corner, whose rounding is the rounded corner.
+    for (size_t f = 0; f < faceCount; ++f)
+        keys[f][1] = weights[f] > 0 ? roundedToNano(keys[f][1] / (3 * weights[f])) : keys[f][0];
     checkCancelled();
     std::vector<size_t> order(faceCount);
     std::iota(order.begin(), order.end(), size_t(0));
-    // Ties fall back to the old index, which the stable sort keeps.
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return precedes(keys[a], keys[b]); });
+    // Ties fall back to the old number, which the stable sort keeps.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (keys[a][0] != keys[b][0]) return lexicographicallyBefore(keys[a][0], keys[b][0]);
+        return lexicographicallyBefore(keys[a][1], keys[b][1]);
+    });
     checkCancelled();
+    return order;
+}
+
+} // namespace
+
+void orderFaces(Body& body) {
+    const size_t faceCount = body.faces.size();
+    const auto order = canonicalFaceOrder(body.points, body.tris, body.triFace, faceCount);
     std::vector<uint32_t> newIndex(faceCount);
     std::vector<Face> faces;
     faces.reserve(faceCount);
@@ -142,15 +207,7 @@ void recogniseFaces(Body& body, double angle) {
         normals[t] = unitOrZero(n);
         areas[t] = length(n) / 2;
     }
-    Vec3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-            std::numeric_limits<double>::infinity()};
-    Vec3 hi = -lo;
-    for (const Vec3& p : points) {
-        lo = min(lo, p);
-        hi = max(hi, p);
-    }
-    const double diagonal = points.empty() ? 0 : length(hi - lo);
-    const double tol = std::max(diagonal, 1.0) * 1e-6;
+    const double tol = planeTolerance(points);
     const double c = std::cos(angle);
     const auto isZero = [&](size_t t) { return normals[t] == Vec3{}; };
 
@@ -167,11 +224,9 @@ void recogniseFaces(Body& body, double angle) {
         const Vec3 s = points[tris[3 * seed]];
         for (size_t i = 0; i < list.size(); ++i)
             for (const int64_t k : neighbours[list[i]]) {
-                if (k < 0 || region[size_t(k)] >= 0 || dot(normals[size_t(k)], n) <= 0.99999999995) continue;
-                bool onPlane = true;
-                for (int v = 0; v < 3 && onPlane; ++v)
-                    onPlane = std::fabs(dot(n, points[tris[3 * size_t(k) + v]] - s)) < tol;
-                if (!onPlane) continue;
+                if (k < 0 || region[size_t(k)] >= 0 ||
+                    !onSeedPlane(size_t(k), normals[size_t(k)], n, s, points, tris, tol))
+                    continue;
                 region[size_t(k)] = r;
                 list.push_back(size_t(k));
             }
@@ -235,6 +290,50 @@ void recogniseFaces(Body& body, double angle) {
     orderFaces(body);
     checkCancelled();
     body.refitFaces();
+}
+
+std::optional<PlaneFaces> planeFaces(const Body& body, const std::vector<uint32_t>& faceOfTriangle) {
+    const auto& points = body.points;
+    const auto& tris = body.tris;
+    const size_t count = tris.size() / 3;
+    if (count == 0 || faceOfTriangle.size() != count) return std::nullopt;
+    const double tol = planeTolerance(points);
+    // Faces numbered by their first triangle, where recognition seeds each region.
+    constexpr uint32_t unseen = UINT32_MAX;
+    const size_t groups = size_t(*std::max_element(faceOfTriangle.begin(), faceOfTriangle.end())) + 1;
+    std::vector<uint32_t> number(groups, unseen);
+    PlaneFaces out;
+    out.triFace.resize(count);
+    std::vector<size_t> seeds;
+    std::vector<Vec3> seedNormals;
+    seeds.reserve(groups);
+    seedNormals.reserve(groups);
+    CancellationPoll poll;
+    for (size_t t = 0; t < count; ++t) {
+        poll();
+        const Vec3 n = unitOrZero(triangleNormal(t, points, tris));
+        uint32_t& f = number[faceOfTriangle[t]];
+        if (f == unseen) {
+            f = uint32_t(seeds.size());
+            seeds.push_back(t);
+            seedNormals.push_back(n);
+        }
+        // A triangle recognition would not grow from its group's seed: the groups are not its regions.
+        if (n == Vec3{} || !onSeedPlane(t, n, seedNormals[f], points[tris[3 * seeds[f]]], points, tris, tol))
+            return std::nullopt;
+        out.triFace[t] = f;
+    }
+    const auto order = canonicalFaceOrder(points, tris, out.triFace, seeds.size());
+    std::vector<uint32_t> newIndex(seeds.size());
+    out.faces.reserve(seeds.size());
+    for (size_t j = 0; j < order.size(); ++j) {
+        newIndex[order[j]] = uint32_t(j);
+        out.faces.push_back(
+            Face{planeOfTriangle(points[tris[3 * seeds[order[j]]]], seedNormals[order[j]]), false, std::nullopt});
+    }
+    for (auto& f : out.triFace) f = newIndex[f];
+    checkCancelled();
+    return out;
 }
 
 } // namespace TolvaKernel

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace TolvaKernel {
@@ -33,5 +34,18 @@ void orderFaces(Body& body);
 /// become plane faces, every other crease-bounded patch a mesh face; then canonical order
 /// and a refit. Points, triangles and wires are untouched.
 void recogniseFaces(Body& body, double angle);
+
+/// A body's faces and each triangle's face number.
+struct PlaneFaces {
+    std::vector<Face> faces;
+    std::vector<uint32_t> triFace;
+};
+
+/// The faces `recogniseFaces` gives a body of plane faces that its maker already knows:
+/// `faceOfTriangle` groups the triangles, each group one connected flat region bounded by creases
+/// as recognition grows it. Each face is the plane of its group's first triangle, in canonical
+/// order; they still want a refit once in the body. Nothing when a group holds a triangle that
+/// recognition would not grow from that seed.
+std::optional<PlaneFaces> planeFaces(const Body& body, const std::vector<uint32_t>& faceOfTriangle);
 
 } // namespace TolvaKernel

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace TolvaKernel {
 namespace {
@@ -36,36 +37,16 @@ Box componentBox(const Body& body, const std::vector<int>& component) {
     return box;
 }
 
-ShapeRef finish(Body body) {
-    makeSolid(body);
-    checkCancelled();
-    recogniseFaces(body, creaseAngle);
-    checkCancelled();
-    return Shape::make(std::move(body));
+bool allClosed(const Topology& t) {
+    return std::all_of(t.componentClosed.begin(), t.componentClosed.end(), [](bool c) { return c; });
 }
 
-} // namespace
-
-void makeSolid(Body& body) {
+// Turns each shell of a clean closed mesh to face outward, or inward where it is a cavity; true
+// when any shell was turned.
+bool orientShells(Body& body, const Topology& topology) {
     auto& points = body.points;
     auto& tris = body.tris;
-    Topology topology = Topology::make(body);
-    checkCancelled();
-    const auto allClosed = [](const Topology& t) {
-        return std::all_of(t.componentClosed.begin(), t.componentClosed.end(), [](bool c) { return c; });
-    };
-    if (!topology.manifold || !allClosed(topology)) {
-        repairMesh(body);
-        checkCancelled();
-        topology = Topology::make(body);
-        checkCancelled();
-    }
-    if (!topology.manifold)
-        throw KernelError(KernelError::Kind::input,
-                          "The mesh is not a clean solid (some edges are shared by more than two triangles)");
-    if (topology.components.empty() || !allClosed(topology))
-        throw KernelError(KernelError::Kind::input, "The mesh is not closed (it has holes)");
-
+    bool turned = false;
     // Each shell faces outwards unless it lies inside an odd number of other shells: a cavity
     // keeps facing into itself instead of being filled.
     const std::size_t count = topology.components.size();
@@ -88,23 +69,83 @@ void makeSolid(Body& body) {
             if (o != c && boxes[o].contains(boxes[c]) && containsPoint(probe, &topology.components[o], points, tris))
                 ++depth;
         const bool wantOutward = depth % 2 == 0;
-        if ((sum > 0) != wantOutward)
+        if ((sum > 0) != wantOutward) {
             for (int t : component) std::swap(tris[3 * std::size_t(t) + 1], tris[3 * std::size_t(t) + 2]);
+            turned = true;
+        }
     }
+    return turned;
 }
 
-namespace Kernel {
-
-ShapeRef solid(const std::vector<Vec3>& vertices, const std::vector<std::uint32_t>& triangles) {
+void checkMesh(const std::vector<Vec3>& vertices, const std::vector<std::uint32_t>& triangles) {
     if (triangles.size() % 3 != 0) throw damaged();
     for (std::uint32_t index : triangles)
         if (index >= vertices.size()) throw damaged();
     for (const Vec3& v : vertices)
         if (!isFinite(v)) throw damaged();
+}
+
+ShapeRef finish(Body body) {
+    makeSolid(body);
+    checkCancelled();
+    recogniseFaces(body, creaseAngle);
+    checkCancelled();
+    return Shape::make(std::move(body));
+}
+
+} // namespace
+
+void makeSolid(Body& body) {
+    Topology topology = Topology::make(body);
+    checkCancelled();
+    if (!topology.manifold || !allClosed(topology)) {
+        repairMesh(body);
+        checkCancelled();
+        topology = Topology::make(body);
+        checkCancelled();
+    }
+    if (!topology.manifold)
+        throw KernelError(KernelError::Kind::input,
+                          "The mesh is not a clean solid (some edges are shared by more than two triangles)");
+    if (topology.components.empty() || !allClosed(topology))
+        throw KernelError(KernelError::Kind::input, "The mesh is not closed (it has holes)");
+    orientShells(body, topology);
+}
+
+namespace Kernel {
+
+ShapeRef solid(const std::vector<Vec3>& vertices, const std::vector<std::uint32_t>& triangles) {
+    checkMesh(vertices, triangles);
     Body body;
     body.points = vertices;
     body.tris = triangles;
     return finish(std::move(body));
+}
+
+ShapeRef solid(std::vector<Vec3> vertices, std::vector<std::uint32_t> triangles,
+               const std::vector<std::uint32_t>& faceOfTriangle) {
+    checkMesh(vertices, triangles);
+    Body body;
+    body.points = std::move(vertices);
+    body.tris = std::move(triangles);
+    // The check of the mesh and its faces need only read it, so they run side by side.
+    Topology topology;
+    std::optional<PlaneFaces> faces;
+    parallelInvoke(
+        true, [&] { topology = Topology::make(body); }, [&] { faces = planeFaces(body, faceOfTriangle); });
+    // A mesh that wants repair no longer fits its groups, and turned shells change the normals.
+    if (!topology.manifold || topology.components.empty() || !allClosed(topology)) return finish(std::move(body));
+    if (orientShells(body, topology)) faces = planeFaces(body, faceOfTriangle);
+    checkCancelled();
+    if (faces) {
+        body.faces = std::move(faces->faces);
+        body.triFace = std::move(faces->triFace);
+        body.refitFaces();
+    } else {
+        recogniseFaces(body, creaseAngle);
+    }
+    checkCancelled();
+    return Shape::make(std::move(body));
 }
 
 ShapeRef solid(const std::vector<float>& triangleCoordinates) {

@@ -12,6 +12,12 @@ namespace TolvaKernel::Kernel {
 /// non-finite points, and with makeSolid's sentences when the mesh is not a clean closed solid.
 ShapeRef solid(const std::vector<Vec3>& vertices, const std::vector<std::uint32_t>& triangles);
 
+/// The same solid from a mesh whose maker knows its plane faces: `faceOfTriangle` groups the
+/// triangles, each group one connected flat region bounded by creases. The faces are taken from
+/// the groups instead of being recognised, which saves most of the time on large meshes.
+ShapeRef solid(std::vector<Vec3> vertices, std::vector<std::uint32_t> triangles,
+               const std::vector<std::uint32_t>& faceOfTriangle);
+
 /// A closed solid from a triangle soup, nine floats per triangle, welded at 1e-6 of its size.
 ShapeRef solid(const std::vector<float>& triangleCoordinates);
 

@@ -197,3 +197,20 @@ TEST(FaceMerging, BoxFacesStayAsTheyAre) {
     EXPECT_EQ(copy.faces.size(), 6u);
     EXPECT_EQ(copy.triFace, box.triFace);
 }
+
+TEST(FaceRecognition, KnownPlaneGroupsGiveTheRecognisedFaces) {
+    const Body box = boxBody({2, 3, 4}, Plane::xy());
+    Body recognised = bareBox();
+    recogniseFaces(recognised, creaseAngle);
+    Body known = bareBox();
+    const auto faces = planeFaces(known, box.triFace);
+    ASSERT_TRUE(faces);
+    known.faces = faces->faces;
+    known.triFace = faces->triFace;
+    known.refitFaces();
+    EXPECT_EQ(known, recognised);
+    // Groups that recognition would not grow, or that do not cover the triangles, are refused.
+    std::vector<uint32_t> oneGroup(box.triangleCount(), 0), short_(box.triFace.begin(), box.triFace.end() - 1);
+    EXPECT_FALSE(planeFaces(known, oneGroup));
+    EXPECT_FALSE(planeFaces(known, short_));
+}

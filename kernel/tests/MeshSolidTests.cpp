@@ -209,6 +209,46 @@ TEST(MeshSolid, TurnsInsideOutShellsAndKeepsCavities) {
     EXPECT_EQ(split->solidCount(), 2);
 }
 
+TEST(MeshSolid, KnownPlaneFacesGiveTheRecognisedSolid) {
+    // boxBody's triangles come in pairs, one pair per face.
+    const auto pairs = [](size_t triangles) {
+        std::vector<std::uint32_t> groups;
+        for (size_t t = 0; t < triangles; ++t) groups.push_back(std::uint32_t(t / 2));
+        return groups;
+    };
+    const Body box = boxBody({0, 0, 0}, {2, 3, 4});
+    Body inward = box;
+    reverseWinding(inward.tris);
+    Body hollow = boxBody({0, 0, 0}, {4, 4, 4});
+    Body cavity = boxBody({1, 1, 1}, {3, 3, 3});
+    reverseWinding(cavity.tris);
+    hollow.append(cavity);
+    Body open = box;
+    open.tris.resize(30);
+    struct Case {
+        const char* name;
+        Body body;
+        std::vector<std::uint32_t> groups;
+    };
+    const Case cases[] = {
+        {"box", box, pairs(12)},
+        {"inside out", inward, pairs(12)},
+        {"with a cavity", hollow, pairs(24)},
+        {"groups that are not flat", box, std::vector<std::uint32_t>(12, 0)},
+        {"groups of the wrong length", box, pairs(11)},
+        {"open", open, pairs(10)},
+    };
+    for (const Case& c : cases) {
+        const auto recognised = [&] { return Kernel::solid(c.body.points, c.body.tris); };
+        const auto known = [&] { return Kernel::solid(c.body.points, c.body.tris, c.groups); };
+        const std::string failed = failure(recognised);
+        EXPECT_EQ(failure(known), failed) << c.name;
+        if (failed.empty()) {
+            EXPECT_EQ(known()->body(), recognised()->body()) << c.name;
+        }
+    }
+}
+
 TEST(MeshSolid, SoupsWeldAtTheirOwnScale) {
     // Corners 1e-4 apart at 250 mm weld (tolerance 2.5e-4); the same gap near the origin does not.
     auto soup = boxSoup({0, 0, 0}, {250, 250, 250});
