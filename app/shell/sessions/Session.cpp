@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "app/shell/QtHost.h"
 #include "app/shell/Shell.h"
@@ -98,7 +99,7 @@ public:
 
 Session::Session() : start_(std::chrono::steady_clock::now()) {
     const std::string name = currentTestName();
-    home_ = std::filesystem::temp_directory_path() / ("quarvel-session-" + name);
+    home_ = std::filesystem::temp_directory_path() / ("quarvel-session-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home_);
     // A user of its own: nothing remembered from an earlier run or another session.
     setHome("XDG_CONFIG_HOME", home_ / "config");
@@ -133,6 +134,9 @@ Session::~Session() {
     shell_.reset();
     settings_.reset();
     qApp->removeEventFilter(windowManager_.get());
+    // The user's files stay for a look when the session failed.
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(home_, ignored);
 }
 
 ProjectWindow& Session::window() const {

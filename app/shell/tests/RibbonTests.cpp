@@ -24,6 +24,7 @@
 #include "app/shell/QtHost.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonTabPicker.h"
+#include "app/shell/tests/WindowFixtures.h"
 #include "core/print/PrinterProfile.h"
 
 namespace Quarvel {
@@ -52,8 +53,7 @@ void settle() {
 }
 
 fs::path screens() {
-    const fs::path dir = fs::temp_directory_path() / "quarvel-shell-ribbon";
-    fs::create_directories(dir);
+    static const fs::path dir = WindowFixtures::freshFolder("ribbon");
     return dir;
 }
 

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace Quarvel::WindowFixtures {
 
-/// An empty folder in the temporary folder, named after the test's subject.
+/// An empty folder named after the test's subject, in a temporary folder of the process's own so
+/// that two runs at once keep apart.
 inline std::filesystem::path freshFolder(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quarvel-shell-" + name);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("quarvel-tests-" + std::to_string(::getpid())) / ("quarvel-shell-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
