@@ -3,8 +3,11 @@
 #include "kernel/core/Parallel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace Quarvel {
 
@@ -16,8 +19,11 @@ namespace {
 
 /// Triangles whose edge vectors span less than this (single precision) face the ray edge-on.
 constexpr float parallelDeterminant = 1e-12f;
-/// Leaves of the tree hold at most this many triangles.
-constexpr std::uint32_t leafSize = 4;
+/// Leaves of the tree hold at most leafSize triangles, and at least leastLeaf unless the mesh has
+/// fewer, which bounds the nodes: fewer nodes to make cost more triangles to test on a pick.
+constexpr std::uint32_t leafSize = 8;
+constexpr std::uint32_t leastLeaf = 4;
+static_assert(2 * leastLeaf <= leafSize + 1, "a range just too large for a leaf splits into two");
 /// The tree's boxes grow by this fraction of the coordinates' size, more than the single-precision
 /// rounding of the triangle test, so that no box turns away a triangle the test would accept.
 constexpr double boxMargin = 1e-5;
@@ -70,6 +76,100 @@ void keepNearest(std::optional<RayHit>& best, float t, std::int64_t k) {
 
 bool finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+/// Triangles a thread takes at a time while the tree's keys are made, sorted and its boxes grown;
+/// the ranges depend on the counts alone, so the tree is the same on any number of threads.
+constexpr size_t triangleGrain = size_t(1) << 15;
+/// Bits per axis of a centre's cell number, and bits the sort orders by on each of its passes.
+constexpr int cellBits = 10;
+constexpr int radixBits = 10;
+constexpr int radixPasses = (3 * cellBits + radixBits - 1) / radixBits;
+static_assert(radixPasses % 2 == 1, "the sorted triangles end in the spare arrays");
+
+// While the tree is split, each triangle has the number of the cell its centre lies in. Cells are
+// numbered along a space-filling curve through a grid over the centres, so sorted numbers that
+// share their high bits lie in one cell of a coarser grid, and a range of sorted triangles splits
+// into two halves of space at the highest bit where its first and last cell numbers differ.
+
+/// The 10 low bits of v spread to every third bit.
+std::uint32_t spread(std::uint32_t v) {
+    v = (v | (v << 16)) & 0x030000FFu;
+    v = (v | (v << 8)) & 0x0300F00Fu;
+    v = (v | (v << 4)) & 0x030C30C3u;
+    return (v | (v << 2)) & 0x09249249u;
+}
+
+/// A box of points, empty until the first is added.
+struct Box {
+    Vec3f lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+             std::numeric_limits<float>::infinity()};
+    Vec3f hi{-lo.x, -lo.y, -lo.z};
+    void add(const Vec3f& p) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+};
+
+/// Numbers the cells of a grid of 2^cellBits cells a side over a box of centres.
+class CellGrid {
+public:
+    explicit CellGrid(const Box& box) : lo_(box.lo) {
+        for (int i = 0; i < 3; ++i) {
+            const double extent = double((&box.hi.x)[i]) - (&box.lo.x)[i];
+            // Huge coordinates may make the box infinite; its cells are then only less apt.
+            scale_[i] = extent > 0 && std::isfinite(extent) ? cells / extent : 0;
+        }
+    }
+    std::uint32_t operator()(const Vec3f& c) const {
+        std::uint32_t number = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double t = (double((&c.x)[i]) - (&lo_.x)[i]) * scale_[i];
+            number |= spread(t >= cells - 1 ? std::uint32_t(cells - 1) : t > 0 ? std::uint32_t(t) : 0u) << i;
+        }
+        return number;
+    }
+
+private:
+    static constexpr double cells = 1 << cellBits;
+    Vec3f lo_;
+    double scale_[3];
+};
+
+/// Triangles and their cell numbers, side by side.
+struct Keys {
+    std::span<std::uint32_t> cells, triangles;
+};
+
+/// Sorts the triangles of `keys` by their cells into `sorted`, those of one cell kept in their
+/// given order; `keys` is left as spare. Each pass counts the digits of each range of triangles,
+/// then every range moves its triangles to the places the counts of the ranges before it leave.
+void sortByCell(Keys keys, Keys sorted) {
+    constexpr size_t digits = size_t(1) << radixBits;
+    constexpr std::uint32_t digitMask = digits - 1;
+    const size_t count = keys.cells.size();
+    const size_t ranges = (count + triangleGrain - 1) / triangleGrain;
+    std::vector<std::uint32_t> start(ranges * digits);
+    for (int pass = 0; pass < radixPasses; ++pass) {
+        const int shift = pass * radixBits;
+        std::fill(start.begin(), start.end(), 0);
+        TolvaKernel::parallelChunks(count, triangleGrain, [&](size_t first, size_t last) {
+            std::uint32_t* tally = &start[first / triangleGrain * digits];
+            for (size_t i = first; i < last; ++i) ++tally[(keys.cells[i] >> shift) & digitMask];
+        });
+        std::uint32_t sum = 0;
+        for (size_t d = 0; d < digits; ++d)
+            for (size_t r = 0; r < ranges; ++r) sum += std::exchange(start[r * digits + d], sum);
+        TolvaKernel::parallelChunks(count, triangleGrain, [&](size_t first, size_t last) {
+            std::uint32_t* place = &start[first / triangleGrain * digits];
+            for (size_t i = first; i < last; ++i) {
+                const std::uint32_t at = place[(keys.cells[i] >> shift) & digitMask]++;
+                sorted.cells[at] = keys.cells[i];
+                sorted.triangles[at] = keys.triangles[i];
+            }
+        });
+        std::swap(keys, sorted);
+    }
+}
+
 } // namespace
 
 std::optional<RayHit> rayTriangleHit(std::span<const Vec3f> positions, std::span<const std::uint32_t> indices,
@@ -83,98 +183,166 @@ std::optional<RayHit> rayTriangleHit(std::span<const Vec3f> positions, std::span
 }
 
 TriangleTree TriangleTree::build(std::span<const Vec3f> positions, std::span<const std::uint32_t> indices) {
-    // Only the triangles' centres travel while the tree is split, small and in memory order;
-    // the boxes are gathered once the leaves are known, from the leaves up.
-    struct Item {
-        Vec3f centre;
-        std::uint32_t triangle;
-    };
     TriangleTree tree;
-    const auto count = std::uint32_t(indices.size() / 3);
+    const size_t count = indices.size() / 3;
     const auto corner = [&](std::uint32_t k, int i) { return positions[indices[3 * k + i]]; };
-    std::vector<Item> items;
-    items.reserve(count);
-    for (std::uint32_t k = 0; k < count; ++k) {
+    // Triangles with missing or non-finite corners never pass the test; they stay out.
+    const auto usable = [&](std::uint32_t k) {
         const auto n = positions.size();
-        // Triangles with missing or non-finite corners never pass the test; they stay out.
-        if (indices[3 * k] >= n || indices[3 * k + 1] >= n || indices[3 * k + 2] >= n) continue;
+        if (indices[3 * k] >= n || indices[3 * k + 1] >= n || indices[3 * k + 2] >= n) return false;
+        return finite(corner(k, 0)) && finite(corner(k, 1)) && finite(corner(k, 2));
+    };
+    const auto centre = [&](std::uint32_t k) {
         const Vec3f a = corner(k, 0), b = corner(k, 1), c = corner(k, 2);
-        if (!finite(a) || !finite(b) || !finite(c)) continue;
-        for (const Vec3f& p : {a, b, c})
-            tree.scale = std::max({tree.scale, double(std::abs(p.x)), double(std::abs(p.y)), double(std::abs(p.z))});
-        items.push_back({{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3}, k});
+        return Vec3f{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+    };
+
+    // Each range of triangles: the box of its usable centres, its largest coordinate magnitude
+    // and how many it has, which is where its keys start once summed over the ranges before it.
+    struct Range {
+        Box centres;
+        double scale = 0;
+        size_t used = 0;
+    };
+    std::vector<Range> ranges((count + triangleGrain - 1) / triangleGrain);
+    TolvaKernel::parallelChunks(count, triangleGrain, [&](size_t first, size_t last) {
+        Range& range = ranges[first / triangleGrain];
+        for (auto k = std::uint32_t(first); k < last; ++k) {
+            if (!usable(k)) continue;
+            for (int i = 0; i < 3; ++i) {
+                const Vec3f p = corner(k, i);
+                range.scale =
+                    std::max({range.scale, double(std::abs(p.x)), double(std::abs(p.y)), double(std::abs(p.z))});
+            }
+            range.centres.add(centre(k));
+            ++range.used;
+        }
+    });
+    Box centres;
+    size_t used = 0;
+    for (Range& range : ranges) {
+        tree.scale = std::max(tree.scale, range.scale);
+        centres.add(range.centres.lo);
+        centres.add(range.centres.hi);
+        range.used = std::exchange(used, used + range.used);
     }
-    if (items.empty()) return tree;
+    if (used == 0) return tree;
+    // The sort passes the triangles back and forth, so that they end in the tree's order. The
+    // spare arrays are written before they are read, so they are left unset rather than cleared.
+    tree.order.resize(used);
+    const auto cellStore = std::make_unique_for_overwrite<std::uint32_t[]>(2 * used);
+    const auto spareTriangles = std::make_unique_for_overwrite<std::uint32_t[]>(used);
+    const Keys keys{{cellStore.get(), used}, {spareTriangles.get(), used}};
+    const std::span<const std::uint32_t> cells(cellStore.get() + used, used);
+    const CellGrid grid(centres);
+    TolvaKernel::parallelChunks(count, triangleGrain, [&](size_t first, size_t last) {
+        size_t at = ranges[first / triangleGrain].used;
+        for (auto k = std::uint32_t(first); k < last; ++k)
+            if (usable(k)) {
+                keys.cells[at] = grid(centre(k));
+                keys.triangles[at++] = k;
+            }
+    });
+    sortByCell(keys, {{cellStore.get() + used, used}, tree.order});
+
+    // Centres sharing one cell are split at their median along the widest side of their box;
+    // their cell numbers, all equal, stay right for the triangles' new order.
+    const auto medianSplit = [&](std::uint32_t begin, std::uint32_t end) {
+        Box box;
+        for (std::uint32_t i = begin; i < end; ++i) box.add(centre(tree.order[i]));
+        const float ex = box.hi.x - box.lo.x, ey = box.hi.y - box.lo.y, ez = box.hi.z - box.lo.z;
+        if (std::max({ex, ey, ez}) <= 0) return noSplit;
+        const auto axis = ex >= ey && ex >= ez ? &Vec3f::x : (ey >= ez ? &Vec3f::y : &Vec3f::z);
+        const std::uint32_t mid = begin + (end - begin) / 2;
+        std::nth_element(tree.order.begin() + begin, tree.order.begin() + mid, tree.order.begin() + end,
+                         [&](std::uint32_t a, std::uint32_t b) { return centre(a).*axis < centre(b).*axis; });
+        return mid;
+    };
 
     struct Task {
         std::uint32_t node, begin, end;
     };
-    // Leaves hold at least two triangles (a median split of three or more leaves two on a side),
-    // so a tree has fewer nodes than triangles. The tree is split a level at a time, the ranges of
-    // a level side by side; nodes are numbered after each level in range order, so the tree is
-    // the same however many threads split it.
-    tree.nodes.reserve(items.size());
+    // The tree is split a level at a time, the ranges of a level side by side; nodes are numbered
+    // after each level in range order, so the tree is the same however many threads split it, and
+    // the nodes of a level follow one another. Every leaf but a lone root holds leastLeaf
+    // triangles or more, and each inner node has two children.
+    tree.nodes.reserve(std::max<size_t>(1, 2 * used / leastLeaf));
     tree.nodes.push_back({});
-    std::vector<Task> level{{0, 0, std::uint32_t(items.size())}};
+    // Each leaf's node at the place of its first triangle, so that the leaves' boxes are grown
+    // going along the triangles, neighbours in space one after another.
+    const std::span<std::uint32_t> leafAt = keys.triangles;
+    std::fill(leafAt.begin(), leafAt.end(), noSplit);
+    std::vector<std::uint32_t> levelStart{0};
+    std::vector<Task> level{{0, 0, std::uint32_t(used)}}, next;
     std::vector<std::uint32_t> splitAt;
     while (!level.empty()) {
         splitAt.assign(level.size(), noSplit);
         TolvaKernel::parallelChunks(level.size(), splitGrain(level.size()), [&](size_t first, size_t last) {
             for (size_t t = first; t < last; ++t) {
                 const Task& task = level[t];
-                Vec3f lo = items[task.begin].centre, hi = lo;
-                for (std::uint32_t i = task.begin; i < task.end; ++i) {
-                    const Vec3f& c = items[i].centre;
-                    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
-                    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+                if (task.end - task.begin <= leafSize) continue;
+                const std::uint32_t differ = cells[task.begin] ^ cells[task.end - 1];
+                if (differ == 0) {
+                    splitAt[t] = medianSplit(task.begin, task.end);
+                    continue;
                 }
-                const float ex = hi.x - lo.x, ey = hi.y - lo.y, ez = hi.z - lo.z;
-                const std::uint32_t size = task.end - task.begin;
-                if (size <= leafSize || std::max({ex, ey, ez}) <= 0) continue;
-                const auto key = ex >= ey && ex >= ez ? &Vec3f::x : (ey >= ez ? &Vec3f::y : &Vec3f::z);
-                const std::uint32_t mid = task.begin + size / 2;
-                std::nth_element(items.begin() + task.begin, items.begin() + mid, items.begin() + task.end,
-                                 [&](const Item& a, const Item& b) { return a.centre.*key < b.centre.*key; });
-                splitAt[t] = mid;
+                const std::uint32_t bit = std::bit_floor(differ);
+                const auto split =
+                    std::uint32_t(std::partition_point(cells.begin() + task.begin, cells.begin() + task.end,
+                                                       [&](std::uint32_t cell) { return !(cell & bit); }) -
+                                  cells.begin());
+                splitAt[t] = std::clamp(split, task.begin + leastLeaf, task.end - leastLeaf);
             }
         });
-        std::vector<Task> next;
+        auto left = std::uint32_t(tree.nodes.size());
+        levelStart.push_back(left);
+        tree.nodes.resize(left + 2 * size_t(std::count_if(splitAt.begin(), splitAt.end(),
+                                                          [](std::uint32_t at) { return at != noSplit; })));
+        next.clear();
         for (size_t t = 0; t < level.size(); ++t) {
             const Task& task = level[t];
+            Node& node = tree.nodes[task.node];
             if (splitAt[t] == noSplit) {
-                tree.nodes[task.node].first = task.begin;
-                tree.nodes[task.node].count = task.end - task.begin;
+                node.first = task.begin;
+                node.count = task.end - task.begin;
+                leafAt[task.begin] = task.node;
                 continue;
             }
-            const auto left = std::uint32_t(tree.nodes.size());
-            tree.nodes[task.node].first = left;
-            tree.nodes.resize(tree.nodes.size() + 2);
+            node.first = left;
             next.push_back({left, task.begin, splitAt[t]});
             next.push_back({left + 1, splitAt[t], task.end});
+            left += 2;
         }
-        level = std::move(next);
+        std::swap(level, next);
     }
-    tree.order.reserve(items.size());
-    for (const Item& it : items) tree.order.push_back(it.triangle);
-    // Children come after their parent, so going backwards finds every child's box made.
-    const auto grow = [](Node& node, const Vec3f& p) {
-        node.lo = {std::min(node.lo.x, p.x), std::min(node.lo.y, p.y), std::min(node.lo.z, p.z)};
-        node.hi = {std::max(node.hi.x, p.x), std::max(node.hi.y, p.y), std::max(node.hi.z, p.z)};
-    };
-    for (auto n = tree.nodes.size(); n-- > 0;) {
-        Node& node = tree.nodes[n];
-        if (node.count > 0) {
-            node.lo = node.hi = corner(tree.order[node.first], 0);
-            for (std::uint32_t i = node.first; i < node.first + node.count; ++i)
-                for (int k = 0; k < 3; ++k) grow(node, corner(tree.order[i], k));
-        } else {
-            node.lo = tree.nodes[node.first].lo;
-            node.hi = tree.nodes[node.first].hi;
-            for (const Node* child : {&tree.nodes[node.first], &tree.nodes[node.first + 1]}) {
-                grow(node, child->lo);
-                grow(node, child->hi);
-            }
+    TolvaKernel::parallelChunks(used, triangleGrain, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            if (leafAt[i] == noSplit) continue;
+            Node& node = tree.nodes[leafAt[i]];
+            Box box;
+            for (std::uint32_t j = node.first; j < node.first + node.count; ++j)
+                for (int k = 0; k < 3; ++k) box.add(corner(tree.order[j], k));
+            node.lo = box.lo;
+            node.hi = box.hi;
         }
+    });
+    // Then the inner nodes, the deepest level first, so that every child's box is made before its
+    // parent's.
+    for (size_t l = levelStart.size() - 1; l-- > 0;) {
+        const size_t begin = levelStart[l], end = levelStart[l + 1];
+        TolvaKernel::parallelChunks(end - begin, triangleGrain / leafSize, [&](size_t first, size_t last) {
+            for (size_t n = begin + first; n < begin + last; ++n) {
+                Node& node = tree.nodes[n];
+                if (node.count > 0) continue;
+                Box box;
+                for (const Node* child : {&tree.nodes[node.first], &tree.nodes[node.first + 1]}) {
+                    box.add(child->lo);
+                    box.add(child->hi);
+                }
+                node.lo = box.lo;
+                node.hi = box.hi;
+            }
+        });
     }
     return tree;
 }

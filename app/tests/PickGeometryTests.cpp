@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numeric>
 #include <random>
+#include <string>
 
 using namespace Quarvel;
 using TolvaKernel::Vec2;
@@ -59,7 +62,30 @@ TEST(RayTriangleHit, NonFiniteCornersNeverHit) {
     }
 }
 
+namespace {
+
 // The tree must answer exactly as testing every triangle does: same distance, same triangle.
+// Rays start at random points and aim at the middle of a triangle, so that most hit something.
+void expectTreeAgrees(const std::vector<Vec3f>& positions, const std::vector<std::uint32_t>& indices,
+                      std::uniform_real_distribution<float> origins, std::mt19937& random, const std::string& name) {
+    const TriangleTree tree = TriangleTree::build(positions, indices);
+    const auto triangles = int(indices.size() / 3);
+    for (int ray = 0; ray < 300; ++ray) {
+        const Vec3 origin{origins(random), origins(random), origins(random)};
+        Vec3 aim;
+        for (int corner = 0; corner < 3; ++corner) {
+            const Vec3f p = positions[indices[3 * (ray * 7919 % triangles) + corner]];
+            aim += Vec3{p.x, p.y, p.z} / 3;
+        }
+        const Vec3 direction = normalize(aim - origin);
+        EXPECT_EQ(tree.nearestHit(positions, indices, origin, direction),
+                  rayTriangleHit(positions, indices, origin, direction))
+            << name << " ray " << ray;
+    }
+}
+
+} // namespace
+
 TEST(TriangleTree, AgreesWithTestingEveryTriangle) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-50, 50), offset(-2, 2);
@@ -78,21 +104,52 @@ TEST(TriangleTree, AgreesWithTestingEveryTriangle) {
         // Repeat some triangles so that ties occur.
         for (int k = 0; k < triangles / 4; ++k)
             for (int corner = 0; corner < 3; ++corner) indices.push_back(indices[3 * k + corner]);
-        const TriangleTree tree = TriangleTree::build(positions, indices);
-        for (int ray = 0; ray < 300; ++ray) {
-            const Vec3 origin{coordinate(random) * 3, coordinate(random) * 3, coordinate(random) * 3};
-            // Aim at the middle of a triangle so that most rays hit something.
-            Vec3 aim;
-            for (int corner = 0; corner < 3; ++corner) {
-                const Vec3f p = positions[indices[3 * (ray % triangles) + corner]];
-                aim += Vec3{p.x, p.y, p.z} / 3;
-            }
-            const Vec3 direction = normalize(aim - origin);
-            EXPECT_EQ(tree.nearestHit(positions, indices, origin, direction),
-                      rayTriangleHit(positions, indices, origin, direction))
-                << "mesh " << mesh << " ray " << ray;
-        }
+        expectTreeAgrees(positions, indices, std::uniform_real_distribution<float>(-150, 150), random,
+                         "mesh " + std::to_string(mesh));
     }
+}
+
+// Meshes whose triangles the tree cannot tell apart by where they lie in a coarse grid, and one
+// larger than a thread takes at once while the tree is made.
+TEST(TriangleTree, AgreesOnCrowdedAndLargeMeshes) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const auto crowd = [&](Vec3f far) {
+        std::vector<Vec3f> positions{far, {far.x + 1, far.y, far.z}, {far.x, far.y + 1, far.z}};
+        for (int k = 0; k < 3 * 60; ++k) positions.push_back({unit(random), unit(random), unit(random)});
+        return positions;
+    };
+    const auto sheet = [](int n) {
+        std::vector<Vec3f> positions;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) positions.push_back({float(i), float(j), std::sin(float(i + j) / 7)});
+        return positions;
+    };
+    const auto sheetIndices = [](int n) {
+        std::vector<std::uint32_t> indices;
+        const auto at = [&](int i, int j) { return std::uint32_t(j * (n + 1) + i); };
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                indices.insert(indices.end(),
+                               {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        return indices;
+    };
+    std::vector<std::uint32_t> crowdIndices(3 * 61);
+    std::iota(crowdIndices.begin(), crowdIndices.end(), 0u);
+    struct Case {
+        const char* name;
+        std::vector<Vec3f> positions;
+        std::vector<std::uint32_t> indices;
+        float reach;
+    };
+    const Case cases[] = {
+        {"a crowd within one cell of a grid stretched by a far triangle", crowd({5000, 5000, 5000}), crowdIndices, 3},
+        {"a crowd beside coordinates near the single-precision limit", crowd({3e38f, -3e38f, 3e38f}), crowdIndices, 3},
+        {"a sheet of 33,800 triangles", sheet(130), sheetIndices(130), 300},
+    };
+    for (const Case& c : cases)
+        expectTreeAgrees(c.positions, c.indices, std::uniform_real_distribution<float>(-c.reach, c.reach), random,
+                         c.name);
 }
 
 TEST(MeshPickCache, KeepsTreesOnlyForLiveMeshes) {
