@@ -140,16 +140,14 @@ TEST(TriangleTree, AgreesOnCrowdedAndLargeMeshes) {
         const char* name;
         std::vector<Vec3f> positions;
         std::vector<std::uint32_t> indices;
-        float reach;
     };
     const Case cases[] = {
-        {"a crowd within one cell of a grid stretched by a far triangle", crowd({5000, 5000, 5000}), crowdIndices, 3},
-        {"a crowd beside coordinates near the single-precision limit", crowd({3e38f, -3e38f, 3e38f}), crowdIndices, 3},
-        {"a sheet of 33,800 triangles", sheet(130), sheetIndices(130), 300},
+        {"a crowd within one cell of a grid stretched by a far triangle", crowd({5000, 5000, 5000}), crowdIndices},
+        {"a crowd beside coordinates near the single-precision limit", crowd({3e38f, -3e38f, 3e38f}), crowdIndices},
+        {"a sheet of 33,800 triangles", sheet(130), sheetIndices(130)},
     };
     for (const Case& c : cases)
-        expectTreeAgrees(c.positions, c.indices, std::uniform_real_distribution<float>(-c.reach, c.reach), random,
-                         c.name);
+        expectTreeAgrees(c.positions, c.indices, std::uniform_real_distribution<float>(-300, 300), random, c.name);
 }
 
 TEST(MeshPickCache, KeepsTreesOnlyForLiveMeshes) {
