@@ -56,7 +56,10 @@ void timeline200(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Regenerator().evaluate(project));
     state.counters["steps"] = double(project.features.size());
 }
-BENCHMARK(timeline200)->Unit(benchmark::kMillisecond);
+// A run takes most of a second, so a single one swings with whatever else the machine does: the
+// timeline and its plain loop are compared by the medians of several runs.
+constexpr int timelineRuns = 7;
+BENCHMARK(timeline200)->Unit(benchmark::kMillisecond)->Repetitions(timelineRuns)->ReportAggregatesOnly(true);
 
 // What the timeline asks of the kernel, step by step, without the regenerator around it.
 void timeline200PlainLoop(benchmark::State& state) {
@@ -81,7 +84,7 @@ void timeline200PlainLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(Kernel::mesh(*plate, 0.07, 0.25, false));
     }
 }
-BENCHMARK(timeline200PlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(timeline200PlainLoop)->Unit(benchmark::kMillisecond)->Repetitions(timelineRuns)->ReportAggregatesOnly(true);
 
 void timeline200EditLastStep(benchmark::State& state) {
     Project project = holedPlate();
