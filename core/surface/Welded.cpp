@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -33,6 +36,9 @@ constexpr double distanceGain = 1e-12;
 constexpr double anchorTurnCosine = 0.7;
 constexpr int32_t noTriangle = -1;
 constexpr int64_t largestIndex = std::numeric_limits<int32_t>::max();
+/// Room made ahead for a refinement's points, triangles and edges is capped at this many of each
+/// (space merely reserved costs no memory until used); a larger refinement grows as it goes.
+constexpr int64_t largestPresize = 1 << 22;
 
 Vec3 crossOf(const std::vector<Vec3>& p, const std::array<int32_t, 3>& t) {
     return cross(p[t[1]] - p[t[0]], p[t[2]] - p[t[0]]);
@@ -66,14 +72,36 @@ struct FaceSurface {
     }
 };
 
+/// Where an edge's search starts in a table of `mask + 1` slots: anywhere, spread by its hash.
+struct ScatteredHome {
+    static std::size_t of(const Welded::Edge& e, std::size_t mask) { return Welded::EdgeHash{}(e)&mask; }
+};
+
+/// Where an edge's search starts: in a run of slots kept for one of its ends (the ends alternate
+/// by the parity of their sum, so old points, whose neighbours are mostly newer, do not own all of
+/// their edges). The edges a split or flip looks up share a few ends, so they lie in a few cache
+/// lines rather than one each.
+struct LocalHome {
+    /// Slots kept per point: an end owns about three edges, so runs stay half empty.
+    static constexpr std::size_t slotsPerPoint = 6;
+    static std::size_t unwrapped(const Welded::Edge& e) {
+        const bool odd = ((e.a ^ e.b) & 1) != 0;
+        const auto owner = std::size_t(uint32_t(odd ? e.a : e.b)), other = std::size_t(uint32_t(odd ? e.b : e.a));
+        return owner * slotsPerPoint + other % slotsPerPoint;
+    }
+    static std::size_t of(const Welded::Edge& e, std::size_t mask) { return unwrapped(e) & mask; }
+};
+
 /// Edges and their (up to) two triangles in one open-addressed table: each split and flip looks
 /// up a dozen edges, and a node-based map spends most of a large refinement chasing pointers.
+template <class Home>
 class EdgeTable {
 public:
     using Edge = Welded::Edge;
     using Tris = std::pair<int32_t, int32_t>;
 
-    explicit EdgeTable(std::size_t expected) { resize(std::bit_ceil(std::max<std::size_t>(expected * 2, 16))); }
+    /// A table of at least `slots` slots; it grows as edges come.
+    explicit EdgeTable(std::size_t slots) { resize(std::bit_ceil(std::max<std::size_t>(slots, 16))); }
 
     Tris* find(const Edge& e) {
         for (std::size_t i = home(e);; i = (i + 1) & mask_) {
@@ -85,7 +113,7 @@ public:
     /// The edge's entry, made with `tris` if it had none; whether it was made.
     std::pair<Tris*, bool> emplace(const Edge& e, Tris tris) {
         if (Tris* found = find(e)) return {found, false};
-        if (2 * (size_ + 1) > slots_.size()) grow();
+        while (2 * (size_ + 1) > capacity_ || !fitsUnwrapped(e)) grow();
         std::size_t i = home(e);
         while (slots_[i].key != empty) i = (i + 1) & mask_;
         slots_[i] = {key(e), tris};
@@ -112,8 +140,9 @@ public:
     }
     template <class F>
     void forEach(F&& f) const {
-        for (const Slot& s : slots_)
-            if (s.key != empty) f(Edge{int32_t(s.key >> 32), int32_t(s.key & 0xffffffffu)}, s.tris);
+        for (std::size_t i = 0; i < capacity_; ++i)
+            if (slots_[i].key != empty)
+                f(Edge{int32_t(slots_[i].key >> 32), int32_t(slots_[i].key & 0xffffffffu)}, slots_[i].tris);
     }
 
 private:
@@ -123,27 +152,41 @@ private:
         uint64_t key = empty;
         Tris tris;
     };
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0, size_ = 0;
+    struct Free {
+        void operator()(Slot* slots) const noexcept { std::free(slots); }
+    };
+    std::unique_ptr<Slot[], Free> slots_;
+    std::size_t capacity_ = 0, mask_ = 0, size_ = 0;
 
     static uint64_t key(const Edge& e) { return uint64_t(uint32_t(e.a)) << 32 | uint32_t(e.b); }
-    std::size_t homeOf(uint64_t k) const {
-        return Welded::EdgeHash{}(Edge{int32_t(k >> 32), int32_t(k & 0xffffffffu)}) & mask_;
+    std::size_t homeOf(uint64_t k) const { return Home::of(Edge{int32_t(k >> 32), int32_t(k & 0xffffffffu)}, mask_); }
+    /// Whether the edge's run of slots lies inside the table, so new points do not crowd old ones.
+    bool fitsUnwrapped(const Edge& e) const {
+        if constexpr (requires { Home::unwrapped(e); })
+            return Home::unwrapped(e) < capacity_;
+        else
+            return true;
     }
     std::size_t home(const Edge& e) const { return homeOf(key(e)); }
     void resize(std::size_t capacity) {
-        slots_.assign(capacity, Slot{});
+        // Zeroed slots are free. calloc maps a large table's pages without writing them, so a table
+        // sized for the largest refinement costs only the pages a refinement reaches: where first
+        // touching a page is dear, that is most of a large refinement's time.
+        slots_.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+        if (!slots_) throw std::bad_alloc();
+        capacity_ = capacity;
         mask_ = capacity - 1;
         size_ = 0;
     }
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        resize(old.size() * 2);
-        for (const Slot& s : old)
-            if (s.key != empty) {
-                std::size_t i = homeOf(s.key);
+        std::unique_ptr<Slot[], Free> old = std::move(slots_);
+        const std::size_t oldCapacity = capacity_;
+        resize(oldCapacity * 2);
+        for (std::size_t j = 0; j < oldCapacity; ++j)
+            if (old[j].key != empty) {
+                std::size_t i = homeOf(old[j].key);
                 while (slots_[i].key != empty) i = (i + 1) & mask_;
-                slots_[i] = s;
+                slots_[i] = old[j];
                 ++size_;
             }
     }
@@ -152,20 +195,30 @@ private:
 /// The (up to) two triangles of every edge and the refinement of the chosen faces.
 class Refiner {
 public:
-    Refiner(Welded& mesh, const std::vector<bool>& chosen, const Shape& shape, double maxEdge)
-        : w_(mesh), chosen_(chosen), shape_(shape), maxEdge_(maxEdge), edges_(w_.triangles.size() * 3 / 2) {
+    Refiner(Welded& mesh, const std::vector<bool>& chosen, const Shape& shape, double maxEdge, int64_t budget)
+        // The points and triangles of a split must still fit 32-bit indices.
+        : w_(mesh), chosen_(chosen), shape_(shape), maxEdge_(maxEdge), budget_(std::min(budget, largestIndex - 2)),
+          edges_(LocalHome::slotsPerPoint * presize(mostPoints())), queue_(std::less<Queued>{}, reserved<Queued>()) {
+        // Each split adds a point and one or two triangles: room is made for them all at once, so
+        // no array is copied as it grows.
+        w_.points.reserve(presize(mostPoints()));
+        w_.faceOfVertex.reserve(presize(mostPoints()));
+        w_.triangles.reserve(presize(budget_ + 1));
+        w_.triangleFace.reserve(presize(budget_ + 1));
+        // Equal lengths leave the queue in the order they entered it, so the first edges are queued
+        // in one fixed order, that of a scattered table, which keeps refined meshes as they were.
+        EdgeTable<ScatteredHome> first(w_.triangles.size() * 3 / 2 * 2);
         for (int32_t t = 0; t < int32_t(w_.triangles.size()); ++t)
-            for (int k = 0; k < 3; ++k) attach(edge(t, k), t);
-        edges_.forEach([&](const Edge& e, const Tris& tris) {
+            for (int k = 0; k < 3; ++k) attach(first, edge(t, k), t);
+        first.forEach([&](const Edge& e, const Tris& tris) {
+            edges_.emplace(e, tris);
             if (touchesChosen(tris) && edgeLength(e) > maxEdge_) queue_.push({edgeLength(e), e});
         });
     }
 
-    void run(int64_t budget) {
-        // The points and triangles of a split must still fit 32-bit indices.
-        budget = std::min(budget, largestIndex - 2);
+    void run() {
         TolvaKernel::CancellationPoll poll;
-        while (int64_t(w_.triangles.size()) < budget && int64_t(w_.points.size()) < largestIndex && !queue_.empty()) {
+        while (int64_t(w_.triangles.size()) < budget_ && int64_t(w_.points.size()) < largestIndex && !queue_.empty()) {
             poll();
             const auto [len, e] = queue_.top();
             queue_.pop();
@@ -187,11 +240,26 @@ private:
     const std::vector<bool>& chosen_;
     const Shape& shape_;
     double maxEdge_;
-    EdgeTable edges_;
+    int64_t budget_;
+    EdgeTable<LocalHome> edges_;
     std::priority_queue<Queued> queue_;
     std::map<int32_t, FaceSurface> surfaces_;
     // The edges a split made and the edges it may flip, kept between splits to save allocations.
     std::vector<Edge> fresh_, stack_;
+
+    /// The points there can be once the budget is reached.
+    int64_t mostPoints() const {
+        const int64_t splits = std::max<int64_t>(budget_ - int64_t(w_.triangles.size()), 0);
+        return std::min(int64_t(w_.points.size()) + splits, largestIndex);
+    }
+    static std::size_t presize(int64_t count) { return std::size_t(std::clamp<int64_t>(count, 0, largestPresize)); }
+    /// Room for as many queued edges as there may be triangles.
+    template <class T>
+    std::vector<T> reserved() const {
+        std::vector<T> v;
+        v.reserve(presize(budget_));
+        return v;
+    }
 
     Edge edge(int32_t t, int k) const { return Edge::make(w_.triangles[t][k], w_.triangles[t][(k + 1) % 3]); }
     double edgeLength(const Edge& e) const { return distance(w_.points[e.a], w_.points[e.b]); }
@@ -202,10 +270,12 @@ private:
     }
     bool touchesChosen(const Tris& tris) const { return isChosen(tris.first) || isChosen(tris.second); }
 
-    void attach(const Edge& e, int32_t t) {
-        auto [tris, fresh] = edges_.emplace(e, Tris{t, noTriangle});
+    template <class Table>
+    static void attach(Table& table, const Edge& e, int32_t t) {
+        auto [tris, fresh] = table.emplace(e, Tris{t, noTriangle});
         if (!fresh && tris->second == noTriangle) tris->second = t;
     }
+    void attach(const Edge& e, int32_t t) { attach(edges_, e, t); }
     void replace(const Edge& e, int32_t from, int32_t to) {
         Tris* tris = edges_.find(e);
         if (!tris) return;
@@ -304,10 +374,12 @@ private:
         const auto k2 = corner(t2, b, a);
         if (!k1 || !k2) return std::nullopt;
         const int32_t c1 = w_.triangles[t1][(*k1 + 2) % 3], c2 = w_.triangles[t2][(*k2 + 2) % 3];
-        if (c1 == c2 || edges_.contains(Edge::make(c1, c2))) return std::nullopt;
+        if (c1 == c2) return std::nullopt;
+        // The cheap tests first: most candidates fail them, and the table lookup is a cache miss.
         const auto& p = w_.points;
-        if (angleAt(p[c1], p[a], p[b]) + angleAt(p[c2], p[a], p[b]) <= std::numbers::pi + 1e-9) return std::nullopt;
         if (distance(p[c1], p[c2]) >= distance(p[a], p[b])) return std::nullopt;
+        if (angleAt(p[c1], p[a], p[b]) + angleAt(p[c2], p[a], p[b]) <= std::numbers::pi + 1e-9) return std::nullopt;
+        if (edges_.contains(Edge::make(c1, c2))) return std::nullopt;
         const std::array<int32_t, 3> n1{a, c2, c1}, n2{c2, b, c1};
         const Vec3 old = crossOf(p, w_.triangles[t1]) + crossOf(p, w_.triangles[t2]);
         const Vec3 f1 = crossOf(p, n1), f2 = crossOf(p, n2);
@@ -391,7 +463,7 @@ std::optional<Welded> Welded::make(const Mesh& mesh) {
 void Welded::refine(const std::set<int64_t>& faces, const Shape& shape, double maxEdge, int64_t budget) {
     if (int64_t(triangles.size()) >= budget) return;
     const std::vector<bool> chosen = chosenFaces(faces, faceCount);
-    Refiner(*this, chosen, shape, maxEdge).run(budget);
+    Refiner(*this, chosen, shape, maxEdge, budget).run();
 }
 
 double Welded::area(const std::set<int64_t>& faces) const {
