@@ -53,6 +53,26 @@ std::vector<bool> chosenFaces(const std::set<int64_t>& faces, int faceCount) {
 
 Vec3 unitOr(const Vec3& v, const Vec3& otherwise) { return length(v) > shortestNormal ? normalize(v) : otherwise; }
 
+/// The triangles around every point, ascending: those of p are triangles[start[p] ... start[p + 1]).
+struct Fans {
+    std::vector<std::size_t> start;
+    std::vector<int32_t> triangles;
+};
+
+Fans fansOf(const Welded& w) {
+    Fans fans;
+    // Counted up to and including each point, then filled from the back, so each point's count
+    // falls to where its fan begins.
+    fans.start.assign(w.points.size() + 1, 0);
+    for (const auto& tri : w.triangles)
+        for (int32_t p : tri) ++fans.start[p];
+    for (std::size_t p = 1; p <= w.points.size(); ++p) fans.start[p] += fans.start[p - 1];
+    fans.triangles.resize(fans.start.back());
+    for (std::size_t t = w.triangles.size(); t-- > 0;)
+        for (int32_t p : w.triangles[t]) fans.triangles[--fans.start[p]] = int32_t(t);
+    return fans;
+}
+
 /// Where a face's new points go: its plane, its cylinder, or the kernel's projection.
 struct FaceSurface {
     bool flat = false;
@@ -476,17 +496,31 @@ double Welded::area(const std::set<int64_t>& faces) const {
 
 std::vector<Vec3> Welded::vertexNormals(const std::set<int64_t>& faces) const {
     const std::vector<bool> chosen = chosenFaces(faces, faceCount);
-    std::vector<Vec3> all(points.size()), inFaces(points.size());
-    for (std::size_t t = 0; t < triangles.size(); ++t) {
-        const Vec3 n = crossOf(points, triangles[t]);
-        for (int32_t p : triangles[t]) {
-            all[p] += n;
-            if (chosen[triangleFace[t]]) inFaces[p] += n;
+    // The sums over the faces first; a point where they have no direction takes the sum over all
+    // triangles instead, added afresh in triangle order. One array serves both.
+    std::vector<Vec3> sums(points.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (chosen[triangleFace[t]]) {
+            const Vec3 n = crossOf(points, triangles[t]);
+            for (int32_t p : triangles[t]) sums[p] += n;
+        }
+    std::vector<bool> bent(points.size());
+    bool anyStraight = false;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        bent[p] = length(sums[p]) > shortestNormal;
+        if (!bent[p]) {
+            sums[p] = {};
+            anyStraight = true;
         }
     }
-    std::vector<Vec3> normals(points.size());
-    for (std::size_t p = 0; p < points.size(); ++p) normals[p] = unitOr(inFaces[p], unitOr(all[p], Vec3{}));
-    return normals;
+    if (anyStraight)
+        for (const auto& tri : triangles) {
+            const Vec3 n = crossOf(points, tri);
+            for (int32_t p : tri)
+                if (!bent[p]) sums[p] += n;
+        }
+    for (Vec3& s : sums) s = unitOr(s, Vec3{});
+    return sums;
 }
 
 std::vector<bool> Welded::vertexMask(const std::set<int64_t>& faces) const {
@@ -500,31 +534,26 @@ std::vector<bool> Welded::vertexMask(const std::set<int64_t>& faces) const {
 
 std::vector<int32_t> Welded::borderEdges(const std::set<int64_t>& faces) const {
     const std::vector<bool> chosen = chosenFaces(faces, faceCount);
-    // Every use of an edge, its lowest bit set for a triangle outside the faces; sorted, the uses
-    // of one edge lie together.
-    std::vector<uint64_t> uses;
-    uses.reserve(3 * triangles.size());
-    for (std::size_t t = 0; t < triangles.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const Edge e = Edge::make(triangles[t][k], triangles[t][(k + 1) % 3]);
-            uses.push_back((uint64_t(uint32_t(e.a)) << 33 | uint64_t(uint32_t(e.b)) << 1) | !chosen[triangleFace[t]]);
-        }
-    std::sort(uses.begin(), uses.end());
+    const Fans fans = fansOf(*this);
     std::vector<bool> border(points.size(), false);
-    for (std::size_t i = 0; i < uses.size();) {
-        std::size_t j = i, inside = 0;
-        bool outside = false;
-        for (; j < uses.size() && uses[j] >> 1 == uses[i] >> 1; ++j) {
-            if (uses[j] & 1)
-                outside = true;
-            else
-                ++inside;
+    // The uses of each edge from its smaller end, found in that end's fan: the other end, and
+    // whether the triangle lies outside the faces.
+    std::vector<std::pair<int32_t, bool>> uses;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        uses.clear();
+        for (std::size_t i = fans.start[p]; i < fans.start[p + 1]; ++i) {
+            const int32_t t = fans.triangles[i];
+            for (int32_t q : triangles[t])
+                if (q > int32_t(p)) uses.emplace_back(q, !chosen[triangleFace[t]]);
         }
-        if (inside == 1 || (inside > 0 && outside)) {
-            border[uses[i] >> 33] = true;
-            border[(uses[i] >> 1) & 0xffffffffu] = true;
+        std::sort(uses.begin(), uses.end());
+        for (std::size_t i = 0; i < uses.size();) {
+            std::size_t j = i, inside = 0;
+            for (; j < uses.size() && uses[j].first == uses[i].first; ++j) inside += !uses[j].second;
+            const bool outside = uses[j - 1].second;
+            if (inside == 1 || (inside > 0 && outside)) border[p] = border[uses[i].first] = true;
+            i = j;
         }
-        i = j;
     }
     std::vector<int32_t> ends;
     for (std::size_t p = 0; p < points.size(); ++p)
@@ -535,33 +564,29 @@ std::vector<int32_t> Welded::borderEdges(const std::set<int64_t>& faces) const {
 std::vector<double> Welded::surfaceDistances(const std::vector<Source>& sources, const std::vector<Vec3>& normals,
                                              const std::vector<bool>& mask, bool fromPoints) const {
     const std::size_t n = points.size();
-    // Neighbours of every point, packed: those of p are neighbours[start[p] ... start[p + 1]).
-    std::vector<uint32_t> start(n + 1, 0);
-    for (const auto& t : triangles)
-        for (int32_t p : t) start[p + 1] += 2;
-    for (std::size_t p = 0; p < n; ++p) start[p + 1] += start[p];
-    std::vector<int32_t> neighbours(start[n]);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (const auto& t : triangles)
-        for (int k = 0; k < 3; ++k) {
-            neighbours[fill[t[k]]++] = t[(k + 1) % 3];
-            neighbours[fill[t[k]]++] = t[(k + 2) % 3];
-        }
-
+    const Fans fans = fansOf(*this);
+    // Where a distance is measured from: a point (from ≥ 0) or the position of source -1 - from.
     struct Anchor {
-        Vec3 position, normal;
+        int32_t from = 0;
         double distance = 0;
+    };
+    auto position = [&](const Anchor& a) -> const Vec3& {
+        return a.from >= 0 ? points[a.from] : sources[std::size_t(-1 - a.from)].position;
+    };
+    auto normal = [&](const Anchor& a) -> const Vec3& {
+        return normals[a.from >= 0 ? a.from : sources[std::size_t(-1 - a.from)].point];
     };
     std::vector<double> dist(n, std::numeric_limits<double>::infinity());
     std::vector<Anchor> anchor(n);
     using Entry = std::pair<double, int32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-    for (const Source& s : sources) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const Source& s = sources[i];
         if (s.point < 0 || std::size_t(s.point) >= n) continue;
         const double d = fromPoints ? distance(points[s.point], s.position) : 0;
         if (d < dist[s.point]) {
             dist[s.point] = d;
-            anchor[s.point] = {fromPoints ? s.position : points[s.point], normals[s.point], 0};
+            anchor[s.point] = {fromPoints ? -1 - int32_t(i) : s.point, 0};
             queue.push({d, s.point});
         }
     }
@@ -571,23 +596,27 @@ std::vector<double> Welded::surfaceDistances(const std::vector<Source>& sources,
         const auto [d, u] = queue.top();
         queue.pop();
         if (d > dist[u]) continue;
-        for (uint32_t i = start[u]; i < start[u + 1]; ++i) {
-            const int32_t o = neighbours[i];
-            if (!mask[o]) continue;
-            double candidate;
-            Anchor inherited;
-            if (dot(normals[o], anchor[u].normal) > anchorTurnCosine) {
-                candidate = anchor[u].distance + distance(points[o], anchor[u].position);
-                inherited = anchor[u];
-            } else {
-                // The surface has turned: measure on from this point.
-                candidate = dist[u] + distance(points[o], points[u]);
-                inherited = {points[u], normals[u], dist[u]};
-            }
-            if (dist[o] - distanceGain > candidate) {
-                dist[o] = candidate;
-                anchor[o] = inherited;
-                queue.push({candidate, o});
+        // The neighbours of u, two from each triangle around it, in triangle order.
+        for (std::size_t i = fans.start[u]; i < fans.start[u + 1]; ++i) {
+            const auto& tri = triangles[fans.triangles[i]];
+            const int k = tri[0] == u ? 0 : tri[1] == u ? 1 : 2;
+            for (const int32_t o : {tri[(k + 1) % 3], tri[(k + 2) % 3]}) {
+                if (!mask[o]) continue;
+                double candidate;
+                Anchor inherited;
+                if (dot(normals[o], normal(anchor[u])) > anchorTurnCosine) {
+                    candidate = anchor[u].distance + distance(points[o], position(anchor[u]));
+                    inherited = anchor[u];
+                } else {
+                    // The surface has turned: measure on from this point.
+                    candidate = dist[u] + distance(points[o], points[u]);
+                    inherited = {u, dist[u]};
+                }
+                if (dist[o] - distanceGain > candidate) {
+                    dist[o] = candidate;
+                    anchor[o] = inherited;
+                    queue.push({candidate, o});
+                }
             }
         }
     }
@@ -596,24 +625,45 @@ std::vector<double> Welded::surfaceDistances(const std::vector<Source>& sources,
 
 Mesh Welded::mesh(const std::vector<Vec3f>& edgePoints, const std::vector<uint32_t>& edgeStart) const {
     Mesh out;
-    // Triangles ordered by face; a point is shared within a face and repeated on the next.
-    std::vector<std::vector<int32_t>> byFace(std::max(faceCount, 0));
-    for (std::size_t t = 0; t < triangles.size(); ++t)
-        if (triangleFace[t] >= 0 && triangleFace[t] < faceCount) byFace[triangleFace[t]].push_back(int32_t(t));
+    // Triangles ordered by face, in their order within a face.
+    const std::size_t faces = std::size_t(std::max(faceCount, 0));
+    std::vector<std::size_t> faceStart(faces + 1, 0);
+    for (int32_t f : triangleFace)
+        if (f >= 0 && f < faceCount) ++faceStart[f + 1];
+    for (std::size_t f = 0; f < faces; ++f) faceStart[f + 1] += faceStart[f];
+    std::vector<int32_t> byFace(faceStart[faces]);
+    {
+        std::vector<std::size_t> fill(faceStart.begin(), faceStart.end() - 1);
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (triangleFace[t] >= 0 && triangleFace[t] < faceCount) byFace[fill[triangleFace[t]]++] = int32_t(t);
+    }
+    // A point is shared within a face and repeated on the next. The vertices are counted first so
+    // every array is made once at its size.
     std::vector<int32_t> stamp(points.size(), -1);
+    std::size_t vertices = 0;
+    for (std::size_t f = 0; f < faces; ++f)
+        for (std::size_t i = faceStart[f]; i < faceStart[f + 1]; ++i)
+            for (int32_t p : triangles[byFace[i]])
+                if (stamp[p] != int32_t(f)) {
+                    stamp[p] = int32_t(f);
+                    ++vertices;
+                }
+    std::fill(stamp.begin(), stamp.end(), -1);
     std::vector<uint32_t> vertexOf(points.size(), 0);
-    std::vector<Vec3> sums;
+    std::vector<Vec3> sums(vertices);
+    out.positions.reserve(vertices);
+    out.indices.reserve(3 * byFace.size());
+    out.faceTriangleStart.reserve(faces + 1);
     out.faceTriangleStart.push_back(0);
-    for (int f = 0; f < faceCount; ++f) {
-        for (int32_t t : byFace[f]) {
-            const auto& tri = triangles[t];
+    for (std::size_t f = 0; f < faces; ++f) {
+        for (std::size_t i = faceStart[f]; i < faceStart[f + 1]; ++i) {
+            const auto& tri = triangles[byFace[i]];
             const Vec3 n = crossOf(points, tri);
             for (int32_t p : tri) {
-                if (stamp[p] != f) {
-                    stamp[p] = f;
+                if (stamp[p] != int32_t(f)) {
+                    stamp[p] = int32_t(f);
                     vertexOf[p] = uint32_t(out.positions.size());
                     out.positions.push_back({float(points[p].x), float(points[p].y), float(points[p].z)});
-                    sums.emplace_back();
                 }
                 sums[vertexOf[p]] += n;
                 out.indices.push_back(vertexOf[p]);
