@@ -69,8 +69,9 @@ Result mesh(const Mesh& plain, const std::vector<Item>& items, const Shape& shap
     w.refine(finished, shape, target, triangleBudget);
 
     // Every point of a finished triangle names a finished face, for the texture mapping.
+    TolvaKernel::CancellationPoll poll;
     for (std::size_t t = 0; t < w.triangles.size(); ++t)
-        if (finished.contains(w.triangleFace[t]))
+        if (poll(), finished.contains(w.triangleFace[t]))
             for (int32_t p : w.triangles[t]) w.faceOfVertex[p] = w.triangleFace[t];
     const std::vector<Vec3> normals = w.vertexNormals(finished);
 
@@ -92,7 +93,6 @@ Result mesh(const Mesh& plain, const std::vector<Item>& items, const Shape& shap
         if (item->finish.is<SurfaceTexture>()) {
             const auto& texture = item->finish.get<SurfaceTexture>();
             const TextureMapper mapper = TextureMapper::make(shape, texture);
-            TolvaKernel::CancellationPoll poll;
             for (std::size_t p = 0; p < w.points.size(); ++p)
                 if (poll(), mask[p])
                     offset[p] += texture.depth * mapper.height(w.faceOfVertex[p], w.points[p], normals[p]) * fade[p];

@@ -64,12 +64,17 @@ Fans fansOf(const Welded& w) {
     // Counted up to and including each point, then filled from the back, so each point's count
     // falls to where its fan begins.
     fans.start.assign(w.points.size() + 1, 0);
-    for (const auto& tri : w.triangles)
+    CancellationPoll poll;
+    for (const auto& tri : w.triangles) {
+        poll();
         for (int32_t p : tri) ++fans.start[p];
+    }
     for (std::size_t p = 1; p <= w.points.size(); ++p) fans.start[p] += fans.start[p - 1];
     fans.triangles.resize(fans.start.back());
-    for (std::size_t t = w.triangles.size(); t-- > 0;)
+    for (std::size_t t = w.triangles.size(); t-- > 0;) {
+        poll();
         for (int32_t p : w.triangles[t]) fans.triangles[--fans.start[p]] = int32_t(t);
+    }
     return fans;
 }
 
@@ -228,8 +233,11 @@ public:
         // Equal lengths leave the queue in the order they entered it, so the first edges are queued
         // in one fixed order, that of a scattered table, which keeps refined meshes as they were.
         EdgeTable<ScatteredHome> first(w_.triangles.size() * 3 / 2 * 2);
-        for (int32_t t = 0; t < int32_t(w_.triangles.size()); ++t)
+        CancellationPoll poll;
+        for (int32_t t = 0; t < int32_t(w_.triangles.size()); ++t) {
+            poll();
             for (int k = 0; k < 3; ++k) attach(first, edge(t, k), t);
+        }
         first.forEach([&](const Edge& e, const Tris& tris) {
             edges_.emplace(e, tris);
             if (touchesChosen(tris) && edgeLength(e) > maxEdge_) queue_.push({edgeLength(e), e});
@@ -237,7 +245,7 @@ public:
     }
 
     void run() {
-        TolvaKernel::CancellationPoll poll;
+        CancellationPoll poll;
         while (int64_t(w_.triangles.size()) < budget_ && int64_t(w_.points.size()) < largestIndex && !queue_.empty()) {
             poll();
             const auto [len, e] = queue_.top();
@@ -451,7 +459,9 @@ std::optional<Welded> Welded::make(const Mesh& mesh) {
     Welded w;
     w.faceCount = mesh.faceCount();
     std::vector<int32_t> pointOf(mesh.positions.size());
+    CancellationPoll poll;
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        poll();
         const Vec3f f = mesh.positions[i];
         const Vec3 p{f.x, f.y, f.z};
         auto [it, fresh] = w.key.try_emplace(quantise(p), int64_t(w.points.size()));
@@ -499,8 +509,9 @@ std::vector<Vec3> Welded::vertexNormals(const std::set<int64_t>& faces) const {
     // The sums over the faces first; a point where they have no direction takes the sum over all
     // triangles instead, added afresh in triangle order. One array serves both.
     std::vector<Vec3> sums(points.size());
+    CancellationPoll poll;
     for (std::size_t t = 0; t < triangles.size(); ++t)
-        if (chosen[triangleFace[t]]) {
+        if (poll(), chosen[triangleFace[t]]) {
             const Vec3 n = crossOf(points, triangles[t]);
             for (int32_t p : triangles[t]) sums[p] += n;
         }
@@ -515,6 +526,7 @@ std::vector<Vec3> Welded::vertexNormals(const std::set<int64_t>& faces) const {
     }
     if (anyStraight)
         for (const auto& tri : triangles) {
+            poll();
             const Vec3 n = crossOf(points, tri);
             for (int32_t p : tri)
                 if (!bent[p]) sums[p] += n;
@@ -539,7 +551,9 @@ std::vector<int32_t> Welded::borderEdges(const std::set<int64_t>& faces) const {
     // The uses of each edge from its smaller end, found in that end's fan: the other end, and
     // whether the triangle lies outside the faces.
     std::vector<std::pair<int32_t, bool>> uses;
+    CancellationPoll poll;
     for (std::size_t p = 0; p < points.size(); ++p) {
+        poll();
         uses.clear();
         for (std::size_t i = fans.start[p]; i < fans.start[p + 1]; ++i) {
             const int32_t t = fans.triangles[i];
@@ -590,7 +604,7 @@ std::vector<double> Welded::surfaceDistances(const std::vector<Source>& sources,
             queue.push({d, s.point});
         }
     }
-    TolvaKernel::CancellationPoll poll;
+    CancellationPoll poll;
     while (!queue.empty()) {
         poll();
         const auto [d, u] = queue.top();
@@ -641,9 +655,10 @@ Mesh Welded::mesh(const std::vector<Vec3f>& edgePoints, const std::vector<uint32
     // every array is made once at its size.
     std::vector<int32_t> stamp(points.size(), -1);
     std::size_t vertices = 0;
+    CancellationPoll poll;
     for (std::size_t f = 0; f < faces; ++f)
         for (std::size_t i = faceStart[f]; i < faceStart[f + 1]; ++i)
-            for (int32_t p : triangles[byFace[i]])
+            for (int32_t p : (poll(), triangles[byFace[i]]))
                 if (stamp[p] != int32_t(f)) {
                     stamp[p] = int32_t(f);
                     ++vertices;
@@ -657,6 +672,7 @@ Mesh Welded::mesh(const std::vector<Vec3f>& edgePoints, const std::vector<uint32
     out.faceTriangleStart.push_back(0);
     for (std::size_t f = 0; f < faces; ++f) {
         for (std::size_t i = faceStart[f]; i < faceStart[f + 1]; ++i) {
+            poll();
             const auto& tri = triangles[byFace[i]];
             const Vec3 n = crossOf(points, tri);
             for (int32_t p : tri) {
