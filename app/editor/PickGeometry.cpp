@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 namespace Quarvel {
@@ -76,17 +77,20 @@ void keepNearest(std::optional<RayHit>& best, float t, std::int64_t k) {
 
 bool finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-/// Triangles a thread takes at a time while the tree's keys are made, sorted and its boxes grown;
-/// the ranges depend on the counts alone, so the tree is the same on any number of threads.
+/// Vertices or triangles a thread takes at a time while the tree's keys are made, sorted and its
+/// boxes grown; the ranges depend on the counts alone, so the tree is the same on any number of
+/// threads.
 constexpr size_t triangleGrain = size_t(1) << 15;
 /// Bits per axis of a centre's cell number, and bits the sort orders by on each of its passes.
 constexpr int cellBits = 10;
-constexpr int radixBits = 10;
-constexpr int radixPasses = (3 * cellBits + radixBits - 1) / radixBits;
+constexpr int radixBits = 11;
+/// The cell number of a triangle left out of the tree, after every cell's.
+constexpr std::uint32_t unusable = std::uint32_t(1) << (3 * cellBits);
+constexpr int radixPasses = (3 * cellBits + 1 + radixBits - 1) / radixBits;
 static_assert(radixPasses % 2 == 1, "the sorted triangles end in the spare arrays");
 
 // While the tree is split, each triangle has the number of the cell its centre lies in. Cells are
-// numbered along a space-filling curve through a grid over the centres, so sorted numbers that
+// numbered along a space-filling curve through a grid over the vertices, so sorted numbers that
 // share their high bits lie in one cell of a coarser grid, and a range of sorted triangles splits
 // into two halves of space at the highest bit where its first and last cell numbers differ.
 
@@ -109,14 +113,14 @@ struct Box {
     }
 };
 
-/// Numbers the cells of a grid of 2^cellBits cells a side over a box of centres.
+/// Numbers the cells of a grid of 2^cellBits cells a side over a box; a point beyond the box (a
+/// centre of huge corners may be infinite) takes the nearest cell.
 class CellGrid {
 public:
     explicit CellGrid(const Box& box) : lo_(box.lo) {
         for (int i = 0; i < 3; ++i) {
             const double extent = double((&box.hi.x)[i]) - (&box.lo.x)[i];
-            // Huge coordinates may make the box infinite; its cells are then only less apt.
-            scale_[i] = extent > 0 && std::isfinite(extent) ? cells / extent : 0;
+            scale_[i] = extent > 0 ? cells / extent : 0;
         }
     }
     std::uint32_t operator()(const Vec3f& c) const {
@@ -197,53 +201,51 @@ TriangleTree TriangleTree::build(std::span<const Vec3f> positions, std::span<con
         return Vec3f{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
     };
 
-    // Each range of triangles: the box of its usable centres, its largest coordinate magnitude
-    // and how many it has, which is where its keys start once summed over the ranges before it.
-    struct Range {
-        Box centres;
+    // The box and largest coordinate magnitude of the finite vertices: the grid of cells spans every
+    // usable triangle's centre, and the boxes' rounding margin covers every corner.
+    struct Extent {
+        Box box;
         double scale = 0;
-        size_t used = 0;
     };
-    std::vector<Range> ranges((count + triangleGrain - 1) / triangleGrain);
-    TolvaKernel::parallelChunks(count, triangleGrain, [&](size_t first, size_t last) {
-        Range& range = ranges[first / triangleGrain];
-        for (auto k = std::uint32_t(first); k < last; ++k) {
-            if (!usable(k)) continue;
-            for (int i = 0; i < 3; ++i) {
-                const Vec3f p = corner(k, i);
-                range.scale =
-                    std::max({range.scale, double(std::abs(p.x)), double(std::abs(p.y)), double(std::abs(p.z))});
-            }
-            range.centres.add(centre(k));
-            ++range.used;
+    std::vector<Extent> extents((positions.size() + triangleGrain - 1) / triangleGrain);
+    TolvaKernel::parallelChunks(positions.size(), triangleGrain, [&](size_t first, size_t last) {
+        Extent& extent = extents[first / triangleGrain];
+        for (size_t i = first; i < last; ++i) {
+            const Vec3f& p = positions[i];
+            if (!finite(p)) continue;
+            extent.box.add(p);
+            extent.scale =
+                std::max({extent.scale, double(std::abs(p.x)), double(std::abs(p.y)), double(std::abs(p.z))});
         }
     });
-    Box centres;
-    size_t used = 0;
-    for (Range& range : ranges) {
-        tree.scale = std::max(tree.scale, range.scale);
-        centres.add(range.centres.lo);
-        centres.add(range.centres.hi);
-        range.used = std::exchange(used, used + range.used);
+    Box vertices;
+    for (const Extent& extent : extents) {
+        tree.scale = std::max(tree.scale, extent.scale);
+        vertices.add(extent.box.lo);
+        vertices.add(extent.box.hi);
     }
-    if (used == 0) return tree;
-    // The sort passes the triangles back and forth, so that they end in the tree's order. The
-    // spare arrays are written before they are read, so they are left unset rather than cleared.
-    tree.order.resize(used);
-    const auto cellStore = std::make_unique_for_overwrite<std::uint32_t[]>(2 * used);
-    const auto spareTriangles = std::make_unique_for_overwrite<std::uint32_t[]>(used);
-    const Keys keys{{cellStore.get(), used}, {spareTriangles.get(), used}};
-    const std::span<const std::uint32_t> cells(cellStore.get() + used, used);
-    const CellGrid grid(centres);
+    // The sort passes the triangles back and forth, so that they end in the tree's order, those left
+    // out last. The spare arrays are written before they are read, so they are left unset rather
+    // than cleared.
+    tree.order.resize(count);
+    const auto cellStore = std::make_unique_for_overwrite<std::uint32_t[]>(2 * count);
+    const auto spareTriangles = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    const Keys keys{{cellStore.get(), count}, {spareTriangles.get(), count}};
+    const CellGrid grid(vertices);
+    std::vector<size_t> leftOut((count + triangleGrain - 1) / triangleGrain);
     TolvaKernel::parallelChunks(count, triangleGrain, [&](size_t first, size_t last) {
-        size_t at = ranges[first / triangleGrain].used;
-        for (auto k = std::uint32_t(first); k < last; ++k)
-            if (usable(k)) {
-                keys.cells[at] = grid(centre(k));
-                keys.triangles[at++] = k;
-            }
+        for (auto k = std::uint32_t(first); k < last; ++k) {
+            keys.triangles[k] = k;
+            const bool use = usable(k);
+            keys.cells[k] = use ? grid(centre(k)) : unusable;
+            leftOut[first / triangleGrain] += !use;
+        }
     });
-    sortByCell(keys, {{cellStore.get() + used, used}, tree.order});
+    const size_t used = count - std::accumulate(leftOut.begin(), leftOut.end(), size_t(0));
+    if (used == 0) return TriangleTree();
+    sortByCell(keys, {{cellStore.get() + count, count}, tree.order});
+    tree.order.resize(used);
+    const std::span<const std::uint32_t> cells(cellStore.get() + count, used);
 
     // Centres sharing one cell are split at their median along the widest side of their box;
     // their cell numbers, all equal, stay right for the triangles' new order.
