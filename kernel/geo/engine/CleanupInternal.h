@@ -71,7 +71,10 @@ struct NearTree {
     Bvh bvh;
     template <class InTree>
     NearTree(const TaggedMesh& m, double tol, InTree&& inTree, AlongAxis along = {})
-        : bvh(gather(m, tol, inTree, along)) {}
+        : bvh(boxed(m, tol, listed(m, inTree), along)) {}
+    /// The tree of the listed triangles, in order.
+    NearTree(const TaggedMesh& m, double tol, std::vector<uint32_t> tris, AlongAxis along)
+        : bvh(boxed(m, tol, std::move(tris), along)) {}
     NearTree(const NearTree&) = delete; // the tree holds on to the boxes
     // The box a tree of triangles boxed `along` gives triangle t.
     static Box boxAlong(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, AlongAxis along) {
@@ -99,14 +102,17 @@ private:
         return b;
     }
     template <class InTree>
-    std::span<const Box> gather(const TaggedMesh& m, double tol, InTree& inTree, AlongAxis along) {
-        // Capacity never written takes no memory.
-        near.reserve(m.tris.size()), boxes.reserve(m.tris.size());
-        for (uint32_t t = 0; t < m.tris.size(); ++t) {
-            if (!inTree(t)) continue;
-            const Box b = boxAlong(m, tol, m.tris[t], along);
-            near.push_back(t), boxes.push_back(b), all.add(b);
-        }
+    static std::vector<uint32_t> listed(const TaggedMesh& m, InTree& inTree) {
+        std::vector<uint32_t> tris;
+        tris.reserve(m.tris.size()); // capacity never written takes no memory
+        for (uint32_t t = 0; t < m.tris.size(); ++t)
+            if (inTree(t)) tris.push_back(t);
+        return tris;
+    }
+    std::span<const Box> boxed(const TaggedMesh& m, double tol, std::vector<uint32_t> tris, AlongAxis along) {
+        near = std::move(tris);
+        boxes.resize(near.size());
+        for (size_t i = 0; i < near.size(); ++i) boxes[i] = boxAlong(m, tol, m.tris[near[i]], along), all.add(boxes[i]);
         return boxes;
     }
 };
@@ -131,44 +137,46 @@ bool anyPairBetween(const NearTree& a, const NearTree& b, Pair&& pair) {
 }
 
 // Triangles of one side of a pair search at most against which the other side's are tested one
-// by one rather than put in a tree: a few triangles in a plane of one axis against every triangle
-// at the active points reaching through such a plane.
+// by one rather than put in a tree of their own: a few triangles in a plane of one axis against
+// every triangle at the active points reaching through such a plane.
 inline constexpr size_t fewOnOneSide = 32;
+// Times as many triangles as the other side holds, from which a side of a pair search is not put
+// in a tree either: after a small cut into a large mesh, the new triangles are paired with the
+// faces left whole, and most of those lie far from them.
+inline constexpr size_t lopsided = 16;
 
 // anyPairBetween(a, b, pair) for the trees a and b of the triangles t with inA(t), boxed
-// `alongA`, and u with inB(u), boxed `alongB`. Where one side holds few triangles, neither is put
-// in a tree: each of the other side's is tested against the few.
+// `alongA`, and u with inB(u), boxed `alongB`. Where one side holds few triangles, or far fewer
+// than the other, only it is put in a tree, which each of the other side's triangles searches.
 template <class InA, class InB, class Pair>
 bool anyPairAcross(const TaggedMesh& m, double tol, InA&& inA, AlongAxis alongA, InB&& inB, AlongAxis alongB,
                    Pair&& pair) {
-    // Each side counted, its first few listed.
-    size_t countA = 0, countB = 0;
-    std::vector<uint32_t> firstA, firstB;
+    std::vector<uint32_t> listA, listB;
     for (uint32_t t = 0; t < m.tris.size(); ++t) {
-        if (inA(t) && countA++ < fewOnOneSide) firstA.push_back(t);
-        if (inB(t) && countB++ < fewOnOneSide) firstB.push_back(t);
+        if (inA(t)) listA.push_back(t);
+        if (inB(t)) listB.push_back(t);
     }
-    if (countA == 0 || countB == 0) return false;
-    if (countA > fewOnOneSide && countB > fewOnOneSide) {
-        const NearTree a(m, tol, inA, alongA), b(m, tol, inB, alongB);
+    if (listA.empty() || listB.empty()) return false;
+    const bool fewA = listA.size() <= listB.size();
+    const size_t few = std::min(listA.size(), listB.size()), many = std::max(listA.size(), listB.size());
+    if (few > fewOnOneSide && many <= lopsided * few) {
+        const NearTree a(m, tol, std::move(listA), alongA), b(m, tol, std::move(listB), alongB);
         return anyPairBetween(a, b, pair);
     }
-    // The others each tested against the few's boxes; pairs given in the order (a, b).
-    const bool fewA = countA <= countB;
-    const std::vector<uint32_t>& few = fewA ? firstA : firstB;
-    std::vector<Box> boxes;
-    Box all;
-    for (uint32_t t : few)
-        boxes.push_back(NearTree::boxAlong(m, tol, m.tris[t], fewA ? alongA : alongB)), all.add(boxes.back());
+    // The many each search the few's tree; pairs given in the order (a, b).
+    const NearTree tree(m, tol, std::move(fewA ? listA : listB), fewA ? alongA : alongB);
+    const std::vector<uint32_t>& others = fewA ? listB : listA;
+    const AlongAxis along = fewA ? alongB : alongA;
     std::atomic<bool> found{false};
-    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
-        for (auto u = uint32_t(begin); u < end && !found.load(std::memory_order_relaxed); ++u) {
-            if (!(fewA ? inB(u) : inA(u))) continue;
-            const Box box = NearTree::boxAlong(m, tol, m.tris[u], fewA ? alongB : alongA);
-            if (!box.overlaps(all)) continue;
-            for (size_t i = 0; i < few.size() && !found.load(std::memory_order_relaxed); ++i)
-                if (boxes[i].overlaps(box) && (fewA ? pair(few[i], u) : pair(u, few[i])))
+    parallelChunks(others.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end && !found.load(std::memory_order_relaxed); ++k) {
+            const uint32_t u = others[k];
+            const Box box = NearTree::boxAlong(m, tol, m.tris[u], along);
+            if (!box.overlaps(tree.all)) continue;
+            tree.bvh.query(box, [&](uint32_t i) {
+                if (!found.load(std::memory_order_relaxed) && (fewA ? pair(tree.near[i], u) : pair(u, tree.near[i])))
                     found.store(true, std::memory_order_relaxed);
+            });
         }
     });
     return found;
@@ -237,16 +245,16 @@ bool forEachLayerPair(const TaggedMesh& m, double tol, const std::vector<bool>& 
     };
     if (!second)
         return forEachNearPair(
-            m, tol, [&](uint32_t t) { return count(t) > 0 && facing(t); }, facing, layered, order);
+            m, tol, [&](uint32_t t) { return facing(t) && count(t) > 0; }, facing, layered, order);
     const std::vector<bool>& side = *second;
     for (bool s : {false, true}) {
         // Triangles of side s at active points against the other side's; the other side's at
         // active points were met in the first pass.
-        auto inTree = [&](uint32_t t) { return side[t] == s && count(t) > 0 && facing(t); };
-        auto asks = [&](uint32_t u) { return side[u] != s && (!s || count(u) == 0) && facing(u); };
+        auto inTree = [&](uint32_t t) { return facing(t) && side[t] == s && count(t) > 0; };
+        auto asks = [&](uint32_t u) { return facing(u) && side[u] != s && (!s || count(u) == 0); };
         if (forEachNearPair(m, tol, inTree, asks, layered, order)) return true;
     }
-    auto allActive = [&](uint32_t t) { return count(t) == 3 && facing(t); };
+    auto allActive = [&](uint32_t t) { return facing(t) && count(t) == 3; };
     return forEachPairWithin(
         m, tol, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); }, order);
 }
