@@ -109,19 +109,32 @@ GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around) {
 
     // Outgoing edges per vertex (compressed rows) of the listed triangles: every directed edge at
     // a looked-at point must appear once, and its reverse exactly once, for the mesh to be closed,
-    // oriented and manifold by index there.
-    std::vector<uint32_t> start(size_t(nv) + 1, 0);
+    // oriented and manifold by index there. Around a few points, rows are kept only for the
+    // points of the listed triangles, numbered as they come: a check around a small cut into a
+    // large mesh then costs what the cut touched.
+    std::vector<uint32_t> rowOf, pointOf; // around: each point's row, and each row's point
+    uint32_t rows = nv;
+    if (around) {
+        rowOf.assign(nv, UINT32_MAX), rows = 0;
+        eachListed([&](const uint32_t* c) {
+            for (int k = 0; k < 3; ++k)
+                if (rowOf[c[k]] == UINT32_MAX) rowOf[c[k]] = rows++, pointOf.push_back(c[k]);
+        });
+    }
+    auto row = [&](uint32_t v) { return around ? rowOf[v] : v; };
+    auto point = [&](uint32_t r) { return around ? pointOf[r] : r; };
+    std::vector<uint32_t> start(size_t(rows) + 1, 0);
     eachListed([&](const uint32_t* c) {
-        for (int k = 0; k < 3; ++k) ++start[c[k] + 1];
+        for (int k = 0; k < 3; ++k) ++start[row(c[k]) + 1];
     });
-    for (size_t v = 0; v < nv; ++v) start[v + 1] += start[v];
-    std::vector<uint32_t> target(start[nv]), fill(start.begin(), start.end() - 1);
+    for (size_t r = 0; r < rows; ++r) start[r + 1] += start[r];
+    std::vector<uint32_t> target(start[rows]), fill(start.begin(), start.end() - 1);
     bool degenerate = false;
     eachListed([&](const uint32_t* c) {
         for (int k = 0; k < 3; ++k) {
             const uint32_t a = c[k], b = c[(k + 1) % 3];
             degenerate = degenerate || a == b;
-            target[fill[a]++] = b;
+            target[fill[row(a)]++] = b;
         }
     });
     if (degenerate) return GeoStatus::notManifold;
@@ -129,34 +142,34 @@ GeoStatus meshStatus(const GeoMeshIn* mesh, const std::vector<bool>* around) {
     // costs its edges' count times its logarithm, not its square. Short ones are read through.
     // Rows are sorted, then checked, in ranges on threads: a large result is checked whole.
     constexpr uint32_t longRow = 16;
-    parallelChunks(nv, rowRange, [&](size_t begin, size_t end) {
-        for (size_t v = begin; v < end; ++v)
-            if (start[v + 1] - start[v] > longRow) std::sort(target.begin() + start[v], target.begin() + start[v + 1]);
+    parallelChunks(rows, rowRange, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r)
+            if (start[r + 1] - start[r] > longRow) std::sort(target.begin() + start[r], target.begin() + start[r + 1]);
     });
     auto times = [&](uint32_t a, uint32_t b) -> ptrdiff_t {
-        const auto from = target.begin() + start[a], to = target.begin() + start[a + 1];
+        const auto from = target.begin() + start[row(a)], to = target.begin() + start[row(a) + 1];
         if (to - from <= longRow) return std::count(from, to, b);
         const auto [low, high] = std::equal_range(from, to, b);
         return high - low;
     };
-    // Whether every edge of row a at a looked-at point is there once and its reverse once.
-    auto rowSound = [&](uint32_t a) {
-        const auto end = target.begin() + start[a + 1];
-        for (auto i = target.begin() + start[a]; i != end; ++i) {
+    // Whether every edge of row r, at a looked-at point or to one, is there once and its reverse
+    // once.
+    auto rowSound = [&](uint32_t r) {
+        const uint32_t a = point(r);
+        const auto begin = target.begin() + start[r], end = target.begin() + start[r + 1];
+        for (auto i = begin; i != end; ++i) {
             const uint32_t b = *i;
             if (!looked(a) && !looked(b)) continue;
             // Another a -> b after this one (the next, in a sorted row)?
-            if (end - (target.begin() + start[a]) > longRow ? i + 1 != end && i[1] == b
-                                                            : std::find(i + 1, end, b) != end)
-                return false;
+            if (end - begin > longRow ? i + 1 != end && i[1] == b : std::find(i + 1, end, b) != end) return false;
             if (times(b, a) != 1) return false;
         }
         return true;
     };
     std::atomic<bool> open{false};
-    parallelChunks(nv, rowRange, [&](size_t begin, size_t end) {
-        for (size_t a = begin; a < end && !open.load(std::memory_order_relaxed); ++a)
-            if (!rowSound(uint32_t(a))) open.store(true, std::memory_order_relaxed);
+    parallelChunks(rows, rowRange, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end && !open.load(std::memory_order_relaxed); ++r)
+            if (!rowSound(uint32_t(r))) open.store(true, std::memory_order_relaxed);
     });
     if (open) return GeoStatus::notManifold;
     return GeoStatus::noError;
