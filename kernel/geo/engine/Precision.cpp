@@ -243,8 +243,13 @@ std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fix
         return values;
     };
     std::vector<uint8_t> reachesAll(moving.points.size(), 0); // a fixed coordinate on every axis
+    // A point within reach of a fixed coordinate on every axis lies within reach of the fixed box:
+    // the others, unless near, are passed over without a search (with room to spare for rounding),
+    // so that a small operand welded to a large one costs what lies near it.
+    const Box mayReach = fixedBox.padded(2 * reach);
     parallelChunks(moving.points.size(), searchRange, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
+            if (!near[i] && !mayReach.contains(moving.points[i])) continue;
             const std::array<double, 3> values = nearestOf(i);
             reachesAll[i] = std::fabs(values[0] - moving.points[i][0]) <= reach &&
                             std::fabs(values[1] - moving.points[i][1]) <= reach &&
