@@ -247,14 +247,22 @@ bool forEachLayerPair(const TaggedMesh& m, double tol, const std::vector<bool>& 
         return forEachNearPair(
             m, tol, [&](uint32_t t) { return facing(t) && count(t) > 0; }, facing, layered, order);
     const std::vector<bool>& side = *second;
+    // Each search below reads how many of a triangle's points are active: counted once, for the
+    // triangles facing the axis, on a large mesh in ranges on threads.
+    std::vector<uint8_t> corners(m.tris.size(), 0);
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (auto t = uint32_t(begin); t < end; ++t)
+            if (facing(t)) corners[t] = uint8_t(count(t));
+    });
+    auto counted = [&](uint32_t t) { return int(corners[t]); };
     for (bool s : {false, true}) {
         // Triangles of side s at active points against the other side's; the other side's at
         // active points were met in the first pass.
-        auto inTree = [&](uint32_t t) { return facing(t) && side[t] == s && count(t) > 0; };
-        auto asks = [&](uint32_t u) { return facing(u) && side[u] != s && (!s || count(u) == 0); };
+        auto inTree = [&](uint32_t t) { return facing(t) && side[t] == s && counted(t) > 0; };
+        auto asks = [&](uint32_t u) { return facing(u) && side[u] != s && (!s || counted(u) == 0); };
         if (forEachNearPair(m, tol, inTree, asks, layered, order)) return true;
     }
-    auto allActive = [&](uint32_t t) { return facing(t) && count(t) == 3; };
+    auto allActive = [&](uint32_t t) { return facing(t) && counted(t) == 3; };
     return forEachPairWithin(
         m, tol, allActive, [&](uint32_t t, uint32_t u) { return side[t] == side[u] && layered(t, u); }, order);
 }
