@@ -3,6 +3,10 @@
 // step, and an unchanged timeline evaluated again.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "core/regen/Regenerator.h"
 #include "core/sketch/SketchProfiles.h"
 #include "kernel/modelling/Arrangement.h"
@@ -62,29 +66,50 @@ constexpr int timelineRuns = 7;
 BENCHMARK(timeline200)->Unit(benchmark::kMillisecond)->Repetitions(timelineRuns)->ReportAggregatesOnly(true);
 
 // What the timeline asks of the kernel, step by step, without the regenerator around it.
-void timeline200PlainLoop(benchmark::State& state) {
-    for (auto _ : state) {
-        const Plane plane = Plane::xy().offset(10);
-        ShapeRef plate = Kernel::box({100, 100, 10}, Plane::xy());
-        for (int i = 0; i < cuts; ++i) {
-            const Sketch sketch = holeSketch(i);
-            std::vector<Segment> curves;
-            for (const auto& e : sketch.entities)
-                for (const auto& s : e.geometry.segments()) curves.push_back(s);
-            for (const ShapeRef& face : Kernel::regions(plane, curves))
-                benchmark::DoNotOptimize(SketchRegion::make(face, plane));
-            ShapeRef profile = Kernel::face(plane, sketch.profiles(1e-6).loops);
-            ShapeRef tool = Kernel::extrude(*profile, plane.normal, -5, false);
-            // The regenerator's target choice compares boxes and checks the result keeps a solid.
-            benchmark::DoNotOptimize(tool->bounds());
-            benchmark::DoNotOptimize(plate->bounds());
-            plate = Kernel::boolean(*plate, *tool, BooleanOp::cut);
-            benchmark::DoNotOptimize(plate->solidCount());
-        }
-        benchmark::DoNotOptimize(Kernel::mesh(*plate, 0.07, 0.25, false));
+void plainLoop() {
+    const Plane plane = Plane::xy().offset(10);
+    ShapeRef plate = Kernel::box({100, 100, 10}, Plane::xy());
+    for (int i = 0; i < cuts; ++i) {
+        const Sketch sketch = holeSketch(i);
+        std::vector<Segment> curves;
+        for (const auto& e : sketch.entities)
+            for (const auto& s : e.geometry.segments()) curves.push_back(s);
+        for (const ShapeRef& face : Kernel::regions(plane, curves))
+            benchmark::DoNotOptimize(SketchRegion::make(face, plane));
+        ShapeRef profile = Kernel::face(plane, sketch.profiles(1e-6).loops);
+        ShapeRef tool = Kernel::extrude(*profile, plane.normal, -5, false);
+        // The regenerator's target choice compares boxes and checks the result keeps a solid.
+        benchmark::DoNotOptimize(tool->bounds());
+        benchmark::DoNotOptimize(plate->bounds());
+        plate = Kernel::boolean(*plate, *tool, BooleanOp::cut);
+        benchmark::DoNotOptimize(plate->solidCount());
     }
+    benchmark::DoNotOptimize(Kernel::mesh(*plate, 0.07, 0.25, false));
+}
+
+void timeline200PlainLoop(benchmark::State& state) {
+    for (auto _ : state) plainLoop();
 }
 BENCHMARK(timeline200PlainLoop)->Unit(benchmark::kMillisecond)->Repetitions(timelineRuns)->ReportAggregatesOnly(true);
+
+// The timeline and its plain loop by turns, so that both meet the same load, after a first pair
+// that faults in the memory a process touches first: the median of the pairs' ratios.
+void timeline200AgainstPlainLoop(benchmark::State& state) {
+    const Project project = holedPlate();
+    const auto seconds = [](const auto& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto timeline = [&] { benchmark::DoNotOptimize(Regenerator().evaluate(project)); };
+    timeline();
+    plainLoop();
+    std::vector<double> ratios;
+    for (auto _ : state) ratios.push_back(seconds(timeline) / seconds(plainLoop));
+    std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(timeline200AgainstPlainLoop)->Unit(benchmark::kMillisecond)->Iterations(timelineRuns);
 
 void timeline200EditLastStep(benchmark::State& state) {
     Project project = holedPlate();
