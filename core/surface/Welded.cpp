@@ -130,8 +130,9 @@ public:
 
     Tris* find(const Edge& e) {
         for (std::size_t i = home(e);; i = (i + 1) & mask_) {
-            if (slots_[i].key == empty) return nullptr;
-            if (slots_[i].key == key(e)) return &slots_[i].tris;
+            Slot& s = slot(i);
+            if (s.key == empty) return nullptr;
+            if (s.key == key(e)) return &s.tris;
         }
     }
     bool contains(const Edge& e) { return find(e) != nullptr; }
@@ -140,34 +141,36 @@ public:
         if (Tris* found = find(e)) return {found, false};
         while (2 * (size_ + 1) > capacity_ || !fitsUnwrapped(e)) grow();
         std::size_t i = home(e);
-        while (slots_[i].key != empty) i = (i + 1) & mask_;
-        slots_[i] = {key(e), tris};
+        while (slot(i).key != empty) i = (i + 1) & mask_;
+        slot(i) = {key(e), tris};
         ++size_;
-        return {&slots_[i].tris, true};
+        return {&slot(i).tris, true};
     }
     void erase(const Edge& e) {
         std::size_t i = home(e);
-        while (slots_[i].key != key(e)) {
-            if (slots_[i].key == empty) return;
+        while (slot(i).key != key(e)) {
+            if (slot(i).key == empty) return;
             i = (i + 1) & mask_;
         }
         // Shift later entries of the probe run back so no lookup stops early at the hole.
-        for (std::size_t j = (i + 1) & mask_; slots_[j].key != empty; j = (j + 1) & mask_) {
-            const std::size_t k = homeOf(slots_[j].key);
+        for (std::size_t j = (i + 1) & mask_; slot(j).key != empty; j = (j + 1) & mask_) {
+            const std::size_t k = homeOf(slot(j).key);
             const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
             if (!stays) {
-                slots_[i] = slots_[j];
+                slot(i) = slot(j);
                 i = j;
             }
         }
-        slots_[i].key = empty;
+        slot(i).key = empty;
         --size_;
     }
     template <class F>
     void forEach(F&& f) const {
-        for (std::size_t i = 0; i < capacity_; ++i)
-            if (slots_[i].key != empty)
-                f(Edge{int32_t(slots_[i].key >> 32), int32_t(slots_[i].key & 0xffffffffu)}, slots_[i].tris);
+        for (const auto& block : blocks_)
+            if (block)
+                for (std::size_t i = 0; i < blockSlots_; ++i)
+                    if (block[i].key != empty)
+                        f(Edge{int32_t(block[i].key >> 32), int32_t(block[i].key & 0xffffffffu)}, block[i].tris);
     }
 
 private:
@@ -180,9 +183,24 @@ private:
     struct Free {
         void operator()(Slot* slots) const noexcept { std::free(slots); }
     };
-    std::unique_ptr<Slot[], Free> slots_;
-    std::size_t capacity_ = 0, mask_ = 0, size_ = 0;
+    /// The slots of a block: 4 MiB, well within what the heap serves and keeps once freed.
+    static constexpr std::size_t largestBlock = std::size_t(1) << 18;
+    // Slots live in blocks made as a lookup first reaches them. A table sized for the largest
+    // refinement so costs only the blocks a refinement reaches, and each block comes from the
+    // heap, which keeps freed memory: one large table would be mapped afresh for every refinement
+    // and each of its pages faulted in again, where first touching a page is dear.
+    std::vector<std::unique_ptr<Slot[], Free>> blocks_;
+    std::size_t blockSlots_ = 0, capacity_ = 0, mask_ = 0, size_ = 0;
 
+    Slot& slot(std::size_t i) {
+        auto& block = blocks_[i / blockSlots_];
+        if (!block) {
+            // Zeroed slots are free.
+            block.reset(static_cast<Slot*>(std::calloc(blockSlots_, sizeof(Slot))));
+            if (!block) throw std::bad_alloc();
+        }
+        return block[i % blockSlots_];
+    }
     static uint64_t key(const Edge& e) { return uint64_t(uint32_t(e.a)) << 32 | uint32_t(e.b); }
     std::size_t homeOf(uint64_t k) const { return Home::of(Edge{int32_t(k >> 32), int32_t(k & 0xffffffffu)}, mask_); }
     /// Whether the edge's run of slots lies inside the table, so new points do not crowd old ones.
@@ -194,26 +212,26 @@ private:
     }
     std::size_t home(const Edge& e) const { return homeOf(key(e)); }
     void resize(std::size_t capacity) {
-        // Zeroed slots are free. calloc maps a large table's pages without writing them, so a table
-        // sized for the largest refinement costs only the pages a refinement reaches: where first
-        // touching a page is dear, that is most of a large refinement's time.
-        slots_.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
-        if (!slots_) throw std::bad_alloc();
+        blockSlots_ = std::min(capacity, largestBlock);
+        blocks_.clear();
+        blocks_.resize(capacity / blockSlots_);
         capacity_ = capacity;
         mask_ = capacity - 1;
         size_ = 0;
     }
     void grow() {
-        std::unique_ptr<Slot[], Free> old = std::move(slots_);
-        const std::size_t oldCapacity = capacity_;
-        resize(oldCapacity * 2);
-        for (std::size_t j = 0; j < oldCapacity; ++j)
-            if (old[j].key != empty) {
-                std::size_t i = homeOf(old[j].key);
-                while (slots_[i].key != empty) i = (i + 1) & mask_;
-                slots_[i] = old[j];
-                ++size_;
-            }
+        std::vector<std::unique_ptr<Slot[], Free>> old = std::move(blocks_);
+        const std::size_t oldBlockSlots = blockSlots_;
+        resize(capacity_ * 2);
+        for (const auto& block : old)
+            if (block)
+                for (std::size_t j = 0; j < oldBlockSlots; ++j)
+                    if (block[j].key != empty) {
+                        std::size_t i = homeOf(block[j].key);
+                        while (slot(i).key != empty) i = (i + 1) & mask_;
+                        slot(i) = block[j];
+                        ++size_;
+                    }
     }
 };
 
