@@ -50,6 +50,8 @@ public:
     const Body* body(std::int64_t id);
     /// Whether the entity is a simple solid of one of the five read kinds.
     bool isSolid(std::int64_t id) const;
+    /// The same for an entity at hand, without looking it up.
+    static bool isSolid(const StepEntity& entity);
     /// The shell entities of a solid, outer shell first.
     std::vector<std::int64_t> shells(std::int64_t id) const;
     std::optional<std::int64_t> closedShell(std::optional<std::int64_t> ref) const;

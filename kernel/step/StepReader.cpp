@@ -1,6 +1,7 @@
 #include "kernel/step/StepReader.h"
 
 #include "kernel/core/Kernel.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/step/StepEntityInternal.h"
 #include "kernel/step/StepModel.h"
 
@@ -24,6 +25,9 @@ constexpr std::int64_t triangleCap = 10'000'001;
 // Every solid handed out holds its own copy of its body: placements shared many times over would
 // fill the memory with small solids long before the triangle budget is reached.
 constexpr std::int64_t importSolidBudget = 100'000;
+// Entities looked at between looks at a cancellation while the whole table is scanned: some
+// hundred microseconds of scanning.
+constexpr std::size_t cancelPollEntities = 4096;
 
 std::int64_t addCapped(std::int64_t a, std::int64_t b) { return std::min(a + b, triangleCap); }
 
@@ -74,8 +78,10 @@ public:
         checkSolidBudget(solids);
         for (const ProductNode* walk : walks) emit(*walk, Affine::identity(), "", out);
         if (!out.empty()) return out;
+        CancellationPoll poll(cancelPollEntities);
         for (const auto& [id, entity] : m_.e) {
-            if (!m_.isSolid(id)) continue;
+            poll();
+            if (!StepModel::isSolid(entity)) continue;
             const Body* body = m_.body(id);
             if (!body) continue;
             const std::string* name = string(args(entity), 0);
@@ -122,7 +128,9 @@ private:
     }
 
     void index() {
+        CancellationPoll poll(cancelPollEntities);
         for (const auto& [id, entity] : m_.e) {
+            poll();
             const std::string* t = type(entity);
             if (!t) continue;
             const auto& a = args(entity);
@@ -168,10 +176,14 @@ private:
 
     void colours() {
         std::map<std::int64_t, std::int64_t> owners;
-        for (const auto& [id, entity] : m_.e)
-            if (m_.isSolid(id))
-                for (const std::int64_t shell : m_.shells(id)) owners[shell] = id;
+        CancellationPoll poll(cancelPollEntities);
         for (const auto& [id, entity] : m_.e) {
+            poll();
+            if (StepModel::isSolid(entity))
+                for (const std::int64_t shell : m_.shells(id)) owners[shell] = id;
+        }
+        for (const auto& [id, entity] : m_.e) {
+            poll();
             const bool overriding = isType(entity, "OVER_RIDING_STYLED_ITEM");
             if (!isType(entity, "STYLED_ITEM") && !overriding) continue;
             const auto& a = args(entity);

@@ -37,12 +37,6 @@ Vec3 checked(const Vec3& p) {
     return p;
 }
 
-bool isSolidType(const StepEntity& e) {
-    const std::string* t = type(e);
-    return t && (*t == "MANIFOLD_SOLID_BREP" || *t == "BREP_WITH_VOIDS" || *t == "FACETED_BREP" ||
-                 *t == "FACETED_BREP_AND_BREP_WITH_VOIDS" || *t == "SHELL_BASED_SURFACE_MODEL");
-}
-
 } // namespace
 
 void checkTriangleBudget(std::int64_t triangles) {
@@ -53,7 +47,13 @@ void checkTriangleBudget(std::int64_t triangles) {
 
 bool StepModel::isSolid(std::int64_t id) const {
     const StepEntity* entity = find(e, id);
-    return entity && isSolidType(*entity);
+    return entity && isSolid(*entity);
+}
+
+bool StepModel::isSolid(const StepEntity& entity) {
+    const std::string* t = type(entity);
+    return t && (*t == "MANIFOLD_SOLID_BREP" || *t == "BREP_WITH_VOIDS" || *t == "FACETED_BREP" ||
+                 *t == "FACETED_BREP_AND_BREP_WITH_VOIDS" || *t == "SHELL_BASED_SURFACE_MODEL");
 }
 
 std::optional<std::int64_t> StepModel::closedShell(std::optional<std::int64_t> ref) const {
