@@ -40,8 +40,10 @@ TEST(Cancel, EveryLongGeneratorStopsMidway) {
     std::filesystem::create_directories(scratch);
     for (const auto& generator : LongWork::generators(scratch)) {
         EXPECT_TRUE(stoppedByCancel(generator.run)) << generator.name;
-        // A stopped export leaves no file behind.
-        EXPECT_FALSE(std::filesystem::exists(scratch / "long-work.step")) << generator.name;
+        // A stopped export leaves no file behind, not even the part it had written.
+        std::vector<std::filesystem::path> left;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch)) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::filesystem::path>{"long-work-source.step"}) << generator.name;
     }
     std::filesystem::remove_all(scratch);
 }

@@ -27,10 +27,10 @@ struct Generator {
     std::function<void()> run;
 };
 
-/// A body of about 2 × 144 × 144 triangles, a sphere.
-inline TolvaKernel::ShapeRef fineSphere() {
-    return TolvaKernel::Shape::make(
-        TolvaKernel::sphereBody(20, TolvaKernel::Plane::xy(), TolvaKernel::Tolerance{100, 2 * std::numbers::pi / 144}));
+/// A sphere of about 2 × segments × segments triangles.
+inline TolvaKernel::ShapeRef fineSphere(int segments) {
+    return TolvaKernel::Shape::make(TolvaKernel::sphereBody(
+        20, TolvaKernel::Plane::xy(), TolvaKernel::Tolerance{100, 2 * std::numbers::pi / segments}));
 }
 
 /// A project of a 600 mm cube split for a 100 mm bed with pins: 216 pieces.
@@ -82,9 +82,12 @@ inline std::vector<Generator> generators(const std::filesystem::path& scratch) {
                        FinishMesh::mesh(plain, {{SurfaceFinish{texture}, top}}, *plate);
                    }});
     const auto file = scratch / "long-work.step";
-    all.push_back({"STEP export", [file] { TolvaKernel::Kernel::exportSTEP({{fineSphere(), "Sphere"}}, file); }});
+    // The export writes a second and more on one core; the import reads a smaller file for as long.
+    all.push_back({"STEP export", [file, sphere = fineSphere(288)] {
+                       TolvaKernel::Kernel::exportSTEP({{sphere, "Sphere"}}, file);
+                   }});
     const auto source = scratch / "long-work-source.step";
-    TolvaKernel::Kernel::exportSTEP({{fineSphere(), "Sphere"}}, source);
+    TolvaKernel::Kernel::exportSTEP({{fineSphere(144), "Sphere"}}, source);
     std::ifstream in(source, std::ios::binary);
     const auto bytes = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
                                                                     std::istreambuf_iterator<char>());

@@ -11,9 +11,12 @@ void exportSTEP(const std::vector<ExportItem>& items, const std::filesystem::pat
     std::vector<StepWriter::Item> bodies;
     bodies.reserve(items.size());
     for (const ExportItem& item : items) bodies.push_back({item.shape->body(), item.name, item.color});
-    const std::string text = StepWriter::write(bodies);
-    checkCancelled(); // before the file is touched
-    writeFileAtomically(path, text, "The STEP file could not be written: ");
+    // Written as it is made: a facet file is a hundred megabytes of text, never held whole. The
+    // target is replaced only once the whole text is written and no cancellation came.
+    AtomicFile file(path, "The STEP file could not be written: ");
+    StepWriter::write(bodies, [&](std::string_view piece) { file.write(piece); });
+    checkCancelled();
+    file.commit();
 }
 
 } // namespace TolvaKernel::Kernel

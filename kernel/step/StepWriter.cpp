@@ -27,11 +27,9 @@ constexpr const char* contextInstances[] = {
     "PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design')",
 };
 constexpr const char* geometryContext = "#7";
-// More than a file takes per triangle (a facet face with its share of edges and vertices takes
-// about 1.3 kB) and for its header, context and trailer: the text never grows by a copy, and
-// pages reserved but never written cost nothing.
-constexpr std::size_t bytesPerTriangle = 1536;
-constexpr std::size_t bytesPerFile = 4096;
+// The text handed to a sink at a time: a facet file runs to a hundred megabytes, and held whole
+// its fresh pages cost more than the formatting; a piece this size is written over and over.
+constexpr std::size_t sinkPieceBytes = std::size_t(1) << 20;
 constexpr char32_t replacementCharacter = 0xFFFD;
 
 // The next Unicode scalar of UTF-8 text at `i`, advancing past it. A malformed sequence (stray or
@@ -161,6 +159,10 @@ std::string record(Output& out, std::initializer_list<std::string_view> parts) {
     out.records += " = ";
     for (std::string_view part : parts) out.records += part;
     out.records += ";\n";
+    if (out.sink && out.records.size() >= sinkPieceBytes) {
+        (*out.sink)(out.records);
+        out.records.clear();
+    }
     return reference;
 }
 
@@ -196,13 +198,21 @@ void requireFinitePoints(const Body& body) {
 }
 
 std::string write(const std::vector<Item>& items) {
+    std::string text;
+    write(items, [&](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void write(const std::vector<Item>& items, const std::function<void(std::string_view)>& sink) {
     Output out;
-    // Room for the whole text up front: pages never written cost nothing, and the text is not
-    // copied again as it grows.
+    out.sink = &sink;
+    out.records.reserve(2 * sinkPieceBytes);
     std::size_t triangles = 0;
     for (const Item& item : items) triangles += item.body.triangleCount();
-    out.records.reserve(bytesPerTriangle * triangles + bytesPerFile);
-    // The header first: put in front of the records later it would copy the whole text again.
+    // About one point per two triangles and three directions per triangle (a facet's normal and
+    // its edges'): the tables never grow by rehashing.
+    out.pointIDs.reserve(triangles / 2);
+    out.directionIDs.reserve(3 * triangles);
     out.records += "ISO-10303-21;\n"
                    "HEADER;\n"
                    "FILE_DESCRIPTION(('Quarvel model'),'2;1');\n"
@@ -239,7 +249,7 @@ std::string write(const std::vector<Item>& items) {
                      geometryContext, ")"});
 
     out.records += "ENDSEC;\nEND-ISO-10303-21;\n";
-    return std::move(out.records);
+    sink(out.records);
 }
 
 } // namespace TolvaKernel::StepWriter

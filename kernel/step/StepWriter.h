@@ -3,6 +3,7 @@
 // item with an optional colour, each solid a B-rep of planes and straight edges.
 #include "kernel/core/Body.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct Item {
 /// The whole file text for the items in order. Throws a `KernelError` of kind input when an
 /// item holds no closed solid or a solid cannot be written; nothing is returned then.
 std::string write(const std::vector<Item>& items);
+/// The same text handed to `sink` piece by piece as it is made, so that a large file is never
+/// held whole; the pieces run together are the text `write(items)` returns.
+void write(const std::vector<Item>& items, const std::function<void(std::string_view)>& sink);
 
 /// A real as the file writes it: "%.15G" in the C locale with a decimal point always present,
 /// zero as `0.`.

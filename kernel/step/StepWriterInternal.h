@@ -4,6 +4,9 @@
 #include "kernel/core/Basics.h"
 #include "kernel/step/StepWriter.h"
 
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -12,24 +15,29 @@
 
 namespace TolvaKernel::StepWriter {
 
-/// Hashes a vector consistently with ==, so 0 and -0 share an instance.
+/// Hashes a vector consistently with ==, so 0 and -0 share an instance. The coordinates' bits are
+/// mixed by multiplication: a file has hundreds of thousands of points and directions, and a byte
+/// hash per coordinate was a tenth of a facet file's writing.
 struct VectorHash {
     std::size_t operator()(const Vec3& v) const noexcept {
-        std::size_t seed = hashDouble(v.x);
-        hashCombine(seed, hashDouble(v.y));
-        hashCombine(seed, hashDouble(v.z));
-        return seed;
+        const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d); };
+        std::uint64_t h = bits(v.x) * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ (h >> 32) ^ bits(v.y)) * 0xC2B2AE3D27D4EB4FULL;
+        h = (h ^ (h >> 32) ^ bits(v.z)) * 0x165667B19E3779F9ULL;
+        return std::size_t(h ^ (h >> 29));
     }
 };
 
 /// Everything one file has written so far: the instances, one line each ("#n = TEXT;"), numbered
 /// from 1 in the order written, and the reference of each position and unit direction, so that
-/// each is written once per file. The lines are kept as one text, joined as they are written.
+/// each is written once per file. The lines are joined as they are written and handed to the sink
+/// a piece at a time, or kept whole where there is none.
 struct Output {
     std::string records;
     std::size_t count = 0;
     std::unordered_map<Vec3, std::string, VectorHash> pointIDs;
     std::unordered_map<Vec3, std::string, VectorHash> directionIDs;
+    const std::function<void(std::string_view)>* sink = nullptr;
 };
 
 /// The distance within which a reader takes two points for one: the distance accuracy the file's

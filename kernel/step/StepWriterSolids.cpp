@@ -151,7 +151,8 @@ struct Edge {
 
 class SolidWriter {
 public:
-    SolidWriter(Output& out, const Sided& sided) : out_(out), body_(sided.body), across_(sided.across) {}
+    SolidWriter(Output& out, const Sided& sided)
+        : out_(out), body_(sided.body), across_(sided.across), vertices_(sided.body.points.size()) {}
 
     std::string write() {
         // A plane face whose outline passes one point twice cannot be walked as loops: such faces
@@ -184,8 +185,8 @@ private:
     std::vector<std::size_t> regionStart_; // each region's first index in both lists
     std::vector<std::uint32_t> degree_;    // boundary segments meeting at each point
     std::vector<Edge> edges_;
-    std::vector<EdgeUse> edgeOf_; // per side
-    std::unordered_map<std::uint32_t, std::string> vertices_;
+    std::vector<EdgeUse> edgeOf_;       // per side
+    std::vector<std::string> vertices_; // per point, empty until written
     std::vector<std::string> faceRefs_;
 
     const Vec3& at(std::uint32_t i) const { return body_.points[i]; }
@@ -310,10 +311,8 @@ private:
     }
 
     std::string vertex(std::uint32_t i) {
-        if (const auto found = vertices_.find(i); found != vertices_.end()) return found->second;
-        const std::string reference = record(out_, {"VERTEX_POINT('',", point(out_, at(i)), ")"});
-        vertices_.emplace(i, reference);
-        return reference;
+        if (vertices_[i].empty()) vertices_[i] = record(out_, {"VERTEX_POINT('',", point(out_, at(i)), ")"});
+        return vertices_[i];
     }
 
     // Whether the segment from u to v continues a chain of direction d: straight on, the same way.

@@ -1,4 +1,5 @@
 #include "kernel/core/Kernel.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/modelling/Primitives.h"
 #include "kernel/step/StepWriter.h"
 #include "kernel/step/StepWriterInternal.h"
@@ -12,15 +13,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace TolvaKernel;
@@ -619,6 +623,34 @@ TEST(StepWriter, ExportWritesTheFileWholeOrNotAtAll) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"part.step", "taken.step"}));
+    std::filesystem::remove_all(folder);
+}
+
+// The text goes to the file as it is made; cancelled once the file is begun, the export leaves
+// neither the target nor the part it had written.
+TEST(StepWriter, ExportCancelledWhileWritingLeavesNothing) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("step-cancel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    // About ten megabytes of text: writing goes on well after its first piece reaches the file.
+    const ShapeRef sphere = Shape::make(sphereBody(20, Plane::xy(), Tolerance{100, 2 * std::numbers::pi / 160}));
+    Cancellation cancel;
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+        while (!done && std::filesystem::is_empty(folder)) std::this_thread::yield();
+        cancel.cancel();
+    });
+    bool cancelled = false;
+    try {
+        const CancellationScope scope(&cancel);
+        Kernel::exportSTEP({{sphere, "Sphere"}}, folder / "part.step");
+    } catch (const Cancelled&) {
+        cancelled = true;
+    }
+    done = true;
+    canceller.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
     std::filesystem::remove_all(folder);
 }
 
