@@ -15,8 +15,9 @@ namespace TolvaKernel {
 namespace {
 
 constexpr int maxListDepth = 64;
-// Room reserved in the table: about one instance per this many bytes.
-constexpr std::size_t bytesPerEntity = 60;
+// Room reserved in the table: about one instance per this many bytes (a facet file takes 54), so
+// that the table is not copied as it grows; room never filled costs no memory.
+constexpr std::size_t bytesPerEntity = 40;
 /// Entities read between looks at a cancellation: some hundred microseconds of reading.
 constexpr std::size_t cancelPollEntities = 1024;
 constexpr char32_t replacement = 0xFFFD;
@@ -255,6 +256,12 @@ const std::vector<StepValue>* StepEntity::args(const std::string& type) const {
 bool StepEntity::has(const std::string& type) const { return args(type) != nullptr; }
 
 const StepEntity* StepTable::find(std::int64_t id) const {
+    // Files number their instances densely as a rule: the instance is then where its number says.
+    if (!entries_.empty()) {
+        const auto guess = std::uint64_t(id) - std::uint64_t(entries_.front().first);
+        if (guess < entries_.size() && entries_[std::size_t(guess)].first == id)
+            return &entries_[std::size_t(guess)].second;
+    }
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
                                      [](const Entry& e, std::int64_t n) { return e.first < n; });
     return it != entries_.end() && it->first == id ? &it->second : nullptr;
