@@ -169,6 +169,7 @@ public:
         checkCancelled();
         writeEdges();
         CancellationPoll poll(cancelPollFaces);
+        faceRefs_.reserve(planes_.size());
         for (int r = 0; r < int(planes_.size()); ++r) poll(), faceRefs_.push_back(writeFace(r));
         return writeSolid();
     }
