@@ -3,12 +3,14 @@
 #include "kernel/modelling/Blends.h"
 
 #include "kernel/core/Kernel.h"
+#include "kernel/core/Parallel.h"
 #include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/ModellingInternal.h"
 #include "kernel/modelling/Sweeps.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <set>
 #include <string>
 
@@ -37,18 +39,21 @@ Wire::Edge pathPiece(const Edge& edge) {
     return {edge.points, Wire::Kind::free()};
 }
 
-// What one blend operation has made so far beside its chain tools, and how its corner tools'
-// booleans ranked.
+// A corner tool to make: where three rounded edges meet, the ball's centre, and the edges.
+struct Corner {
+    Vec3 p, center;
+    std::vector<int> positions;
+};
+
+// The corner tools one blend operation asks for beside its chain tools, each corner once.
 struct Corners {
     std::set<std::array<std::int64_t, 3>> keys;
-    std::vector<Body> tools;
-    ResultRank rank = ResultRank::sound;
+    std::vector<Corner> wanted;
 };
 
 // How far an open chain's tool runs past (or stops short of) the chain's start or end.
 double endExtension(const Chain& chain, bool atEnd, const std::vector<Edge>& edges, double size, double margin,
-                    bool chamfer, const Tolerance& tolerance, const Body& body, Corners& corners,
-                    std::optional<Vec3>& turn) {
+                    bool chamfer, const Body& body, Corners& corners, std::optional<Vec3>& turn) {
     const Edge& x = atEnd ? chain.edges.back() : chain.edges.front();
     const Vec3 p = atEnd ? x.end : x.start;
     const Vec3 u = atEnd ? x.tEnd : -x.tStart;
@@ -63,11 +68,7 @@ double endExtension(const Chain& chain, bool atEnd, const std::vector<Edge>& edg
         straightConvex(edges[std::size_t(others[0])]) && straightConvex(edges[std::size_t(others[1])])) {
         const std::vector<int> positions{chain.members[0], others[0], others[1]};
         if (const std::optional<Vec3> c = cornerCenter(p, size, positions, edges)) {
-            if (corners.keys.insert(cornerKey(*c)).second) {
-                ResultRank tool = ResultRank::sound;
-                corners.tools.push_back(cornerTool(p, *c, size, margin, tolerance, positions, edges, &tool));
-                worsen(&corners.rank, tool);
-            }
+            if (corners.keys.insert(cornerKey(*c)).second) corners.wanted.push_back({p, *c, positions});
             return 0.5 * size + dot(u, *c - p);
         }
     }
@@ -207,22 +208,54 @@ Body blend(const Shape& shape, const std::vector<int>& edgeIndices, double size,
     checkSize(edges, size, chamfer, body);
 
     const double margin = std::max(marginShare * size, marginFloor);
-    Corners corners;
-    std::vector<Body> cutTools, joinTools;
-    for (const Chain& chain : chains(edges)) {
+    // The chains' ends are settled first (cheap); the tools, each a sweep or a boolean of its own,
+    // are then made side by side. A failure is the one the tools made in turn would have met first:
+    // a chain's corner tools come before its own tool.
+    const std::vector<Chain> all = chains(edges);
+    struct Ends {
         std::array<double, 2> extensions{0, 0};
         Turns turns;
-        if (!chain.closed) {
-            extensions[0] =
-                endExtension(chain, false, edges, size, margin, chamfer, tolerance, body, corners, turns[0]);
-            extensions[1] = endExtension(chain, true, edges, size, margin, chamfer, tolerance, body, corners, turns[1]);
-        }
-        Body tool = chainTool(chain.edges, size, margin, extensions, chain.closed, chamfer, tolerance, turns);
-        (chain.edges.front().convex ? cutTools : joinTools).push_back(std::move(tool));
+    };
+    std::vector<Ends> ends(all.size());
+    Corners corners;
+    std::vector<std::size_t> order; // tool numbers in the order the tools would be made one by one
+    for (std::size_t c = 0; c < all.size(); ++c) {
+        if (!all[c].closed)
+            for (const bool atEnd : {false, true}) {
+                const std::size_t before = corners.wanted.size();
+                ends[c].extensions[atEnd] =
+                    endExtension(all[c], atEnd, edges, size, margin, chamfer, body, corners, ends[c].turns[atEnd]);
+                for (std::size_t k = before; k < corners.wanted.size(); ++k) order.push_back(all.size() + k);
+            }
+        order.push_back(c);
     }
-    for (Body& tool : corners.tools) cutTools.push_back(std::move(tool));
+    std::vector<Body> made(all.size() + corners.wanted.size());
+    std::vector<ResultRank> ranks(corners.wanted.size(), ResultRank::sound);
+    std::vector<std::exception_ptr> failures(made.size());
+    parallelFor(made.size(), hardwareThreads(), [&](std::size_t t) {
+        try {
+            if (t < all.size()) {
+                made[t] = chainTool(all[t].edges, size, margin, ends[t].extensions, all[t].closed, chamfer, tolerance,
+                                    ends[t].turns);
+            } else {
+                const Corner& c = corners.wanted[t - all.size()];
+                made[t] =
+                    cornerTool(c.p, c.center, size, margin, tolerance, c.positions, edges, &ranks[t - all.size()]);
+            }
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    });
+    for (const std::size_t t : order)
+        if (failures[t]) std::rethrow_exception(failures[t]);
+    std::vector<Body> cutTools, joinTools;
+    for (std::size_t c = 0; c < all.size(); ++c)
+        (all[c].edges.front().convex ? cutTools : joinTools).push_back(std::move(made[c]));
+    for (std::size_t k = 0; k < corners.wanted.size(); ++k) {
+        cutTools.push_back(std::move(made[all.size() + k]));
+        worsen(rank, ranks[k]);
+    }
 
-    worsen(rank, corners.rank);
     Body result = body;
     auto apply = [&](const std::vector<Body>& tools, BooleanOp op) {
         if (tools.empty()) return;
