@@ -71,6 +71,8 @@ GeoMeshOut* meshOut(const TaggedMesh& m) {
     return out.release();
 }
 
+void rememberUncrossed(const GeoMeshIn& mesh) { rememberUncrossed(tagged(mesh, 0)); }
+
 int rankedBoolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** out, char* err, ResultRank* rank) {
     return guarded(err, [&] {
         if (!out) throw GeoFailure("The geometry kernel failed");

@@ -20,4 +20,8 @@ int rankedBoolean(const GeoMeshIn* a, const GeoMeshIn* b, int op, GeoMeshOut** o
 int rankedUnionAll(const GeoMeshIn* meshes, uint32_t count, GeoMeshOut** out, char* err, ResultRank* rank);
 int rankedMinkowski(const GeoMeshIn* a, const GeoMeshIn* b, int sum, GeoMeshOut** out, char* err, ResultRank* rank);
 
+/// The mesh as booleans will take it, remembered as not passing through itself (see
+/// rememberUncrossed): for meshes whose maker knows that.
+void rememberUncrossed(const GeoMeshIn& mesh);
+
 } // namespace TolvaKernel::geo

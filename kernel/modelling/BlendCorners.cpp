@@ -96,6 +96,9 @@ Body cornerTool(const Vec3& p, const Vec3& center, double size, double margin, c
             break;
         }
     const Body ball = sphereBody(size, Plane{center, pole, seam}, tolerance);
+    // Neither can pass through itself: the boolean need not search them, a third of its time here.
+    rememberUncrossed(block);
+    rememberUncrossed(ball);
     return booleanBodies(block, ball, BooleanOp::cut, rank);
 }
 

@@ -155,6 +155,13 @@ Body booleanBodies(const Body& a, const Body& b, BooleanOp op, ResultRank* rank)
     return a;
 }
 
+void rememberUncrossed(const Body& body) {
+    withGeoMeshes({&body}, [](const std::vector<GeoMeshIn>& meshes) {
+        geo::rememberUncrossed(meshes[0]);
+        return 0;
+    });
+}
+
 Body fuseSolids(const std::vector<Body>& bodies, ResultRank* rank) {
     std::vector<const Body*> list;
     for (const Body& body : bodies) list.push_back(&body);

@@ -23,6 +23,10 @@ bool boxesOverlap(const std::vector<Body>& bodies);
 /// the mesh engine handed out a mended or flawed result.
 Body booleanBodies(const Body& a, const Body& b, BooleanOp op, ResultRank* rank = nullptr);
 
+/// Tells later booleans that the body does not pass through itself (a convex hull, a ball's facets),
+/// so that they take it without the search for such places that a body new to them costs.
+void rememberUncrossed(const Body& body);
+
 /// The union of closed solids (bodies without triangles are skipped); `rank` as booleanBodies.
 Body fuseSolids(const std::vector<Body>& bodies, ResultRank* rank = nullptr);
 

@@ -336,6 +336,8 @@ TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* can
         all);
 }
 
+void rememberUncrossed(const TaggedMesh& mesh) { uncrossed().add(fingerprint(mesh)); }
+
 TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel) {
     const std::vector<Shell> shells = shellsOf(mesh);
     std::vector<const Shell*> solids, voids;

@@ -30,4 +30,8 @@ TaggedMesh booleanOfSolids(const TaggedMesh& a, const TaggedMesh& b, BooleanKind
 /// The union of many such meshes, each searched in the same way.
 TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* cancel = nullptr);
 
+/// Remembers the mesh, as booleanOfSolids remembers one it searched, for a maker that knows it does
+/// not pass through itself (a convex hull, a ball's facets): booleans then take it unsearched.
+void rememberUncrossed(const TaggedMesh& mesh);
+
 } // namespace TolvaKernel::geo
