@@ -22,11 +22,17 @@ double layerTolerance(const TaggedMesh& m) {
 bool wallInPlane(const TaggedMesh& m, const std::array<uint32_t, 3>& t, const std::array<uint32_t, 3>& u) {
     const Vec3 &a = m.points[t[0]], &b = m.points[t[1]], &c = m.points[t[2]];
     if (dot(normal(m, t), normal(m, u)) >= 0) return false;
-    // A point plainly off t's plane answers before the exact signs of points nearly in it.
+    // A point plainly off t's plane answers before the exact signs of points nearly in it. A corner
+    // of t lies in its plane: the exact sign, slow for such a point, is not asked (walls come from
+    // neighbours, which share corners).
+    auto corner = [&](uint32_t v) {
+        const Vec3& p = m.points[v];
+        return p == a || p == b || p == c;
+    };
     for (uint32_t v : u)
-        if (det3ClearlyNonzero(a, b, a, c, a, m.points[v])) return false;
+        if (!corner(v) && det3ClearlyNonzero(a, b, a, c, a, m.points[v])) return false;
     for (uint32_t v : u)
-        if (det3(a, b, a, c, a, m.points[v]) != 0) return false;
+        if (!corner(v) && det3(a, b, a, c, a, m.points[v]) != 0) return false;
     const std::pair<int, int> axes = projectionAxes(normal(m, t)); // captured below: no binding
     const int i = axes.first, j = axes.second;
     // Apart when a side of one has the other wholly on or beyond its line.
