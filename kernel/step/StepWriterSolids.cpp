@@ -36,6 +36,9 @@ KernelError inputError(const char* message) { return KernelError(KernelError::Ki
 using Side = std::uint32_t;
 constexpr Side noSide = std::numeric_limits<Side>::max();
 
+// The corner a side runs to: the next corner of its triangle.
+std::uint32_t sideEnd(const std::vector<std::uint32_t>& tris, Side s) { return tris[s - s % 3 + (s % 3 + 1) % 3]; }
+
 // The body to write and, for each side of its triangles, the side running the other way along the
 // same edge.
 struct Sided {
@@ -46,17 +49,16 @@ struct Sided {
 // The sides of `tris` paired with the sides running the other way along the same edge, among those
 // that `open` marks; of several, the first with the first. An unpaired side keeps noSide.
 void pairOpenSides(const std::vector<std::uint32_t>& tris, const std::vector<char>& open, std::vector<Side>& across) {
-    const auto end = [&](Side s) { return tris[s - s % 3 + (s % 3 + 1) % 3]; };
     std::vector<std::pair<std::uint64_t, Side>> keyed;
     for (Side s = 0; s < tris.size(); ++s)
-        if (open[s]) keyed.emplace_back(undirectedEdgeKey(tris[s], end(s)), s);
+        if (open[s]) keyed.emplace_back(undirectedEdgeKey(tris[s], sideEnd(tris, s)), s);
     std::sort(keyed.begin(), keyed.end());
     for (std::size_t i = 0; i < keyed.size();) {
         std::size_t last = i;
         std::vector<Side> forward, backward;
         for (; last < keyed.size() && keyed[last].first == keyed[i].first; ++last) {
             const Side s = keyed[last].second;
-            (tris[s] < end(s) ? forward : backward).push_back(s);
+            (tris[s] < sideEnd(tris, s) ? forward : backward).push_back(s);
         }
         for (std::size_t j = 0; j < std::min(forward.size(), backward.size()); ++j)
             across[forward[j]] = backward[j], across[backward[j]] = forward[j];
@@ -80,7 +82,7 @@ Sided mergedAtShortEdges(const Body& body) {
     };
     const std::size_t count = body.triangleCount();
     for (std::size_t k = 0; k < count * 3; ++k) {
-        const std::uint32_t a = body.tris[k], b = body.tris[k - k % 3 + (k % 3 + 1) % 3];
+        const std::uint32_t a = body.tris[k], b = sideEnd(body.tris, Side(k));
         if (a != b && distance(body.points[a], body.points[b]) < distanceAccuracy) {
             const std::uint32_t ra = root(a), rb = root(b);
             parent[std::max(ra, rb)] = std::min(ra, rb);
@@ -112,7 +114,7 @@ Sided mergedAtShortEdges(const Body& body) {
             // The neighbour's side that ends where this one starts.
             const std::uint32_t a = body.tris[3 * t + std::size_t(k)];
             int back = 0;
-            while (back < 3 && body.tris[3 * std::size_t(n) + std::size_t((back + 1) % 3)] != a) ++back;
+            while (back < 3 && sideEnd(body.tris, Side(3 * n + back)) != a) ++back;
             if (back == 3)
                 open[side] = 1;
             else
@@ -265,7 +267,7 @@ private:
             if (opposite == noSide) throw inputError("Only closed solids can be written to STEP");
             const int r = region_[side / 3], other = region_[opposite / 3];
             if (other == r) continue;
-            const std::uint32_t a = corner(side / 3, int(side % 3)), b = corner(side / 3, int(side % 3 + 1) % 3);
+            const std::uint32_t a = body_.tris[side], b = sideEnd(body_.tris, side);
             byStart_.push_back({r, a, b, other, side});
             if (side < opposite) ++degree_[a], ++degree_[b];
         }
@@ -334,7 +336,7 @@ private:
                 const auto pair = regionPair(first);
                 const Vec3 d = normalize(at(first.b) - at(first.a));
                 const auto stamp = std::uint32_t(edges_.size());
-                std::vector<std::uint32_t> ahead{first.a, first.b}, behind;
+                std::uint32_t head = first.b, tail = first.a;
                 std::vector<Side> sidesAhead{first.side}, sidesBehind;
                 chainMark[first.a] = chainMark[first.b] = stamp;
                 // A chain goes on through points where only its two segments meet, along the
@@ -343,33 +345,29 @@ private:
                     return s && chainMark[added] != stamp && regionPair(*s) == pair && !edgeOf_[s->side].exists() &&
                            continues(d, s->a, s->b);
                 };
-                for (std::uint32_t v = first.b; degree_[v] == 2;) {
-                    const Segment* s = leaving(r, v);
+                while (degree_[head] == 2) {
+                    const Segment* s = leaving(r, head);
                     if (!s || !extends(s, s->b)) break;
-                    v = s->b;
-                    ahead.push_back(v);
+                    head = s->b;
                     sidesAhead.push_back(s->side);
-                    chainMark[v] = stamp;
+                    chainMark[head] = stamp;
                 }
-                for (std::uint32_t v = first.a; degree_[v] == 2;) {
-                    const Segment* s = entering(r, v);
+                while (degree_[tail] == 2) {
+                    const Segment* s = entering(r, tail);
                     if (!s || !extends(s, s->a)) break;
-                    v = s->a;
-                    behind.push_back(v);
+                    tail = s->a;
                     sidesBehind.push_back(s->side);
-                    chainMark[v] = stamp;
+                    chainMark[tail] = stamp;
                 }
-                std::vector<std::uint32_t> chain(behind.rbegin(), behind.rend());
-                chain.insert(chain.end(), ahead.begin(), ahead.end());
                 std::vector<Side> sides(sidesBehind.rbegin(), sidesBehind.rend());
                 sides.insert(sides.end(), sidesAhead.begin(), sidesAhead.end());
-                writeEdge(chain, sides);
+                writeEdge(tail, head, sides);
             }
     }
 
-    // One edge along `chain`, spanning the boundary segments on `sides` (and those across them).
-    void writeEdge(const std::vector<std::uint32_t>& chain, const std::vector<Side>& sides) {
-        const std::uint32_t s = chain.front(), e = chain.back();
+    // One straight edge from point s to point e, spanning the boundary segments on `sides` (and
+    // those across them).
+    void writeEdge(std::uint32_t s, std::uint32_t e, const std::vector<Side>& sides) {
         const Vec3 span = at(e) - at(s);
         const std::string vector =
             record(out_, {"VECTOR('',", direction(out_, span), ",", formatNumber(length(span)), ")"});
@@ -395,11 +393,12 @@ private:
             if (visited[i - first]) continue;
             std::vector<const Segment*> loop{&byStart_[i]};
             seen(loop.back()) = 1;
-            while (loop.back()->b != loop.front()->a) {
-                const Segment* next = leaving(r, loop.back()->b);
-                while (next && next != byStart_.data() + last && next->a == loop.back()->b && seen(next)) ++next;
-                if (!next || next == byStart_.data() + last || next->a != loop.back()->b)
-                    throw inputError("A face's outline could not be closed for STEP");
+            for (std::uint32_t v = loop.back()->b; v != loop.front()->a; v = loop.back()->b) {
+                // The first segment leaving v that the walk has not taken yet.
+                const Segment* next = leaving(r, v);
+                const auto leavesV = [&] { return next && next != byStart_.data() + last && next->a == v; };
+                while (leavesV() && seen(next)) ++next;
+                if (!leavesV()) throw inputError("A face's outline could not be closed for STEP");
                 seen(next) = 1;
                 loop.push_back(next);
             }
