@@ -135,9 +135,11 @@ TEST(TouchingSolids, CopyTurnedByATinyAngleIsNeverSoundWithAWrongVolume) {
                 EXPECT_EQ(problem(r[op].mesh), "") << cells.size() << " " << angle << " " << op;
             }
             const double joined = meshVolume(r[0].mesh), cut = meshVolume(r[1].mesh), common = meshVolume(r[2].mesh);
-            if (r[0].rank == ResultRank::sound && r[2].rank == ResultRank::sound)
+            if (r[0].rank == ResultRank::sound && r[2].rank == ResultRank::sound) {
                 EXPECT_NEAR(joined + common, 2 * volume, 1e-9) << cells.size() << " " << angle;
-            if (r[0].rank == ResultRank::sound && r[1].rank == ResultRank::sound)
+            }
+            if (r[0].rank == ResultRank::sound && r[1].rank == ResultRank::sound) {
                 EXPECT_NEAR(cut, joined - volume, 1e-9) << cells.size() << " " << angle;
+            }
         }
 }

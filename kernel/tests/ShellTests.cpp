@@ -290,9 +290,10 @@ TEST(OffsetFaces, AFlatSideBetweenRoundsMovesItsWholeDistance) {
         EXPECT_EQ(geoCheck(moved->body()), "ok");
         const Body& body = moved->body();
         for (std::size_t t = 0; t < body.triangleCount(); ++t)
-            if (body.triFace[t] == std::uint32_t(f))
+            if (body.triFace[t] == std::uint32_t(f)) {
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(body.points[body.tris[3 * t + std::size_t(k)]].y, c.at + c.facing * c.distance, 1e-9);
+            }
         EXPECT_EQ(moved->volume() > c.solid->volume(), c.distance > 0);
     }
 }
