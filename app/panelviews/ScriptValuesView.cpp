@@ -189,6 +189,10 @@ void ScriptValuesView::setParameters(const std::vector<ScriptParameter>& paramet
         }
         grid_->addWidget(row->label, line, 0, Qt::AlignLeading | Qt::AlignVCenter);
         grid_->addWidget(row->control, line, 1);
+        // Added to a form already on screen, the layout would show them only on a later turn of the
+        // event loop, and until then they count for nothing in the size the owner reads right after.
+        row->label->show();
+        row->control->show();
         row->update(p);
         rows_.push_back(std::move(row));
         ++line;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/commands/CommandHooks.h"
@@ -146,6 +147,45 @@ TEST_F(ScriptWindow, SevenValuesScrollWithinTheirHeight) {
     editor().scriptDraft = "a = 1  # A\nb = 2  # B\n";
     QTest::qWait(50);
     EXPECT_LT(panel()->valuesArea()->height(), ScriptPanel::valuesMaxHeight);
+}
+
+// Value lines typed into a script without values: the area is as tall as their rows at once, as
+// when the panel opens on that script, and shows both fields whole.
+TEST_F(ScriptWindow, TypedValueLinesShowWholeInTheValuesArea) {
+    open({});
+    QAction* item = menuItem(QStringLiteral("Scrip&t Editor"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    ScriptPanelView* view = panel();
+    EXPECT_FALSE(view->valuesArea()->isVisible());
+    view->text()->setFocus();
+    view->text()->moveCursor(QTextCursor::End);
+    for (const QString& line : {QStringLiteral("a = 1"), QStringLiteral("b = 2")}) {
+        QTest::keyClick(view->text(), Qt::Key_Return);
+        QTest::keyClicks(view->text(), line);
+    }
+    QScrollArea* area = view->valuesArea();
+    ASSERT_TRUE(area->isVisible());
+    const int typed = area->height();
+    const QList<QLineEdit*> fields = view->values()->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_TRUE(waitFor([&] {
+        return std::ranges::all_of(fields, [&](QLineEdit* field) {
+            const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+            return field->isVisible() && area->viewport()->rect().contains(shown);
+        });
+    })) << "the values area is "
+        << area->height() << " points high";
+    screenshot(view, QStringLiteral("script-values-typed"));
+
+    // Reopened on the same draft, the panel sizes the area the same.
+    QTest::mouseClick(view->findChild<QToolButton*>(QStringLiteral("CloseScript")), Qt::LeftButton);
+    ASSERT_FALSE(panel());
+    item->trigger();
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    EXPECT_EQ(panel()->valuesArea()->height(), typed);
+    EXPECT_LT(typed, ScriptPanel::valuesMaxHeight);
 }
 
 TEST_F(ScriptWindow, TheLibraryFindsPartsAndPlacesOne) {
