@@ -169,8 +169,8 @@ TEST(Overlays, AxesOfferedThenTheChosenOne) {
     EXPECT_EQ(lines[0].color, light.accent);
 }
 
-TEST(Overlays, ASelectedLockWithAProblem) {
-    TopView o;
+// Two locks over one another: number 2 refused, number 3 sound.
+SplitLayout twoLocks() {
     SplitLayout layout;
     layout.plane = TolvaKernel::Plane::xy();
     SplitLock bad;
@@ -184,24 +184,50 @@ TEST(Overlays, ASelectedLockWithAProblem) {
     good.number = 3;
     good.problem.reset();
     layout.locks = {bad, good};
-    commandHooks().splitPreview = [&](const Editor&) { return std::optional<SplitLayout>(layout); };
+    return layout;
+}
+
+// The overlay of an open split whose preview is `layout`, with lock `selected` chosen.
+std::vector<LineSegment> lockOverlay(TopView& o, const SplitLayout& layout, int selected) {
+    commandHooks().splitPreview = [layout](const Editor&) { return std::optional<SplitLayout>(layout); };
     Command split = commandOf(Kind::split);
-    split.selectedLock = 2;
+    split.selectedLock = selected;
     o.editor->command = split;
-    const std::vector<LineSegment> lines = Scene::overlaySegments(*o.editor, light);
+    return Scene::overlaySegments(*o.editor, light);
+}
+
+const Float4 problemRed{0.9f, 0.2f, 0.2f, 1};
+
+TEST(Overlays, ASelectedLockWithAProblem) {
+    TopView o;
+    const std::vector<LineSegment> lines = lockOverlay(o, twoLocks(), 2);
     ASSERT_EQ(lines.size(), 20u + 1 + 3 + 20 + 1);
-    const Float4 red{0.9f, 0.2f, 0.2f, 1};
     std::vector<float> expected(20, 3.5f);
     expected.push_back(4.5f);
     expected.insert(expected.end(), 3, 2);
     expected.insert(expected.end(), 20, 2);
     expected.push_back(3);
     EXPECT_EQ(widths(lines), expected);
-    EXPECT_EQ(lines[0].color, red);
+    EXPECT_EQ(lines[0].color, problemRed);
     expectAt(lines[0].a, {6 * point, 3, 0}, "ring start");
     expectAt(lines[20].a, {-6 * point, 0, 0}, "tick");
-    EXPECT_EQ(lines[21].color, red);
+    EXPECT_EQ(lines[21].color, problemRed);
     EXPECT_EQ(lines[24].color, light.hover); // a sound lock that is not selected
+}
+
+// The selected sound lock beside a refused one: its ring and tick in the accent and wider, no
+// outline; the refused lock keeps its thin red marks and outline.
+TEST(Overlays, ASelectedSoundLockBesideARefusedOne) {
+    TopView o;
+    const std::vector<LineSegment> lines = lockOverlay(o, twoLocks(), 3);
+    ASSERT_EQ(lines.size(), 20u + 1 + 3 + 20 + 1);
+    std::vector<float> expected(20, 2);
+    expected.push_back(3);
+    expected.insert(expected.end(), 3, 2);
+    expected.insert(expected.end(), 20, 3.5f);
+    expected.push_back(4.5f);
+    EXPECT_EQ(widths(lines), expected);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].color, i < 24 ? problemRed : light.accent) << i;
 }
 
 TEST(Overlays, GearHandlesAndTheSelectedShaft) {

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QTest>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -281,54 +282,71 @@ TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
     EXPECT_GT(tinted.blue() - tinted.red(), plain.blue() - plain.red() + 20);
 }
 
-// A box split along a sketch line with jigsaw locks, in a real window seen from above: a lock is
-// dragged along the cut with the mouse, a click selects it and Delete removes it.
+// A box split along a sketch line with jigsaw locks, in a real window seen from above, regenerated.
+struct SplitWindow {
+    Services s;
+    std::unique_ptr<ProjectWindow> window;
+    std::optional<TolvaCore::SplitLayout> layout;
+
+    SplitWindow() {
+        installCommandHooks();
+        TolvaCore::Project project;
+        const UUID box =
+            project.append(TolvaCore::Primitive{{TolvaCore::Primitive::Kind::Box{{80, 40, 10}}},
+                                                TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+                                                {0, 0},
+                                                TolvaCore::ResultMode::newBody,
+                                                std::nullopt});
+        auto cut = TolvaCore::SketchEntity::make({TolvaCore::SketchEntity::Geometry::Line{{-10, 20}, {90, 20}}});
+        const UUID sketch =
+            project.append(TolvaCore::Sketch{TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy), {cut}});
+        window = std::make_unique<ProjectWindow>(project, std::nullopt, s.shell);
+        window->resize(1200, 800);
+        window->show();
+        if (!settled()) return;
+
+        // No ribbon starts the split yet: the command is opened as the ribbon will open it.
+        auto split = TolvaCore::Split::make(box, std::nullopt);
+        split.mode = TolvaCore::Split::Mode::curves;
+        split.curves = TolvaCore::CurveRef{sketch, {cut.id}};
+        Command command;
+        command.kind = Command::Kind::split;
+        command.activeField = Command::Field::path;
+        command.draft = TolvaCore::Feature{UUID::random(), "Split 1", false, split, std::nullopt};
+        begin(editor(), command);
+        Camera top = editor().camera.get();
+        top.target = {40, 20, 0};
+        top.distance = 160;
+        top.rotation = Quat::identity();
+        editor().camera = top;
+        if (settled()) layout = commandHooks().splitPreview(editor());
+    }
+    Editor& editor() { return window->editor(); }
+    Viewport& view() { return window->viewport(); }
+    bool settled() {
+        return waitFor([&] { return !editor().regenerating.get(); });
+    }
+    QPoint point(Vec3 p) {
+        const auto v = editor().camera->project(p, editor().viewSize.get());
+        return QPointF(v->x, v->y).toPoint();
+    }
+};
+
+// A lock is dragged along the cut with the mouse, a click selects it and Delete removes it.
 TEST(ProjectWindow, ASplitLockIsDraggedSelectedAndDeletedInTheView) {
     if (!OffscreenContext().ready) GTEST_SKIP() << "no OpenGL 3.3 here";
-    installCommandHooks();
-    Services s;
-    TolvaCore::Project project;
-    const UUID box = project.append(TolvaCore::Primitive{{TolvaCore::Primitive::Kind::Box{{80, 40, 10}}},
-                                                         TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
-                                                         {0, 0},
-                                                         TolvaCore::ResultMode::newBody,
-                                                         std::nullopt});
-    auto cut = TolvaCore::SketchEntity::make({TolvaCore::SketchEntity::Geometry::Line{{-10, 20}, {90, 20}}});
-    const UUID sketch =
-        project.append(TolvaCore::Sketch{TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy), {cut}});
-    ProjectWindow window(project, std::nullopt, s.shell);
-    window.resize(1200, 800);
-    window.show();
-    Editor& editor = window.editor();
-    const auto settled = [&] { return waitFor([&] { return !editor.regenerating.get(); }); };
-    ASSERT_TRUE(settled());
-
-    // No ribbon starts the split yet: the command is opened as the ribbon will open it.
-    auto split = TolvaCore::Split::make(box, std::nullopt);
-    split.mode = TolvaCore::Split::Mode::curves;
-    split.curves = TolvaCore::CurveRef{sketch, {cut.id}};
-    Command command;
-    command.kind = Command::Kind::split;
-    command.activeField = Command::Field::path;
-    command.draft = TolvaCore::Feature{UUID::random(), "Split 1", false, split, std::nullopt};
-    begin(editor, command);
-    Camera top = editor.camera.get();
-    top.target = {40, 20, 0};
-    top.distance = 160;
-    top.rotation = Quat::identity();
-    editor.camera = top;
-    ASSERT_TRUE(settled());
-    const auto layout = commandHooks().splitPreview(editor);
-    ASSERT_TRUE(layout);
+    SplitWindow w;
+    ProjectWindow& window = *w.window;
+    Editor& editor = w.editor();
+    const auto settled = [&] { return w.settled(); };
+    ASSERT_TRUE(w.layout);
+    const auto& layout = w.layout;
     ASSERT_FALSE(layout->locks.empty());
     const TolvaCore::SplitLock lock = layout->locks.front();
     const auto overrides = [&] { return editor.command.get()->draft->operation.get<TolvaCore::Split>().overrides; };
 
-    Viewport& view = window.viewport();
-    const auto point = [&](Vec3 p) {
-        const auto v = editor.camera->project(p, editor.viewSize.get());
-        return QPointF(v->x, v->y).toPoint();
-    };
+    Viewport& view = w.view();
+    const auto point = [&](Vec3 p) { return w.point(p); };
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(&view, &event);
@@ -366,6 +384,47 @@ TEST(ProjectWindow, ASplitLockIsDraggedSelectedAndDeletedInTheView) {
     EXPECT_EQ(editor.command.get()->selectedLock, std::nullopt);
     ASSERT_TRUE(settled());
     window.grab().save(QString::fromStdString((screens / "deleted.png").string()));
+}
+
+// A click on a lock draws it selected: its ring and tick turn from the hover colour to the accent
+// and grow wider, while the lock beside it stays as it was.
+TEST(ProjectWindow, AClickedLockIsDrawnInTheAccentAndWider) {
+    if (!OffscreenContext().ready) GTEST_SKIP() << "no OpenGL 3.3 here";
+    SplitWindow w;
+    ASSERT_TRUE(w.layout);
+    ASSERT_EQ(w.layout->locks.size(), 2u);
+    // The lock size arrow stands on the first lock, so the second is the one clicked.
+    const TolvaCore::SplitLock other = w.layout->locks.front(), chosen = w.layout->locks.back();
+    Viewport& view = w.view();
+    const QImage before = view.grabFramebuffer();
+    ASSERT_TRUE(view.renderer());
+    const Palette& palette = view.renderer()->palette;
+    // Pixels of a colour near the lock's ring and tick.
+    const auto marks = [&](const QImage& frame, const TolvaCore::SplitLock& lock, const Float4& colour) {
+        constexpr int reach = 10, tolerance = 10;
+        int count = 0;
+        for (const Vec3& at : {lock.head, lock.centre})
+            count += pixelsNear(frame.copy(QRect(w.point(at) - QPoint(reach, reach), QSize(2 * reach, 2 * reach))),
+                                QColor::fromRgbF(colour[0], colour[1], colour[2]), tolerance);
+        return count;
+    };
+
+    QTest::mouseClick(&view, Qt::LeftButton, {}, w.point(chosen.centre));
+    ASSERT_EQ(w.editor().command.get()->selectedLock, chosen.number);
+    const QImage after = view.grabFramebuffer();
+    EXPECT_EQ(marks(before, chosen, palette.accent), 0);
+    EXPECT_GT(marks(after, chosen, palette.accent), 3 * marks(before, chosen, palette.hover) / 2);
+    EXPECT_EQ(marks(after, chosen, palette.hover), 0);
+    EXPECT_EQ(marks(after, other, palette.hover), marks(before, other, palette.hover));
+
+    const fs::path screens = freshFolder("lock-selected");
+    w.window->grab().save(QString::fromStdString((screens / "window.png").string()));
+    QRect both = QRect(w.point(other.head), w.point(chosen.head)).normalized();
+    for (const Vec3& at : {other.centre, chosen.centre}) both |= QRect(w.point(at), QSize(1, 1));
+    constexpr int margin = 40;
+    after.copy(both.adjusted(-margin, -margin, margin, margin))
+        .scaled(both.size().grownBy({margin, margin, margin, margin}) * 3)
+        .save(QString::fromStdString((screens / "locks.png").string()));
 }
 
 } // namespace
