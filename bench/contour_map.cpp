@@ -33,6 +33,6 @@ static void BM_ContourRelaxation1000(benchmark::State& state) {
         map.depth.push_back(k);
     }
     const auto levels = map.levels(10, {});
-    for (auto _ : state) benchmark::DoNotOptimize(map.field(1000, 1000, levels));
+    for (auto _ : state) benchmark::DoNotOptimize(map.field(1000, 1000, levels).heights);
 }
 BENCHMARK(BM_ContourRelaxation1000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const ContourMap map = ContourMap::fromSVG({data, data + size});
         if (map.loops.empty() || map.depth.size() != map.loops.size()) std::abort();
-        for (const auto& h : map.field(9, 7, map.levels(10, {{0, 3}})))
+        for (const auto& h : map.field(9, 7, map.levels(10, {{0, 3}})).heights)
             if (!std::isfinite(h)) std::abort();
     } catch (const SVGDrawing::Failure& failure) {
         checkSentence(failure.what());

@@ -26,6 +26,9 @@ constexpr double settledChange = 1e-4;
 /// A grid longer than this on a side starts from the field of a grid half as fine: relaxation
 /// alone needs sweeps in proportion to the side to carry the heights across it.
 constexpr int finestStartedFlat = 64;
+/// The most point updates one grid's relaxation takes: many times what a grid started from a
+/// coarser one needs to settle (a few dozen sweeps), a bound for ground that settles slowly.
+constexpr int64_t mostRelaxation = 100000000;
 /// Corners closer than this along the walk count as reached.
 constexpr double cornerReached = 1e-12;
 
@@ -216,7 +219,7 @@ std::vector<double> ContourMap::levels(double interval, const std::map<int64_t, 
     return out;
 }
 
-std::vector<double> ContourMap::field(int nx, int ny, const std::vector<double>& levels) const {
+ContourMap::Field ContourMap::field(int nx, int ny, const std::vector<double>& levels) const {
     const size_t cells = size_t(nx) * size_t(ny);
     const double width = bounds.max.x - bounds.min.x, height = bounds.max.y - bounds.min.y;
     auto rowY = [&](int r) { return bounds.max.y - r * height / (ny - 1); };
@@ -276,7 +279,7 @@ std::vector<double> ContourMap::field(int nx, int ny, const std::vector<double>&
 
     if (std::max(nx, ny) > finestStartedFlat) {
         const int cx = std::max(2, (nx + 1) / 2), cy = std::max(2, (ny + 1) / 2);
-        const std::vector<double> coarse = field(cx, cy, levels);
+        const std::vector<double> coarse = field(cx, cy, levels).heights;
         for (int r = 0; r < ny; ++r) {
             const double v = double(r) * (cy - 1) / (ny - 1);
             const int r0 = std::min(int(v), cy - 2);
@@ -296,7 +299,7 @@ std::vector<double> ContourMap::field(int nx, int ny, const std::vector<double>&
 
     double top = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
     const double settled = levels.empty() ? settledChange : settledChange * std::max(1.0, top);
-    const int sweeps = 3 * std::max(nx, ny);
+    const int sweeps = int(std::min<int64_t>(3 * std::max(nx, ny), mostRelaxation / int64_t(cells)));
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         double change = 0;
         for (int r = 0; r < ny; ++r)
@@ -313,9 +316,9 @@ std::vector<double> ContourMap::field(int nx, int ny, const std::vector<double>&
                 change = std::max(change, std::fabs(mean - heights[i]));
                 heights[i] += overRelaxation * (mean - heights[i]);
             }
-        if (change < settled) break;
+        if (change < settled) return {std::move(heights), true};
     }
-    return heights;
+    return {std::move(heights), false};
 }
 
 } // namespace TolvaCore

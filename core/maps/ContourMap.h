@@ -26,9 +26,16 @@ struct ContourMap {
 
     /// One height per loop: the given one, else one interval per nesting level.
     std::vector<double> levels(double interval, const std::map<int64_t, double>& given) const;
-    /// nx × ny heights over `bounds`, row 0 at the top: each loop's outline held at its level,
-    /// the ground between filled smoothly. Needs nx, ny >= 2 and a level for every loop.
-    std::vector<double> field(int nx, int ny, const std::vector<double>& levels) const;
+    /// A grid of heights, row 0 at the top.
+    struct Field {
+        std::vector<double> heights;
+        /// False when the ground between the outlines was left before it settled: the sweeps a
+        /// grid may take are bounded, so that any grid is filled within seconds.
+        bool settled = true;
+    };
+    /// nx × ny heights over `bounds`: each loop's outline held at its level, the ground between
+    /// filled smoothly. Needs nx, ny >= 2 and a level for every loop.
+    Field field(int nx, int ny, const std::vector<double>& levels) const;
 
     static bool contains(const std::vector<TolvaKernel::Vec2>& polygon, TolvaKernel::Vec2 point);
     /// Whether loop `a` lies inside loop `b`, judged by points of `a` farther than `tolerance`

@@ -30,6 +30,9 @@ std::optional<std::pair<double, double>> finiteRange(const std::vector<double>& 
 /// Every finite v becomes lo + hi − v.
 void invert(std::vector<double>& values, std::pair<double, double> range);
 
+/// The note for a contour field whose ground was left before it settled.
+std::string unsettledGround();
+
 /// A globe's longitudes × latitudes: about one point per `spacing` round the equator, reduced
 /// to `largestGrid` points with a note.
 GridSize globeGrid(double radius, double spacing);

@@ -35,6 +35,8 @@ struct GlobeValues {
     int nx = 0, ny = 0;
     double lonMin = -180, lonMax = 180, latMin = -90, latMax = 90;
     bool realHeights = false;
+    /// False for contour ground left before it settled.
+    bool settled = true;
 };
 
 GlobeValues globeValues(const MapImport& map, const Attachments& attachments, int nx, int ny, double radius) {
@@ -42,7 +44,9 @@ GlobeValues globeValues(const MapImport& map, const Attachments& attachments, in
     GlobeValues g{{}, nx, ny};
     if (const auto* c = std::get_if<Source::Contours>(&map.source.value)) {
         const ContourMap cm = contourMap(c->name, attachments);
-        g.values = cm.field(nx, ny, cm.levels(map.contourInterval, map.contourLevels));
+        auto field = cm.field(nx, ny, cm.levels(map.contourInterval, map.contourLevels));
+        g.settled = field.settled;
+        g.values = std::move(field.heights);
     } else if (const auto* generated = std::get_if<Source::Generated>(&map.source.value)) {
         // The noise runs from the south pole up.
         const auto south = NoiseField::make(generated->noise).globe(nx, ny, radius);
@@ -97,6 +101,7 @@ Built globe(const MapImport& map, const Attachments& attachments, const Plane& p
     if (!(std::isfinite(radius) && radius > 0)) throw BuildFailure("The globe's radius must be more than 0.");
     auto [nx, ny, notes] = globeGrid(radius, map.spacing);
     GlobeValues g = globeValues(map, attachments, nx, ny, radius);
+    if (!g.settled) notes.push_back(unsettledGround());
     adjust(g.values, map, g.nx, g.ny);
     const auto range = finiteRange(g.values);
     if (!range || range->second - range->first <= sameValue) throw allValuesEqual();

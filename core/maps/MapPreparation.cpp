@@ -117,7 +117,9 @@ SourceGrid contourGrid(const MapImport& map, const std::string& name, const Atta
     requireSize(g.width, g.depth);
     auto grid = gridSize(0, 0, true, g.width, g.depth, map.spacing);
     g.nx = grid.nx, g.ny = grid.ny, g.notes = std::move(grid.notes);
-    g.values = cm.field(g.nx, g.ny, cm.levels(map.contourInterval, map.contourLevels));
+    auto field = cm.field(g.nx, g.ny, cm.levels(map.contourInterval, map.contourLevels));
+    if (!field.settled) g.notes.push_back(unsettledGround());
+    g.values = std::move(field.heights);
     return g;
 }
 
@@ -161,6 +163,10 @@ BuildFailure missingFile(const std::string& name) {
 BuildFailure noData() { return BuildFailure("The map has no data in this area."); }
 BuildFailure allValuesEqual() {
     return BuildFailure("All values are the same, so the relief is flat. Check the value mode or the legend.");
+}
+
+std::string unsettledGround() {
+    return "The ground between the contour lines was left before it settled, so it may be uneven.";
 }
 
 void adjust(std::vector<double>& values, const MapImport& map, int nx, int ny) {

@@ -91,7 +91,7 @@ std::optional<Thumbnail> contourThumbnail(const MapImport& map, const std::strin
     }
     Thumbnail t = blankPicture(longest, cm.bounds.max.x - cm.bounds.min.x, cm.bounds.max.y - cm.bounds.min.y);
     const auto levels = cm.levels(map.contourInterval, map.contourLevels);
-    const auto heights = cm.field(t.width, t.height, levels);
+    const auto heights = cm.field(t.width, t.height, levels).heights;
     const double top = levels.empty() ? 1 : std::max(*std::max_element(levels.begin(), levels.end()), leastLevel);
     for (size_t k = 0; k < heights.size(); ++k)
         setGrey(

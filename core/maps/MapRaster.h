@@ -40,7 +40,8 @@ struct MapRaster {
         friend bool operator==(const Colour&, const Colour&) = default;
     };
 
-    /// The longest side, in pixels, at which a picture is read.
+    /// The longest side, in pixels, at which a picture or an elevation TIFF is read; a map's grid
+    /// never needs more.
     static constexpr int largest = 8192;
 
     int width = 0;
@@ -51,7 +52,7 @@ struct MapRaster {
     std::optional<Georef> georef;
     /// True when `values` are elevations in the file's unit; false for pictures (brightness 0...1).
     bool isData = false;
-    /// True when a picture was read smaller than it is.
+    /// True when a picture or an elevation TIFF was read smaller than it is.
     bool downsampled = false;
 
     double operator()(int x, int y) const;
@@ -66,7 +67,8 @@ struct MapRaster {
     /// A PNG, JPEG or TIFF picture, at most `largest` pixels on its longer side. Colours count as
     /// sRGB: embedded colour profiles are not applied.
     static MapRaster image(const std::vector<uint8_t>& data);
-    /// Single-band elevation data from a TIFF or GeoTIFF.
+    /// Single-band elevation data from a TIFF or GeoTIFF, averaged down to at most `largest` pixels
+    /// on its longer side.
     static MapRaster tiff(const std::vector<uint8_t>& data);
 };
 

@@ -1,22 +1,28 @@
 // Single-band elevation TIFFs read by our own decoder: it keeps damaged files' readable samples
-// (bytes past the end read as 0, short strips stay NaN) and reads only the first directory.
+// (bytes past the end read as 0, short strips stay NaN) and reads only the first directory. Strips
+// and tiles are decoded a row at a time, so a large grid is averaged down as it is read and never
+// held at full size.
 #include "core/maps/MapRaster.h"
 #include "core/maps/MapRasterInternal.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
+#include <variant>
 
 namespace TolvaCore {
 namespace {
 
 constexpr double noDataTolerance = 1e-6;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double longitudeMargin = 180.5, latitudeMargin = 90.5;
 // A damaged file may leave a grid up to this size partly empty; a larger one must be one its
 // bytes can hold, so that a header alone cannot claim gigabytes.
@@ -118,104 +124,218 @@ struct Directory {
     }
 };
 
-} // namespace
+/// TIFF's LZW, decoded a piece at a time: each code's string is written straight out, or held
+/// until asked for when it does not fit.
+class LzwStream {
+public:
+    LzwStream(const uint8_t* in, size_t size) : in_(in), totalBits_(uint64_t(size) * 8) {
+        for (int c = 0; c < 256; ++c) table_[size_t(c)] = {-1, uint8_t(c), uint8_t(c), 1};
+    }
 
-std::vector<uint8_t> tiffLzwDecode(const uint8_t* in, size_t size, size_t limit) {
-    constexpr int clearCode = 256, endCode = 257, firstFree = 258, tableSize = 4096;
+    size_t read(uint8_t* out, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+            if (heldAt_ < held_.size()) {
+                const size_t k = std::min(n - got, held_.size() - heldAt_);
+                std::memcpy(out + got, held_.data() + heldAt_, k);
+                got += k, heldAt_ += k;
+                continue;
+            }
+            const int code = nextString();
+            if (code < 0) break;
+            const size_t length = size_t(table_[size_t(code)].length);
+            uint8_t* to = out + got;
+            if (length > n - got) {
+                held_.resize(length);
+                heldAt_ = 0;
+                to = held_.data();
+            } else {
+                got += length;
+            }
+            // Walk back from the last byte.
+            size_t k = length;
+            for (int c = code; c >= 0; c = table_[size_t(c)].prefix) to[--k] = table_[size_t(c)].last;
+        }
+        return got;
+    }
+
+private:
+    static constexpr int clearCode = 256, endCode = 257, firstFree = 258, tableSize = 4096;
     struct Code {
         int prefix = -1;
         uint8_t last = 0, first = 0;
         int length = 0;
     };
-    std::vector<Code> table(tableSize);
-    for (int c = 0; c < 256; ++c) table[c] = {-1, uint8_t(c), uint8_t(c), 1};
-    std::vector<uint8_t> out;
-    out.reserve(std::min(limit, size * 3));
-    int next = firstFree, width = 9, previous = -1;
-    const uint64_t totalBits = uint64_t(size) * 8;
-    uint64_t bit = 0;
-    auto emit = [&](int code) {
-        const size_t start = out.size();
-        const size_t n = std::min<size_t>(table[code].length, limit - start);
-        out.resize(start + n);
-        // Walk back from the last byte; bytes past the limit are skipped.
-        for (int c = code, k = table[code].length - 1; c >= 0; c = table[c].prefix, --k)
-            if (size_t(k) < n) out[start + k] = table[c].last;
-    };
-    while (out.size() < limit && bit + width <= totalBits) {
-        int code = 0;
-        for (int k = 0; k < width; ++k, ++bit) code = code << 1 | ((in[bit >> 3] >> (7 - (bit & 7))) & 1);
-        if (code == endCode) break;
-        if (code == clearCode) {
-            next = firstFree, width = 9, previous = -1;
-            continue;
-        }
-        if (previous < 0) {
-            if (code >= next) break;
-            emit(code);
-            previous = code;
-        } else if (code < next) {
-            emit(code);
-            if (next < tableSize) {
-                table[next] = {previous, table[code].first, table[previous].first, table[previous].length + 1};
-                ++next;
+
+    /// The code whose string comes next, the table grown by it; -1 when the data ends.
+    int nextString() {
+        while (!ended_ && bit_ + uint64_t(width_) <= totalBits_) {
+            int code = 0;
+            for (int k = 0; k < width_; ++k, ++bit_) code = code << 1 | ((in_[bit_ >> 3] >> (7 - (bit_ & 7))) & 1);
+            if (code == endCode) break;
+            if (code == clearCode) {
+                next_ = firstFree, width_ = 9, previous_ = -1;
+                continue;
             }
-            previous = code;
-        } else {
-            // A code not yet in the table: the previous string and its own first byte.
-            if (next >= tableSize) break;
-            table[next] = {previous, table[previous].first, table[previous].first, table[previous].length + 1};
-            emit(next);
-            previous = next++;
+            int out = code;
+            if (previous_ < 0) {
+                if (code >= next_) break;
+            } else if (code < next_) {
+                if (next_ < tableSize) {
+                    table_[size_t(next_)] = {previous_, table_[size_t(code)].first, table_[size_t(previous_)].first,
+                                             table_[size_t(previous_)].length + 1};
+                    ++next_;
+                }
+            } else {
+                // A code not yet in the table: the previous string and its own first byte.
+                if (next_ >= tableSize) break;
+                const Code& p = table_[size_t(previous_)];
+                table_[size_t(next_)] = {previous_, p.first, p.first, p.length + 1};
+                out = next_++;
+            }
+            previous_ = out;
+            if (next_ + 1 >= (1 << width_) && width_ < 12) ++width_;
+            return out;
         }
-        if (next + 1 >= (1 << width) && width < 12) ++width;
+        ended_ = true;
+        return -1;
     }
+
+    const uint8_t* in_;
+    uint64_t totalBits_, bit_ = 0;
+    std::array<Code, tableSize> table_{};
+    int next_ = firstFree, width_ = 9, previous_ = -1;
+    bool ended_ = false;
+    std::vector<uint8_t> held_;
+    size_t heldAt_ = 0;
+};
+
+/// A zlib stream's raw DEFLATE body (header skipped, checksum ignored), decoded a piece at a time.
+class InflateStream {
+public:
+    InflateStream(const uint8_t* in, size_t size) {
+        if (size < 3 || inflateInit2(&z_, -MAX_WBITS) != Z_OK) {
+            ended_ = true;
+            return;
+        }
+        open_ = true;
+        z_.next_in = const_cast<uint8_t*>(in + 2);
+        z_.avail_in = uInt(std::min<size_t>(size - 2, std::numeric_limits<uInt>::max()));
+    }
+    ~InflateStream() {
+        if (open_) inflateEnd(&z_);
+    }
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+
+    size_t read(uint8_t* out, size_t n) {
+        size_t got = 0;
+        while (!ended_ && got < n) {
+            z_.next_out = out + got;
+            z_.avail_out = uInt(std::min<size_t>(n - got, std::numeric_limits<uInt>::max()));
+            const uInt before = z_.avail_out;
+            const int status = inflate(&z_, Z_NO_FLUSH);
+            got += before - z_.avail_out;
+            damaged_ = status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_NEED_DICT;
+            // The end of the stream, damage, or no progress: the input ended.
+            if ((status != Z_OK && status != Z_BUF_ERROR) || before == z_.avail_out) ended_ = true;
+        }
+        return got;
+    }
+    bool damaged() const { return damaged_; }
+
+private:
+    z_stream z_{};
+    bool open_ = false, ended_ = false, damaged_ = false;
+};
+
+/// Stored bytes, handed out as they are.
+class RawStream {
+public:
+    RawStream() = default;
+    RawStream(const uint8_t* in, size_t size) : left_(in, size) {}
+    size_t read(uint8_t* out, size_t n) {
+        const size_t k = std::min(n, left_.size());
+        std::memcpy(out, left_.data(), k);
+        left_ = left_.subspan(k);
+        return k;
+    }
+
+private:
+    std::span<const uint8_t> left_;
+};
+
+/// The bytes of one strip or tile, decompressed a piece at a time.
+class BlockStream {
+public:
+    BlockStream(const std::vector<uint8_t>& file, uint32_t offset, uint32_t count, uint32_t compression) {
+        const size_t begin = std::min<size_t>(offset, file.size());
+        const size_t end = std::min<size_t>(size_t(offset) + count, file.size());
+        const uint8_t* in = file.data() + begin;
+        if (compression == 5)
+            stream_.emplace<LzwStream>(in, end - begin);
+        else if (compression == 8 || compression == 32946)
+            stream_.emplace<InflateStream>(in, end - begin);
+        else
+            stream_.emplace<RawStream>(in, end - begin);
+    }
+
+    /// Up to `n` bytes; fewer only where the data ends.
+    size_t read(uint8_t* out, size_t n) {
+        return std::visit([&](auto& s) { return s.read(out, n); }, stream_);
+    }
+
+private:
+    std::variant<RawStream, LzwStream, InflateStream> stream_;
+};
+
+/// Everything a stream gives, at most `limit` bytes.
+template <class Stream>
+std::vector<uint8_t> readAll(Stream& stream, size_t limit, size_t start) {
+    std::vector<uint8_t> out(std::min(limit, start));
+    size_t written = 0;
+    while (written < limit) {
+        if (written == out.size()) out.resize(std::min(limit, std::max<size_t>(2 * out.size(), 1)));
+        const size_t got = stream.read(out.data() + written, out.size() - written);
+        written += got;
+        if (got == 0) break;
+    }
+    out.resize(written);
     return out;
 }
 
+} // namespace
+
+std::vector<uint8_t> tiffLzwDecode(const uint8_t* in, size_t size, size_t limit) {
+    LzwStream stream(in, size);
+    return readAll(stream, limit, size * 3);
+}
+
 std::vector<uint8_t> tiffDeflateDecode(const uint8_t* in, size_t size, size_t limit) {
-    if (size < 3) return {};
+    InflateStream stream(in, size);
     // The buffer grows only as output comes, so a short stream claiming a large strip costs little.
-    std::vector<uint8_t> out(std::min(limit, std::max<size_t>(size * 4, 1 << 16)));
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
-    z.next_in = const_cast<uint8_t*>(in + 2);
-    z.avail_in = uInt(std::min<size_t>(size - 2, std::numeric_limits<uInt>::max()));
-    size_t written = 0;
-    int status = Z_OK;
-    while (written < limit) {
-        if (written == out.size()) out.resize(std::min(limit, 2 * out.size()));
-        z.next_out = out.data() + written;
-        z.avail_out = uInt(std::min<size_t>(out.size() - written, std::numeric_limits<uInt>::max()));
-        const uInt before = z.avail_out;
-        status = inflate(&z, Z_FINISH);
-        written += before - z.avail_out;
-        if (status != Z_BUF_ERROR && status != Z_OK) break;
-        if (before == z.avail_out) break; // no progress: input ended
-    }
-    inflateEnd(&z);
-    if (status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_NEED_DICT) return {};
-    out.resize(written);
+    auto out = readAll(stream, limit, std::max<size_t>(size * 4, 1 << 16));
+    if (stream.damaged()) return {};
     return out;
 }
 
 namespace {
 
-/// Horizontal differencing undone on whole rows, as unsigned integers of the sample's width.
-void undoPredictor(std::vector<uint8_t>& d, size_t samplesPerRow, int sampleSize, bool little) {
-    const size_t rowBytes = samplesPerRow * size_t(sampleSize);
-    if (rowBytes == 0) return;
+/// Horizontal differencing undone on one whole row, as unsigned integers of the sample's width.
+void undoPredictor(uint8_t* row, size_t samples, int sampleSize, bool little) {
     const uint64_t mask = sampleSize == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * sampleSize)) - 1;
-    for (size_t row = 0; row + rowBytes <= d.size(); row += rowBytes) {
-        const Bytes b{d, little};
-        uint64_t previous = b.unsignedAt(row, sampleSize);
-        for (size_t s = 1; s < samplesPerRow; ++s) {
-            const size_t at = row + s * size_t(sampleSize);
-            const uint64_t v = (b.unsignedAt(at, sampleSize) + previous) & mask;
-            for (int k = 0; k < sampleSize; ++k)
-                d[at + k] = uint8_t(little ? v >> (8 * k) : v >> (8 * (sampleSize - 1 - k)));
-            previous = v;
-        }
+    auto at = [&](size_t s) {
+        uint64_t v = 0;
+        for (int k = 0; k < sampleSize; ++k)
+            v |= uint64_t(row[s * size_t(sampleSize) + size_t(k)]) << (8 * (little ? k : sampleSize - 1 - k));
+        return v;
+    };
+    uint64_t previous = samples > 0 ? at(0) : 0;
+    for (size_t s = 1; s < samples; ++s) {
+        const uint64_t v = (at(s) + previous) & mask;
+        for (int k = 0; k < sampleSize; ++k)
+            row[s * size_t(sampleSize) + size_t(k)] = uint8_t(little ? v >> (8 * k) : v >> (8 * (sampleSize - 1 - k)));
+        previous = v;
     }
 }
 
@@ -224,18 +344,13 @@ struct Layout {
     int sampleSize = 1;
     uint32_t compression = 1, predictor = 1, format = 1;
     bool little = true;
+    std::optional<double> noData;
 };
 
 template <int size>
-uint64_t rawSample(const uint8_t* p, bool little) {
-    uint64_t v = 0;
-    for (int k = 0; k < size; ++k) v |= uint64_t(p[k]) << (8 * (little ? k : size - 1 - k));
-    return v;
-}
-
-template <int size>
 double typedSample(const uint8_t* p, const Layout& l) {
-    const uint64_t v = rawSample<size>(p, l.little);
+    uint64_t v = 0;
+    for (int k = 0; k < size; ++k) v |= uint64_t(p[k]) << (8 * (l.little ? k : size - 1 - k));
     if (l.format == 2) {
         if constexpr (size == 1)
             return double(int8_t(v));
@@ -248,41 +363,91 @@ double typedSample(const uint8_t* p, const Layout& l) {
     return double(v);
 }
 
-/// Samples `from`... of the decoded data into `out` (`count` of them, every `stride` entries);
-/// samples whose bytes are missing are NaN.
+/// The first `count` samples of a decoded row of which `have` bytes arrived; missing samples,
+/// the no-data value and the voids of signed 16-bit data are NaN.
 template <int size>
-void placeSamples(const std::vector<uint8_t>& d, size_t from, size_t count, const Layout& l, double* out) {
-    const size_t have = d.size() / size;
-    for (size_t k = 0; k < count; ++k)
-        out[k] = from + k < have ? typedSample<size>(d.data() + (from + k) * size, l)
-                                 : std::numeric_limits<double>::quiet_NaN();
+void rowSamples(const uint8_t* d, size_t have, size_t count, const Layout& l, double* out) {
+    const bool voids = size == 2 && l.format == 2;
+    for (size_t k = 0; k < count; ++k) {
+        double v = (k + 1) * size <= have ? typedSample<size>(d + k * size, l) : nan;
+        if ((l.noData && std::fabs(v - *l.noData) < noDataTolerance) || (voids && v == -32768)) v = nan;
+        out[k] = v;
+    }
 }
 
-void placeRun(const std::vector<uint8_t>& d, size_t from, size_t count, const Layout& l, double* out) {
-    if (l.sampleSize == 1)
-        placeSamples<1>(d, from, count, l, out);
-    else if (l.sampleSize == 2)
-        placeSamples<2>(d, from, count, l, out);
-    else
-        placeSamples<4>(d, from, count, l, out);
-}
+/// Decoded rows gathered into the raster: a sample to a pixel, or for an image longer than
+/// `MapRaster::largest` on a side, the mean of the finite samples over each pixel of a grid that
+/// long, so that no more than that grid is ever held.
+class Gatherer {
+public:
+    explicit Gatherer(const Layout& l) : l_(l), width_(l.width), height_(l.height), row_(l.width) {
+        const uint32_t side = std::max(l.width, l.height);
+        if (side > uint32_t(MapRaster::largest)) {
+            // The proportions kept as a picture's are.
+            width_ = uint32_t(std::max<uint64_t>(1, uint64_t(l.width) * MapRaster::largest / side));
+            height_ = uint32_t(std::max<uint64_t>(1, uint64_t(l.height) * MapRaster::largest / side));
+            counts_.assign(size_t(width_) * height_, 0);
+            column_.resize(l.width);
+            for (uint32_t x = 0; x < l.width; ++x) column_[x] = uint32_t(uint64_t(x) * width_ / l.width);
+        }
+        values_.assign(size_t(width_) * height_, nan);
+    }
 
-/// A strip's or tile's samples, decoded into at most `samples` samples.
-std::vector<uint8_t> block(const std::vector<uint8_t>& file, uint32_t offset, uint32_t count, size_t samples,
-                           size_t samplesPerRow, const Layout& l) {
-    const size_t begin = std::min<size_t>(offset, file.size());
-    const size_t end = std::min<size_t>(size_t(offset) + count, file.size());
-    const uint8_t* in = file.data() + begin;
-    const size_t size = end - begin, limit = samples * size_t(l.sampleSize);
-    std::vector<uint8_t> d;
-    if (l.compression == 5)
-        d = tiffLzwDecode(in, size, limit);
-    else if (l.compression == 8 || l.compression == 32946)
-        d = tiffDeflateDecode(in, size, limit);
-    else
-        d.assign(in, in + std::min(size, limit));
-    if (l.predictor == 2) undoPredictor(d, samplesPerRow, l.sampleSize, l.little);
-    return d;
+    /// `count` samples from row `y`, column `x`, of which `have` bytes arrived.
+    void add(uint32_t x, uint32_t y, const uint8_t* d, size_t have, size_t count) {
+        if (l_.sampleSize == 1)
+            rowSamples<1>(d, have, count, l_, row_.data());
+        else if (l_.sampleSize == 2)
+            rowSamples<2>(d, have, count, l_, row_.data());
+        else
+            rowSamples<4>(d, have, count, l_, row_.data());
+        if (counts_.empty()) {
+            std::copy_n(row_.begin(), count, values_.begin() + ptrdiff_t(size_t(y) * width_ + x));
+            return;
+        }
+        const size_t at = size_t(uint64_t(y) * height_ / l_.height) * width_;
+        for (size_t k = 0; k < count; ++k) {
+            const double v = row_[k];
+            if (!std::isfinite(v)) continue;
+            const size_t cell = at + column_[x + k];
+            values_[cell] = counts_[cell]++ > 0 ? values_[cell] + v : v;
+        }
+    }
+
+    MapRaster take() {
+        for (size_t k = 0; k < counts_.size(); ++k)
+            if (counts_[k] > 1) values_[k] /= counts_[k];
+        MapRaster r;
+        r.width = int(width_);
+        r.height = int(height_);
+        r.values = std::move(values_);
+        r.downsampled = !counts_.empty();
+        return r;
+    }
+
+private:
+    const Layout& l_;
+    uint32_t width_, height_;
+    std::vector<double> values_, row_;
+    /// Samples summed into each pixel; empty when read at full size. The side limit keeps a pixel
+    /// to a few hundred samples.
+    std::vector<uint16_t> counts_;
+    std::vector<uint32_t> column_;
+};
+
+/// The rows of one strip or tile, `samplesPerRow` each, of which the first `columns` samples go to
+/// the raster from column `left`, rows `top`... below the image dropped.
+void readBlock(const std::vector<uint8_t>& file, uint32_t offset, uint32_t count, uint32_t left, uint32_t top,
+               uint32_t samplesPerRow, uint32_t rows, size_t columns, Gatherer& gatherer, const Layout& l) {
+    BlockStream stream(file, offset, count, l.compression);
+    std::vector<uint8_t> row(size_t(samplesPerRow) * size_t(l.sampleSize));
+    for (uint32_t r = 0; r < rows && top + r < l.height; ++r) {
+        const size_t got = stream.read(row.data(), row.size());
+        if (got == 0) return; // the rest stays without data
+        if (l.predictor == 2 && got == row.size()) undoPredictor(row.data(), samplesPerRow, l.sampleSize, l.little);
+        gatherer.add(left, top + r, row.data(), got, columns);
+        if (got < row.size()) return;
+    }
 }
 
 std::optional<double> noDataValue(const Directory& dir) {
@@ -352,11 +517,12 @@ MapRaster MapRaster::tiff(const std::vector<uint8_t>& data) {
     const uint64_t expansion = l.compression == 1 ? 1 : l.compression == 5 ? lzwExpansion : deflateExpansion;
     if (pixels > gridReadAnyway && pixels * uint64_t(l.sampleSize) > data.size() * expansion)
         throw tooShort(l.width, l.height);
-    std::vector<double> values(pixels, std::numeric_limits<double>::quiet_NaN());
+    l.noData = noDataValue(dir);
+    Gatherer gatherer(l);
     const auto tw = dir.single(tileWidth), th = dir.single(tileLength);
     if (tw && th) {
         if (*tw < 1 || *th < 1) throw notAMap();
-        // A tile is decoded whole, so its size is held to the image's limits.
+        // A tile's rows are decoded one at a time, each held to the image's side limit.
         if (*tw > mapSideLimit || *th > mapSideLimit || uint64_t(*tw) * *th > mapPixelLimit)
             throw tooLarge(l.width, l.height);
         const uint32_t across = (l.width + *tw - 1) / *tw;
@@ -364,36 +530,23 @@ MapRaster MapRaster::tiff(const std::vector<uint8_t>& data) {
         for (size_t j = 0; j < std::min(offsets.size(), counts.size()); ++j) {
             const uint64_t left = (j % across) * uint64_t(*tw), top = (j / across) * uint64_t(*th);
             if (top >= l.height) continue; // wholly below the image: nothing to place
-            const auto d = block(data, offsets[j], counts[j], size_t(*tw) * *th, *tw, l);
-            const uint64_t columns = std::min<uint64_t>(*tw, l.width - left);
-            for (uint64_t r = 0; r < *th && top + r < l.height; ++r)
-                placeRun(d, r * *tw, columns, l, values.data() + (top + r) * l.width + left);
+            readBlock(data, offsets[j], counts[j], uint32_t(left), uint32_t(top), *tw, *th,
+                      std::min<uint64_t>(*tw, l.width - left), gatherer, l);
         }
     } else {
         const uint32_t rowsPer = std::min(l.height, std::max<uint32_t>(dir.single(rowsPerStrip).value_or(l.height), 1));
         const auto offsets = dir.numbers(stripOffsets), counts = dir.numbers(stripByteCounts);
-        const size_t stripSamples = size_t(rowsPer) * l.width;
         for (size_t j = 0; j < std::min(offsets.size(), counts.size()); ++j) {
-            const uint64_t first = j * stripSamples;
-            if (first >= pixels) continue;
-            const auto d =
-                block(data, offsets[j], counts[j], std::min<uint64_t>(stripSamples, pixels - first), l.width, l);
-            placeRun(d, 0, std::min<uint64_t>(stripSamples, pixels - first), l, values.data() + first);
+            const uint64_t top = j * uint64_t(rowsPer);
+            if (top >= l.height) continue;
+            readBlock(data, offsets[j], counts[j], 0, uint32_t(top), l.width, rowsPer, l.width, gatherer, l);
         }
     }
 
-    if (const auto nodata = noDataValue(dir))
-        for (double& v : values)
-            if (std::fabs(v - *nodata) < noDataTolerance) v = std::numeric_limits<double>::quiet_NaN();
-    if (l.sampleSize == 2 && l.format == 2)
-        for (double& v : values)
-            if (v == -32768) v = std::numeric_limits<double>::quiet_NaN();
-
-    MapRaster r;
-    r.width = int(l.width);
-    r.height = int(l.height);
-    r.values = std::move(values);
+    MapRaster r = gatherer.take();
     r.georef = georeference(dir, l.width, l.height);
+    // A pixel read smaller covers more ground.
+    if (r.georef) r.georef->pixel = {r.georef->pixel.x * l.width / r.width, r.georef->pixel.y * l.height / r.height};
     r.isData = true;
     return r;
 }

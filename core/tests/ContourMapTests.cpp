@@ -45,7 +45,7 @@ TEST(ContourMap, ConcentricCirclesNestAndTakeTheirLevels) {
     EXPECT_EQ(map.levels(10, {}), (std::vector<double>{20, 10}));
     EXPECT_EQ(map.levels(10, {{0, 5}}), (std::vector<double>{5, 10}));
 
-    const auto heights = map.field(41, 41, map.levels(10, {}));
+    const auto heights = map.field(41, 41, map.levels(10, {})).heights;
     EXPECT_NEAR(heights[20 * 41 + 20], 20, 1e-9) << "the middle lies inside the inner loop";
     EXPECT_EQ(heights[0], 0) << "the corner lies outside every loop, on the border";
     const double between = heights[20 * 41 + 20 + 12]; // between the two circles
@@ -103,7 +103,7 @@ TEST(ContourMap, GroundBetweenSeparateHillsRisesSmoothly) {
     const auto map =
         ContourMap::fromSVG(svg("<circle cx=\"25\" cy=\"50\" r=\"12\"/><circle cx=\"75\" cy=\"50\" r=\"12\"/>"));
     const int n = 51;
-    const auto h = map.field(n, n, map.levels(10, {}));
+    const auto h = map.field(n, n, map.levels(10, {})).heights;
     EXPECT_GT(h[25 * n + 25], 1) << "outside both loops, off the border: free, so it rises between the hills";
     EXPECT_LT(h[25 * n + 25], 10);
     EXPECT_EQ(h[n / 2], 0) << "the border outside every loop stays 0";
@@ -117,10 +117,29 @@ TEST(ContourMap, FineGridsSettleToTheGroundOfCoarseOnes) {
             "cy=\"50\" r=\"5\"/>"));
     const auto levels = map.levels(10, {});
     const int coarse = 125, fine = 8 * (coarse - 1) + 1; // every eighth fine point is a coarse one
-    const auto c = map.field(coarse, coarse, levels), f = map.field(fine, fine, levels);
+    const auto c = map.field(coarse, coarse, levels).heights, f = map.field(fine, fine, levels).heights;
     double difference = 0;
     for (int r = 0; r < coarse; ++r)
         for (int k = 0; k < coarse; ++k)
             difference += std::fabs(f[size_t(8 * r) * fine + size_t(8 * k)] - c[size_t(r) * coarse + size_t(k)]);
     EXPECT_LT(difference / (coarse * coarse), 0.1) << "mean difference, a hundredth of the contour interval";
+}
+
+TEST(ContourMap, GroundThatSettlesSlowlyIsLeftAfterBoundedSweepsAndSaysSo) {
+    // Heights below 0 settle against the threshold of a relief 1 high: with no bound, a grid of
+    // a million points took thousands of sweeps over each of them.
+    const auto map =
+        ContourMap::fromSVG(svg("<circle cx=\"50\" cy=\"50\" r=\"40\"/><circle cx=\"50\" cy=\"50\" r=\"20\"/>"));
+    const int n = 999;
+    const auto deep = map.field(n, n, map.levels(-1000, {}));
+    EXPECT_FALSE(deep.settled);
+    // The drawing spans the outer circle: its middle row runs through both loops.
+    const size_t middle = size_t(n / 2) * n;
+    EXPECT_EQ(deep.heights[middle], -1000) << "the outer outline";
+    EXPECT_NEAR(deep.heights[middle + n / 2], -2000, 1) << "inside the inner loop";
+    for (const int k : {60, 120, 180}) {
+        EXPECT_LT(deep.heights[middle + size_t(k)], -1000) << k;
+        EXPECT_GT(deep.heights[middle + size_t(k)], -2000) << k;
+    }
+    EXPECT_TRUE(map.field(n, n, map.levels(10, {})).settled) << "heights above 0 settle in a few dozen sweeps";
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/foundation/Json.h"
 #include "core/maps/MapPreparation.h"
 #include "core/maps/NoiseField.h"
 #include "core/model/BuildFailure.h"
@@ -315,4 +316,30 @@ TEST(MapPreparation, SmoothingLeavesGapsAlone) {
     // A huge stored smoothing reaches across the whole grid and no farther.
     const auto wide = smoothed({0, 0, 9, 0, 0, 0, 0, 0, 0}, 3, 3, 1e12);
     for (double v : wide) EXPECT_NEAR(v, 1, 1e-9);
+}
+
+TEST(MapPreparation, LargeElevationFilesAreReadSmallerWithANote) {
+    const Attachments files{{"wide.tif", elevations(9000, 4, [](int x, int) { return x / 100; })}};
+    const Prepared p = prepare(fileMap("wide.tif", {MapImport::Values::Data{}}), files);
+    EXPECT_EQ(p.notes, (std::vector<std::string>{"The file is larger than 8192 pixels across and was read smaller."}));
+    EXPECT_EQ(p.valueRange, (std::pair{0.0, 89.0}));
+}
+
+TEST(MapPreparation, ContourGroundLeftBeforeItSettledIsNoted) {
+    // A record the fuzzer found (two rings, on a map 505.5 mm wide at 0.25 mm, reduced to a
+    // million points): it settles. Given heights below 0, its ground is left after a bounded
+    // number of sweeps, and the map says so.
+    const Bytes record = MapFileFixtures::readFile(std::string(QUARVEL_TEST_DATA) + "/maps/contours-505mm.json");
+    MapImport map = fromJSON(parseJSON(std::string(record.begin(), record.end())), static_cast<MapImport*>(nullptr));
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='60'>"
+                            "<circle cx='50' cy='30' r='25'/><circle cx='50' cy='30' r='10'/></svg>";
+    const Attachments files{{"map.svg", {svg.begin(), svg.end()}}};
+    const std::string reduced = "The grid was reduced to 999 \u00d7 999 points (0.51 mm).";
+    EXPECT_EQ(prepare(map, files).notes, (std::vector<std::string>{reduced}));
+    map.contourInterval = -1000;
+    const Prepared deep = prepare(map, files);
+    EXPECT_EQ(deep.notes,
+              (std::vector<std::string>{
+                  reduced, "The ground between the contour lines was left before it settled, so it may be uneven."}));
+    EXPECT_EQ(deep.field.nx, 999);
 }

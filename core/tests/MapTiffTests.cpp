@@ -205,7 +205,7 @@ TEST(MapTiff, StripsSharingOneLongStreamDecodeOnlyTheirOwnSize) {
     const size_t at = handTiff(e).size() + 12 + strips * 4;
     e.push_back(longs(273, std::vector<uint32_t>(strips, uint32_t(at))));
     const auto shared = MapRaster::tiff(handTiff(e, stream));
-    ASSERT_EQ(shared.values.size(), strips);
+    ASSERT_EQ(shared.values.size(), size_t(MapRaster::largest)) << "read at most that long";
     for (double v : shared.values) ASSERT_EQ(v, 7);
 }
 
@@ -221,4 +221,83 @@ TEST(MapTiff, HeadersClaimingMoreThanTheirDataHoldAreRefusedBeforeAllocating) {
     const Bytes zipped = tiffFile({2048, 1024, 16, 1, 1, COMPRESSION_ADOBE_DEFLATE}, raw(zeros));
     ASSERT_LT(zipped.size(), 20000u);
     EXPECT_EQ(MapRaster::tiff(zipped).values.back(), 0);
+}
+
+TEST(MapTiff, GridsLongerThanAPictureIsReadAreAveragedDownInEveryLayout) {
+    // 20000 × 6 floats read as 8192 × 2: a pixel takes the mean of the finite samples it covers
+    // (rows 0-2 hold 6, 12 and 18, rows 3-5 hold 20), and no-data samples neither count nor
+    // spread; a pixel with none has no data.
+    const int w = 20000, h = 6;
+    const float rows[h] = {6, 12, 18, 20, 20, 20};
+    std::vector<float> v(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) v[size_t(y) * w + x] = rows[y];
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) v[size_t(y) * w + x] = -9999; // all of pixel (0, 0)
+    for (int x = 10; x < w; x += 2) v[size_t(w) + x] = -9999;
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+    };
+    const Case cases[] = {
+        {"one strip", {w, h, 32, 1, 3, 1, 1, 0, 0, false, "-9999"}},
+        {"strips of a row, LZW", {w, h, 32, 1, 3, COMPRESSION_LZW, 2, 1, 0, false, "-9999"}},
+        {"tiles, deflate", {w, h, 32, 1, 3, COMPRESSION_ADOBE_DEFLATE, 2, 0, 16, true, "-9999"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = MapRaster::tiff(tiffFile(c.spec, raw(v)));
+        ASSERT_EQ(r.width, 8192) << c.name;
+        ASSERT_EQ(r.height, 2) << c.name;
+        EXPECT_TRUE(r.downsampled) << c.name;
+        EXPECT_TRUE(std::isnan(r.values[0])) << c.name;
+        for (const int x : {1, 5, 4000, 8191}) {
+            EXPECT_FLOAT_EQ(float(r.values[size_t(x)]), 12) << c.name << " " << x;
+            EXPECT_FLOAT_EQ(float(r.values[size_t(8192 + x)]), 20) << c.name << " " << x;
+        }
+    }
+    // Within the limit, a grid is read as it is.
+    const auto small = MapRaster::tiff(tiffFile({8192, 1, 32, 1, 3}, raw(std::vector<float>(8192, 3))));
+    EXPECT_EQ(small.width, 8192);
+    EXPECT_FALSE(small.downsampled);
+}
+
+TEST(MapTiff, AGridReadSmallerCoversTheSameGround) {
+    const auto r = MapRaster::tiff(
+        strip16(9000, 2, ramp(18000), {doubles(33550, {30, 30, 0}), doubles(33922, {0, 0, 0, 500000, 5000000, 0})}));
+    ASSERT_EQ(r.width, 8192);
+    ASSERT_EQ(r.height, 1);
+    ASSERT_TRUE(r.georef);
+    EXPECT_EQ(r.georef->origin, (TolvaKernel::Vec2{500000, 5000000}));
+    EXPECT_NEAR(r.georef->size(r.width, r.height).x, 270000, 1e-6);
+    EXPECT_NEAR(r.georef->size(r.width, r.height).y, 60, 1e-9);
+}
+
+TEST(MapTiff, AFloatGridOf17000SquareIsReadAt8192) {
+    // A 1.2 MB file whose header claims 17,000 × 17,000 floats (2.3 GB as doubles), as a deflate
+    // file can hold that many: its first hundred one-row strips share one stream of a row of 1.5.
+    const uint32_t side = 17000, strips = 100;
+    const std::vector<float> row(side, 1.5f);
+    Bytes zipped(compressBound(side * 4));
+    uLongf zippedSize = zipped.size();
+    ASSERT_EQ(compress(zipped.data(), &zippedSize, reinterpret_cast<const Bytes::value_type*>(row.data()), side * 4),
+              Z_OK);
+    zipped.resize(zippedSize);
+    std::vector<TiffEntry> e{longs(256, {side}),
+                             longs(257, {side}),
+                             shorts(258, {32}),
+                             shorts(259, {8}),
+                             shorts(339, {3}),
+                             longs(278, {1}),
+                             longs(279, std::vector<uint32_t>(strips, zippedSize))};
+    const size_t at = handTiff(e).size() + 12 + strips * 4;
+    e.push_back(longs(273, std::vector<uint32_t>(strips, uint32_t(at))));
+    zipped.resize(1200000);
+    const auto r = MapRaster::tiff(handTiff(e, zipped));
+    ASSERT_EQ(r.width, 8192);
+    ASSERT_EQ(r.height, 8192);
+    EXPECT_TRUE(r.downsampled);
+    EXPECT_EQ(r.values[0], 1.5);
+    EXPECT_EQ(r.values[size_t(47) * 8192 + 8191], 1.5) << "the last pixel row the strips reach";
+    EXPECT_TRUE(std::isnan(r.values[size_t(48) * 8192]));
+    EXPECT_TRUE(std::isnan(r.values.back()));
 }
