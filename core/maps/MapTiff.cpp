@@ -16,6 +16,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace TolvaCore {
@@ -349,16 +350,13 @@ struct Layout {
 
 template <int size>
 double typedSample(const uint8_t* p, const Layout& l) {
-    uint64_t v = 0;
-    for (int k = 0; k < size; ++k) v |= uint64_t(p[k]) << (8 * (l.little ? k : size - 1 - k));
-    if (l.format == 2) {
-        if constexpr (size == 1)
-            return double(int8_t(v));
-        else if constexpr (size == 2)
-            return double(int16_t(v));
-        else
-            return double(int32_t(v));
-    }
+    using Word = std::conditional_t<size == 1, uint8_t, std::conditional_t<size == 2, uint16_t, uint32_t>>;
+    Word v;
+    std::memcpy(&v, p, size);
+    if constexpr (size > 1)
+        if (l.little != (std::endian::native == std::endian::little))
+            v = size == 2 ? Word(__builtin_bswap16(uint16_t(v))) : Word(__builtin_bswap32(uint32_t(v)));
+    if (l.format == 2) return double(std::make_signed_t<Word>(v));
     if (size == 4 && l.format == 3) return double(std::bit_cast<float>(uint32_t(v)));
     return double(v);
 }
@@ -367,12 +365,15 @@ double typedSample(const uint8_t* p, const Layout& l) {
 /// the no-data value and the voids of signed 16-bit data are NaN.
 template <int size>
 void rowSamples(const uint8_t* d, size_t have, size_t count, const Layout& l, double* out) {
-    const bool voids = size == 2 && l.format == 2;
-    for (size_t k = 0; k < count; ++k) {
-        double v = (k + 1) * size <= have ? typedSample<size>(d + k * size, l) : nan;
-        if ((l.noData && std::fabs(v - *l.noData) < noDataTolerance) || (voids && v == -32768)) v = nan;
-        out[k] = v;
-    }
+    const size_t whole = std::min(count, have / size);
+    for (size_t k = 0; k < whole; ++k) out[k] = typedSample<size>(d + k * size, l);
+    std::fill(out + whole, out + count, nan);
+    if (l.noData)
+        for (size_t k = 0; k < whole; ++k)
+            if (std::fabs(out[k] - *l.noData) < noDataTolerance) out[k] = nan;
+    if (size == 2 && l.format == 2)
+        for (size_t k = 0; k < whole; ++k)
+            if (out[k] == -32768) out[k] = nan;
 }
 
 /// Decoded rows gathered into the raster: a sample to a pixel, or for an image longer than
