@@ -293,6 +293,18 @@ TEST(MapGlobe, GridSizes) {
     }
 }
 
+TEST(MapGlobe, ContourGroundLeftBeforeItSettledIsNoted) {
+    auto map = contourMap(false);
+    map.body = {SurfaceBodyMode::Globe{50, 0}};
+    map.spacing = 0.4;
+    EXPECT_TRUE(build(map, rings, Plane::xy(), nullptr).notes.empty());
+    // Heights below 0 settle slowly; the sweeps of a grid of 785 × 392 points are bounded.
+    map.contourInterval = -1000;
+    EXPECT_EQ(build(map, rings, Plane::xy(), nullptr).notes,
+              (std::vector<std::string>{"The ground between the contour lines was left before it settled, so it may "
+                                        "be uneven."}));
+}
+
 TEST(MapGlobe, Failures) {
     const Attachments files{{"photo.png", MapFileFixtures::png(4, 2, 1, {0, 50, 100, 150, 200, 250, 30, 60})},
                             {"flat.asc", asc(4, 2, 1, 0, 0, {5})}};
