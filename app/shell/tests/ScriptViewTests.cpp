@@ -286,35 +286,40 @@ int groupTitleContrast(LibraryWindow& library, const QString& title) {
 
 TEST_F(ScriptWindow, TheLibraryFollowsASwitchToTheDarkAppearance) {
     open({});
-    const QString folder = QDir::temp().filePath(QStringLiteral("quarvel-thumbnail-appearance"));
-    QDir(folder).removeRecursively();
+    // A cache of this run's own: a picture another run leaves there is read rather than asked for.
+    const QString folder = QString::fromStdString(WindowFixtures::freshFolder("thumbnail-appearance").string());
     std::vector<std::pair<std::string, bool>> asked;
     LibraryThumbnails pictures(std::make_unique<AppearanceRenderer>(&asked), folder);
     LibraryWindow library(editor().shared_from_this(), pictures, window.get());
     library.show();
-    ASSERT_TRUE(waitFor([&] { return !asked.empty(); }));
-    QTest::qWait(100);
+    const auto askedFor = [&](bool appearance) {
+        std::set<std::string> sources;
+        for (const auto& [source, dark] : asked)
+            if (dark == appearance) sources.insert(source);
+        return sources;
+    };
+    // The cards in sight, each of which asks for its picture as it is drawn.
+    const auto cardsShown = [&] {
+        QListView* cards = library.cards();
+        size_t shown = 0;
+        for (int row = 0; row < cards->model()->rowCount(); ++row)
+            if (cards->visualRect(cards->model()->index(row, 0)).intersects(cards->viewport()->rect())) ++shown;
+        return shown;
+    };
+    ASSERT_TRUE(waitFor([&] { return !asked.empty() && askedFor(false).size() == cardsShown(); }))
+        << "every card in sight asks for its picture";
     auto* symbol = library.findChild<QLabel*>(QStringLiteral("LibrarySymbol"));
     ASSERT_TRUE(symbol);
     EXPECT_LT(inkLightness(symbol->pixmap()), 128);
     EXPECT_GT(groupTitleContrast(library, QStringLiteral("Storage")), 128);
-    std::set<std::string> light;
-    for (const auto& [source, dark] : asked) {
-        EXPECT_FALSE(dark);
-        light.insert(source);
-    }
+    const std::set<std::string> light = askedFor(false);
+    EXPECT_TRUE(askedFor(true).empty());
     screenshot(&library, QStringLiteral("library-light"));
 
     const QPalette before = QApplication::palette();
     QPalette dark(QColor(50, 50, 54), QColor(30, 30, 32));
     QApplication::setPalette(dark);
-    const auto darkAsked = [&] {
-        std::set<std::string> sources;
-        for (const auto& [source, isDark] : asked)
-            if (isDark) sources.insert(source);
-        return sources;
-    };
-    EXPECT_TRUE(waitFor([&] { return darkAsked() == light; })) << "every shown card asks for its dark picture";
+    EXPECT_TRUE(waitFor([&] { return askedFor(true) == light; })) << "every shown card asks for its dark picture";
     EXPECT_GT(inkLightness(symbol->pixmap()), 128);
     EXPECT_GT(groupTitleContrast(library, QStringLiteral("Storage")), 128);
     screenshot(&library, QStringLiteral("library-dark"));
@@ -327,8 +332,7 @@ TEST(LibraryPictures, KeysNameTheScriptAndTheAppearance) {
 }
 
 TEST(LibraryPictures, OneRenderAtATimeInOrderAndNeverTwiceForAFailure) {
-    const QString folder = QDir::temp().filePath(QStringLiteral("quarvel-thumbnail-cache"));
-    QDir(folder).removeRecursively();
+    const QString folder = QString::fromStdString(WindowFixtures::freshFolder("thumbnail-cache").string());
     std::vector<std::pair<std::string, std::function<void(QImage)>>> calls;
     LibraryThumbnails pictures(std::make_unique<CountingRenderer>(&calls), folder);
     const auto part = [](const std::string& source) {

@@ -200,7 +200,9 @@ TEST(WindowFiles, AnSVGIsInsertedAtTheWidthTyped) {
     ASSERT_FALSE(w.files().fileError()) << w.files().fileError()->message.toStdString();
     SVGImportSheet* sheet = w.files().svgSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    // Typing needs the keyboard: Tab hands the width on only as the field loses it, which a field
+    // of a window not yet active never does.
+    ASSERT_TRUE(waitFor([&] { return sheet->isActiveWindow(); })) << "the sheet never took the keyboard";
     EXPECT_DOUBLE_EQ(sheet->size().width(), 40);
     QLineEdit* widthField = nullptr;
     for (QLineEdit* f : sheet->findChildren<QLineEdit*>())
