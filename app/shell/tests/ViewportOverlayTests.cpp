@@ -50,8 +50,8 @@ struct ShownWindow {
     explicit ShownWindow(TolvaCore::Project project = {}) {
         window = std::make_unique<ProjectWindow>(std::move(project), std::nullopt, services);
         window->show();
-        window->activateWindow();
-        waitFor([&] { return QTest::qWaitForWindowActive(window.get(), 50) && !editor().regenerating.get(); });
+        waitUntilActive(*window);
+        waitFor([&] { return !editor().regenerating.get(); });
     }
     Editor& editor() { return window->editor(); }
     Viewport& view() { return window->viewport(); }
@@ -131,7 +131,7 @@ TEST(SketchHUD, TypingLocksTheLengthAndReturnPlacesThePoint) {
     w.save(view, "sketch-hud.png");
 
     QTest::keyClick(&view, Qt::Key_4);
-    ASSERT_TRUE(waitFor([&] { return hud.boxes()[0]->field()->hasFocus(); }));
+    ASSERT_TRUE(waitForKeyboard(*hud.boxes()[0]->field()));
     EXPECT_EQ(hud.boxes()[0]->field()->text(), "4");
     EXPECT_EQ(editor.hudLocks.get(), (SketchHUD::Locks{{HUDField::length, 4}}));
     QTest::keyClick(hud.boxes()[0]->field(), Qt::Key_0);
@@ -146,7 +146,7 @@ TEST(SketchHUD, TypingLocksTheLengthAndReturnPlacesThePoint) {
 
     // Escape in a box backs out of the line being drawn.
     QTest::keyClick(&view, Qt::Key_5);
-    ASSERT_TRUE(waitFor([&] { return hud.boxes()[0]->field()->hasFocus(); }));
+    ASSERT_TRUE(waitForKeyboard(*hud.boxes()[0]->field()));
     QTest::keyClick(hud.boxes()[0]->field(), Qt::Key_Escape);
     EXPECT_TRUE(editor.draft->empty());
     EXPECT_TRUE(waitFor([&] { return !hud.isVisible(); }));

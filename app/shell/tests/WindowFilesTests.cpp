@@ -60,8 +60,7 @@ struct FilesWindow {
     explicit FilesWindow(TolvaCore::Project project = {}, std::optional<fs::path> path = std::nullopt)
         : window(std::move(project), std::move(path), ShellServices{settings}) {
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(waitUntilActive(window));
     }
     Editor& editor() { return window.editor(); }
     WindowFiles& files() { return window.files(); }
@@ -201,8 +200,8 @@ TEST(WindowFiles, AnSVGIsInsertedAtTheWidthTyped) {
     SVGImportSheet* sheet = w.files().svgSheet();
     ASSERT_TRUE(sheet);
     // Typing needs the keyboard: Tab hands the width on only as the field loses it, which a field
-    // of a window not yet active never does.
-    ASSERT_TRUE(waitFor([&] { return sheet->isActiveWindow(); })) << "the sheet never took the keyboard";
+    // of a window that is not active never does.
+    ASSERT_TRUE(waitUntilActive(*sheet)) << "the sheet never took the keyboard";
     EXPECT_DOUBLE_EQ(sheet->size().width(), 40);
     QLineEdit* widthField = nullptr;
     for (QLineEdit* f : sheet->findChildren<QLineEdit*>())

@@ -33,6 +33,25 @@ bool waitFor(Done done) {
     return done();
 }
 
+/// Runs the event loop until `window` is the active window, the one the keyboard types into. Test
+/// processes may share one display without a window manager, where the window that asked last
+/// holds the keyboard: while another holds it, this one asks again.
+inline bool waitUntilActive(QWidget& window) {
+    return waitFor([&] {
+        if (!window.isActiveWindow()) window.activateWindow();
+        return window.isActiveWindow();
+    });
+}
+
+/// Runs the event loop until `widget` has the keyboard, asking for its window again while another
+/// holds it.
+inline bool waitForKeyboard(QWidget& widget) {
+    return waitFor([&] {
+        if (!widget.isActiveWindow()) widget.window()->activateWindow();
+        return widget.hasFocus();
+    });
+}
+
 /// Types into a field as the user does: click, select all, type, then the finishing key.
 inline void typeInto(QLineEdit& field, const QString& text, Qt::Key finish = Qt::Key_Return) {
     QTest::mouseClick(&field, Qt::LeftButton);
