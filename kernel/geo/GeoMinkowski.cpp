@@ -501,8 +501,8 @@ std::optional<TaggedMesh> convexErosion(const TaggedMesh& a, const TaggedMesh& b
     if (geo_hull(reinterpret_cast<const double*>(duals.data()), uint32_t(duals.size()), &raw, nullptr) != 0)
         return std::nullopt;
     const MeshOutPtr hull(raw);
-    // The hull's own numbering changes from run to run; everything below is keyed by the dual
-    // points' numbers instead, so the result does not.
+    // The hull numbers only the points it keeps; everything below is keyed by the dual points'
+    // numbers instead.
     std::map<std::array<double, 3>, uint32_t> dualOf;
     for (uint32_t i = 0; i < duals.size(); ++i) dualOf.emplace(std::array{duals[i].x, duals[i].y, duals[i].z}, i);
     std::vector<uint32_t> plane(hull->vertCount), hullVertex(duals.size(), UINT32_MAX);

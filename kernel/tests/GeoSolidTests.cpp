@@ -1,4 +1,5 @@
 // geo_slice and geo_hull.
+#include "kernel/core/Parallel.h"
 #include "kernel/core/Profile.h"
 #include "kernel/geo/GeoOwned.h"
 #include "kernel/geo/Triangulator.h"
@@ -8,7 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numbers>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using TolvaKernel::signedArea;
@@ -142,6 +151,100 @@ TEST(GeoHull, CubeCornersWithInnerPoints) {
         EXPECT_EQ(out->faceIDs[t], 0u);
         EXPECT_EQ(out->origin[t], 0u);
     }
+}
+
+// Clouds whose hulls have flat sides of many corners, cut in many ways: a prism of 64 sides, a
+// block of 5 x 5 x 5 points given twice (corners, points on its edges and sides, inner points), and
+// 500 points on a ball.
+std::vector<std::vector<double>> hullClouds() {
+    std::vector<double> prism64, block, ball;
+    for (int z = 0; z < 2; ++z)
+        for (int k = 0; k < 64; ++k) {
+            const double a = 2 * std::numbers::pi * k / 64;
+            prism64.insert(prism64.end(), {std::cos(a), std::sin(a), double(z)});
+        }
+    for (int twice = 0; twice < 2; ++twice)
+        for (int i = 0; i < 125; ++i) block.insert(block.end(), {double(i % 5), double(i / 5 % 5), double(i / 25)});
+    uint64_t seed = 7;
+    auto uniform = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double(seed >> 11) * 0x1p-53;
+    };
+    for (int i = 0; i < 500; ++i) {
+        const double turn = 2 * std::numbers::pi * uniform(), z = 2 * uniform() - 1, r = std::sqrt(1 - z * z);
+        ball.insert(ball.end(), {r * std::cos(turn), r * std::sin(turn), z});
+    }
+    return {prism64, block, ball};
+}
+
+// The hulls' points and triangles as bytes.
+std::string hullBytes(const std::vector<double>& cloud) {
+    MeshOutPtr out;
+    if (geo_hull(cloud.data(), uint32_t(cloud.size() / 3), out.receive(), nullptr) != 0) return "failed";
+    std::string bytes(reinterpret_cast<const char*>(out->xyz), 3 * sizeof(double) * out->vertCount);
+    bytes.append(reinterpret_cast<const char*>(out->tris), 3 * sizeof(uint32_t) * out->triCount);
+    return bytes;
+}
+
+// Run by GeoHull.OutputFollowsTheInputAlone in a process of its own: writes the clouds' hulls to
+// the file QUARVEL_HULL_OUT names, made on one thread or on all (QUARVEL_HULL_THREADS), after as
+// many earlier allocations as QUARVEL_HULL_CLUTTER says, half of them freed again.
+TEST(GeoHull, DISABLED_WrittenByAProcessOfItsOwn) {
+    const char* path = std::getenv("QUARVEL_HULL_OUT");
+    ASSERT_NE(path, nullptr);
+    const bool oneThread = std::strcmp(std::getenv("QUARVEL_HULL_THREADS"), "1") == 0;
+    std::vector<std::unique_ptr<char[]>> clutter(size_t(std::atoi(std::getenv("QUARVEL_HULL_CLUTTER"))));
+    for (size_t i = 0; i < clutter.size(); ++i) clutter[i] = std::make_unique<char[]>(1 + i * 37 % 4000);
+    for (size_t i = 0; i < clutter.size(); i += 2) clutter[i].reset();
+    const std::vector<std::vector<double>> clouds = hullClouds();
+    // Each cloud several times over, so that with all threads its hulls are made on helpers too.
+    constexpr size_t times = 8;
+    std::vector<std::string> bytes(clouds.size() * times);
+    TolvaKernel::limitThreads(oneThread ? 1 : SIZE_MAX);
+    TolvaKernel::parallelFor(bytes.size(), TolvaKernel::hardwareThreads(),
+                             [&](size_t k) { bytes[k] = hullBytes(clouds[k % clouds.size()]); });
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& b : bytes) file << b;
+}
+
+// The hull is made from the input alone: in fresh processes, on one thread and on all, after
+// other allocations or none, its points and triangles come out the same to the byte.
+TEST(GeoHull, OutputFollowsTheInputAlone) {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    std::vector<std::string> written;
+    for (const char* threads : {"1", "all"})
+        for (const char* clutter : {"0", "3000"}) {
+            const std::filesystem::path out =
+                folder / ("hull-" + std::to_string(::getpid()) + "-" + threads + "-" + clutter + ".bin");
+            const std::string command = std::string("QUARVEL_HULL_OUT='") + out.string() +
+                                        "' QUARVEL_HULL_THREADS=" + threads + " QUARVEL_HULL_CLUTTER=" + clutter +
+                                        " '" + self.string() +
+                                        "' --gtest_also_run_disabled_tests"
+                                        " --gtest_filter=GeoHull.DISABLED_WrittenByAProcessOfItsOwn >/dev/null 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            std::ifstream in(out, std::ios::binary);
+            written.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::filesystem::remove(out);
+            EXPECT_TRUE(written.back() == written.front())
+                << threads << " threads, " << clutter << " allocations before";
+        }
+    // Within one process too, and as each cloud's own hull: a closed mesh of its outermost points.
+    const std::vector<std::vector<double>> clouds = hullClouds();
+    const uint32_t corners[] = {128, 8}; // the ball's points, all but those rounded inwards
+    std::string all;
+    for (size_t i = 0; i < clouds.size(); ++i) {
+        all += hullBytes(clouds[i]);
+        MeshOutPtr out;
+        ASSERT_EQ(geo_hull(clouds[i].data(), uint32_t(clouds[i].size() / 3), out.receive(), nullptr), 0);
+        if (i < std::size(corners)) {
+            EXPECT_EQ(out->vertCount, corners[i]) << i;
+        }
+        EXPECT_EQ(out->triCount, 2 * out->vertCount - 4) << i;
+        const GeoMeshIn closed{out->xyz, out->vertCount, out->tris, out->triCount, out->faceIDs};
+        EXPECT_EQ(geo_check(&closed, nullptr), 0) << i;
+    }
+    EXPECT_TRUE(written.front().substr(0, all.size()) == all);
 }
 
 TEST(GeoHull, PointsWithoutInsideFail) {
