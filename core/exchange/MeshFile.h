@@ -15,7 +15,8 @@ namespace TolvaCore::MeshFile {
 
 // Import. A triangle list holds nine floats per triangle: x, y, z of its three corners in
 // millimetres, corners in file order. Readers pass over what they cannot use and throw `Failure`
-// when the file as a whole cannot be used.
+// when the file as a whole cannot be used, or would add more than 1000000 triangles to the
+// project (counted before any is made).
 
 /// The triangles of an STL or 3MF file chosen by its extension (any case, without the dot);
 /// fewer than four triangles is a failure.
@@ -24,7 +25,7 @@ std::vector<float> triangles(std::span<const uint8_t> data, const std::string& f
 std::vector<float> stl(std::span<const uint8_t> data);
 /// The build of a 3MF package: items, components and transforms, scaled to millimetres. Refuses
 /// triangles whose corners are not among their object's vertices, and builds that would place
-/// objects more than 1000000 times or make more than 10000000 triangles.
+/// objects more than 1000000 times.
 std::vector<float> threeMF(std::span<const uint8_t> data);
 
 // Export.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "core/exchange/MeshFile.h"
@@ -24,12 +25,26 @@ using TolvaKernel::Vec3;
 
 // Components can fan out at every level, so a small 3MF file could ask for unbounded work.
 constexpr size_t maxPlacements = 1'000'000;
-constexpr size_t maxImportTriangles = 10'000'000;
+// An import's triangles are kept in the project, 36 bytes each, and every opening of the project
+// reads them and builds a body of them again: a million already take seconds to read back, and
+// ten million took minutes and gigabytes.
+constexpr size_t maxImportTriangles = 1'000'000;
+constexpr size_t bytesPerTriangle = 36;
+constexpr size_t megabyte = 1'000'000;
 // How far a model part may unpack (see modelPart).
 constexpr uint64_t largestUnpacking = 200;
 constexpr uint64_t unpackedAnyway = uint64_t(64) << 20;
 
 [[noreturn]] void unreadable(const std::string& message) { throw Failure::unreadable(message); }
+
+// Refused before a single triangle is made: the sentence gives the count and what it would take.
+void requireImportable(size_t triangles) {
+    if (triangles <= maxImportTriangles) return;
+    const auto size = [](size_t count) { return std::to_string((count * bytesPerTriangle + megabyte / 2) / megabyte); };
+    unreadable("This file would add " + std::to_string(triangles) + " triangles (" + size(triangles) +
+               " MB) to the project; an import may add at most " + std::to_string(maxImportTriangles) + " triangles (" +
+               size(maxImportTriangles) + " MB).");
+}
 
 // Imported coordinates go on into solids; a NaN or infinity there breaks every later step.
 void requireFinite(const std::vector<float>& list) {
@@ -277,6 +292,7 @@ struct Flattener {
     std::vector<float>* list = nullptr; // none while counting
     size_t placements = 0;
     size_t triangles = 0;
+    std::set<const ModelObject*> checked;
 
     void flatten(const std::string& id, const Transform& transform, int depth) {
         if (depth > 15) return; // sixteen levels; deeper components and cycles end here
@@ -291,12 +307,13 @@ struct Flattener {
             flatten(child, list ? composed(transform, matrix) : transform, depth + 1);
     }
 
+    // Each object's corners are checked once, however often it is placed; the placements bound
+    // keeps the sum of triangles far inside size_t.
     void count(const ModelObject& object) {
         if (++placements > maxPlacements)
             unreadable("This 3MF file places its objects more than 1000000 times, too many to import.");
         triangles += object.triangles.size();
-        if (triangles > maxImportTriangles)
-            unreadable("This 3MF file has more than 10000000 triangles, too many to import.");
+        if (!checked.insert(&object).second) return;
         const auto vertexCount = int64_t(object.vertices.size());
         for (const auto& triangle : object.triangles)
             for (int64_t v : triangle)
@@ -322,23 +339,37 @@ std::string lowercased(std::string s) {
 // at most `largestUnpacking` times the whole file, beyond a size any part may have: deflate packs
 // up to a thousand to one, so a file of a megabyte could claim a gigabyte and seconds of parsing,
 // where real models pack ten to one or less.
-std::optional<std::vector<uint8_t>> modelPart(std::span<const uint8_t> data) {
+// A model part that is there but cannot be unpacked is reported by what is wrong with it.
+std::vector<uint8_t> modelPart(std::span<const uint8_t> data) {
     const auto items = Zip::directory(data);
     const uint64_t largest = std::max(unpackedAnyway, largestUnpacking * uint64_t(data.size()));
     bool tooLarge = false;
+    Zip::Flaw flaw = Zip::Flaw::none;
     for (bool underModelFolder : {true, false}) {
         for (const auto& item : items) {
             const auto name = lowercased(item.name);
             if (!name.ends_with(".model") || (underModelFolder && !name.starts_with("3d/"))) continue;
-            if (item.uncompressedSize > largest) {
+            if (item.flaw == Zip::Flaw::tooLarge || (item.flaw == Zip::Flaw::none && item.uncompressedSize > largest)) {
                 tooLarge = true;
                 continue;
             }
-            if (auto part = Zip::extract(data, item)) return part;
+            Zip::Flaw why = Zip::Flaw::none;
+            if (auto part = Zip::extract(data, item, &why)) return std::move(*part);
+            if (flaw == Zip::Flaw::none) flaw = why;
         }
     }
     if (tooLarge) unreadable("This 3MF file's model unpacks to far more than the file's size, too much to import.");
-    return std::nullopt;
+    switch (flaw) {
+    case Zip::Flaw::sizes:
+        unreadable("This 3MF file's model is damaged: its data does not match the sizes the package records for it.");
+    case Zip::Flaw::stream: unreadable("This 3MF file's model is damaged: its packed data is broken or cut short.");
+    case Zip::Flaw::method:
+        unreadable(
+            "This 3MF file's model is packed by a method that cannot be read; only stored or deflated parts can.");
+    case Zip::Flaw::none:
+    case Zip::Flaw::tooLarge: break;
+    }
+    unreadable("This 3MF file has no 3D model in it.");
 }
 
 } // namespace
@@ -346,9 +377,11 @@ std::optional<std::vector<uint8_t>> modelPart(std::span<const uint8_t> data) {
 std::vector<float> stl(std::span<const uint8_t> data) {
     std::vector<float> list;
     if (data.size() >= 84 && data.size() == 84 + 50 * uint64_t(le32(data, 80))) {
+        requireImportable(le32(data, 80));
         list = binaryStl(data, le32(data, 80));
     } else {
         list = textStl({reinterpret_cast<const char*>(data.data()), data.size()});
+        requireImportable(list.size() / 9);
     }
     requireFinite(list);
     return list;
@@ -356,15 +389,15 @@ std::vector<float> stl(std::span<const uint8_t> data) {
 
 std::vector<float> threeMF(std::span<const uint8_t> data) {
     const auto part = modelPart(data);
-    if (!part) unreadable("This 3MF file has no 3D model in it.");
     ModelParser model;
-    if (!model.parse(*part)) unreadable("The 3MF model could not be read.");
+    if (!model.parse(part)) unreadable("The 3MF model could not be read.");
     auto items = model.items;
     if (items.empty()) {
         for (const auto& [id, object] : model.objects) items.emplace_back(id, Transform{});
     }
     Flattener flattener{model};
     for (const auto& [id, transform] : items) flattener.flatten(id, transform, 0);
+    requireImportable(flattener.triangles);
     std::vector<float> list;
     list.reserve(flattener.triangles * 9);
     flattener.list = &list;

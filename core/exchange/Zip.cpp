@@ -21,6 +21,8 @@ constexpr size_t longestComment = 65535;
 constexpr uint32_t largestEntry = 0x40000000; // 1 GiB; larger entries are passed over
 constexpr uint64_t formatLimit = 0xFFFFFFFF;
 constexpr size_t neverDeflated = 64;
+// Deflate gives at most this many bytes for each byte it reads (a 258-byte match in two bits).
+constexpr uint64_t deflateMostRatio = 1032;
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
@@ -172,22 +174,33 @@ std::vector<Item> directory(std::span<const uint8_t> archive) {
         const uint64_t next = at + 46 + nameLength + get16(archive, at + 30) + get16(archive, at + 32);
 
         const uint64_t start = local + 30 + get16(archive, local + 26) + get16(archive, local + 28);
-        if (uncompressedSize <= largestEntry && start + compressedSize <= size && (method == 0 || method == 8)) {
-            const std::string_view name(reinterpret_cast<const char*>(archive.data() + at + 46), nameLength);
-            items.push_back({Utf8::repaired(name), uint16_t(method), start, compressedSize, uncompressedSize});
-        }
+        // A claim the packed bytes cannot give is a damaged size, not a large entry.
+        const uint64_t mostUnpacked = method == 0 ? compressedSize : deflateMostRatio * (uint64_t(compressedSize) + 1);
+        const Flaw flaw = method != 0 && method != 8         ? Flaw::method
+                          : start + compressedSize > size    ? Flaw::sizes
+                          : uncompressedSize <= largestEntry ? Flaw::none
+                          : uncompressedSize > mostUnpacked  ? Flaw::sizes
+                                                             : Flaw::tooLarge;
+        const std::string_view name(reinterpret_cast<const char*>(archive.data() + at + 46), nameLength);
+        items.push_back({Utf8::repaired(name), uint16_t(method), start, compressedSize, uncompressedSize, flaw});
         at = next;
     }
     return items;
 }
 
-std::optional<std::vector<uint8_t>> extract(std::span<const uint8_t> archive, const Item& item) {
-    if (item.dataStart > archive.size() || archive.size() - item.dataStart < item.compressedSize) return std::nullopt;
+std::optional<std::vector<uint8_t>> extract(std::span<const uint8_t> archive, const Item& item, Flaw* flaw) {
+    const auto failed = [&](Flaw why) -> std::optional<std::vector<uint8_t>> {
+        if (flaw) *flaw = why;
+        return std::nullopt;
+    };
+    if (item.flaw != Flaw::none) return failed(item.flaw);
+    if (item.dataStart > archive.size() || archive.size() - item.dataStart < item.compressedSize)
+        return failed(Flaw::sizes);
     const auto packed = archive.subspan(item.dataStart, item.compressedSize);
     if (item.method == 0) return std::vector<uint8_t>(packed.begin(), packed.end());
 
     z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
+    if (inflateInit2(&zs, -15) != Z_OK) return failed(Flaw::stream);
     zs.next_in = const_cast<Bytef*>(packed.data());
     zs.avail_in = uInt(packed.size());
     // One byte of room beyond the stated size tells a stream that yields too much. The buffer
@@ -208,8 +221,10 @@ std::optional<std::vector<uint8_t>> extract(std::span<const uint8_t> archive, co
         produced += room - zs.avail_out;
     }
     inflateEnd(&zs);
-    const bool broken = status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_NEED_DICT;
-    if (broken || produced != item.uncompressedSize) return std::nullopt;
+    if (status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_NEED_DICT) return failed(Flaw::stream);
+    // A stream that ended, or yielded more than stated, is whole: its stated size is what is wrong.
+    if (produced != item.uncompressedSize)
+        return failed(status == Z_STREAM_END || produced == cap ? Flaw::sizes : Flaw::stream);
     out.resize(produced);
     return out;
 }

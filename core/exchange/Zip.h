@@ -18,14 +18,24 @@ struct Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-/// A usable record of an archive's central directory: its entry's bytes lie inside the archive,
-/// its method is stored (0) or deflated (8) and it claims at most 1 GiB uncompressed.
+/// Why an entry's bytes cannot be had.
+enum class Flaw {
+    none = 0,
+    sizes = 1,    ///< its stated sizes do not fit its data (past the end of the archive, or unpacking to another size)
+    stream = 2,   ///< its deflated data is broken or cut short
+    method = 3,   ///< it is packed by a method other than stored (0) or deflated (8)
+    tooLarge = 4, ///< it claims more than 1 GiB uncompressed, which its packed bytes could give
+};
+
+/// A record of an archive's central directory whose name lies inside the archive. A usable one
+/// (no flaw) has its bytes inside the archive, is stored or deflated and claims at most 1 GiB.
 struct Item {
     std::string name; ///< decoded as UTF-8, invalid sequences replaced by U+FFFD
     uint16_t method = 0;
     uint64_t dataStart = 0; ///< offset of the entry's stored bytes in the archive
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
+    Flaw flaw = Flaw::none;
     friend bool operator==(const Item&, const Item&) = default;
 };
 
@@ -39,13 +49,14 @@ std::vector<uint8_t> write(const std::vector<Entry>& entries);
 /// archive has no end record.
 std::map<std::string, std::vector<uint8_t>> read(std::span<const uint8_t> archive);
 
-/// The usable records of the central directory in order, without unpacking anything, so callers
-/// can unpack only the entries they need with `extract`. Throws as `read`.
+/// The records of the central directory in order, flawed ones marked, without unpacking anything,
+/// so callers can unpack only the entries they need with `extract`. Throws as `read`.
 std::vector<Item> directory(std::span<const uint8_t> archive);
 
-/// The bytes of one entry, or none when a deflated entry does not inflate to exactly its stated
-/// size. Output grows with what the stream really yields, never beyond the stated size.
-std::optional<std::vector<uint8_t>> extract(std::span<const uint8_t> archive, const Item& item);
+/// The bytes of one entry, or none (and why, into `flaw` when given) for a flawed record or a
+/// deflated entry that does not inflate to exactly its stated size. Output grows with what the
+/// stream really yields, never beyond the stated size.
+std::optional<std::vector<uint8_t>> extract(std::span<const uint8_t> archive, const Item& item, Flaw* flaw = nullptr);
 
 /// The CRC-32 of the zip format.
 uint32_t crc32(std::span<const uint8_t> data);

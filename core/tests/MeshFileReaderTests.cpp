@@ -79,6 +79,21 @@ std::string triangleObject(const std::string& id, const std::string& prefix = ""
 
 std::vector<float> read3MF(const std::string& model) { return MeshFile::threeMF(package(model)); }
 
+// Objects 1 to 6: object 1 `triangles` copies of one triangle, each later one ten components of
+// the one before, so that object 6 places object 1 100000 times.
+std::string fannedOut(int triangles) {
+    std::string objects = "<object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" "
+                          "z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/></vertices><triangles>";
+    for (int i = 0; i < triangles; ++i) objects += "<triangle v1=\"0\" v2=\"1\" v3=\"2\"/>";
+    objects += "</triangles></mesh></object>";
+    for (int level = 2; level <= 6; ++level) {
+        objects += "<object id=\"" + std::to_string(level) + "\"><components>";
+        for (int k = 0; k < 10; ++k) objects += "<component objectid=\"" + std::to_string(level - 1) + "\"/>";
+        objects += "</components></object>";
+    }
+    return objects;
+}
+
 const std::vector<float> unitTriangle{0, 0, 0, 1, 0, 0, 0, 1, 0};
 
 std::vector<float> moved(std::vector<float> t, float dx, float dy, float dz) {
@@ -280,19 +295,73 @@ TEST(ThreeMFReader, RefusesBuildsThatFanOutTooFar) {
     EXPECT_EQ(failure([] { MeshFile::threeMF(fixture("component-fan-out.3mf")); }),
               "This 3MF file places its objects more than 1000000 times, too many to import.");
     // 1000 triangles placed 10^5 times through five levels of ten components.
-    std::string leaf = "<object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" "
-                       "z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/></vertices><triangles>";
-    for (int i = 0; i < 1000; ++i) leaf += "<triangle v1=\"0\" v2=\"1\" v3=\"2\"/>";
-    leaf += "</triangles></mesh></object>";
-    for (int level = 2; level <= 6; ++level) {
-        leaf += "<object id=\"" + std::to_string(level) + "\"><components>";
-        for (int k = 0; k < 10; ++k) leaf += "<component objectid=\"" + std::to_string(level - 1) + "\"/>";
-        leaf += "</components></object>";
-    }
     EXPECT_EQ(failure([&] {
-                  read3MF(head + "><resources>" + leaf + "</resources><build><item objectid=\"6\"/></build></model>");
+                  read3MF(head + "><resources>" + fannedOut(1000) +
+                          "</resources><build><item objectid=\"6\"/></build></model>");
               }),
-              "This 3MF file has more than 10000000 triangles, too many to import.");
+              "This file would add 100000000 triangles (3600 MB) to the project; an import may add at most 1000000 "
+              "triangles (36 MB).");
+}
+
+// What an import adds is kept in the project and read again at every opening: counted before any
+// triangle is made, 1000000 triangles are the most, from nested components or from an STL.
+TEST(MeshImport, AddsAtMostAMillionTriangles) {
+    // 10 triangles placed 100000 times through five levels of ten components, and one more.
+    const std::string model =
+        head + "><resources>" + fannedOut(10) + triangleObject("7") + "</resources><build><item objectid=\"6\"/>";
+    EXPECT_EQ(read3MF(model + "</build></model>").size(), 1'000'000u * 9);
+
+    const auto sentence = [](const std::string& count, const std::string& megabytes) {
+        return "This file would add " + count + " triangles (" + megabytes +
+               " MB) to the project; an import may add at most 1000000 triangles (36 MB).";
+    };
+    const struct {
+        const char* what;
+        std::function<std::vector<float>()> read;
+        std::string message;
+    } cases[] = {
+        {"one triangle more", [&] { return read3MF(model + "<item objectid=\"7\"/></build></model>"); },
+         sentence("1000001", "36")},
+        // 1.9 KB: 100 triangles placed 100000 times.
+        {"nested components", [] { return MeshFile::threeMF(fixture("components-1e7-triangles.3mf")); },
+         sentence("10000000", "360")},
+        {"binary STL", [] { return MeshFile::stl(binaryStl(1'000'001)); }, sentence("1000001", "36")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure([&] { c.read(); }), c.message) << c.what;
+}
+
+// A model part that is there but cannot be unpacked says what is wrong with it.
+TEST(ThreeMFReader, ADamagedModelPartIsReportedAsDamaged) {
+    const std::string sizes =
+        "This 3MF file's model is damaged: its data does not match the sizes the package records for it.";
+    const auto damaged = [](const std::function<void(std::vector<uint8_t>&, size_t central)>& damage) {
+        auto zip =
+            package(head + "><resources>" + triangleObject("1") + std::string(300, ' ') + "</resources></model>");
+        damage(zip, testsupport::centralRecord(zip, 1));
+        return zip;
+    };
+    using testsupport::get32;
+    using testsupport::set16;
+    using testsupport::set32;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string message;
+    } cases[] = {
+        {"stated 10 bytes unpacked", fixture("model-size-understated.3mf"), sizes},
+        {"stated 4 GB unpacked", fixture("model-size-4-gb.3mf"), sizes},
+        {"packed size past the end of the file",
+         damaged([](auto& z, size_t c) { set32(z, c + 20, uint32_t(z.size())); }), sizes},
+        {"stated one byte more", damaged([](auto& z, size_t c) { set32(z, c + 24, get32(z, c + 24) + 1); }), sizes},
+        {"broken stream", damaged([](auto& z, size_t c) {
+             const size_t start = get32(z, c + 42) + 30 + (z[c + 28] | z[c + 29] << 8) + 1;
+             for (size_t i = start; i < start + 4; ++i) z[i] = 0xFF;
+         }),
+         "This 3MF file's model is damaged: its packed data is broken or cut short."},
+        {"unknown method", damaged([](auto& z, size_t c) { set16(z, c + 10, 14); }),
+         "This 3MF file's model is packed by a method that cannot be read; only stored or deflated parts can."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure([&] { MeshFile::threeMF(c.file); }), c.message) << c.what;
 }
 
 TEST(ThreeMFReader, RefusesModelsThatUnpackFarBeyondTheFile) {

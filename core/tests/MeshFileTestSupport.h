@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,26 @@ inline std::filesystem::path tempPath(const std::string& name) {
     static std::atomic<int> counter{0};
     return std::filesystem::temp_directory_path() /
            ("quarvel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name);
+}
+
+// Little-endian fields of a zip archive, to damage one by hand.
+inline uint32_t get32(const std::vector<uint8_t>& d, size_t at) {
+    return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24;
+}
+inline void set16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+    d[at] = uint8_t(v);
+    d[at + 1] = uint8_t(v >> 8);
+}
+inline void set32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+    set16(d, at, v & 0xFFFF);
+    set16(d, at + 2, v >> 16);
+}
+
+// Offset of entry k's central record in an archive without comment.
+inline size_t centralRecord(const std::vector<uint8_t>& zip, int k) {
+    size_t at = get32(zip, zip.size() - 22 + 16);
+    for (int i = 0; i < k; ++i) at += 46 + (zip[at + 28] | zip[at + 29] << 8);
+    return at;
 }
 
 // An axis-aligned cube from the origin as a render mesh: four positions per face, two triangles

@@ -17,24 +17,10 @@ namespace {
 
 std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-uint32_t get32(const std::vector<uint8_t>& d, size_t at) {
-    return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24;
-}
-void set16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
-    d[at] = uint8_t(v);
-    d[at + 1] = uint8_t(v >> 8);
-}
-void set32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
-    set16(d, at, v & 0xFFFF);
-    set16(d, at + 2, v >> 16);
-}
-
-// Offset of entry k's central record in an archive without comment.
-size_t centralRecord(const std::vector<uint8_t>& zip, int k) {
-    size_t at = get32(zip, zip.size() - 22 + 16);
-    for (int i = 0; i < k; ++i) at += 46 + (zip[at + 28] | zip[at + 29] << 8);
-    return at;
-}
+using testsupport::centralRecord;
+using testsupport::get32;
+using testsupport::set16;
+using testsupport::set32;
 
 bool hasTool(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -181,49 +167,60 @@ TEST(Zip, ReaderRefusesDataWithoutEndRecord) {
 }
 
 // Each damage is applied to entry 1 of an archive of three entries ("a", "b", "c", each deflated);
-// the table gives the names that still read.
+// the table gives the names that still read and why "b" gives no bytes (none when it reads or
+// is not listed).
 TEST(Zip, ReaderPassesOverDamagedEntries) {
     const auto content = bytes(std::string(200, 'm'));
     const auto pristine = Zip::write({{"a", content}, {"b", content}, {"c", content}});
     ASSERT_EQ(pristine[8], 8);
 
+    using enum Zip::Flaw;
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&, size_t central)> damage;
         std::vector<std::string> names;
+        Zip::Flaw flaw;
     };
     const std::vector<Case> cases{
-        {"central signature gone ends the walk", [](auto& z, size_t c) { z[c] = 'X'; }, {"a"}},
-        {"name running past the end ends the walk", [](auto& z, size_t c) { set16(z, c + 28, 0xFFFF); }, {"a"}},
-        {"unknown method", [](auto& z, size_t c) { set16(z, c + 10, 12); }, {"a", "c"}},
-        {"claims more than 1 GiB", [](auto& z, size_t c) { set32(z, c + 24, 0x40000001); }, {"a", "c"}},
-        {"claims more than it inflates to", [](auto& z, size_t c) { set32(z, c + 24, 201); }, {"a", "c"}},
-        {"claims 1 GiB and inflates to little", [](auto& z, size_t c) { set32(z, c + 24, 0x40000000); }, {"a", "c"}},
-        {"claims less than it inflates to", [](auto& z, size_t c) { set32(z, c + 24, 199); }, {"a", "c"}},
-        {"claims nothing and inflates to something", [](auto& z, size_t c) { set32(z, c + 24, 0); }, {"a", "c"}},
+        {"central signature gone ends the walk", [](auto& z, size_t c) { z[c] = 'X'; }, {"a"}, none},
+        {"name running past the end ends the walk", [](auto& z, size_t c) { set16(z, c + 28, 0xFFFF); }, {"a"}, none},
+        {"unknown method", [](auto& z, size_t c) { set16(z, c + 10, 12); }, {"a", "c"}, method},
+        {"claims more than 1 GiB", [](auto& z, size_t c) { set32(z, c + 24, 0x40000001); }, {"a", "c"}, sizes},
+        {"claims more than it inflates to", [](auto& z, size_t c) { set32(z, c + 24, 201); }, {"a", "c"}, sizes},
+        {"claims 1 GiB and inflates to little",
+         [](auto& z, size_t c) { set32(z, c + 24, 0x40000000); },
+         {"a", "c"},
+         sizes},
+        {"claims less than it inflates to", [](auto& z, size_t c) { set32(z, c + 24, 199); }, {"a", "c"}, sizes},
+        {"claims nothing and inflates to something", [](auto& z, size_t c) { set32(z, c + 24, 0); }, {"a", "c"}, sizes},
         {"compressed size past the end of the file",
          [](auto& z, size_t c) { set32(z, c + 20, uint32_t(z.size())); },
-         {"a", "c"}},
+         {"a", "c"},
+         sizes},
         {"local header offset past the end of the file",
          [](auto& z, size_t c) { set32(z, c + 42, 0xFFFFFF00); },
-         {"a", "c"}},
+         {"a", "c"},
+         sizes},
         {"corrupt stream",
          [](auto& z, size_t c) {
              const size_t start = get32(z, c + 42) + 30 + 1;
              for (size_t i = start; i < start + 4; ++i) z[i] = 0xFF;
          },
-         {"a", "c"}},
+         {"a", "c"},
+         stream},
         {"record count larger than the directory",
          [](auto& z, size_t) { set16(z, z.size() - 12, 9); },
-         {"a", "b", "c"}},
-        {"record count smaller than the directory", [](auto& z, size_t) { set16(z, z.size() - 12, 1); }, {"a"}},
+         {"a", "b", "c"},
+         none},
+        {"record count smaller than the directory", [](auto& z, size_t) { set16(z, z.size() - 12, 1); }, {"a"}, none},
         {"local header with a wrong signature and sizes still reads",
          [](auto& z, size_t c) {
              const size_t local = get32(z, c + 42);
              set32(z, local, 0);
              set32(z, local + 18, 0);
          },
-         {"a", "b", "c"}},
+         {"a", "b", "c"},
+         none},
     };
     for (const auto& c : cases) {
         auto zip = pristine;
@@ -234,6 +231,29 @@ TEST(Zip, ReaderPassesOverDamagedEntries) {
             names.push_back(name);
         }
         EXPECT_EQ(names, c.names) << c.what;
+        Zip::Flaw flaw = none;
+        for (const auto& item : Zip::directory(zip))
+            if (item.name == "b") Zip::extract(zip, item, &flaw);
+        EXPECT_EQ(flaw, c.flaw) << c.what;
+    }
+}
+
+// Deflate gives at most 1032 bytes a byte: past 1 GiB, a claim the packed bytes could give is too
+// large to read, one they could not is a damaged size.
+TEST(Zip, ClaimsPastOneGibibyteAreTooLargeOrDamaged) {
+    const auto zip = Zip::write({{"big", randomBytes(1'100'000, 3)}});
+    const struct {
+        uint32_t claim;
+        Zip::Flaw flaw;
+    } cases[] = {{0x40000001, Zip::Flaw::tooLarge}, {0xFFFFFFFF, Zip::Flaw::sizes}};
+    for (const auto& c : cases) {
+        auto claimed = zip;
+        set16(claimed, centralRecord(claimed, 0) + 10, 8);
+        set32(claimed, centralRecord(claimed, 0) + 24, c.claim);
+        const auto items = Zip::directory(claimed);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].flaw, c.flaw) << c.claim;
+        EXPECT_TRUE(Zip::read(claimed).empty());
     }
 }
 
