@@ -256,7 +256,9 @@ std::optional<Body> StepModel::buildBody(std::int64_t id) {
                 for (const std::int64_t boundId : bounds->refs()) {
                     const StepEntity* bound = find(e, boundId);
                     if (!bound) damaged("bound #", boundId);
-                    auto pieces = loop(requiredRef(args(*bound), 1), item);
+                    const auto loopId = optionalRef(args(*bound), 1);
+                    if (!loopId) damaged("bound #" + std::to_string(boundId) + " names no loop");
+                    auto pieces = loop(*loopId, item);
                     if (const StepValue* o = at(args(*bound), 2);
                         o && o->is<StepValue::Enumeration>() && o->get<StepValue::Enumeration>().text == "F") {
                         std::reverse(pieces.begin(), pieces.end());

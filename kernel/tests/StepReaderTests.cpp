@@ -290,6 +290,10 @@ TEST(StepReader, BadInputEndsInASentence) {
         {openText, KernelError::Kind::input, "The STEP file has no closed solids (only surfaces or curves)."},
         {cycle.file(), KernelError::Kind::io, damaged + "edge #1 refers to itself)."},
         {"ISO-10303-21;DATA;" + chain, KernelError::Kind::io, damaged + "references nested too deep at #75)."},
+        // A face that lists itself as its bound: the sentence names the face, never a number not in the file.
+        {"ISO-10303-21;DATA;#1=MANIFOLD_SOLID_BREP('',#2);#2=CLOSED_SHELL('',(#3));#3=ADVANCED_FACE('',(#3),#4,.T.);"
+         "#4=PLANE('',#5);#5=AXIS2_PLACEMENT_3D('',#6,$,$);#6=CARTESIAN_POINT('',(0.,0.,0.));",
+         KernelError::Kind::io, damaged + "bound #3 names no loop)."},
     };
     for (const auto& c : cases) {
         const KernelError e = failure(c.text);
