@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace TolvaCore::PhotoOutline {
 namespace {
@@ -36,8 +39,10 @@ public:
             }
         }
     }
+    void tooLarge(int64_t width, int64_t height) override { refused = {width, height}; }
     Header header;
     Picture picture;
+    std::optional<std::pair<int64_t, int64_t>> refused;
 };
 
 /// The stored picture turned upright by its orientation, as the EXIF tag numbers it.
@@ -74,6 +79,10 @@ Picture image(const std::vector<uint8_t>& data, int longest) {
     } catch (const std::bad_alloc&) {
         // A picture too large for memory cannot be read either.
     }
+    if (const auto& size = sink.refused)
+        throw Failure("This picture is " + std::to_string(size->first) + " × " + std::to_string(size->second) +
+                      " pixels, too large to use; a photo may have at most " + std::to_string(largestSide) +
+                      " pixels on a side and " + std::to_string(largestArea) + " in all.");
     const Picture& p = sink.picture;
     if (!whole || p.width < 1 || p.rgba.size() != size_t(p.width) * size_t(p.height) * 4)
         throw Failure("This file is not a picture that can be read.");

@@ -63,9 +63,12 @@ Header header(int64_t width, int64_t height, int64_t decodedWidth, int64_t decod
     return h;
 }
 
-bool withinLimits(int64_t width, int64_t height, const Limits& limits) {
-    return width >= 1 && height >= 1 && width <= limits.side && height <= limits.side &&
-           width * height <= limits.pixels;
+// Whether the stored size is one to decode; a picture refused for its size tells the sink so.
+bool withinLimits(int64_t width, int64_t height, const Limits& limits, Sink& sink) {
+    if (width < 1 || height < 1) return false;
+    if (width <= limits.side && height <= limits.side && width * height <= limits.pixels) return true;
+    sink.tooLarge(width, height);
+    return false;
 }
 
 /// Area-averages rows arriving top to bottom into a grid of at most the source's size, handing
@@ -223,7 +226,7 @@ void pngSteps(PngJob& job) {
     png_set_read_fn(png, &job, pngRead);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (!withinLimits(w, h, job.limits)) return;
+    if (!withinLimits(w, h, job.limits, job.sink)) return;
     const int type = png_get_color_type(png, info);
     const bool grey = type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA;
     png_set_expand(png); // palette to RGB, low bit depths to 8, transparency to alpha
@@ -337,7 +340,7 @@ void jpegSteps(JpegJob& job) {
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     const int64_t w = info.image_width, h = info.image_height;
-    if (!withinLimits(w, h, job.limits)) return;
+    if (!withinLimits(w, h, job.limits, job.sink)) return;
     const bool grey = info.num_components == 1;
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     // libjpeg's own scaling does the bulk of a large reduction while decoding.
@@ -448,7 +451,7 @@ bool readTiff(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
     const bool hasPhotometric = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-    if (!withinLimits(w, h, limits)) return false;
+    if (!withinLimits(w, h, limits, sink)) return false;
     const bool greyKind =
         hasPhotometric && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
     Header head = header(w, h, w, h, limits.longest);

@@ -36,6 +36,8 @@ public:
     virtual void start(const Header& header) = 0;
     /// `width` × `channels` values.
     virtual void row(const float* pixels) = 0;
+    /// Told, instead of the header, the stored size of a picture refused as larger than the limits.
+    virtual void tooLarge(int64_t /*width*/, int64_t /*height*/) {}
 };
 
 /// Whether the bytes held a whole PNG, JPEG or TIFF picture within the limits (its first image);

@@ -131,16 +131,34 @@ TEST(PhotoImage, TransparentPartsReadAsBlack) {
 
 TEST(PhotoImage, WhatCannotBeReadFails) {
     const Bytes whole = png(64, 64, 1, Bytes(64 * 64, 7));
-    // Sizes refused from the header alone: a side over 30,000 pixels or over 200 megapixels.
-    TiffSpec wide{30001, 1, 8, 1};
-    const Bytes tooLarge = handTiff({longs(256, {20000}), longs(257, {10001}), shorts(258, {8}), shorts(262, {1}),
-                                     longs(273, {8}), longs(279, {1})});
     for (const Bytes& bad : {Bytes{}, Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes(whole.begin(), whole.begin() + 8),
-                             Bytes(whole.begin(), whole.end() - 30), png(30001, 1, 1, Bytes(30001, 0)),
-                             jpeg(30001, 1, 1, Bytes(30001, 0)), tiffFile(wide, Bytes(30001, 0)), tooLarge,
+                             Bytes(whole.begin(), whole.end() - 30),
                              // A text chunk stating 656 MB in a file of 137 bytes.
                              readFile(std::string(QUARVEL_TEST_DATA) + "/photo/text-longer-than-the-file.png")})
         EXPECT_EQ(failure(bad), unreadable) << bad.size();
     EXPECT_EQ(failure(whole, 0), unreadable);
     EXPECT_EQ(image(png(30000, 1, 1, Bytes(30000, 0)), 1600).width, 1600);
+}
+
+// Sizes refused from the header alone, a side over 30,000 pixels or over 200 megapixels, say so.
+TEST(PhotoImage, TooLargeAPictureIsRefusedWithItsSize) {
+    const auto sentence = [](const std::string& size) {
+        return "This picture is " + size +
+               " pixels, too large to use; a photo may have at most 30000 pixels on a side and 200000000 in all.";
+    };
+    TiffSpec wide{30001, 1, 8, 1};
+    const struct {
+        Bytes file;
+        std::string message;
+    } cases[] = {
+        {png(30001, 1, 1, Bytes(30001, 0)), sentence("30001 × 1")},
+        {jpeg(30001, 1, 1, Bytes(30001, 0)), sentence("30001 × 1")},
+        {tiffFile(wide, Bytes(30001, 0)), sentence("30001 × 1")},
+        {handTiff({longs(256, {20000}), longs(257, {10001}), shorts(258, {8}), shorts(262, {1}), longs(273, {8}),
+                   longs(279, {1})}),
+         sentence("20000 × 10001")},
+        // The header of a 60000 × 60000 PNG: refused before any row is read.
+        {readFile(std::string(QUARVEL_TEST_DATA) + "/photo/header-60000-square.png"), sentence("60000 × 60000")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure(c.file), c.message) << c.message;
 }
