@@ -12,6 +12,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/Commands.h"
+#include "app/commands/NumberText.h"
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
 #include "app/inspector/EditorPanel.h"
@@ -180,7 +181,7 @@ private:
             editor().updateProject([&](Project& project) { project.update(id, change); }, merge);
         };
         auto* name = new LiveTextField(
-            qs(feature.name),
+            qs(shownName(feature.name)),
             [write](const QString& text, MergeKey merge) {
                 write([&](TolvaCore::Feature& f) { f.name = text.toStdString(); }, merge);
             },

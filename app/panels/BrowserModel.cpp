@@ -4,6 +4,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/Commands.h"
+#include "app/commands/NumberText.h"
 #include "app/editor/Editor.h"
 #include "app/features/PrintFixes.h"
 #include "app/scripts/SmartObjectCommands.h"
@@ -43,14 +44,16 @@ BrowserModel browserModel(const Editor& editor) {
     const Project& shown = editor.projectWithDraft();
     for (const TolvaCore::BodyResult& body : editor.result->bodies) {
         const BodyInfo info = shownInfo(shown, body.id);
-        model.bodies.push_back({body.id, info.name, info.color, info.hidden, info.filament.value_or(1)});
+        model.bodies.push_back({body.id, shownName(info.name), info.color, info.hidden, info.filament.value_or(1)});
     }
     for (const TolvaCore::Feature& feature : project.features)
-        if (isSketch(feature)) model.sketches.push_back({feature.id, feature.name, editor.isSketchVisible(feature.id)});
+        if (isSketch(feature))
+            model.sketches.push_back({feature.id, shownName(feature.name), editor.isSketchVisible(feature.id)});
     if (!model.sketches.empty())
         model.sketchesButton = std::ranges::any_of(model.sketches, &SketchRowModel::visible) ? "Hide All" : "Show All";
     for (const TolvaCore::SmartObject& object : project.smartObjects.value_or(std::vector<TolvaCore::SmartObject>{}))
-        model.smartObjects.push_back({object.id, object.name, isSmartObjectPlaced(editor, object.id).size()});
+        model.smartObjects.push_back(
+            {object.id, shownName(object.name), isSmartObjectPlaced(editor, object.id).size()});
     for (const StandardPlane plane : allPlanes) {
         const std::string name(TolvaCore::title(plane));
         model.origins.push_back({plane, name + " Plane",
@@ -63,7 +66,7 @@ BrowserModel browserModel(const Editor& editor) {
 std::string renameBody(Editor& editor, const UUID& body, const std::string& typed) {
     const bool blank = std::ranges::all_of(typed, [](char c) { return c == ' ' || c == '\t'; });
     if (!blank) editBodyInfo(editor, body, [&](BodyInfo& info) { info.name = typed; });
-    return shownInfo(editor.projectWithDraft(), body).name;
+    return shownName(shownInfo(editor.projectWithDraft(), body).name);
 }
 
 void toggleBodyHidden(Editor& editor, const UUID& body) {

@@ -18,7 +18,7 @@ class Editor;
 
 struct BodyRowModel {
     TolvaCore::UUID id;
-    /// The stored name, "Body" for a body without an entry.
+    /// The stored name as shown (`shownName`), "Body" for a body without an entry.
     std::string name;
     TolvaKernel::Vec3f color;
     bool hidden = false;
@@ -29,6 +29,7 @@ struct BodyRowModel {
 
 struct SketchRowModel {
     TolvaCore::UUID id;
+    /// As shown (`shownName`).
     std::string name;
     bool visible = true;
     friend bool operator==(const SketchRowModel&, const SketchRowModel&) = default;
@@ -36,6 +37,7 @@ struct SketchRowModel {
 
 struct SmartObjectRowModel {
     TolvaCore::UUID id;
+    /// As shown (`shownName`).
     std::string name;
     /// The Place Copies steps of the timeline that place it.
     size_t placements = 0;
@@ -66,7 +68,7 @@ inline constexpr int filamentSlots = 8;
 BrowserModel browserModel(const Editor& editor);
 
 /// Stores the typed name exactly as typed; a name of blanks only stores nothing. Returns the name
-/// the field shows next.
+/// the field shows next, as shown.
 std::string renameBody(Editor& editor, const TolvaCore::UUID& body, const std::string& typed);
 void toggleBodyHidden(Editor& editor, const TolvaCore::UUID& body);
 /// "Filament 1" to "Filament 8", the current slot checked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/commands/NumberText.h"
 #include "app/editor/Editor.h"
 
 namespace Quarvel {
@@ -66,7 +67,7 @@ struct Section {
             if (f.operation.is<Sketch>()) {
                 if (f.id == chosen) row.selected = int(sketches.size());
                 sketches.push_back(f.id);
-                row.options.push_back(f.name);
+                row.options.push_back(shownName(f.name));
             }
         row.choose = [w = writer(), sketches](int i) { w([&](T& r) { r.sketch = sketches[size_t(i)]; }); };
         section.rows.push_back(std::move(row));

@@ -1,6 +1,7 @@
 #include "app/panels/TimelineModel.h"
 
 #include "app/commands/Commands.h"
+#include "app/commands/NumberText.h"
 #include "app/editor/Editor.h"
 
 namespace Quarvel {
@@ -35,8 +36,9 @@ TimelineBarModel timelineBar(const Editor& editor) {
         const TolvaCore::Feature& feature = project.features[i];
         const Status status = editor.status(feature.id);
         const bool selected = editor.selectedFeature.get() == feature.id;
-        bar.chips.push_back({feature.id, feature.name, glyphForOperation(feature.operation), toneOf(status, selected),
-                             selected, feature.suppressed, inRange && i >= bar.marker, helpOf(status, feature.name)});
+        const std::string name = shownName(feature.name);
+        bar.chips.push_back({feature.id, name, glyphForOperation(feature.operation), toneOf(status, selected), selected,
+                             feature.suppressed, inRange && i >= bar.marker, helpOf(status, name)});
     }
     return bar;
 }

@@ -18,6 +18,7 @@ struct TimelineChip {
     /// The first that applies: a warning, a failure, the selection, else the secondary colour.
     enum class Tone { secondary, accent, warning, failure };
     TolvaCore::UUID feature;
+    /// The step's name as shown (`shownName`).
     std::string name;
     ToolGlyph glyph = ToolGlyph::sketch;
     Tone tone = Tone::secondary;
@@ -26,7 +27,7 @@ struct TimelineChip {
     bool suppressed = false;
     /// Drawn faded.
     bool rolledBack = false;
-    /// The status message of a warning or failure, else the step's name.
+    /// The status message of a warning or failure, else the step's name as shown.
     std::string help;
     friend bool operator==(const TimelineChip&, const TimelineChip&) = default;
 };

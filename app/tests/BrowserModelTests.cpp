@@ -76,6 +76,17 @@ TEST_F(BrowserTest, NamesAreStoredAsTypedAndBlankNamesRestore) {
     EXPECT_EQ(editor->exportRequest.get(), TolvaCore::Exporter::Preset::one(r.extrude));
 }
 
+TEST_F(BrowserTest, LongNamesAreShownCutShortAndStoredWhole) {
+    const std::string name = "Long" + std::string(1 << 20, 'a'), shown = "Long" + std::string(19, 'a') + "\u2026";
+    editor->updateProject([&](Project& p) { p.update(r.sketch, [&](auto& f) { f.name = name; }); });
+    EXPECT_EQ(renameBody(*editor, r.extrude, name), shown);
+    const BrowserModel model = browserModel(*editor);
+    EXPECT_EQ(model.bodies.at(0).name, shown);
+    EXPECT_EQ(model.sketches.at(0).name, shown);
+    EXPECT_EQ(editor->project->bodies.at(r.extrude).name, name);
+    EXPECT_EQ(editor->project->features.at(0).name, name);
+}
+
 TEST_F(BrowserTest, HideAllHidesEverySketchAndTurnsIntoShowAll) {
     const UUID second = UUID::random();
     editor->updateProject([&](Project& p) {

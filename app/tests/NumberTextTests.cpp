@@ -37,5 +37,23 @@ TEST(NumberText, AxisTitles) {
     for (const auto& [axis, title] : cases) EXPECT_EQ(axisTitle(axis), title) << title;
 }
 
+TEST(NumberText, LongNamesAreCutShort) {
+    const std::string e = "\u00e9"; // two bytes, one character
+    std::string full, longer, accents, cutAccents;
+    for (int i = 0; i < 24; ++i) full += char('a' + i);
+    longer = full + "z";
+    for (int i = 0; i < 25; ++i) accents += e;
+    for (int i = 0; i < 23; ++i) cutAccents += e;
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Extrude 1", "Extrude 1"},
+        {full, full},
+        {longer, full.substr(0, 23) + "\u2026"},
+        {accents, cutAccents + "\u2026"},
+        {"Long" + std::string(5 << 20, 'a'), "Long" + std::string(19, 'a') + "\u2026"},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(shownName(name), shown) << shown;
+}
+
 } // namespace
 } // namespace Quarvel

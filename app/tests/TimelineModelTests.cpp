@@ -45,6 +45,15 @@ TEST_F(TimelineTest, AnEmptyTimelineShowsTheMarkerOnly) {
     EXPECT_EQ(bar.marker, 0u);
 }
 
+TEST_F(TimelineTest, ALongNameIsShownCutShortAndStoredWhole) {
+    const std::string name = "Long" + std::string(1 << 20, 'a');
+    editor->updateProject([&](Project& p) { p.update(b, [&](auto& f) { f.name = name; }); });
+    const TimelineChip chip = timelineBar(*editor).chips.at(1);
+    EXPECT_EQ(chip.name, "Long" + std::string(19, 'a') + "\u2026");
+    EXPECT_EQ(chip.help, chip.name);
+    EXPECT_EQ(editor->project->features.at(1).name, name);
+}
+
 TEST_F(TimelineTest, RollingBackFadesTheLaterChipsAndMovesTheMarker) {
     EXPECT_EQ(timelineBar(*editor).marker, 3u);
     EXPECT_EQ(titles(a), (std::vector<std::string>{"Edit Sketch", "Suppress", "Roll Back to Here", "", "Delete"}));

@@ -209,6 +209,37 @@ TEST_F(WindowFixture, TypingAStepsNameIsOneUndoStepPerFocus) {
     EXPECT_EQ(document().features[1].name, "Extrude 1");
 }
 
+// A name of megabytes, as a damaged or hostile file may hold, is laid out cut short in the timeline,
+// the browser and the inspector, and stays whole in the project.
+TEST_F(WindowFixture, ALongNameIsShownCutShort) {
+    const std::string name = "Long" + std::string(5 << 20, 'a');
+    const QString shown = QStringLiteral("Long") + QString(19, QLatin1Char('a')) + QChar(0x2026);
+    window->editor().updateProject([&](TolvaCore::Project& p) {
+        for (const UUID& id : {sketch, extrude}) p.update(id, [&](TolvaCore::Feature& f) { f.name = name; });
+        p.bodies[extrude].name = name;
+    });
+    ASSERT_TRUE(waitFor([&] { return chips().size() == 3 && chips()[0]->text() == shown; }));
+    EXPECT_EQ(chips()[1]->text(), shown);
+    EXPECT_EQ(chips()[1]->toolTip(), shown);
+    QTest::mouseClick(chips()[1], Qt::LeftButton);
+    QLineEdit* field = named<QLineEdit>("Name");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), shown);
+    auto* body = window->findChild<QWidget*>(QStringLiteral("BodyRow"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->findChild<QLineEdit*>()->text(), shown);
+    auto* sketchRow = window->findChild<QWidget*>(QStringLiteral("SketchRow"));
+    ASSERT_TRUE(sketchRow);
+    EXPECT_EQ(sketchRow->findChild<QToolButton*>()->text(), shown);
+    screenshot(window.get(), "long-name");
+    // Clicking into the fields writes nothing: the stored names stay whole.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::mouseClick(body->findChild<QLineEdit*>(), Qt::LeftButton);
+    QTest::keyClick(body->findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_EQ(document().features[1].name, name);
+    EXPECT_EQ(document().bodies.at(extrude).name, name);
+}
+
 // A box and a gear system after the common steps.
 struct InspectorWindow : WindowFixture {
     void SetUp() override {

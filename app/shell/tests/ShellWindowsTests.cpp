@@ -1,6 +1,7 @@
 // The program's windows as a user meets them: what opens from a path, the File menu's keys and
 // states, where new windows go, and the 3D view on a driver without OpenGL 3.3.
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,32 @@ TEST(ProjectWindow, OpensPackagesAndProjectFiles) {
             EXPECT_EQ(offered, c.title + QStringLiteral(".quarvel")) << c.path;
         }
     }
+}
+
+// A step name of megabytes is read whole and shown cut short: the window shows at once.
+TEST(ProjectWindow, OpensAProjectWithAVeryLongNameAtOnce) {
+    Services s;
+    const fs::path package = freshFolder("long-name") / "Long.quarvel";
+    TolvaCore::Project project = TolvaCore::ProjectFile::open(data / "Box.quarvel");
+    const std::string name = "Long" + std::string(5 << 20, 'a');
+    project.features.at(0).name = name;
+    TolvaCore::ProjectFile::save(project, package);
+    QString failure;
+    std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(package), s.shell, failure));
+    ASSERT_TRUE(window) << failure.toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->document().features.at(0).name, name);
+    QToolButton* chip = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chip = window->findChild<QToolButton*>(QStringLiteral("TimelineChip"))); }));
+    EXPECT_EQ(chip->text(), QStringLiteral("Long") + QString(19, QLatin1Char('a')) + QChar(0x2026));
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !window->editor().regenerating.get(); }));
+    QTest::qWait(300);
+    const QString folder = QDir::temp().filePath(QStringLiteral("quarvel-screens"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/long-name-opened.png")));
+    window->undoStack().setClean();
 }
 
 TEST(ProjectWindow, RefusesWhatIsNoProject) {
