@@ -131,10 +131,10 @@ struct GlRenderer::BodyBuffers {
 };
 
 std::unique_ptr<GlRenderer> GlRenderer::make(QString& failure) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
     std::unique_ptr<GlRenderer> renderer(new GlRenderer);
-    if (!renderer->initializeOpenGLFunctions()) {
+    if (!context || !renderer->initializeOpenGLFunctions()) {
         // The driver's own words say what it offers instead.
-        QOpenGLContext* context = QOpenGLContext::currentContext();
         const auto* offered = context ? context->functions()->glGetString(GL_VERSION) : nullptr;
         failure = QStringLiteral("This graphics driver offers no OpenGL 3.3 core profile; it offers %1.")
                       .arg(offered ? QString::fromLatin1(reinterpret_cast<const char*>(offered))

@@ -26,7 +26,7 @@ public:
     };
 
     /// Compiles the programs in the current context; absent, with `failure` set, when the
-    /// context cannot run them.
+    /// context cannot run them or none is current.
     static std::unique_ptr<GlRenderer> make(QString& failure);
     ~GlRenderer();
 

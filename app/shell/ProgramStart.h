@@ -4,9 +4,15 @@
 // commands' hooks.
 #include <QApplication>
 
+#include <chrono>
 #include <memory>
 
 namespace Quarvel {
+
+/// The application on the display DISPLAY names, waited for up to `patience` while it refuses
+/// connections (a virtual display does as it resets). Where no platform can start, the process
+/// ends with a sentence and status 1, not Qt's abort. `argc` and `argv` must outlive it.
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv, std::chrono::milliseconds patience);
 
 /// Sets the default surface, makes the application and installs the hooks. `argc` and `argv` must
 /// outlive the application.

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <cstdio>
+
 namespace Quarvel {
 
 namespace {
@@ -58,6 +60,24 @@ bool Shell::openPath(const QString& path, QString& failure) {
     show(window, replaced == nullptr);
     if (replaced) replaced->close();
     return true;
+}
+
+bool Shell::openAtStart(const QStringList& paths) {
+    QStringList failures;
+    for (const QString& path : paths) {
+        QString failure;
+        if (openPath(path, failure)) continue;
+        std::fprintf(stderr, "Quarvel: %s\n", qUtf8Printable(failure));
+        failures.append(failure);
+    }
+    if (paths.isEmpty()) newWindow();
+    const QList<ProjectWindow*> open = windows();
+    // A program started from a file manager has nobody reading standard error. Where no screen
+    // shows windows (the offscreen platform) nobody could close the alert.
+    if (!failures.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QMessageBox::warning(open.isEmpty() ? nullptr : open.front(), tr("The project could not be opened"),
+                             failures.join(QLatin1Char('\n')));
+    return !open.isEmpty();
 }
 
 void Shell::openOrWarn(const QString& path) {

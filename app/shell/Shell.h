@@ -16,6 +16,10 @@ public:
     void newWindow();
     /// Opens the project at `path` in a window; false, with `failure` set, when it cannot be read.
     bool openPath(const QString& path, QString& failure);
+    /// Opens the projects the program was started with, or an untitled one where none is named.
+    /// Each that cannot be read is said on standard error and in one alert, over the first window
+    /// or alone, waited on until closed. False when no window opened.
+    bool openAtStart(const QStringList& paths);
     /// Asks for a project, a package or a project file, and opens it; a failure is shown in an alert.
     void openDialog();
     /// The open project windows, oldest first.

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -21,18 +24,68 @@ ViewportInput::Modifiers modifiersOf(Qt::KeyboardModifiers m) {
 
 Vec2 pointOf(const QPointF& p) { return {p.x(), p.y()}; }
 
+// Why no view can draw here, empty where they can; asked once, before the first view is made. A
+// window holding an OpenGL view is composed through OpenGL: where no context can be had (the
+// offscreen platform, a display without GLX) Qt's backing store crashes as the window is shown,
+// so there no OpenGL view is made at all.
+const QString& drawingFailure() {
+    static const QString failure = [] {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        const bool current = context.create() && context.makeCurrent(&surface);
+        QString failure;
+        GlRenderer::make(failure); // made and let go while the context is current
+        if (current) context.doneCurrent();
+        return failure;
+    }();
+    return failure;
+}
+
 } // namespace
 
+// The OpenGL drawing under the view's floating parts. The view takes the mouse through it and holds
+// the keyboard focus.
+class Viewport::Drawing final : public QOpenGLWidget {
+public:
+    explicit Drawing(Viewport& view) : QOpenGLWidget(&view), view_(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void initializeGL() override {
+        QString failure;
+        view_.renderer_ = GlRenderer::make(failure);
+        if (!view_.renderer_) view_.showNotice(failure, this);
+    }
+
+    void paintGL() override {
+        if (!view_.renderer_) return;
+        view_.renderer_->palette = Palette::make(palette().color(QPalette::Window).lightness() < 128);
+        const qreal ratio = devicePixelRatioF();
+        view_.renderer_->draw(*view_.editor_, view_.commandReady(), view_.editor_->viewSize.get(), int(width() * ratio),
+                              int(height() * ratio));
+    }
+
+private:
+    Viewport& view_;
+};
+
 Viewport::Viewport(std::shared_ptr<Editor> editor, CommandLayer& commands, QWidget* parent)
-    : QOpenGLWidget(parent), editor_(std::move(editor)), commands_(commands), input_(*editor_) {
+    : QWidget(parent), editor_(std::move(editor)), commands_(commands), input_(*editor_) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(200, 150);
+    // First, so that every part floating over the drawing lies above it.
+    if (drawingFailure().isEmpty())
+        drawing_ = new Drawing(*this);
+    else
+        showNotice(drawingFailure(), this);
     // Drawn on demand: a new scene, camera or result asks for one frame.
-    const auto redraw = [this] { update(); };
-    subscriptions_ = {{&editor_->sceneRevision, editor_->sceneRevision.subscribe(redraw)},
-                      {&editor_->camera, editor_->camera.subscribe(redraw)},
-                      {&editor_->result, editor_->result.subscribe(redraw)}};
+    const auto redrawn = [this] { redraw(); };
+    subscriptions_ = {{&editor_->sceneRevision, editor_->sceneRevision.subscribe(redrawn)},
+                      {&editor_->camera, editor_->camera.subscribe(redrawn)},
+                      {&editor_->result, editor_->result.subscribe(redrawn)}};
     // Floating over the drawing, like the hint bar; Qt composites them over the GL picture.
     canvas_ = new CanvasInputs(editor_, this);
     viewCube_ = new ViewCube(editor_, this);
@@ -44,41 +97,38 @@ Viewport::~Viewport() {
     editor_->sceneRevision.unsubscribe(subscriptions_[0].second);
     editor_->camera.unsubscribe(subscriptions_[1].second);
     editor_->result.unsubscribe(subscriptions_[2].second);
-    makeCurrent();
+    if (!drawing_) return;
+    drawing_->makeCurrent();
     renderer_.reset();
-    doneCurrent();
+    drawing_->doneCurrent();
 }
+
+QImage Viewport::grabFramebuffer() { return drawing_ ? drawing_->grabFramebuffer() : QImage(); }
 
 bool Viewport::commandReady() const {
     const std::optional<Command>& command = editor_->command.get();
     return command && commands_.isReady(*editor_, *command);
 }
 
-void Viewport::initializeGL() {
-    QString failure;
-    renderer_ = GlRenderer::make(failure);
-    if (renderer_) return;
+void Viewport::redraw() {
+    if (drawing_) drawing_->update();
+}
+
+void Viewport::showNotice(const QString& failure, QWidget* over) {
     qWarning("Viewport: %s", qPrintable(failure));
-    notice_ = new QLabel(tr("The 3D view cannot be shown: this computer's graphics driver does not offer "
-                            "OpenGL 3.3. Projects still open, rebuild and export."),
-                         this);
-    notice_->setWordWrap(true);
-    notice_->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(notice_);
+    auto* notice = new QLabel(tr("The 3D view cannot be shown: this computer's graphics driver does not offer "
+                                 "OpenGL 3.3. Projects still open, rebuild and export."),
+                              over);
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(over);
+    layout->addWidget(notice);
 }
-
-void Viewport::paintGL() {
-    if (!renderer_) return;
-    renderer_->palette = Palette::make(palette().color(QPalette::Window).lightness() < 128);
-    const qreal ratio = devicePixelRatioF();
-    renderer_->draw(*editor_, commandReady(), editor_->viewSize.get(), int(width() * ratio), int(height() * ratio));
-}
-
-void Viewport::resizeGL(int, int) { input_.resized(width(), height()); }
 
 void Viewport::resizeEvent(QResizeEvent* event) {
-    QOpenGLWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    if (drawing_) drawing_->setGeometry(rect());
+    input_.resized(width(), height());
     viewCube_->place();
     viewOptions_->place();
 }
@@ -98,20 +148,20 @@ void Viewport::mouseMoveEvent(QMouseEvent* event) {
         input_.otherDragged(pointOf(delta));
     else {
         input_.moved(pointOf(event->position()));
-        update();
+        redraw();
     }
 }
 
 void Viewport::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     input_.released(pointOf(event->position()), modifiersOf(event->modifiers()));
-    update();
+    redraw();
 }
 
 void Viewport::leaveEvent(QEvent* event) {
     input_.moved(std::nullopt);
-    update();
-    QOpenGLWidget::leaveEvent(event);
+    redraw();
+    QWidget::leaveEvent(event);
 }
 
 void Viewport::wheelEvent(QWheelEvent* event) {
@@ -130,7 +180,7 @@ bool Viewport::event(QEvent* event) {
             return true;
         }
     }
-    return QOpenGLWidget::event(event);
+    return QWidget::event(event);
 }
 
 void Viewport::keyPressEvent(QKeyEvent* event) {
@@ -140,9 +190,9 @@ void Viewport::keyPressEvent(QKeyEvent* event) {
                     : event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ? Key::erase
                                                                                           : Key::other;
     if (input_.keyPressed(key, event->text().toStdString()))
-        update();
+        redraw();
     else
-        QOpenGLWidget::keyPressEvent(event);
+        QWidget::keyPressEvent(event);
 }
 
 } // namespace Quarvel

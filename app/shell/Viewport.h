@@ -1,7 +1,9 @@
 #pragma once
 // The project window's 3D view: draws the editor's scene on demand and turns mouse, wheel,
-// pinch and key events into camera moves and editor input.
-#include <QOpenGLWidget>
+// pinch and key events into camera moves and editor input. Where no OpenGL 3.3 context can be had
+// it shows a notice in place of the drawing.
+#include <QImage>
+#include <QWidget>
 
 #include <memory>
 
@@ -16,22 +18,21 @@ class CanvasInputs;
 class ViewCube;
 class ViewOptionsPanel;
 
-class Viewport final : public QOpenGLWidget {
+class Viewport final : public QWidget {
 public:
     Viewport(std::shared_ptr<Editor> editor, CommandLayer& commands, QWidget* parent = nullptr);
     ~Viewport() override;
 
     /// The renderer, once the view has been shown and OpenGL set up; absent when it failed.
     GlRenderer* renderer() { return renderer_.get(); }
+    /// The drawing as last rendered; empty where the view shows its notice.
+    QImage grabFramebuffer();
     /// The value boxes and the sketch's heads-up row over the view.
     CanvasInputs* canvasInputs() { return canvas_; }
     ViewCube* viewCube() { return viewCube_; }
     ViewOptionsPanel* viewOptions() { return viewOptions_; }
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
-    void resizeGL(int width, int height) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -42,13 +43,16 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    class Drawing;
     bool commandReady() const;
+    void redraw();
+    void showNotice(const QString& failure, QWidget* over);
 
     std::shared_ptr<Editor> editor_;
     CommandLayer& commands_;
     ViewportInput input_;
     std::unique_ptr<GlRenderer> renderer_;
-    QLabel* notice_ = nullptr;
+    Drawing* drawing_ = nullptr;
     CanvasInputs* canvas_ = nullptr;
     ViewCube* viewCube_ = nullptr;
     ViewOptionsPanel* viewOptions_ = nullptr;

@@ -1,16 +1,18 @@
-// The window sessions' program: the real program's start, then the sessions, one window at a time.
+// The window sessions' program: the real program's start, then the sessions, one window at a time,
+// on a display.
 #include <QDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "app/shell/ProgramStart.h"
+#include "app/shell/sessions/TestPlatform.h"
 
 int main(int argc, char** argv) {
-    // The sessions draw the 3D view: under a display (xvfb in CI), else on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    const std::unique_ptr<QApplication> app = Quarvel::startProgram(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    const bool chosen = Quarvel::TestPlatform::chosen();
+    const std::unique_ptr<QApplication> app = Quarvel::startProgram(argc, argv);
+    if (!Quarvel::TestPlatform::ready(chosen)) return 1;
     return RUN_ALL_TESTS();
 }

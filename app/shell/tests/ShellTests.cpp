@@ -20,23 +20,22 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/commands/Commands.h"
 #include "app/commands/CommandHooks.h"
 #include "app/shell/GlRenderer.h"
 #include "app/shell/InstalledHooks.h"
+#include "app/shell/ProgramStart.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/Viewport.h"
+#include "app/shell/sessions/TestPlatform.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/document/Primitive.h"
 #include "core/document/Split.h"
 #include "core/document/ProjectFile.h"
 #include "kernel/core/Mesh.h"
 #include "kernel/modelling/Primitives.h"
-
-#include <xcb/xcb.h>
 
 namespace Quarvel {
 namespace {
@@ -430,42 +429,19 @@ TEST(ProjectWindow, AClickedLockIsDrawnInTheAccentAndWider) {
 } // namespace
 } // namespace Quarvel
 
-namespace {
-
-// A virtual display shared by many test processes can refuse connections for a while when the
-// machine is loaded, and Qt then gives up at once: wait for one to succeed. The connection is
-// kept until Qt has its own: were ours the display's last client, closing it could reset the
-// display under Qt. Where none succeeds, the cases run on the offscreen platform rather than
-// aborting the whole process.
-xcb_connection_t* waitForDisplay() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection) == 0) return connection;
-        xcb_disconnect(connection);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return nullptr;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    // Without a display the window cases still run on the offscreen platform; with one, Qt falls
-    // back to it where its own connection is refused after ours succeeded.
-    xcb_connection_t* display = nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (!qEnvironmentVariableIsEmpty("DISPLAY")) display = waitForDisplay();
-        qputenv("QT_QPA_PLATFORM", display ? "xcb;offscreen" : "offscreen");
-    }
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    const bool chosen = Quarvel::TestPlatform::chosen();
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
-    if (display) xcb_disconnect(display);
+    // A display shared by many test processes on a loaded machine may refuse them a while.
+    const std::unique_ptr<QApplication> app = Quarvel::makeApplication(argc, argv, std::chrono::seconds(20));
+    if (!Quarvel::TestPlatform::ready(chosen)) return 1;
     QApplication::setOrganizationName(QStringLiteral("QuarvelTests"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath() + "/quarvel-shell-settings");
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,15 +6,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -245,6 +248,50 @@ TEST(Shell, AProjectTakesThePlaceOfAnUntouchedUntitledWindow) {
     }
 }
 
+// A start from a file manager: what cannot be opened is said in an alert, alone where nothing
+// opened, and the start reports whether any window stands once it is closed.
+TEST(Shell, AStartSaysInAnAlertWhatCannotBeOpened) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "no display here";
+    Services s;
+    const QString missing = text(data / "Missing.quarvel");
+    const QString damaged = QStringLiteral("The file is not valid JSON (error near byte 35).");
+    struct Case {
+        const char* name;
+        QStringList paths;
+        bool opened;
+        QString said;
+    } cases[] = {{"nothing",
+                  {missing, text(data / "Damaged.json")},
+                  false,
+                  QStringLiteral("There is no project at “%1”.\n").arg(missing) + damaged},
+                 {"one of two", {text(data / "Damaged.json"), text(data / "Box.quarvel")}, true, damaged}};
+    const fs::path screens = freshFolder("start-alert");
+    for (const Case& c : cases) {
+        Shell shell(s.shell);
+        QString title, said;
+        QWidget* over = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !title.isEmpty() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+            title = box->windowTitle();
+            said = box->text();
+            over = box->parentWidget();
+            box->grab().save(text(screens / (std::string(c.name) + ".png")));
+            // One that Escape does not close fails the test rather than hanging it.
+            QTimer::singleShot(3000, box, &QDialog::reject);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        poll.start(20);
+        EXPECT_EQ(shell.openAtStart(c.paths), c.opened) << c.name;
+        EXPECT_EQ(title, QStringLiteral("The project could not be opened")) << c.name;
+        EXPECT_EQ(said, c.said) << c.name;
+        EXPECT_EQ(shell.windows().size(), c.opened ? 1 : 0) << c.name;
+        EXPECT_EQ(over, c.opened ? shell.windows().front() : nullptr) << c.name;
+        for (ProjectWindow* window : shell.windows()) window->close();
+    }
+}
+
 TEST(Shell, OpenTakesAPackageOrAProjectFileInOneStep) {
     Services s;
     // The item chosen by its name typed, or by a double click in the list.
@@ -292,10 +339,9 @@ TEST(Shell, OpenTakesAPackageOrAProjectFileInOneStep) {
     }
 }
 
-// Run with MESA_GL_VERSION_OVERRIDE=3.2 (a test of its own); where the driver offers OpenGL 3.3
-// there is nothing to see.
+// Run with MESA_GL_VERSION_OVERRIDE=3.2 and on the offscreen platform without any OpenGL context
+// (tests of their own); where the driver offers OpenGL 3.3 there is nothing to see.
 TEST(ProjectWindow, WithoutOpenGL33TheViewShowsItsNotice) {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "no display here";
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
@@ -319,6 +365,12 @@ TEST(ProjectWindow, WithoutOpenGL33TheViewShowsItsNotice) {
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(warnings.join('\n').contains(QStringLiteral("offers no OpenGL 3.3 core profile; it offers")))
         << warnings.join('\n').toStdString();
+    // The picture once the browser lists the box's body.
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QLineEdit*> names = window->findChildren<QLineEdit*>();
+        return std::ranges::any_of(names,
+                                   [](const QLineEdit* name) { return name->isVisible() && name->text() == "Body"; });
+    }));
     window->grab().save(text(freshFolder("no-gl33") / "notice.png"));
 }
 

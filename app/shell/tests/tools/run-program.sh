@@ -5,9 +5,11 @@
 #       must then exit with status 0, having written SAYS (when not empty) on standard error.
 #   run-program.sh installed CMAKE BUILD PREFIX PROGRAM CLOSER TITLE ARGS...
 #       installs BUILD into the empty folder PREFIX and runs PREFIX/PROGRAM as in `window`.
-#   run-program.sh refused SENTENCE PROGRAM ARGS...
-#       the program must exit, without a window, with a status other than 0 and SENTENCE on
-#       standard error.
+#   run-program.sh refused CLOSER SENTENCE PROGRAM ARGS...
+#       the program must show an alert, which is closed as a user closes it, and then exit with
+#       status 1 and SENTENCE on standard error; on the offscreen platform, where nobody could close
+#       an alert, it must exit so at once; and without a display, with status 1 and a sentence
+#       saying there is none.
 # A program still running after a minute has failed: no start may leave a process behind.
 set -uo pipefail
 mode=$1
@@ -21,16 +23,15 @@ if [ "$mode" = installed ]; then
 fi
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
-case $mode in
-window)
-  closer=$1 title=$2 says=$3
-  shift 3
-  if [ -z "${DISPLAY:-}" ]; then
-    echo "no display: skipped"
-    exit 77
-  fi
+# Starts the program ARGS... with standard error kept, closes its window titled TITLE as a user
+# closes it, and waits for the program to end; its status (as `wait` gives it: 128 and the
+# signal's number for one that was killed) in `status`.
+#   closed_and_ended CLOSER TITLE ARGS...
+closed_and_ended() {
+  local closer=$1 title=$2
+  shift 2
   "$@" 2>"$errors" &
-  program=$!
+  local program=$!
   if ! "$closer" "$title" 60 "$program"; then
     kill "$program" 2>/dev/null
     cat "$errors" >&2
@@ -48,30 +49,46 @@ window)
   fi
   wait "$program"
   status=$?
+}
+# Passes a program that ended with status WANTED and wrote SAYS (when not empty) on standard error.
+#   ended_with WANTED SAYS
+ended_with() {
   cat "$errors" >&2
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" -ne "$1" ]; then
     echo "the program exited with status $status" >&2
     exit 1
   fi
-  if [ -n "$says" ] && ! grep -qF -- "$says" "$errors"; then
-    echo "standard error does not say: $says" >&2
+  if [ -n "$2" ] && ! grep -qF -- "$2" "$errors"; then
+    echo "standard error does not say: $2" >&2
     exit 1
   fi
+}
+case $mode in
+window)
+  closer=$1 title=$2 says=$3
+  shift 3
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "no display: skipped"
+    exit 77
+  fi
+  closed_and_ended "$closer" "$title" "$@"
+  ended_with 0 "$says"
   ;;
 refused)
-  sentence=$1
-  shift
-  QT_QPA_PLATFORM=offscreen timeout 60 "$@" 2>"$errors"
+  closer=$1 sentence=$2
+  shift 2
+  env -u DISPLAY QT_QPA_PLATFORM=offscreen timeout 60 "$@" 2>"$errors"
   status=$?
-  cat "$errors" >&2
-  if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
-    echo "the program exited with status $status" >&2
-    exit 1
+  ended_with 1 "$sentence"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$@" 2>"$errors"
+  status=$?
+  ended_with 1 "No display could be reached, so no window can be shown."
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "no display: the alert is not checked"
+    exit 77
   fi
-  if ! grep -qF -- "$sentence" "$errors"; then
-    echo "standard error does not say: $sentence" >&2
-    exit 1
-  fi
+  closed_and_ended "$closer" "The project could not be opened" "$@"
+  ended_with 1 "$sentence"
   ;;
 *)
   echo "unknown mode $mode" >&2
