@@ -11,7 +11,8 @@ using Kind = Command::Kind;
 
 namespace {
 
-ToolGlyph headerIcon(const Command& command) {
+RibbonIcon headerIcon(const Command& command) {
+    if (command.library) return command.library->part.symbol;
     if (command.kind == Kind::measure) return ToolGlyph::measure;
     if (command.pattern) {
         switch (command.pattern->kind) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/panels/PanelRows.h"
-#include "app/tools/ToolGlyph.h"
+#include "app/tools/RibbonTools.h"
 
 namespace Quarvel {
 
@@ -21,7 +21,8 @@ using FieldViews = std::function<std::optional<std::vector<PanelRow>>(Editor&, c
 
 struct PanelModel {
     std::string title;
-    ToolGlyph icon = ToolGlyph::sketch;
+    /// The command's glyph; a library part's own symbol while one is placed or edited.
+    RibbonIcon icon = ToolGlyph::sketch;
     std::optional<std::string> prompt;
     std::vector<PanelRow> rows;
     /// Red banners: the first failed step a library part added, then the draft's own failure.

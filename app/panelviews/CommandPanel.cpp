@@ -13,6 +13,7 @@
 #include "app/editor/CommandLayer.h"
 #include "app/editor/Editor.h"
 #include "app/fieldviews/FieldViews.h"
+#include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
 #include "app/panelviews/PanelRowWidgets.h"
 #include "app/panelviews/PhotoOutlineFieldsView.h"
@@ -43,6 +44,7 @@ CommandPanel::CommandPanel(std::shared_ptr<Editor> editor, const CommandLayer& c
     auto* header = new QHBoxLayout;
     header->setContentsMargins(rowInset, 0, rowInset, 0);
     icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("CommandIcon"));
     icon_->setFixedSize(iconSize, iconSize);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("CommandTitle"));
@@ -146,7 +148,9 @@ void CommandPanel::rebuild() {
         return;
     }
     const PanelModel& m = *model_;
-    icon_->setPixmap(toolIcon(m.icon).pixmap(iconSize, iconSize));
+    const QIcon icon = std::holds_alternative<ToolGlyph>(m.icon) ? toolIcon(std::get<ToolGlyph>(m.icon))
+                                                                 : symbolIcon(std::get<std::string>(m.icon));
+    icon_->setPixmap(icon.pixmap(iconSize, iconSize));
     title_->setText(QString::fromStdString(m.title));
     prompt_->setVisible(m.prompt.has_value());
     prompt_->setText(m.prompt ? QString::fromStdString(*m.prompt) : QString());

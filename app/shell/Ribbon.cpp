@@ -1,10 +1,8 @@
 #include "app/shell/Ribbon.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QShortcut>
@@ -13,8 +11,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "app/editor/Editor.h"
 #include "app/icons/Symbol.h"
+#include "app/inspector/NumberField.h"
 #include "core/print/PrinterProfile.h"
 
 namespace Quarvel {
@@ -23,8 +24,8 @@ namespace {
 
 constexpr int stripInset = 8, itemSpacing = 2, trailingInset = 8;
 constexpr int printerPixels = 10, optionPixels = 11;
-constexpr int radiusRowWidth = 140, numberUnitGap = 4;
-/// The largest sketch fillet radius the field takes, mm.
+constexpr int radiusRowWidth = 140;
+/// The sketch fillet radii the ribbon writes, mm: what is typed, brought within 0 to this.
 constexpr double maxCornerRadius = 10000;
 
 /// Everything the widgets of a row show, so that a row equal to the one on show is not built
@@ -134,10 +135,7 @@ void Ribbon::refresh() {
         const QSignalBlocker block(inscribed_);
         inscribed_->setCurrentIndex(editor_->polygonInscribed ? 0 : 1);
     }
-    if (radius_) {
-        const QSignalBlocker block(radius_);
-        radius_->setValue(editor_->cornerRadius);
-    }
+    if (radius_) radius_->refresh();
     bindKeys();
 }
 
@@ -213,27 +211,15 @@ QWidget* Ribbon::makePrinterMenu() {
     return printerMenu_;
 }
 
-// A stand-in for the number field that the inspector's work brings: a label, the value and the unit.
 QWidget* Ribbon::makeRadiusRow() {
-    auto* row = new QWidget(content_);
-    row->setObjectName(QStringLiteral("RadiusRow"));
-    row->setFixedWidth(radiusRowWidth);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(numberUnitGap);
-    layout->addWidget(new QLabel(tr("Radius"), row));
-    radius_ = new QDoubleSpinBox(row);
-    radius_->setDecimals(3);
-    radius_->setRange(0, maxCornerRadius);
-    radius_->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    radius_->setKeyboardTracking(false);
-    radius_->setAccessibleName(tr("Radius"));
-    connect(radius_, &QDoubleSpinBox::valueChanged, this, [this](double value) { editor_->cornerRadius = value; });
-    layout->addWidget(radius_, 1);
-    auto* unit = new QLabel(QStringLiteral("mm"), row);
-    unit->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(unit);
-    return row;
+    radius_ =
+        new NumberField(tr("Radius"),
+                        {[this] { return editor_->cornerRadius.get(); },
+                         [this](double value) { editor_->cornerRadius = std::clamp(value, 0.0, maxCornerRadius); }},
+                        QStringLiteral("mm"), content_);
+    radius_->setObjectName(QStringLiteral("RadiusRow"));
+    radius_->setFixedWidth(radiusRowWidth);
+    return radius_;
 }
 
 QWidget* Ribbon::makePolygonOptions() {

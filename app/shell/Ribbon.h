@@ -12,7 +12,6 @@
 #include "app/tools/RibbonTools.h"
 
 class QComboBox;
-class QDoubleSpinBox;
 class QHBoxLayout;
 class QScrollArea;
 class QShortcut;
@@ -22,6 +21,7 @@ class QToolButton;
 namespace Quarvel {
 
 class Editor;
+class NumberField;
 
 class Ribbon final : public QWidget {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     /// The keys bound now, in portable text.
     QStringList boundKeys() const;
     QToolButton* printerMenu() const { return printerMenu_; }
-    QDoubleSpinBox* radiusField() const { return radius_; }
+    NumberField* radiusField() const { return radius_; }
     QSpinBox* polygonSides() const { return sides_; }
     QComboBox* polygonInscribed() const { return inscribed_; }
 
@@ -77,7 +77,7 @@ private:
     std::vector<RibbonButton*> buttons_;
     std::vector<RibbonDivider*> dividers_;
     QToolButton* printerMenu_ = nullptr;
-    QDoubleSpinBox* radius_ = nullptr;
+    NumberField* radius_ = nullptr;
     QSpinBox* sides_ = nullptr;
     QComboBox* inscribed_ = nullptr;
     std::vector<QShortcut*> shortcuts_;

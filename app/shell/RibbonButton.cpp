@@ -64,7 +64,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(owner_.opacity());
         const QRectF box((width() - chevronSide) / 2.0, (height() - chevronSide) / 2.0, chevronSide, chevronSide);
-        p.setPen(QPen(owner_.isOn() ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText)));
+        p.setPen(QPen(owner_.foreground()));
         drawSymbol(p, "chevron.down", box);
     }
 
@@ -184,13 +184,15 @@ void RibbonButton::setSize(RibbonSize size) {
     update();
 }
 
+// The colours of the active group: a disabled button is told apart by its opacity alone, not
+// also by the palette's grey.
 QColor RibbonButton::foreground() const {
-    return on_ ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
+    return palette().color(QPalette::Active, on_ ? QPalette::Highlight : QPalette::WindowText);
 }
 
 QColor RibbonButton::background() const {
-    if (on_) return withAlpha(palette().color(QPalette::Highlight), onAlpha);
-    if (hovering_ && isEnabled()) return withAlpha(palette().color(QPalette::WindowText), hoverAlpha);
+    if (on_) return withAlpha(palette().color(QPalette::Active, QPalette::Highlight), onAlpha);
+    if (hovering_ && isEnabled()) return withAlpha(palette().color(QPalette::Active, QPalette::WindowText), hoverAlpha);
     return Qt::transparent;
 }
 

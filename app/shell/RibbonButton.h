@@ -41,6 +41,8 @@ public:
     /// The variant menu's button; none without variants.
     QToolButton* chevron() const { return chevron_; }
 
+    /// The colour of icon, title and chevron: the accent when on.
+    QColor foreground() const;
     /// The colour of the background behind icon and title, clear when none is drawn.
     QColor background() const;
     /// Drawn at 0.4 when disabled.
@@ -61,7 +63,6 @@ protected:
 
 private:
     friend class RibbonFace;
-    QColor foreground() const;
 
     std::string title_;
     RibbonIcon icon_;

@@ -12,6 +12,7 @@
 #include "app/commands/PlaneResolution.h"
 #include "app/panels/PanelModel.h"
 #include "app/panels/ValueField.h"
+#include "app/tools/RibbonTools.h"
 #include "app/tests/CommandFixtures.h"
 #include "app/tests/PanelFixtures.h"
 
@@ -41,7 +42,7 @@ TEST(PanelFrame, NoCommandShowsNoPanelAndAMeasurementEndsWithDone) {
     const PanelModel model = panel(*editor, h.commands);
     EXPECT_EQ(model.okTitle, "Done");
     EXPECT_TRUE(model.okEnabled);
-    EXPECT_EQ(model.icon, ToolGlyph::measure);
+    EXPECT_EQ(RibbonIcon(model.icon), RibbonIcon(ToolGlyph::measure));
     editor->command = commandOf(Kind::shell, Shell{});
     EXPECT_EQ(panel(*editor, h.commands).okTitle, "OK");
 }
@@ -92,6 +93,15 @@ TEST(PanelFrame, ALibraryPartShowsItsFirstFailedStepThenTheDraftsOwnFailure) {
               (std::vector<std::string>{"The pin does not reach.", "The part failed."}));
 }
 
+TEST(PanelFrame, TheHeaderOfALibraryPartShowsThePartsOwnSymbol) {
+    Harness h;
+    auto editor = h.make();
+    Command command = commandOf(Kind::libraryPart, Shell{});
+    command.library = LibraryDraft{.part = {.title = "Screw-top jar", .symbol = "cylinder.split.1x2"}};
+    editor->command = command;
+    EXPECT_EQ(RibbonIcon(panel(*editor, h.commands).icon), RibbonIcon(std::string("cylinder.split.1x2")));
+}
+
 TEST(PanelFrame, KindsOfLaterPanelsSayTheirSettingsAreNotInThisBuild) {
     Harness h;
     auto editor = h.make();
@@ -126,11 +136,11 @@ TEST(PanelFrame, TheHeaderShowsTheCurvePatternsGlyphOverItsDraft) {
     Command command = commandOf(Kind::sketchModify, Sketch{});
     command.pattern = SketchPattern::make(SketchPattern::Kind::circular);
     editor->command = command;
-    EXPECT_EQ(panel(*editor, h.commands).icon, ToolGlyph::sketchRing);
+    EXPECT_EQ(RibbonIcon(panel(*editor, h.commands).icon), RibbonIcon(ToolGlyph::sketchRing));
     editor->command = commandOf(Kind::sketch);
-    EXPECT_EQ(panel(*editor, h.commands).icon, ToolGlyph::sketch);
+    EXPECT_EQ(RibbonIcon(panel(*editor, h.commands).icon), RibbonIcon(ToolGlyph::sketch));
     editor->command = commandOf(Kind::hole, Hole{});
-    EXPECT_EQ(panel(*editor, h.commands).icon, ToolGlyph::hole);
+    EXPECT_EQ(RibbonIcon(panel(*editor, h.commands).icon), RibbonIcon(ToolGlyph::hole));
 }
 
 // ---- Shared rows -------------------------------------------------------------------------

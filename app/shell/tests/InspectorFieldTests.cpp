@@ -10,15 +10,12 @@
 
 #include "app/inspector/FitRowWidget.h"
 #include "app/inspector/NumberField.h"
+#include "app/shell/tests/WindowFixtures.h"
 
 namespace Quarvel {
 namespace {
 
-// Runs a test in `locale` and puts the default back afterwards.
-struct LocaleScope {
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
-};
+using WindowFixtures::LocaleScope;
 
 struct FieldHost {
     double value = 0;

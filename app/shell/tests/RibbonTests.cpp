@@ -6,19 +6,23 @@
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/Commands.h"
 #include "app/editor/Workers.h"
+#include "app/inspector/NumberField.h"
 #include "app/shell/CommandSearchView.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
@@ -69,6 +73,56 @@ int paintedHeight(QWidget& widget) {
             }
     return bottom < top ? 0 : (bottom - top + 1) / image.devicePixelRatio();
 }
+
+/// Picks `title` from the button's variant menu with the mouse once the menu is open.
+bool chooseVariant(RibbonButton& button, const QString& title) {
+    bool chosen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        poll.stop();
+        for (QAction* action : menu->actions())
+            if (action->text() == title) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    poll.start(10);
+    QTest::mouseClick(button.chevron(), Qt::LeftButton);
+    return WindowFixtures::waitFor([&] { return chosen; });
+}
+
+/// A ribbon in a window of its own, in sketch mode with the sketch fillet chosen from the edit
+/// family's menu.
+struct FilletRibbon {
+    Host host;
+    std::shared_ptr<Editor> editor = host.make();
+    QWidget window;
+    Ribbon* ribbon = new Ribbon(editor, noImport, &window);
+
+    FilletRibbon() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(ribbon);
+        window.resize(1400, 80);
+        window.show();
+        EXPECT_TRUE(WindowFixtures::waitUntilActive(window));
+        editor->ribbonTab = RibbonTab::sketch;
+        editor->mode = EditorMode::sketch(UUID::random());
+        settle();
+        RibbonButton* edit = ribbon->button("Trim");
+        EXPECT_TRUE(edit && chooseVariant(*edit, QStringLiteral("Sketch Fillet")));
+        EXPECT_TRUE(WindowFixtures::waitFor([&] { return ribbon->button("Fillet") != nullptr; }));
+    }
+    /// The radius row's text field, found as the user sees it.
+    QLineEdit* radius() const {
+        auto* row = ribbon->findChild<QWidget*>(QStringLiteral("RadiusRow"));
+        return row ? row->findChild<QLineEdit*>() : nullptr;
+    }
+};
 
 TEST(RibbonButton, SizesByTheRibbonsFitting) {
     RibbonTool rib{.title = "Rib", .icon = ToolGlyph::rib};
@@ -123,7 +177,7 @@ TEST(RibbonButton, VariantsDisabledAndHighlightedLooks) {
         EXPECT_DOUBLE_EQ(b->opacity(), RibbonButton::disabledOpacity);
         EXPECT_EQ(b->background().alpha() > 0, on);
         if (on) {
-            EXPECT_EQ(b->background().rgb(), b->palette().color(QPalette::Highlight).rgb());
+            EXPECT_EQ(b->background().rgb(), b->palette().color(QPalette::Active, QPalette::Highlight).rgb());
         }
         int clicks = 0;
         QObject::connect(b, &RibbonButton::clicked, [&] { ++clicks; });
@@ -257,7 +311,7 @@ TEST(Ribbon, SketchModeBringsFinishSketchAndToolOptions) {
     ASSERT_TRUE(ribbon->button("Fillet"));
     EXPECT_TRUE(ribbon->button("Fillet")->isOn());
     ASSERT_TRUE(ribbon->radiusField());
-    ribbon->radiusField()->setValue(1.5);
+    WindowFixtures::typeInto(*ribbon->radiusField()->field(), QStringLiteral("1.5"));
     EXPECT_EQ(editor->cornerRadius.get(), 1.5);
     window.grab().save(QString::fromStdString((screens() / "sketch-fillet.png").string()));
 
@@ -270,6 +324,75 @@ TEST(Ribbon, SketchModeBringsFinishSketchAndToolOptions) {
     EXPECT_TRUE(editor->mode->is<EditorMode::Model>());
     settle();
     EXPECT_EQ(ribbon->button("Finish Sketch"), nullptr);
+}
+
+struct RadiusCase {
+    QString typed;
+    double written;
+    QString shown;
+};
+
+TEST(Ribbon, TheSketchFilletsRadiusShowsTheNumberAsTypedAndWritesOnlyWhatWasTyped) {
+    WindowFixtures::LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+    FilletRibbon r;
+    QLineEdit* radius = r.radius();
+    ASSERT_TRUE(radius);
+    EXPECT_EQ(radius->text(), "3");
+    r.window.grab().save(QString::fromStdString((screens() / "sketch-fillet-radius.png").string()));
+    // Refused text writes nothing and shows the value again; a number is written with all its digits.
+    const RadiusCase cases[] = {
+        {"1.23456", 1.23456, "1.235"}, {"abc", 1.23456, "1.235"}, {"inf", 1.23456, "1.235"},
+        {"nan", 1.23456, "1.235"},     {"1,5", 1.23456, "1.235"}, {"1,234.5", 1234.5, "1,234.5"},
+    };
+    for (const RadiusCase& c : cases) {
+        WindowFixtures::typeInto(*radius, c.typed);
+        settle();
+        EXPECT_EQ(r.editor->cornerRadius.get(), c.written) << c.typed.toStdString();
+        EXPECT_EQ(radius->text(), c.shown) << c.typed.toStdString();
+    }
+    // Up and down arrows step nothing: only typing writes.
+    radius->setFocus();
+    QTest::keyClick(radius, Qt::Key_Up);
+    QTest::keyClick(radius, Qt::Key_Return);
+    EXPECT_EQ(r.editor->cornerRadius.get(), 1234.5);
+    // The user's number style: a decimal comma in German.
+    WindowFixtures::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    WindowFixtures::typeInto(*radius, QStringLiteral("2,5"));
+    settle();
+    EXPECT_EQ(r.editor->cornerRadius.get(), 2.5);
+    EXPECT_EQ(radius->text(), "2,5");
+}
+
+TEST(RibbonButton, DisabledAndOnKeepsItsAccentUnderTheFade) {
+    FilletRibbon r;
+    RibbonButton* fillet = r.ribbon->button("Fillet");
+    ASSERT_TRUE(fillet && fillet->isOn());
+    // An enclosing view disables the ribbon; the pointer rests on the button.
+    r.ribbon->setEnabled(false);
+    settle();
+    QTest::mouseMove(fillet->face(), fillet->face()->rect().center());
+    settle();
+    const QColor accent = r.window.palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(fillet->background().rgb(), accent.rgb());
+
+    const QImage window = r.window.grab().toImage();
+    window.save(QString::fromStdString((screens() / "disabled-on.png").string()));
+    const QRect box = fillet->rect().translated(fillet->mapTo(&r.window, QPoint(0, 0)));
+    const QImage button = window.copy(box);
+    const QColor ground = r.ribbon->palette().color(QPalette::Window);
+    const auto over = [](const QColor& top, const QColor& under, double alpha) {
+        const auto mix = [&](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };
+        return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()), mix(top.blue(), under.blue()));
+    };
+    // The tinted background under the icon, and the icon and title in the accent, all at 0.4.
+    const double fade = RibbonButton::disabledOpacity;
+    const QColor tint = over(accent, ground, 0.16 * fade);
+    EXPECT_GT(WindowFixtures::pixelsNear(button, tint, 2), button.width() * button.height() / 3);
+    EXPECT_GT(WindowFixtures::pixelsNear(button, over(accent, tint, fade), 8), 10);
+    const QColor grey = r.window.palette().color(QPalette::Disabled, QPalette::Highlight);
+    if (grey != accent) {
+        EXPECT_EQ(WindowFixtures::pixelsNear(button, over(grey, ground, 0.16 * fade), 1), 0);
+    }
 }
 
 TEST(RibbonShortcuts, KeysFollowTheModeAndTextFieldsKeepTheirLetters) {
@@ -310,8 +433,8 @@ TEST(RibbonShortcuts, KeysFollowTheModeAndTextFieldsKeepTheirLetters) {
     EXPECT_EQ(ribbon->boundKeys(), (QStringList{"M", "Ctrl+Return", "E", "Ctrl+Alt+S"}));
     editor->selectTool(SketchTool::cornerFillet);
     settle();
-    ribbon->radiusField()->setFocus();
-    QTest::keyClick(ribbon->radiusField(), Qt::Key_E);
+    ribbon->radiusField()->field()->setFocus();
+    QTest::keyClick(ribbon->radiusField()->field(), Qt::Key_E);
     EXPECT_EQ(editor->command.get()->kind, Command::Kind::move);
     other->setFocus();
     QTest::keyClick(other, Qt::Key_Return, Qt::ControlModifier);

@@ -21,12 +21,16 @@
 #include <set>
 
 #include "app/commands/CommandHooks.h"
+#include "app/icons/Symbol.h"
+#include "app/panelviews/CommandPanel.h"
 #include "app/scripts/ScriptEditor.h"
 #include "app/scripts/ScriptHooks.h"
 #include "app/shell/LibraryThumbnails.h"
 #include "app/shell/LibraryWindow.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
+#include "app/shell/Ribbon.h"
+#include "app/shell/RibbonTabPicker.h"
 #include "app/shell/ScriptPanelView.h"
 #include "app/shell/ScriptSheetViews.h"
 #include "app/panelviews/ScriptValuesView.h"
@@ -218,6 +222,34 @@ TEST_F(ScriptWindow, TheLibraryFindsPartsAndPlacesOne) {
     EXPECT_FALSE(editor().command.get());
     EXPECT_FALSE(window->document().features.empty());
     EXPECT_EQ(window->document().libraryParts().size(), 1u);
+}
+
+TEST_F(ScriptWindow, PlacingAPartShowsItsOwnSymbolInThePanelsHeader) {
+    open({});
+    QTest::mouseClick(window->tabPicker().segment(QStringLiteral("Create")), Qt::LeftButton);
+    RibbonButton* libraryButton = nullptr;
+    ASSERT_TRUE(
+        waitFor([&] { return (libraryButton = window->ribbon().button(QStringLiteral("Library"))) != nullptr; }));
+    QTest::mouseClick(libraryButton->face(), Qt::LeftButton);
+    LibraryWindow* library = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (library = window->findChild<LibraryWindow*>()) && library->isVisible(); }));
+    QTest::keyClicks(library->search(), QStringLiteral("Screw-top jar"));
+    QListView* cards = library->cards();
+    ASSERT_TRUE(waitFor([&] { return cards->model()->rowCount() == 1; }));
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(cards->model()->index(0, 0)).center());
+    CommandPanel* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = window->findChild<CommandPanel*>()) && panel->isVisible(); }));
+    auto* title = panel->findChild<QLabel*>(QStringLiteral("CommandTitle"));
+    auto* icon = panel->findChild<QLabel*>(QStringLiteral("CommandIcon"));
+    ASSERT_TRUE(title && icon);
+    EXPECT_EQ(title->text(), QStringLiteral("Screw-top jar"));
+    const QImage jar = symbolIcon("cylinder.split.1x2").pixmap(icon->size()).toImage();
+    EXPECT_EQ(icon->pixmap().toImage(), jar);
+    screenshot(panel, QStringLiteral("library-part-header"));
+    ASSERT_TRUE(waitFor([&] {
+        const auto& c = editor().command.get();
+        return c && c->library && !c->library->building && !editor().regenerating.get();
+    }));
 }
 
 TEST_F(ScriptWindow, TheRunSheetSaysWhenThereIsNothingToSet) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QThread>
 
@@ -22,6 +23,12 @@ inline std::filesystem::path freshFolder(const std::string& name) {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+/// Runs a test in `locale` and puts the default back afterwards.
+struct LocaleScope {
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
+};
 
 /// Runs the event loop until `done` or a few seconds have passed.
 template <class Done>
