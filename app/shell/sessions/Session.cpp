@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
@@ -38,6 +40,8 @@ constexpr int dragSteps = 8;
 constexpr int cameraStillTurns = 10;
 /// How often a dialog awaited from inside a step is looked for.
 constexpr Milliseconds dialogLook{50};
+
+qint64 stuckSeconds() { return std::chrono::duration_cast<std::chrono::seconds>(Session::stuckAfter).count(); }
 
 QString withoutMnemonic(QString text) {
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
@@ -121,9 +125,15 @@ Session::Session() : start_(std::chrono::steady_clock::now()) {
     ProjectWindow& first = window();
     (void)QTest::qWaitForWindowExposed(&first);
     (void)QTest::qWaitForWindowActive(&first);
+    // Runs inside the event loop of any dialog a step waits in.
+    auto* watch = new QTimer;
+    dialogWatch_.reset(watch);
+    QObject::connect(watch, &QTimer::timeout, watch, [this] { closeStuckDialog(); });
+    watch->start(int(dialogLook.count()));
 }
 
 Session::~Session() {
+    dialogWatch_.reset();
     // Windows with changes would ask whether to save them: the session's user leaves them unsaved.
     for (ProjectWindow* open : shell_->windows()) {
         open->undoStack().setClean();
@@ -178,13 +188,38 @@ void Session::settle() {
     // A camera move runs on the window loop's clock: still for a few turns, it has ended.
     Camera last = editor.camera.get();
     int stillTurns = 0;
-    (void)waitUntil([&] {
-        const bool still = editor.camera.get() == last;
-        last = editor.camera.get();
-        stillTurns = still ? stillTurns + 1 : 0;
-        return stillTurns >= cameraStillTurns && !editor.regenerating.get();
-    });
+    const bool settled = waitUntil(
+        [&] {
+            const bool still = editor.camera.get() == last;
+            last = editor.camera.get();
+            stillTurns = still ? stillTurns + 1 : 0;
+            return stillTurns >= cameraStillTurns && !editor.regenerating.get();
+        },
+        stuckAfter);
+    (void)check(settled, editor.regenerating.get()
+                             ? QStringLiteral("the model was still regenerating after %1 s").arg(stuckSeconds())
+                             : QStringLiteral("the camera was still moving after %1 s").arg(stuckSeconds()));
     QApplication::processEvents();
+}
+
+void Session::closeStuckDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    const auto now = std::chrono::steady_clock::now();
+    if (modal != openDialog_) {
+        openDialog_ = modal;
+        dialogOpened_ = now;
+        return;
+    }
+    if (!modal || now - dialogOpened_ < stuckAfter) return;
+    QString what =
+        QStringLiteral("the dialog “%1” was still open after %2 s").arg(modal->windowTitle()).arg(stuckSeconds());
+    if (const auto* box = qobject_cast<QMessageBox*>(modal)) what += QStringLiteral(", saying “%1”").arg(box->text());
+    (void)check(false, what);
+    openDialog_ = nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
 }
 
 QWindow* Session::inputWindow() const {

@@ -5,6 +5,7 @@
 // drags in the 3D view at model points. The program's state is read only to check what a step
 // did; every step that changes something goes through the mouse or the keyboard.
 #include <QPoint>
+#include <QPointer>
 #include <QtCore/qnamespace.h>
 #include <QString>
 #include <QStringList>
@@ -56,7 +57,8 @@ public:
     /// `waitUntil` that fails like `check` when the time runs out.
     [[nodiscard]] bool waitFor(const std::function<bool()>& done, const QString& what,
                                Milliseconds timeout = defaultTimeout);
-    /// Lets queued events, the running regeneration and a camera move settle.
+    /// Lets queued events, the running regeneration and a camera move settle; fails like `check`
+    /// when they have not within `stuckAfter`.
     void settle();
 
     /// Opens the menu bar's menus along `path` ("File", "Open Recent", ...) with the mouse and
@@ -87,7 +89,9 @@ public:
     [[nodiscard]] bool dragIn(const TolvaKernel::Vec3& from, const TolvaKernel::Vec3& to);
 
     /// Answers the next modal dialog while the step that opens it waits for it: `answer` runs from
-    /// inside the dialog's own event loop once it is shown, and drives it with the same input.
+    /// inside the dialog's own event loop once it is shown, and drives it with the same input. A
+    /// modal dialog still open after `stuckAfter`, answered or not, fails the step and is closed,
+    /// so that the step goes on rather than wait for it forever.
     void answerNextDialog(std::function<void(QWidget& dialog)> answer);
 
     /// Saves a picture of the window, with the sheets and menus open over it, as NN-name.png and
@@ -99,15 +103,21 @@ public:
     void finish();
 
     static constexpr Milliseconds defaultTimeout{20000};
+    /// Far beyond what a step takes on a loaded machine, well within the test's time limit.
+    static constexpr Milliseconds stuckAfter{60000};
 
 private:
     QWindow* inputWindow() const;
     void clickIn(QWindow& window, QPoint at, Qt::KeyboardModifiers modifiers);
+    void closeStuckDialog();
 
     std::filesystem::path home_, files_, pictures_;
     std::unique_ptr<QObject> windowManager_;
     std::unique_ptr<QtSettings> settings_;
     std::unique_ptr<Shell> shell_;
+    std::unique_ptr<QObject> dialogWatch_;
+    QPointer<QWidget> openDialog_;
+    std::chrono::steady_clock::time_point dialogOpened_;
     QString step_;
     int shots_ = 0;
     std::chrono::steady_clock::time_point start_;
