@@ -119,9 +119,13 @@ Body Body::subsetTriangles(const std::vector<int>& triangles, const std::optiona
 
 namespace {
 
+/// Triangles per task of refitFaces' normal searches.
+constexpr std::size_t refitGrain = 4096;
+
 struct TriangleCorners {
     Vec3 p0, p1, p2;
     Vec3 normal() const { return cross(p1 - p0, p2 - p0); }
+    Vec3 centroid() const { return (p0 + p1 + p2) / 3; }
 };
 
 TriangleCorners corners(const Body& b, std::size_t t) {
@@ -137,6 +141,23 @@ void Body::refitFaces() {
     };
     std::vector<Sums> sums(faces.size());
     const std::size_t count = triangleCount();
+    // How far each triangle on a curved face turns along the surface's normal at its centre. Each
+    // normal takes a search on a free-form surface, so they are found side by side, then summed
+    // below in the triangles' order: the sums do not depend on the threads.
+    std::vector<double> along;
+    if (std::any_of(faces.begin(), faces.end(), [](const Face& f) { return !f.surface.is<Plane>(); })) {
+        along.assign(count, 0);
+        parallelChunks(count, refitGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t t = begin; t < end; ++t) {
+                const Surface& surface = faces[triFace[t]].surface;
+                if (surface.is<Plane>()) continue;
+                const TriangleCorners tc = corners(*this, t);
+                const Vec3 n = tc.normal();
+                if (lengthSquared(n) > 0)
+                    if (const auto sn = surface.normal(tc.centroid())) along[t] = dot(n, *sn);
+            }
+        });
+    }
     CancellationPoll poll;
     for (std::size_t t = 0; t < count; ++t) {
         poll();
@@ -144,13 +165,11 @@ void Body::refitFaces() {
         Sums& s = sums[triFace[t]];
         const Vec3 n = tc.normal();
         const double w = length(n);
-        const Vec3 centroid = (tc.p0 + tc.p1 + tc.p2) / 3;
+        const Vec3 centroid = tc.centroid();
         s.n += n;
         s.w += w;
         s.c += centroid * w;
-        const Surface& surface = faces[triFace[t]].surface;
-        if (!surface.is<Plane>() && lengthSquared(n) > 0)
-            if (const auto sn = surface.normal(centroid)) s.d += dot(n, *sn);
+        if (!along.empty()) s.d += along[t];
     }
     for (std::size_t f = 0; f < faces.size(); ++f) {
         Face& face = faces[f];

@@ -60,11 +60,15 @@ GridSurface::Evaluation GridSurface::evaluate(double u, double v) const {
     const int i0 = closedU_ ? int(std::floor(u)) : std::min(nu_ - 2, int(std::floor(u)));
     const int j0 = closedV_ ? int(std::floor(v)) : std::min(nv_ - 2, int(std::floor(v)));
     const auto wu = catmullRomWeights(u - i0), wv = catmullRomWeights(v - j0);
+    // Inside the grid the 4 × 4 points are read straight from their rows: point() would only
+    // return them after its checks for wrapping and extension.
+    const bool inside = i0 >= 1 && i0 + 2 < nu_ && j0 >= 1 && j0 + 2 < nv_;
     Evaluation e;
     for (int a = 0; a < 4; ++a) {
         Vec3 r, dr;
+        const Vec3* row = inside ? &points_[std::size_t(i0 - 1 + a) * std::size_t(nv_) + std::size_t(j0 - 1)] : nullptr;
         for (int b = 0; b < 4; ++b) {
-            const Vec3 p = point(i0 - 1 + a, j0 - 1 + b);
+            const Vec3 p = inside ? row[b] : point(i0 - 1 + a, j0 - 1 + b);
             r += p * wv.w[b];
             dr += p * wv.dw[b];
         }

@@ -9,6 +9,8 @@ namespace TolvaKernel {
 namespace {
 
 constexpr std::uint32_t unsplit = std::numeric_limits<std::uint32_t>::max();
+/// Vertices per task of a face's normal searches.
+constexpr std::size_t normalGrain = 4096;
 
 Vec3f toFloat(const Vec3& v) { return {float(v.x), float(v.y), float(v.z)}; }
 
@@ -79,20 +81,24 @@ Mesh meshOfBody(const Shape& shape) {
             ++triangles;
         }
         const Face& face = body.faces[f];
-        for (std::size_t i = 0; i < faceVertices.size(); ++i) {
-            const Vec3& p = body.points[faceVertices[i]];
-            Vec3 normal;
-            if (face.surface.is<Plane>()) {
-                normal = face.surface.get<Plane>().normal;
-            } else if (const auto n = face.surface.normal(p)) {
-                normal = face.flipped ? -*n : *n;
-            } else {
-                const double l = length(accumulated[i]);
-                normal = l > 0 ? accumulated[i] / l : Vec3{0, 0, 1};
+        // A free-form surface's normal takes a search per vertex: found side by side.
+        const std::size_t first = mesh.normals.size();
+        mesh.normals.resize(first + faceVertices.size());
+        parallelChunks(faceVertices.size(), normalGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                Vec3 normal;
+                if (face.surface.is<Plane>()) {
+                    normal = face.surface.get<Plane>().normal;
+                } else if (const auto n = face.surface.normal(body.points[faceVertices[i]])) {
+                    normal = face.flipped ? -*n : *n;
+                } else {
+                    const double l = length(accumulated[i]);
+                    normal = l > 0 ? accumulated[i] / l : Vec3{0, 0, 1};
+                }
+                mesh.normals[first + i] = toFloat(normal);
             }
-            mesh.positions.push_back(toFloat(p));
-            mesh.normals.push_back(toFloat(normal));
-        }
+        });
+        for (const std::uint32_t v : faceVertices) mesh.positions.push_back(toFloat(body.points[v]));
     }
     mesh.faceTriangleStart.push_back(triangles);
 

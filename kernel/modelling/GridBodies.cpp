@@ -22,6 +22,9 @@ constexpr std::int64_t tessellationBudget = 2'000'000;
 constexpr std::int64_t maxGridPoints = std::int64_t(1) << 22;
 /// Samples closer than this share of the grid's size (at least 1 mm) are welded.
 constexpr double weldShare = 1e-9;
+/// Share of a relief's extent that bounds the rounding of its samples and the slack of its frame's
+/// axes from unit length and right angles.
+constexpr double reliefRounding = 1e-9;
 /// Ends of a closed surface meet within 5 · tolerance, never less than the smallest gap.
 constexpr double closureFactor = 5;
 constexpr double smallestClosureGap = 0.001;
@@ -42,47 +45,28 @@ bool allClosed(const Body& body) {
     return std::all_of(closed.begin(), closed.end(), [](bool c) { return c; });
 }
 
-/// The open relief's one-face body: samples through the heights, one sample per cell.
-Body reliefBody(const std::vector<double>& heights, int nx, int ny, const Vec2& origin, const Vec2& spacing,
-                const Plane& frame) {
-    if (nx < 2 || ny < 2 || std::int64_t(heights.size()) < std::int64_t(nx) * ny || !(spacing.x > 0) ||
-        !(spacing.y > 0))
-        throw inputError(fewHeights);
-    requireGridSize(std::int64_t(nx) * ny);
-    for (std::int64_t k = 0; k < std::int64_t(nx) * ny; ++k)
-        if (!std::isfinite(heights[std::size_t(k)])) throw inputError("Every height must be a finite number.");
-    const Vec3 yDir = cross(frame.normal, frame.xDir);
-    std::vector<Vec3> points;
-    points.reserve(std::size_t(nx) * std::size_t(ny));
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j) {
-            const double x = origin.x + spacing.x * i, y = origin.y + spacing.y * j;
-            points.push_back(frame.origin + frame.xDir * x + yDir * y +
-                             frame.normal * heights[std::size_t(i) + std::size_t(nx) * std::size_t(j)]);
-        }
-    if (!std::all_of(points.begin(), points.end(), [](const Vec3& p) { return isFinite(p); }))
-        throw inputError("The surface has points that are not numbers");
-    return gridBody(GridSurface::make(std::move(points), nx, ny, false, false), 1);
+/// Samples closer than this are welded.
+double weldDistance(const std::vector<Vec3>& points) {
+    const Box box = bounds(points);
+    return std::max(length(box.max - box.min), 1.0) * weldShare;
 }
 
-} // namespace
-
-std::shared_ptr<const GridSurface> gridSurface(const std::vector<std::vector<Vec3>>& rows, bool closedU, bool closedV) {
-    if (rows.size() < 2 || rows[0].size() < 2) throw inputError(fewPoints);
-    for (const auto& row : rows)
-        if (row.size() != rows[0].size()) throw inputError(fewPoints);
-    requireGridSize(std::int64_t(rows.size()) * std::int64_t(rows[0].size()));
-    std::vector<Vec3> points;
-    points.reserve(rows.size() * rows[0].size());
-    for (const auto& row : rows)
-        for (const Vec3& p : row) {
-            if (!isFinite(p)) throw inputError("The surface has points that are not numbers");
-            points.push_back(p);
-        }
-    return GridSurface::make(std::move(points), int(rows.size()), int(rows[0].size()), closedU, closedV);
+/// True when no two samples of a relief can lie within the weld distance: samples stand apart by
+/// at least the smaller spacing across a frame whose axes are unit and at right angles, and that
+/// spacing outweighs the weld distance with the rounding of the samples to spare.
+bool samplesApart(const std::vector<Vec3>& points, int nx, int ny, const Vec2& origin, const Vec2& spacing,
+                  const Plane& frame, double highest) {
+    const double slack = std::max({std::fabs(length(frame.normal) - 1), std::fabs(length(frame.xDir) - 1),
+                                   std::fabs(dot(frame.normal, frame.xDir))});
+    const double extent =
+        length(frame.origin) + std::fabs(origin.x) + std::fabs(origin.y) + spacing.x * nx + spacing.y * ny + highest;
+    return slack < reliefRounding &&
+           std::min(spacing.x, spacing.y) > 2 * weldDistance(points) + reliefRounding * extent;
 }
 
-Body gridBody(const std::shared_ptr<const GridSurface>& grid, int s) {
+/// The grid tessellated into a one-face body whose face is not yet fitted; its samples are welded
+/// unless the caller knows no two lie within the weld distance.
+Body gridTriangles(const std::shared_ptr<const GridSurface>& grid, int s, bool weld) {
     const GridSurface& g = *grid;
     const std::int64_t cellsU = g.closedU() ? g.nu() : g.nu() - 1, cellsV = g.closedV() ? g.nv() : g.nv() - 1;
     const std::int64_t nU = s * cellsU + (g.closedU() ? 0 : 1), nV = s * cellsV + (g.closedV() ? 0 : 1);
@@ -103,9 +87,85 @@ Body gridBody(const std::shared_ptr<const GridSurface>& grid, int s) {
         }
     body.faces = {Face{Surface::grid(grid), false, std::nullopt}};
     body.triFace.assign(body.tris.size() / 3, 0);
-    const Box box = bounds(body.points);
-    weldPoints(body, std::max(length(box.max - box.min), 1.0) * weldShare);
-    body.triFace.assign(body.tris.size() / 3, 0);
+    if (weld) {
+        weldPoints(body, weldDistance(body.points));
+        body.triFace.assign(body.tris.size() / 3, 0);
+    }
+    return body;
+}
+
+/// One winding for a relief solid whose triangles from `firstWall` on are its walls and bottom.
+/// Each side's outline runs against the relief's rim, and the bottom against the sides' lower
+/// edges, so the walls wound along their outlines (`againstOutline` says which are not) meet the
+/// relief one way. Where that leaves one closed body wound one way across every edge, it is the
+/// winding orientTriangles reaches from the relief's first triangle, found without its walk over the
+/// whole grid; otherwise orientTriangles winds the triangles as filled.
+void windLikeRelief(Body& body, std::size_t firstWall, const std::vector<char>& againstOutline) {
+    const std::vector<std::uint32_t> asFilled(body.tris.begin() + std::ptrdiff_t(3 * firstWall), body.tris.end());
+    bool distinct = true;
+    for (std::size_t w = 0; w < againstOutline.size(); ++w) {
+        std::uint32_t* t = &body.tris[3 * (firstWall + w)];
+        distinct = distinct && t[0] != t[1] && t[1] != t[2] && t[0] != t[2];
+        if (againstOutline[w]) std::swap(t[1], t[2]);
+    }
+    const Topology topology = Topology::make(body);
+    if (firstWall > 0 && distinct && topology.manifold && topology.components.size() == 1 &&
+        topology.componentClosed[0]) {
+        windOutward(body);
+        return;
+    }
+    std::copy(asFilled.begin(), asFilled.end(), body.tris.begin() + std::ptrdiff_t(3 * firstWall));
+    orientTriangles(body);
+    if (!allClosed(body)) throw KernelError(KernelError::Kind::kernel, "The relief could not be closed into a solid.");
+}
+
+/// The open relief's one-face body, its face not yet fitted: samples through the heights, one
+/// sample per cell.
+Body reliefBody(const std::vector<double>& heights, int nx, int ny, const Vec2& origin, const Vec2& spacing,
+                const Plane& frame) {
+    if (nx < 2 || ny < 2 || std::int64_t(heights.size()) < std::int64_t(nx) * ny || !(spacing.x > 0) ||
+        !(spacing.y > 0))
+        throw inputError(fewHeights);
+    requireGridSize(std::int64_t(nx) * ny);
+    for (std::int64_t k = 0; k < std::int64_t(nx) * ny; ++k)
+        if (!std::isfinite(heights[std::size_t(k)])) throw inputError("Every height must be a finite number.");
+    const Vec3 yDir = cross(frame.normal, frame.xDir);
+    std::vector<Vec3> points;
+    points.reserve(std::size_t(nx) * std::size_t(ny));
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const double x = origin.x + spacing.x * i, y = origin.y + spacing.y * j;
+            points.push_back(frame.origin + frame.xDir * x + yDir * y +
+                             frame.normal * heights[std::size_t(i) + std::size_t(nx) * std::size_t(j)]);
+        }
+    if (!std::all_of(points.begin(), points.end(), [](const Vec3& p) { return isFinite(p); }))
+        throw inputError("The surface has points that are not numbers");
+    double highest = 0;
+    for (std::int64_t k = 0; k < std::int64_t(nx) * ny; ++k)
+        highest = std::max(highest, std::fabs(heights[std::size_t(k)]));
+    const bool weld = !samplesApart(points, nx, ny, origin, spacing, frame, highest);
+    return gridTriangles(GridSurface::make(std::move(points), nx, ny, false, false), 1, weld);
+}
+
+} // namespace
+
+std::shared_ptr<const GridSurface> gridSurface(const std::vector<std::vector<Vec3>>& rows, bool closedU, bool closedV) {
+    if (rows.size() < 2 || rows[0].size() < 2) throw inputError(fewPoints);
+    for (const auto& row : rows)
+        if (row.size() != rows[0].size()) throw inputError(fewPoints);
+    requireGridSize(std::int64_t(rows.size()) * std::int64_t(rows[0].size()));
+    std::vector<Vec3> points;
+    points.reserve(rows.size() * rows[0].size());
+    for (const auto& row : rows)
+        for (const Vec3& p : row) {
+            if (!isFinite(p)) throw inputError("The surface has points that are not numbers");
+            points.push_back(p);
+        }
+    return GridSurface::make(std::move(points), int(rows.size()), int(rows[0].size()), closedU, closedV);
+}
+
+Body gridBody(const std::shared_ptr<const GridSurface>& grid, int s) {
+    Body body = gridTriangles(grid, s, true);
     body.refitFaces();
     return body;
 }
@@ -158,6 +218,8 @@ Body heightSolidBody(const std::vector<double>& heights, int nx, int ny, const V
         body.points.push_back(frame.origin + frame.xDir * at.x + yDir * at.y);
     }
     const std::uint32_t unx = std::uint32_t(nx), uny = std::uint32_t(ny);
+    const std::size_t firstWall = body.triangleCount();
+    std::vector<char> againstOutline; // per wall triangle: wound against its side's outline
     for (std::uint32_t k = 0; k < 4; ++k) {
         // The side's top samples from above base corner k to above corner k + 1.
         std::vector<std::uint32_t> chain;
@@ -181,9 +243,17 @@ Body heightSolidBody(const std::vector<double>& heights, int nx, int ny, const V
         flat.reserve(2 * polygon.size());
         for (const std::uint32_t v : polygon)
             flat.insert(flat.end(), {dot(body.points[v] - start, xDir), dot(body.points[v] - start, up)});
+        const auto turn = [&](int a, int b, int c) {
+            const double* p = flat.data();
+            return (p[2 * b] - p[2 * a]) * (p[2 * c + 1] - p[2 * a + 1]) -
+                   (p[2 * c] - p[2 * a]) * (p[2 * b + 1] - p[2 * a + 1]);
+        };
+        double outline = 0;
+        for (std::size_t v = 0; v < polygon.size(); ++v) outline += turn(0, int(v), int((v + 1) % polygon.size()));
         for (const auto& t : fillSide(flat)) {
             for (const int c : t) body.tris.push_back(polygon[std::size_t(c)]);
             body.triFace.push_back(face);
+            againstOutline.push_back(turn(t[0], t[1], t[2]) * outline < 0);
         }
     }
     const std::uint32_t bottom = std::uint32_t(body.faces.size());
@@ -191,8 +261,7 @@ Body heightSolidBody(const std::vector<double>& heights, int nx, int ny, const V
                               false, std::nullopt});
     body.tris.insert(body.tris.end(), {m, m + 2, m + 1, m, m + 3, m + 2});
     body.triFace.insert(body.triFace.end(), {bottom, bottom});
-    orientTriangles(body);
-    if (!allClosed(body)) throw KernelError(KernelError::Kind::kernel, "The relief could not be closed into a solid.");
+    windLikeRelief(body, firstWall, againstOutline);
     body.refitFaces();
     return body;
 }
@@ -230,7 +299,9 @@ ShapeRef surface(const std::vector<std::vector<Vec3>>& rows, double) {
 
 ShapeRef heightSurface(const std::vector<double>& heights, int nx, int ny, const Vec2& origin, const Vec2& spacing,
                        const Plane& frame, double) {
-    return Shape::make(reliefBody(heights, nx, ny, origin, spacing, frame));
+    Body body = reliefBody(heights, nx, ny, origin, spacing, frame);
+    body.refitFaces();
+    return Shape::make(std::move(body));
 }
 
 ShapeRef heightSolid(const std::vector<double>& heights, int nx, int ny, const Vec2& origin, const Vec2& spacing,

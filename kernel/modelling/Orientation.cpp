@@ -5,7 +5,6 @@
 #include "kernel/core/Shape.h"
 #include "kernel/modelling/ModellingInternal.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace TolvaKernel {
@@ -14,11 +13,21 @@ void orientTriangles(Body& body) {
     auto& tris = body.tris;
     const std::size_t n = tris.size() / 3;
     if (n > 0) {
-        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sides;
-        sides.reserve(n * 2);
-        for (std::size_t t = 0; t < n; ++t)
-            for (int i = 0; i < 3; ++i)
-                sides[undirectedEdgeKey(tris[3 * t + i], tris[3 * t + (i + 1) % 3])].push_back(std::uint32_t(t));
+        // The triangles along each undirected side, in the order of their numbers: side e of the
+        // triangles as first given is in group[e].
+        std::uint32_t groupCount = 0;
+        const std::vector<std::uint32_t> group = edgeGroupsOf(body, groupCount);
+        std::vector<std::uint32_t> start(std::size_t(groupCount) + 1, 0);
+        for (const std::uint32_t g : group) ++start[g + 1];
+        for (std::uint32_t g = 0; g < groupCount; ++g) start[g + 1] += start[g];
+        std::vector<std::uint32_t> along(group.size());
+        {
+            std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+            for (std::size_t e = 0; e < group.size(); ++e) along[next[group[e]]++] = std::uint32_t(e / 3);
+        }
+        // A triangle turned over runs its sides 2, 1, 0 as first given.
+        std::vector<char> turned(n, 0);
+        const auto groupOf = [&](std::uint32_t t, int i) { return group[3 * t + (turned[t] ? 2 - i : i)]; };
 
         std::vector<char> visited(n, 0);
         std::vector<std::uint32_t> stack;
@@ -31,12 +40,15 @@ void orientTriangles(Body& body) {
                 stack.pop_back();
                 for (int i = 0; i < 3; ++i) {
                     const std::uint32_t a = tris[3 * g + i], b = tris[3 * g + (i + 1) % 3];
-                    for (std::uint32_t m : sides[undirectedEdgeKey(a, b)]) {
+                    const std::uint32_t side = groupOf(g, i);
+                    for (std::uint32_t k = start[side]; k < start[side + 1]; ++k) {
+                        const std::uint32_t m = along[k];
                         if (m == g || visited[m]) continue;
                         // A neighbour running the shared side the same way is wound the other way.
                         for (int l = 0; l < 3; ++l)
                             if (tris[3 * m + l] == a && tris[3 * m + (l + 1) % 3] == b) {
                                 std::swap(tris[3 * m + 1], tris[3 * m + 2]);
+                                turned[m] = 1;
                                 break;
                             }
                         visited[m] = 1;

@@ -1,5 +1,9 @@
 #include "kernel/core/KernelError.h"
+#include "kernel/core/Mesh.h"
+#include "kernel/core/Parallel.h"
+#include "kernel/modelling/Booleans.h"
 #include "kernel/modelling/GridBodies.h"
+#include "kernel/modelling/MeshRepair.h"
 #include "ModellingFixtures.h"
 #include "support/BodyChecks.h"
 
@@ -38,6 +42,22 @@ std::vector<std::vector<Vec3>> torusRows(int n, double gap = 0) {
 
 ShapeRef relief(const std::vector<double>& heights, int nx, int ny, Vec2 spacing = {1, 1}) {
     return Kernel::heightSolid(heights, nx, ny, {0, 0}, spacing, Plane::xy(), 0);
+}
+
+/// The same points, triangles and faces; grid faces, equal only when shared, by their points.
+void expectSameBody(const Body& a, const Body& b, const char* name) {
+    EXPECT_EQ(a.points, b.points) << name;
+    EXPECT_EQ(a.tris, b.tris) << name;
+    EXPECT_EQ(a.triFace, b.triFace) << name;
+    ASSERT_EQ(a.faces.size(), b.faces.size()) << name;
+    for (std::size_t f = 0; f < a.faces.size(); ++f) {
+        const Surface &s = a.faces[f].surface, &t = b.faces[f].surface;
+        EXPECT_EQ(a.faces[f].flipped, b.faces[f].flipped) << name << ' ' << f;
+        if (s.is<Surface::Grid>() && t.is<Surface::Grid>())
+            EXPECT_EQ(s.get<Surface::Grid>().grid->points(), t.get<Surface::Grid>().grid->points()) << name;
+        else
+            EXPECT_EQ(s, t) << name << ' ' << f;
+    }
 }
 
 } // namespace
@@ -146,6 +166,61 @@ TEST(HeightSolid, ReliefOnATiltedFrame) {
     EXPECT_EQ(solid->body().faces.size(), 6u);
     EXPECT_EQ(geoCheck(solid->body()), "ok");
     EXPECT_GT(solid->volume(), 0);
+}
+
+// A relief solid is wound, welded and fitted without the walks over its whole mesh; what it gets
+// must be what those walks give: orientTriangles rewinds a copy whose every other triangle is
+// turned back to the same triangles, a weld at the relief's scale merges nothing, and one thread
+// and all find the same faces and render mesh.
+TEST(HeightSolid, GetsWhatTheWholeMeshWalksGive) {
+    const auto heights = [](int nx, int ny, bool holes) {
+        std::vector<double> z;
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const bool hole = holes && ((i + 2 * j) % 5 == 0 || (i > nx / 3 && i < nx / 2 && j > ny / 3));
+                z.push_back(hole ? 0.01 : 2 + std::sin(i * 0.7) * std::cos(j * 0.5) + 0.25 * ((i * 7 + j) % 3));
+            }
+        return z;
+    };
+    const Plane tilted = Plane::make({1, -2, 3}, {0.2, 0.3, 0.9}, {1, 0, -0.2});
+    const struct {
+        const char* name;
+        int nx, ny;
+        Vec2 spacing;
+        Plane frame;
+        bool holes;
+    } cases[] = {
+        {"two by two", 2, 2, {10, 20}, Plane::xy(), false},
+        {"rolling", 9, 7, {1, 1}, Plane::xy(), false},
+        {"holes down to the base", 23, 17, {0.4, 0.4}, Plane::xy(), true},
+        {"tilted frame", 12, 30, {0.8, 0.3}, tilted, true},
+        {"flat", 6, 5, {1, 1}, Plane::xy(), false},
+        {"finer than the rounding allows skipping the weld", 6, 6, {2e-9, 2e-9}, Plane::xy(), false},
+    };
+    const std::size_t cores = hardwareThreads();
+    for (const auto& c : cases) {
+        auto z = heights(c.nx, c.ny, c.holes);
+        if (std::string(c.name) == "flat") z.assign(z.size(), 1.5);
+        limitThreads(1);
+        const Body one = heightSolidBody(z, c.nx, c.ny, {0.5, -1}, c.spacing, c.frame);
+        const Mesh oneMesh = Kernel::mesh(Shape(one), 0.1, 0.5, false);
+        limitThreads(cores);
+        const Body body = heightSolidBody(z, c.nx, c.ny, {0.5, -1}, c.spacing, c.frame);
+        expectSameBody(body, one, c.name);
+        EXPECT_EQ(Kernel::mesh(Shape(body), 0.1, 0.5, false), oneMesh) << c.name;
+
+        Body turned = body;
+        for (std::size_t t = 1; t < turned.triangleCount(); t += 2)
+            std::swap(turned.tris[3 * t + 1], turned.tris[3 * t + 2]);
+        orientTriangles(turned);
+        EXPECT_EQ(turned.tris, body.tris) << c.name;
+
+        Body welded = body;
+        const Box box = bounds(body.points);
+        weldPoints(welded, std::max(length(box.max - box.min), 1.0) * 1e-9);
+        EXPECT_EQ(welded.points, body.points) << c.name;
+        EXPECT_EQ(welded.tris, body.tris) << c.name;
+    }
 }
 
 TEST(HeightSolid, EveryHeightMustBeAboveTheBase) {
