@@ -6,12 +6,15 @@
 #include "kernel/geo/engine/LadderInternal.h"
 #include "kernel/geo/engine/Shells.h"
 #include "kernel/tests/support/MeshFixtures.h"
+#include "kernel/tests/support/ObjMesh.h"
 #include "kernel/tests/support/RankedBoolean.h"
 #include "kernel/tests/support/SelfCrossingMeshes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <numeric>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -231,6 +234,60 @@ TEST(OverlappingShells, DISABLED_FanFoldedOverItselfJoinedWithItself) {
     const TaggedMesh r = booleanMeshes(folded, folded, BooleanKind::add);
     EXPECT_EQ(problem(r), "");
     EXPECT_EQ(r.rank, ResultRank::sound);
+}
+
+// The rungs counted since `before`, all rungs together: one boolean, one run of the ladder's.
+uint64_t runsSince(const RungCounts& before) {
+    const RungCounts after = rungCounts();
+    return std::accumulate(after.begin(), after.end(), uint64_t(0)) -
+           std::accumulate(before.begin(), before.end(), uint64_t(0));
+}
+
+// A shell passing through itself with a point of hundreds of triangles around it (the dented can
+// of 600 sides: fans at the bottom's centre and at the dent's tip) is not joined with itself, a
+// union whose runs grow with the square of such a fan and took minutes on a converted mesh: its
+// booleans run once, on the mesh as it is, and rank flawed, never sound.
+TEST(OverlappingShells, ShellWithACrowdedPointIsNotJoinedWithItself) {
+    const TaggedMesh can = dentedCan(600), cube = box({3, 3, 3}, {4, 4, 4}, 1);
+    const double volumes[] = {meshVolume(can) + 1, meshVolume(can), 0};
+    for (int op = 0; op < 3; ++op) {
+        const RungCounts before = rungCounts();
+        const Outcome r = boolean(can, cube, op);
+        EXPECT_EQ(runsSince(before), 1u) << op;
+        EXPECT_EQ(r.rank, ResultRank::flawed) << op;
+        EXPECT_EQ(problem(r.mesh), "") << op;
+        EXPECT_NEAR(meshVolume(r.mesh), volumes[op], 1e-9 * volumes[0]) << op;
+    }
+}
+
+// Two meshes handed in as files (../shared/hostile-findings/slow-boolean beside the source tree;
+// skipped where it is absent). The left is a shell of 19,352 triangles with a fan of 969 around
+// one point and eleven small shells apart, the right one shell of 11,656 with two fans of 1,929;
+// each passes through itself by a fold a ten-thousandth deep, where a fan's long triangle reaches
+// through the strip at its rim. Each union with itself ran for minutes and came out flawed; their
+// booleans run once each, on the meshes as they are, and rank flawed, as those unions left them;
+// their triangles are those they had before the meshes were searched.
+TEST(OverlappingShells, ConvertedMeshesWithCrowdedFansKeepTheirBooleans) {
+    const std::filesystem::path folder =
+        std::filesystem::path(QUARVEL_SOURCE_DIR) / ".." / "shared" / "hostile-findings" / "slow-boolean";
+    std::optional<TaggedMesh> left = readObjFile(folder / "twin-left.obj"),
+                              right = readObjFile(folder / "twin-right.obj");
+    if (!left || !right) GTEST_SKIP() << "The meshes are not in " << folder;
+    right->origin.assign(right->tris.size(), 1);
+    const struct {
+        size_t points, tris;
+        double volume;
+    } expected[] = {{16222, 32404, 143610.902129905}, {10628, 21212, 100606.534098665}, {1084, 2160, 984.343405581}};
+    for (int op = 0; op < 3; ++op) {
+        const RungCounts before = rungCounts();
+        const Outcome r = boolean(*left, *right, op);
+        // One joins the left's shells whose boxes meet, one is the boolean.
+        EXPECT_EQ(runsSince(before), 2u) << op;
+        EXPECT_EQ(r.rank, ResultRank::flawed) << op;
+        EXPECT_EQ(r.mesh.points.size(), expected[op].points) << op;
+        EXPECT_EQ(r.mesh.tris.size(), expected[op].tris) << op;
+        EXPECT_NEAR(meshVolume(r.mesh), expected[op].volume, 1e-9 * expected[0].volume) << op;
+    }
 }
 
 // Shells apart, and a hollow body (its void inside its one solid shell), are left as they are.

@@ -117,23 +117,30 @@ private:
     }
 };
 
+// Calls pair(i, j) for each item i of tree `a` and j of `b` whose boxes overlap (each two once
+// where both are one tree), from several threads, until one returns true; whether one did. `most`
+// is the larger tree's count of items, which tells whether sharing out the search pays.
+template <class Pair>
+bool anyItemPairBetween(const Bvh& a, const Bvh& b, size_t most, Pair&& pair) {
+    // Shares of the search handed to each thread, where the trees are large enough to pay for it.
+    constexpr size_t rootsPerThread = 8;
+    const auto roots = a.pairRoots(b, most < sharedPairSearchFrom ? 1 : rootsPerThread * hardwareThreads());
+    std::atomic<bool> found{false};
+    parallelFor(roots.size(), hardwareThreads(), [&](size_t k) {
+        if (found.load(std::memory_order_relaxed)) return;
+        if (a.pairsUnder(b, roots[k][0], roots[k][1],
+                         [&](uint32_t i, uint32_t j) { return found.load(std::memory_order_relaxed) || pair(i, j); }))
+            found.store(true, std::memory_order_relaxed);
+    });
+    return found;
+}
+
 // Calls pair(t, u) for each triangle t of `a` and u of `b` whose boxes overlap (each two once
 // where both are one tree), from several threads, until one returns true; whether one did.
 template <class Pair>
 bool anyPairBetween(const NearTree& a, const NearTree& b, Pair&& pair) {
-    // Shares of the search handed to each thread, where the trees are large enough to pay for it.
-    constexpr size_t rootsPerThread = 8;
-    const size_t most = std::max(a.near.size(), b.near.size());
-    const auto roots = a.bvh.pairRoots(b.bvh, most < sharedPairSearchFrom ? 1 : rootsPerThread * hardwareThreads());
-    std::atomic<bool> found{false};
-    parallelFor(roots.size(), hardwareThreads(), [&](size_t k) {
-        if (found.load(std::memory_order_relaxed)) return;
-        if (a.bvh.pairsUnder(b.bvh, roots[k][0], roots[k][1], [&](uint32_t i, uint32_t j) {
-                return found.load(std::memory_order_relaxed) || pair(a.near[i], b.near[j]);
-            }))
-            found.store(true, std::memory_order_relaxed);
-    });
-    return found;
+    return anyItemPairBetween(a.bvh, b.bvh, std::max(a.near.size(), b.near.size()),
+                              [&](uint32_t i, uint32_t j) { return pair(a.near[i], b.near[j]); });
 }
 
 // Triangles of one side of a pair search at most against which the other side's are tested one

@@ -26,6 +26,16 @@ namespace {
 constexpr size_t rememberedMeshes = 4096;
 // Words per range of a fingerprint handed to a thread.
 constexpr size_t fingerprintRange = 1 << 16;
+// The search for crossings cuts a triangle longer than this many times the middle triangle's size
+// into slices of that length, at most `mostPieces`.
+constexpr double pieceSizes = 16;
+constexpr double mostPieces = 256;
+// Triangles around one point beyond which a mesh passing through itself is not joined with
+// itself: that run decides each two triangles around a point as a tie between the two copies, and
+// its time grows with the square of their count and more (a can of 600 sides dented through its
+// bottom joined in 6 s; a mesh with fans of 1,929 triangles took 38 s a run, minutes over the
+// ladder, to come out flawed). Such a mesh is left as it is, and its booleans rank flawed.
+constexpr size_t crowdedPoint = 512;
 
 // Mixes a word into a running hash (the finaliser of splitmix64 over the sum).
 uint64_t mixed(uint64_t h, uint64_t word) {
@@ -77,6 +87,10 @@ public:
         if (!set.insert(f).second) return;
         order.push_back(f);
         if (order.size() > rememberedMeshes) set.erase(order.front()), order.pop_front();
+    }
+    void clear() {
+        const std::lock_guard hold(lock);
+        set.clear(), order.clear();
     }
 
 private:
@@ -163,16 +177,80 @@ bool piercesTriangle(const Vec3& p, const Vec3& q, int sp, int sq, const Vec3& a
     return s != 0 && det3(p, q, p, b, p, c) == s && det3(p, q, p, c, p, a) == s;
 }
 
-// Whether the shell passes through itself: two of its triangles that share no point, one with an
-// edge through the other's inside. Triangles that only touch, or that cross beside a point they
-// share, are not found.
-bool crossesItself(const TaggedMesh& m, const Shell& shell, const Cancellation* cancel) {
+// The mesh's triangles boxed for the search for crossings. A long thin triangle (a fan around one
+// point of a converted mesh can run across the whole mesh) has a box that meets most others: such
+// triangles, longer than a few times the middle triangle, are also cut across the longest side of
+// their box into slices of that length, each boxed, which meet only what lies along them.
+struct Boxed {
+    std::vector<uint32_t> tris[2]; // the short triangles, then the long ones
+    std::vector<Box> boxes[2];     // their boxes
+    std::vector<Box> slices;       // the long triangles' slices, each triangle's in turn
+    std::vector<uint32_t> sliced;  // each slice's long triangle, by its place in tris[1]
+};
+
+Boxed boxedTriangles(const TaggedMesh& m) {
+    const size_t n = m.tris.size();
+    std::vector<Box> around(n);
+    std::vector<double> longest(n);
+    parallelChunks(n, triangleRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t) {
+            for (uint32_t v : m.tris[t]) around[t].add(m.points[v]);
+            const Vec3 d = around[t].hi - around[t].lo;
+            longest[t] = std::max({d.x, d.y, d.z});
+        }
+    });
+    std::vector<double> sizes = longest;
+    std::nth_element(sizes.begin(), sizes.begin() + ptrdiff_t(n / 2), sizes.end());
+    const double slice = pieceSizes * (n > 0 ? sizes[n / 2] : 0);
+    Boxed b;
+    std::vector<uint32_t> firstSlice{0};
+    for (uint32_t t = 0; t < n; ++t) {
+        const bool isLong = longest[t] > slice;
+        b.tris[isLong].push_back(t);
+        b.boxes[isLong].push_back(around[t].padded());
+        if (isLong)
+            firstSlice.push_back(firstSlice.back() + uint32_t(std::min(std::ceil(longest[t] / slice), mostPieces)));
+    }
+    b.slices.resize(firstSlice.back());
+    b.sliced.resize(firstSlice.back());
+    parallelChunks(b.tris[1].size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t l = begin; l < end; ++l) {
+            const uint32_t t = b.tris[1][l], count = firstSlice[l + 1] - firstSlice[l];
+            const Box& box = around[t];
+            const Vec3 d = box.hi - box.lo;
+            const int axis = d.x >= d.y && d.x >= d.z ? 0 : d.y >= d.z ? 1 : 2;
+            for (uint32_t i = 0; i < count; ++i) {
+                // The slice holds the triangle's corners within it and its sides' points on its two
+                // planes; it spans the slab whole, as the triangle spans its box.
+                const double from = i == 0 ? box.lo[axis] : box.lo[axis] + d[axis] * i / count;
+                const double to = i + 1 == count ? box.hi[axis] : box.lo[axis] + d[axis] * (i + 1) / count;
+                Box piece;
+                for (int k = 0; k < 3; ++k) {
+                    const Vec3 &a = m.points[m.tris[t][k]], &c = m.points[m.tris[t][(k + 1) % 3]];
+                    if (from <= a[axis] && a[axis] <= to) piece.add(a);
+                    for (const double plane : {from, to})
+                        if ((a[axis] < plane && plane < c[axis]) || (c[axis] < plane && plane < a[axis]))
+                            piece.add(a + (c - a) * ((plane - a[axis]) / (c[axis] - a[axis])));
+                }
+                piece.lo[axis] = from, piece.hi[axis] = to;
+                b.slices[firstSlice[l] + i] = piece.padded();
+                b.sliced[firstSlice[l] + i] = uint32_t(l);
+            }
+        }
+    });
+    return b;
+}
+
+// Whether a shell of the mesh passes through itself: two of its triangles that share no point,
+// one with an edge through the other's inside. Triangles that only touch, or that cross beside a
+// point they share, are not found. The shells are searched together, their pairs of triangles
+// from two shells left at once: the search costs what their boxes overlap.
+bool crossesItself(const TaggedMesh& m, const std::vector<Shell>& shells, const Cancellation* cancel) {
     checkCancelled(cancel);
-    std::vector<bool> in(m.tris.size());
-    for (uint32_t t : shell.tris) in[t] = true;
-    // The tree searched against itself meets each pair of boxes once, from pairs of subtrees
-    // handed to the threads: a query per triangle met each pair from both ends.
-    const NearTree tree(m, 0, [&](uint32_t t) { return in[t]; });
+    std::vector<uint32_t> shellOf(m.tris.size());
+    for (uint32_t s = 0; s < shells.size(); ++s)
+        for (uint32_t t : shells[s].tris) shellOf[t] = s;
+    const Boxed b = boxedTriangles(m);
     // The signs of the corners of `of` against the plane of `tri`; none where they all lie on one
     // side of it, so that neither triangle reaches through the other (most pairs a box meets).
     auto sides = [&](const std::array<uint32_t, 3>& of, const std::array<uint32_t, 3>& tri) {
@@ -189,7 +267,8 @@ bool crossesItself(const TaggedMesh& m, const Shell& shell, const Cancellation* 
                 return true;
         return false;
     };
-    return anyPairBetween(tree, tree, [&](uint32_t i, uint32_t j) {
+    auto crossing = [&](uint32_t i, uint32_t j) {
+        if (shellOf[i] != shellOf[j]) return false;
         const auto &t = m.tris[i], &u = m.tris[j];
         if (std::any_of(t.begin(), t.end(), [&](uint32_t v) { return v == u[0] || v == u[1] || v == u[2]; }))
             return false;
@@ -197,7 +276,34 @@ bool crossesItself(const TaggedMesh& m, const Shell& shell, const Cancellation* 
         if (!st) return false;
         const std::optional<std::array<int, 3>> su = sides(u, t);
         return su && (pierce(t, *st, u) || pierce(u, *su, t));
-    });
+    };
+    // Short triangles with each other, long ones with each other by their whole boxes (a fan's
+    // triangles all meet at its point and are left at once), and short ones with the long ones'
+    // slices: each such pair at its first slice that meets the short triangle.
+    for (int k = 0; k < 2; ++k) {
+        const Bvh tree(b.boxes[k]);
+        if (anyItemPairBetween(tree, tree, b.tris[k].size(),
+                               [&](uint32_t i, uint32_t j) { return crossing(b.tris[k][i], b.tris[k][j]); }))
+            return true;
+    }
+    if (b.tris[0].empty() || b.slices.empty()) return false;
+    const Bvh shortTree(b.boxes[0]), sliceTree(b.slices);
+    return anyItemPairBetween(shortTree, sliceTree, std::max(b.tris[0].size(), b.slices.size()),
+                              [&](uint32_t i, uint32_t j) {
+                                  const uint32_t l = b.sliced[j];
+                                  if (j > 0 && b.sliced[j - 1] == l && b.slices[j - 1].overlaps(b.boxes[0][i]))
+                                      return false;
+                                  return crossing(b.tris[0][i], b.tris[1][l]);
+                              });
+}
+
+// Whether some point of the mesh has more than `crowdedPoint` triangles around it.
+bool crowded(const TaggedMesh& m) {
+    std::vector<uint32_t> around(m.points.size());
+    for (const auto& t : m.tris)
+        for (uint32_t v : t)
+            if (++around[v] > crowdedPoint) return true;
+    return false;
 }
 
 // The triangles of the given shells as one mesh of their own, tags kept.
@@ -229,13 +335,14 @@ struct Searched {
 // Where a shell of the mesh passes through itself, its union with itself, unless that is flawed
 // or fails. Parts of the mesh lying on each other in one plane are not resolved by it, whatever it
 // ranks: the clean-up can close a wrongly joined result around them into a sound-looking mesh
-// that lacks the part wound twice, so such a mesh is told by its layers before the union.
+// that lacks the part wound twice, so such a mesh is told by its layers before the union. Nor is a
+// mesh with a crowded point joined with itself: that union would cost minutes.
 Searched searched(const TaggedMesh& mesh, const Cancellation* cancel) {
     Searched s;
     const std::vector<Shell> shells = shellsOf(mesh);
-    s.crosses =
-        std::any_of(shells.begin(), shells.end(), [&](const Shell& x) { return crossesItself(mesh, x, cancel); });
-    if (!s.crosses || overlappingLayers(mesh, std::vector<bool>(mesh.points.size(), true)) == Layering::layers)
+    s.crosses = crossesItself(mesh, shells, cancel);
+    if (!s.crosses || crowded(mesh) ||
+        overlappingLayers(mesh, std::vector<bool>(mesh.points.size(), true)) == Layering::layers)
         return s;
     try {
         TaggedMesh joined = booleanMeshes(mesh, mesh, BooleanKind::add, cancel);
@@ -337,6 +444,8 @@ TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* can
 }
 
 void rememberUncrossed(const TaggedMesh& mesh) { uncrossed().add(fingerprint(mesh)); }
+
+void forgetUncrossed() { uncrossed().clear(); }
 
 TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel) {
     const std::vector<Shell> shells = shellsOf(mesh);

@@ -22,8 +22,8 @@ TaggedMesh withoutOverlappingShells(TaggedMesh mesh, const Cancellation* cancel 
 /// that the operand staying where it is winds twice or more, or less than once, or the boolean
 /// fails, the operands not searched yet are searched too. An operand passing through itself is
 /// made into the solid of its positive winding (its union with itself) and the boolean runs on
-/// that. An operand that this union cannot make sound stays as it was, and the result ranks
-/// flawed.
+/// that. An operand that this union cannot make sound, or with a point of hundreds of triangles
+/// around it (where the union would take minutes), stays as it was, and the result ranks flawed.
 TaggedMesh booleanOfSolids(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
                            const Cancellation* cancel = nullptr);
 
@@ -33,5 +33,9 @@ TaggedMesh unionOfSolids(std::vector<TaggedMesh> meshes, const Cancellation* can
 /// Remembers the mesh, as booleanOfSolids remembers one it searched, for a maker that knows it does
 /// not pass through itself (a convex hull, a ball's facets): booleans then take it unsearched.
 void rememberUncrossed(const TaggedMesh& mesh);
+
+/// Forgets every mesh remembered, so that the next booleans search their operands again: for
+/// benchmarks that time the first boolean of meshes a program opens.
+void forgetUncrossed();
 
 } // namespace TolvaKernel::geo
