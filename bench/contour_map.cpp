@@ -1,10 +1,12 @@
-// Relaxing the ground between nested and neighbouring contour loops on a 1000 × 1000 grid.
+// Relaxing the ground between nested and neighbouring contour loops on a 1000 × 1000 grid, and
+// reading a contour drawing whose one path is many short lines.
 #include "core/maps/ContourMap.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 using namespace TolvaCore;
 
@@ -36,3 +38,13 @@ static void BM_ContourRelaxation1000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(map.field(1000, 1000, levels).heights);
 }
 BENCHMARK(BM_ContourRelaxation1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A staircase of `range` steps closed back to its start, every step a piece to join.
+static void BM_ContourJoin(benchmark::State& state) {
+    std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><path d="M0 0)";
+    for (int64_t i = 0; i < state.range(0) / 2; ++i) text += " h1 v1";
+    text += R"( z"/></svg>)";
+    const std::vector<uint8_t> data(text.begin(), text.end());
+    for (auto _ : state) benchmark::DoNotOptimize(ContourMap::fromSVG(data));
+}
+BENCHMARK(BM_ContourJoin)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1);

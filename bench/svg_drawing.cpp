@@ -1,4 +1,4 @@
-// Reading an SVG drawing of many shapes.
+// Reading an SVG drawing of many shapes, and of one path as long as a drawing may hold.
 #include "core/sketch/SVGDrawing.h"
 
 #include <benchmark/benchmark.h>
@@ -20,3 +20,12 @@ static void BM_ReadDrawing(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_ReadDrawing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+static void BM_ReadLongestPath(benchmark::State& state) {
+    std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><path d="M0 0)";
+    for (size_t i = 1; i + 2 <= SVGDrawing::mostElements; i += 2) text += " h1 v1";
+    text += R"("/></svg>)";
+    const std::vector<std::uint8_t> data(text.begin(), text.end());
+    for (auto _ : state) benchmark::DoNotOptimize(SVGDrawing::fromData(data));
+}
+BENCHMARK(BM_ReadLongestPath)->Unit(benchmark::kMillisecond)->Iterations(1);

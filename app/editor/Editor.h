@@ -290,6 +290,15 @@ public:
     /// Places a drawing `width` mm wide in the open sketch, or in a new sketch on the selected
     /// flat face or origin plane (xy otherwise), and selects what it placed.
     void placeSVG(const TolvaCore::SVGDrawing& drawing, double width);
+    /// The drawing read, or the reader's sentence.
+    struct SVGOutcome {
+        std::optional<TolvaCore::SVGDrawing> drawing;
+        std::optional<std::string> failure;
+    };
+    /// Reads an SVG file away from the main thread and hands the outcome to `done` on the main
+    /// thread; once `stop` is cancelled the reading ends and `done` is not called.
+    void readSVG(std::vector<uint8_t> data, std::shared_ptr<const TolvaKernel::Cancellation> stop,
+                 std::function<void(SVGOutcome)> done);
     /// A map file goes into the open map command, or starts one.
     void importMap(const std::string& fileName, const std::vector<uint8_t>& data);
     /// Rebuilds the project from a script; throws the run's error before anything changes.

@@ -58,6 +58,27 @@ void Editor::placeSVG(const TolvaCore::SVGDrawing& drawing, double width) {
     selection = placed;
 }
 
+void Editor::readSVG(std::vector<uint8_t> data, std::shared_ptr<const TolvaKernel::Cancellation> stop,
+                     std::function<void(SVGOutcome)> done) {
+    HostLoop& loop = host_.loop;
+    // Beside the export's files, on the thread that makes them.
+    host_.print.run([&loop, data = std::move(data), stop = std::move(stop), done = std::move(done)] {
+        SVGOutcome outcome;
+        try {
+            const TolvaKernel::CancellationScope scope(stop.get());
+            outcome.drawing = TolvaCore::SVGDrawing::fromData(data);
+        } catch (const TolvaKernel::Cancelled&) {
+            return;
+        } catch (const std::exception& e) {
+            outcome.failure = e.what();
+        } catch (...) {
+            outcome.failure = TolvaCore::SVGDrawing::Failure(TolvaCore::SVGDrawing::Failure::Kind::unreadable).what();
+        }
+        // Shared, so that handing the work to the loop never copies the drawing.
+        loop.post([done, outcome = std::make_shared<SVGOutcome>(std::move(outcome))] { done(std::move(*outcome)); });
+    });
+}
+
 void Editor::importMap(const std::string& fileName, const std::vector<uint8_t>& data) {
     if (command.get() && command.get()->kind == Command::Kind::map) {
         const std::string attachment = project->attachmentName(fileName);

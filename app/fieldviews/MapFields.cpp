@@ -142,16 +142,12 @@ std::vector<PanelRow> contourRows(Editor& editor, const MapImport& map, const st
     rows.push_back(picker({"Surface", {"Smooth", "Terraces"}, map.terraces ? 1 : 0, true, [&editor](int chosen) {
                                setMapTerraces(editor, chosen == 1);
                            }}));
-    // Read from the attachment on every build: the view keeps nothing of the drawing.
     const MapBodies::Attachments attachments = attachmentsOf(editor);
     const auto file = attachments.find(name);
     if (file == attachments.end()) return rows;
-    std::vector<double> levels;
-    try {
-        levels = ContourMap::fromSVG(file->second).levels(map.contourInterval, map.contourLevels);
-    } catch (const std::exception&) {
-        return rows;
-    }
+    const auto contours = contourMapOf(file->second);
+    if (!contours) return rows;
+    const std::vector<double> levels = contours->levels(map.contourInterval, map.contourLevels);
     PanelRow list{"group:Contours", GroupRow{"Contours (" + std::to_string(levels.size()) + ")"}};
     const std::string key = list.key;
     rows.push_back(std::move(list));
@@ -164,6 +160,30 @@ std::vector<PanelRow> contourRows(Editor& editor, const MapImport& map, const st
     }
     return rows;
 }
+
+} // namespace
+
+std::shared_ptr<const ContourMap> contourMapOf(const std::vector<uint8_t>& svg) {
+    struct Read {
+        std::vector<uint8_t> svg;
+        std::shared_ptr<const ContourMap> map;
+    };
+    // The rows are built again on every change; a drawing of many pieces takes a while to read.
+    static std::optional<Read> last;
+    if (last && last->svg == svg) return last->map;
+    std::shared_ptr<const ContourMap> map;
+    try {
+        map = std::make_shared<const ContourMap>(ContourMap::fromSVG(svg));
+    } catch (const TolvaKernel::Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // Not a contour drawing: remembered as such.
+    }
+    last = Read{svg, map};
+    return map;
+}
+
+namespace {
 
 std::vector<PanelRow> generatedRows(Editor& editor, const NoiseSettings& noise) {
     return noiseFields(noise, [&editor](const NoiseSettings& next) {

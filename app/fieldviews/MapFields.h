@@ -2,11 +2,14 @@
 // The rows of a body made from a map: its source (a map file, a contour drawing or a generated
 // landscape) with the picture, how the heights are adjusted and scaled, the body made of them, its
 // outline, plane and target, and the heights saved as an image.
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/panels/PanelRows.h"
+#include "core/maps/ContourMap.h"
 #include "core/maps/MapImport.h"
 
 namespace Quarvel {
@@ -15,6 +18,10 @@ class Editor;
 struct Command;
 
 std::vector<PanelRow> mapFields(Editor& editor, const Command& command, const TolvaCore::MapImport& map);
+
+/// The contour map of a drawing, read once while the drawing asked for stays the same (null when
+/// it is not one); the contour rows list its loops.
+std::shared_ptr<const TolvaCore::ContourMap> contourMapOf(const std::vector<uint8_t>& svg);
 
 /// The picture's size on screen, points: at most 272 wide and 160 high, in the preview's aspect.
 TolvaKernel::Vec2 pictureSize(int width, int height);

@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QStringDecoder>
+#include <QTimer>
+
+#include <chrono>
 
 #include "app/commands/CommandHooks.h"
 #include "app/editor/Editor.h"
@@ -18,6 +21,9 @@ namespace Quarvel {
 namespace Exporter = TolvaCore::Exporter;
 
 namespace {
+
+// A file read within this shows its drawing without a reading sheet flashing up first.
+constexpr std::chrono::milliseconds readingShownAfter{300};
 
 struct ImportPanel {
     const char* title;
@@ -70,7 +76,7 @@ WindowFiles::WindowFiles(QWidget& window, Editor& editor, std::function<QString(
 WindowFiles::~WindowFiles() {
     // The panels hold the editor; they go with this, before it.
     for (QObject* panel :
-         std::initializer_list<QObject*>{importer_, exporter_, exportSheet_, svgSheet_, runSheet_, alert_})
+         std::initializer_list<QObject*>{importer_, exporter_, exportSheet_, svgSheet_, reading_, runSheet_, alert_})
         delete panel;
 }
 
@@ -161,13 +167,38 @@ void WindowFiles::read(const QString& path, ImportKind kind) {
         case ImportKind::photo:
             commandHooks().startPhotoOutline(editor_, bytesOf(data), info.fileName().toStdString());
             break;
-        case ImportKind::svg: showSVGSheet(TolvaCore::SVGDrawing::fromData(bytesOf(data))); break;
+        case ImportKind::svg: readSVG(info.fileName(), bytesOf(data)); break;
         case ImportKind::runScript:
         case ImportKind::editScript: break;
         }
     } catch (const std::exception& e) {
         failed(QString::fromUtf8(e.what()));
     }
+}
+
+void WindowFiles::readSVG(const QString& name, std::vector<uint8_t> data) {
+    // A drawing may be long to read: the window goes on meanwhile, and the sheet's Cancel (or a
+    // file read after it) stops the reading as the sheet goes.
+    delete reading_;
+    auto stop = std::make_shared<TolvaKernel::Cancellation>();
+    reading_ = new QProgressDialog(tr("Reading “%1”…").arg(name), tr("Cancel"), 0, 0, &window_);
+    reading_->setWindowModality(Qt::WindowModal);
+    reading_->setAutoReset(false);
+    reading_->setAutoClose(false);
+    // Cancel, and Escape, which only rejects.
+    connect(reading_, &QProgressDialog::canceled, reading_, &QObject::deleteLater);
+    connect(reading_, &QDialog::rejected, reading_, &QObject::deleteLater);
+    connect(reading_, &QObject::destroyed, this, [stop] { stop->cancel(); });
+    QTimer::singleShot(readingShownAfter, reading_, [sheet = reading_] { sheet->open(); });
+    const QPointer<QProgressDialog> sheet(reading_);
+    editor_.readSVG(std::move(data), stop, [this, sheet](Editor::SVGOutcome outcome) {
+        if (!sheet) return;
+        delete sheet;
+        if (outcome.failure)
+            fail(tr("Import failed"), QString::fromStdString(*outcome.failure));
+        else
+            showSVGSheet(std::move(*outcome.drawing));
+    });
 }
 
 void WindowFiles::showSVGSheet(TolvaCore::SVGDrawing drawing) {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 #include <functional>
@@ -76,12 +77,15 @@ public:
     QFileDialog* exporter() const { return exporter_; }
     ExportSheet* exportSheet() const { return exportSheet_; }
     SVGImportSheet* svgSheet() const { return svgSheet_; }
+    /// Set while an SVG file is read; its Cancel stops the reading.
+    QProgressDialog* reading() const { return reading_; }
     QDialog* runSheet() const { return runSheet_; }
     QMessageBox* alert() const { return alert_; }
 
 private:
     void watchRequests();
     void read(const QString& path, ImportKind kind);
+    void readSVG(const QString& name, std::vector<uint8_t> data);
     void showSVGSheet(TolvaCore::SVGDrawing drawing);
     void showRunSheet(ScriptToRun script);
     void fail(const QString& title, const QString& message);
@@ -99,6 +103,7 @@ private:
     QPointer<QFileDialog> exporter_;
     QPointer<ExportSheet> exportSheet_;
     QPointer<SVGImportSheet> svgSheet_;
+    QPointer<QProgressDialog> reading_;
     QPointer<QDialog> runSheet_;
     QPointer<QMessageBox> alert_;
 };

@@ -245,6 +245,23 @@ TEST(MapFields, AContourDrawingListsItsFirstFortyLoops) {
     EXPECT_TRUE(hasRow(m.rows(), "value:Interval"));
 }
 
+TEST(MapFields, AContourDrawingIsReadOnceWhileItStaysTheSame) {
+    MapEditor m;
+    m.editor->project.modify([](Project& p) { p.attachments["hills.svg"] = squares(5); });
+    m.edit([](MapImport& map) { map.source.value = MapImport::Source::Contours{"hills.svg"}; });
+    EXPECT_EQ(rowOf<GroupRow>(m.rows(), "group:Contours").title, "Contours (5)");
+    {
+        // Any reading now stops at once: the map and the rows built again come from the first.
+        TolvaKernel::Cancellation cancel;
+        cancel.cancel();
+        const TolvaKernel::CancellationScope scope(&cancel);
+        EXPECT_TRUE(contourMapOf(squares(5)));
+        EXPECT_EQ(rowOf<GroupRow>(m.rows(), "group:Contours").title, "Contours (5)");
+    }
+    m.editor->project.modify([](Project& p) { p.attachments["hills.svg"] = squares(7); });
+    EXPECT_EQ(rowOf<GroupRow>(m.rows(), "group:Contours").title, "Contours (7)");
+}
+
 TEST(MapFields, ThePictureIsShownAtMost272By160) {
     const std::tuple<int, int, Vec2> cases[] = {{256, 128, {272, 136}}, {100, 200, {80, 160}}, {10, 0, {272, 27.2}}};
     for (const auto& [w, h, shown] : cases) EXPECT_EQ(pictureSize(w, h), shown) << w << " × " << h;

@@ -4,10 +4,13 @@
 #include "core/sketch/SVGDrawing.h"
 #include "core/sketch/SegmentSampling.h"
 #include "kernel/core/Basics.h"
+#include "kernel/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <unordered_map>
 
 namespace TolvaCore {
 namespace {
@@ -58,38 +61,119 @@ std::optional<Polyline> closedShape(const Geometry& g) {
     return points;
 }
 
-/// Joins pieces end to end, starting from the last: the joined line, the pieces left.
-Polyline joinFromLast(std::vector<Polyline>& pieces, double join) {
-    Polyline g = std::move(pieces.back());
-    pieces.pop_back();
-    auto near = [&](Vec2 a, Vec2 b) { return distance(a, b) < join; };
-    while (!(g.size() >= 3 && near(g.front(), g.back()))) {
-        bool joined = false;
-        for (int pass = 0; pass < 4 && !joined; ++pass)
-            for (size_t k = 0; k < pieces.size(); ++k) {
-                Polyline& p = pieces[k];
-                const bool match = pass == 0   ? near(p.front(), g.back())
-                                   : pass == 1 ? near(p.back(), g.back())
-                                   : pass == 2 ? near(p.back(), g.front())
-                                               : near(p.front(), g.front());
-                if (!match) continue;
-                if (pass == 0) {
-                    g.insert(g.end(), p.begin() + 1, p.end());
-                } else if (pass == 1) {
-                    g.insert(g.end(), p.rbegin() + 1, p.rend());
-                } else {
-                    if (pass == 3) std::reverse(p.begin(), p.end());
-                    p.insert(p.end(), g.begin() + 1, g.end());
-                    g = std::move(p);
-                }
-                pieces.erase(pieces.begin() + std::ptrdiff_t(k));
-                joined = true;
+/// Joins pieces end to end into lines. Each line starts from the last piece left and takes the
+/// first piece left (in drawing order) whose front lies near its back, else whose back does, else
+/// whose back or, last, whose front lies near its front, until it closes or nothing joins. The
+/// pieces' ends are found through a grid of cells twice the joining distance wide, looking in the
+/// cells the square around a point reaches (four at most, mostly), so joining takes time in
+/// proportion to the pieces, however long a line grows.
+class Joiner {
+public:
+    Joiner(std::vector<Polyline> pieces, Vec2 origin, double join)
+        : pieces_(std::move(pieces)), used_(pieces_.size(), 0), left_(pieces_.size()), origin_(origin), cell_(2 * join),
+          join_(join) {
+        grid_.reserve(2 * pieces_.size());
+        for (size_t k = 0; k < pieces_.size(); ++k) {
+            if (pieces_[k].empty()) {
+                used_[k] = 1;
+                continue;
+            }
+            for (const End end : {End{k, pieces_[k].front(), true}, End{k, pieces_[k].back(), false}})
+                grid_[key(index(end.at.x, origin_.x), index(end.at.y, origin_.y))].ends.push_back(end);
+        }
+    }
+
+    /// The next joined line; absent once every piece is taken.
+    std::optional<Polyline> next() {
+        while (left_ > 0 && used_[left_ - 1]) --left_;
+        if (left_ == 0) return std::nullopt;
+        const Polyline start = take(--left_);
+        std::deque<Vec2> g(start.begin(), start.end());
+        TolvaKernel::CancellationPoll poll;
+        while (!(g.size() >= 3 && near(g.front(), g.back()))) {
+            poll();
+            if (const Found atBack = firstNear(g.back()); atBack.front) {
+                const Polyline p = take(*atBack.front);
+                g.insert(g.end(), p.begin() + 1, p.end());
+            } else if (atBack.back) {
+                const Polyline p = take(*atBack.back);
+                g.insert(g.end(), p.rbegin() + 1, p.rend());
+            } else if (const Found atFront = firstNear(g.front()); atFront.back) {
+                const Polyline p = take(*atFront.back);
+                g.pop_front();
+                g.insert(g.begin(), p.begin(), p.end());
+            } else if (atFront.front) {
+                const Polyline p = take(*atFront.front);
+                g.pop_front();
+                g.insert(g.begin(), p.rbegin(), p.rend());
+            } else {
                 break;
             }
-        if (!joined) break;
+        }
+        return Polyline(g.begin(), g.end());
     }
-    return g;
-}
+
+private:
+    struct End {
+        size_t piece;
+        Vec2 at;
+        bool front;
+    };
+    /// The ends in one cell, in drawing order; those before `start` belong to pieces taken.
+    struct Cell {
+        std::vector<End> ends;
+        size_t start = 0;
+    };
+    /// The first pieces left whose front, and whose back, lie near a point.
+    struct Found {
+        std::optional<size_t> front, back;
+    };
+
+    bool near(Vec2 a, Vec2 b) const { return distance(a, b) < join_; }
+
+    // The cell of a coordinate, rising with it. Far points share the outermost cells: the grid
+    // stays correct, only slower, for drawings whose numbers span more cells than a key holds.
+    int32_t index(double v, double origin) const {
+        constexpr double outermost = 1 << 30;
+        const double i = std::floor((v - origin) / cell_);
+        // NaN only where a drawing too large for its numbers makes the cells infinitely wide.
+        return std::isnan(i) ? 0 : int32_t(std::clamp(i, -outermost, outermost));
+    }
+    static uint64_t key(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) << 32 | uint32_t(y); }
+
+    Polyline take(size_t k) {
+        used_[k] = 1;
+        return std::move(pieces_[k]);
+    }
+
+    Found firstNear(Vec2 p) {
+        Found found;
+        // Every end nearer than `join_` lies in these cells, as `index` rises with its coordinate.
+        const int32_t x0 = index(p.x - join_, origin_.x), x1 = index(p.x + join_, origin_.x);
+        const int32_t y0 = index(p.y - join_, origin_.y), y1 = index(p.y + join_, origin_.y);
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t y = y0; y <= y1; ++y) {
+                const auto it = grid_.find(key(x, y));
+                if (it == grid_.end()) continue;
+                Cell& cell = it->second;
+                while (cell.start < cell.ends.size() && used_[cell.ends[cell.start].piece]) ++cell.start;
+                for (size_t i = cell.start; i < cell.ends.size(); ++i) {
+                    const End& end = cell.ends[i];
+                    std::optional<size_t>& first = end.front ? found.front : found.back;
+                    if (used_[end.piece] || (first && *first < end.piece) || !near(end.at, p)) continue;
+                    first = end.piece;
+                }
+            }
+        return found;
+    }
+
+    std::vector<Polyline> pieces_;
+    std::vector<char> used_;
+    size_t left_;
+    Vec2 origin_;
+    double cell_, join_;
+    std::unordered_map<uint64_t, Cell> grid_;
+};
 
 double distanceToLoop(Vec2 p, const Polyline& loop) {
     double best = std::numeric_limits<double>::infinity();
@@ -128,8 +212,9 @@ ContourMap ContourMap::fromSVG(const std::vector<uint8_t>& svg) {
 
     ContourMap map;
     map.bounds = {min, max};
-    while (!pieces.empty()) {
-        Polyline g = joinFromLast(pieces, join);
+    Joiner joiner(std::move(pieces), min, join);
+    while (auto joined = joiner.next()) {
+        Polyline& g = *joined;
         if (g.size() >= 4 && distance(g.front(), g.back()) < join) {
             g.pop_back();
             map.loops.push_back(std::move(g));

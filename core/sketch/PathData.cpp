@@ -159,13 +159,13 @@ std::optional<double> number(std::string_view text) {
     return v;
 }
 
-std::optional<Path2D> path(std::string_view text) {
+std::optional<Path2D> path(std::string_view text, std::size_t most) {
     Scanner s{text};
     Path2D path;
     Vec2 current{}, start{}, lastCubic{}, lastQuad{};
     bool cubicBefore = false, quadBefore = false;
     char command = 0;
-    for (;;) {
+    while (path.elements.size() <= most) {
         s.skipSeparators();
         if (s.atEnd()) break;
         const char c = s.text[s.pos];

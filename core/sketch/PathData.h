@@ -2,6 +2,8 @@
 // The number scanner and path-data reader of SVG drawings.
 #include "core/sketch/Path2D.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,8 +11,9 @@
 namespace TolvaCore::PathData {
 
 /// The path of an SVG "d" attribute; reading stops at the first damage and keeps what came
-/// before. Absent when the text yields no element at all.
-std::optional<Path2D> path(std::string_view text);
+/// before, and once the path holds more than `most` elements. Absent when the text yields no
+/// element at all.
+std::optional<Path2D> path(std::string_view text, std::size_t most = SIZE_MAX);
 
 /// The numbers at the start of `text` (separated by white space or commas), up to the first
 /// thing that is not a finite number.

@@ -2,7 +2,10 @@
 
 #include "core/sketch/SVGParserInternal.h"
 
+#include "kernel/core/Parallel.h"
+
 #include <cmath>
+#include <string>
 
 namespace TolvaCore {
 
@@ -27,25 +30,32 @@ void add(std::vector<SketchEntity>& out, Geometry g) {
     if (finite(g)) out.push_back(SketchEntity::make(std::move(g)));
 }
 
-void addPath(std::vector<SketchEntity>& out, const Path2D& path) {
+// The path's elements mapped by `t` as they are taken, without a mapped copy of the path.
+void addPath(std::vector<SketchEntity>& out, const Path2D& path, const Affine2D& t) {
+    TolvaKernel::CancellationPoll poll;
     Vec2 at{}, start{};
     for (const Path2D::Element& e : path.elements) {
+        poll();
         switch (e.kind) {
-        case Path2D::Kind::move: at = start = e.points[0]; break;
-        case Path2D::Kind::line:
-            if (distance(e.points[0], at) > 1e-9) add(out, {Geometry::Line{at, e.points[0]}});
-            at = e.points[0];
+        case Path2D::Kind::move: at = start = t.apply(e.points[0]); break;
+        case Path2D::Kind::line: {
+            const Vec2 p = t.apply(e.points[0]);
+            if (distance(p, at) > 1e-9) add(out, {Geometry::Line{at, p}});
+            at = p;
             break;
+        }
         case Path2D::Kind::quad: {
-            const Vec2 q = e.points[0], p = e.points[1];
+            const Vec2 q = t.apply(e.points[0]), p = t.apply(e.points[1]);
             add(out, {Geometry::Bezier{at, at + (q - at) * (2.0 / 3), p + (q - p) * (2.0 / 3), p}});
             at = p;
             break;
         }
-        case Path2D::Kind::cubic:
-            add(out, {Geometry::Bezier{at, e.points[0], e.points[1], e.points[2]}});
-            at = e.points[2];
+        case Path2D::Kind::cubic: {
+            const Vec2 p = t.apply(e.points[2]);
+            add(out, {Geometry::Bezier{at, t.apply(e.points[0]), t.apply(e.points[1]), p}});
+            at = p;
             break;
+        }
         case Path2D::Kind::close:
             if (distance(at, start) > 1e-9) add(out, {Geometry::Line{at, start}});
             at = start;
@@ -57,20 +67,27 @@ void addPath(std::vector<SketchEntity>& out, const Path2D& path) {
 } // namespace
 
 SVGDrawing::Failure::Failure(Kind kind)
-    : std::runtime_error(kind == Kind::unreadable
-                             ? "This file is not an SVG drawing that can be read."
-                             : "This SVG has no shapes to import (text and images are not imported)."),
+    : std::runtime_error(kind == Kind::unreadable ? "This file is not an SVG drawing that can be read."
+                         : kind == Kind::empty ? "This SVG has no shapes to import (text and images are not imported)."
+                                               : "This SVG file has more than " + std::to_string(mostElements) +
+                                                     " lines and curves, too many to import."),
       kind_(kind) {}
 
 SVGDrawing SVGDrawing::fromData(const std::vector<std::uint8_t>& data) {
-    const SVG::ParseResult parsed = SVG::parse(data.data(), data.size());
+    SVG::ParseResult parsed = SVG::parse(data.data(), data.size(), mostElements);
+    if (parsed.tooMany) throw Failure(Failure::Kind::tooMany);
     if (!parsed.wellFormed && parsed.items.empty()) throw Failure(Failure::Kind::unreadable);
     if (parsed.zeroViewport) throw Failure(Failure::Kind::empty);
     SVGDrawing drawing;
     if (!parsed.wellFormed)
         drawing.warning = "This SVG file is damaged; only the shapes before the damage were imported.";
+    // Room for one entity an element, taken once: grown by doubling, the list would need up to
+    // three times its size while it moves.
+    size_t elements = 0;
+    for (const SVG::Item& item : parsed.items) elements += item.path ? item.path->elements.size() : 1;
+    drawing.entities.reserve(elements);
     const Affine2D flip = Affine2D::scale(1, -1);
-    for (const SVG::Item& item : parsed.items) {
+    for (SVG::Item& item : parsed.items) {
         const Affine2D t = item.transform.then(flip);
         if (item.circle) {
             const auto& c = *item.circle;
@@ -78,10 +95,12 @@ SVGDrawing SVGDrawing::fromData(const std::vector<std::uint8_t>& data) {
                 add(drawing.entities, {Geometry::Circle{t.apply(c.center), c.radius * std::hypot(t.a, t.b)}});
             } else {
                 const Vec2 r{c.radius, c.radius};
-                addPath(drawing.entities, Path2D::ellipse(c.center - r, c.center + r).transformed(t));
+                addPath(drawing.entities, Path2D::ellipse(c.center - r, c.center + r), t);
             }
         } else if (item.path) {
-            addPath(drawing.entities, item.path->transformed(t));
+            addPath(drawing.entities, *item.path, t);
+            // Each path goes once its entities are made, so both are not held whole at once.
+            item.path.reset();
         }
     }
     if (drawing.entities.empty()) throw Failure(Failure::Kind::empty);

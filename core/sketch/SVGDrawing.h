@@ -2,6 +2,7 @@
 // SVG files read into sketch entities.
 #include "core/sketch/SketchEntity.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -18,7 +19,7 @@ struct SVGDrawing {
     /// Why a file could not be read; `what()` is the sentence for the user.
     class Failure : public std::runtime_error {
     public:
-        enum class Kind { unreadable, empty };
+        enum class Kind { unreadable, empty, tooMany };
         explicit Failure(Kind kind);
         Kind kind() const { return kind_; }
 
@@ -32,7 +33,12 @@ struct SVGDrawing {
     /// this sentence tells the user that the rest is missing.
     std::optional<std::string> warning;
 
-    /// Reads the file's bytes; throws `Failure`.
+    /// A drawing holds at most this many path elements (lines, curves, moves; a circle is one),
+    /// so that what a few megabytes of path text ask for stays within memory and seconds.
+    static constexpr std::size_t mostElements = 1'000'000;
+
+    /// Reads the file's bytes; throws `Failure`, and `TolvaKernel::Cancelled` once the thread's
+    /// current cancellation is cancelled.
     static SVGDrawing fromData(const std::vector<std::uint8_t>& data);
 
     /// The bounding box of the entities' 72-step polylines; absent when there are no points.

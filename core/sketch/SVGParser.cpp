@@ -1,10 +1,12 @@
 #include "core/sketch/PathData.h"
 #include "core/sketch/SVGParserInternal.h"
+#include "kernel/core/Parallel.h"
 
 #include <expat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <string>
@@ -69,9 +71,18 @@ std::optional<Affine2D> function(std::string_view name, const std::vector<double
 
 class Parser {
 public:
+    Parser(XML_Parser xml, std::size_t most) : xml_(xml), most_(most) {}
+
     ParseResult result;
+    bool cancelled = false;
 
     void start(std::string_view rawName, const char** attributes) {
+        // No exception may pass through the XML parser: stopping is asked of it, and said after.
+        if (const auto* cancel = TolvaKernel::currentCancellation(); cancel && cancel->cancelled()) {
+            cancelled = true;
+            XML_StopParser(xml_, XML_FALSE);
+            return;
+        }
         std::map<std::string_view, const char*> attrs;
         for (const char** a = attributes; a[0]; a += 2) attrs.emplace(a[0], a[1]);
         auto attr = [&](std::string_view key) -> const char* {
@@ -95,8 +106,20 @@ public:
     }
 
 private:
+    XML_Parser xml_;
+    std::size_t most_;
+    std::size_t elements_ = 0;
     std::vector<Affine2D> stack;
     int hidden = 0;
+
+    void add(Item item) {
+        elements_ += item.path ? item.path->elements.size() : 1;
+        result.items.push_back(std::move(item));
+        if (elements_ > most_ && !result.tooMany) {
+            result.tooMany = true;
+            XML_StopParser(xml_, XML_FALSE);
+        }
+    }
 
     Affine2D rootTransform(const char* viewBox, const char* width, const char* height) {
         const std::vector<double> box = viewBox ? PathData::numbers(viewBox) : std::vector<double>{};
@@ -119,10 +142,10 @@ private:
     template <class Attr>
     void shape(std::string_view name, Attr&& attr, const Affine2D& transform) {
         auto length = [&](const char* key, double fallback) { return shapeLength(attr(key)).value_or(fallback); };
-        auto addPath = [&](Path2D path) { result.items.push_back({std::move(path), std::nullopt, transform}); };
+        auto addPath = [&](Path2D path) { add({std::move(path), std::nullopt, transform}); };
         if (name == "path") {
             if (const char* d = attr("d"))
-                if (auto p = PathData::path(d)) addPath(std::move(*p));
+                if (auto p = PathData::path(d, most_ - std::min(elements_, most_))) addPath(std::move(*p));
         } else if (name == "rect") {
             const double x = length("x", 0), y = length("y", 0);
             const double w = std::fabs(length("width", 0)), h = std::fabs(length("height", 0));
@@ -137,7 +160,7 @@ private:
         } else if (name == "circle") {
             const std::optional<double> r = shapeLength(attr("r"));
             if (!r || !(*r > 0)) return;
-            result.items.push_back({std::nullopt, Item::Circle{{length("cx", 0), length("cy", 0)}, *r}, transform});
+            add({std::nullopt, Item::Circle{{length("cx", 0), length("cy", 0)}, *r}, transform});
         } else if (name == "ellipse") {
             const std::optional<double> rx = shapeLength(attr("rx")), ry = shapeLength(attr("ry"));
             if (!rx || !ry || !(*rx > 0) || !(*ry > 0)) return;
@@ -205,9 +228,9 @@ std::optional<double> rootLength(std::string_view text) {
     return n ? std::optional(*n * pixel) : std::nullopt;
 }
 
-ParseResult parse(const std::uint8_t* data, std::size_t size) {
-    Parser parser;
+ParseResult parse(const std::uint8_t* data, std::size_t size, std::size_t most) {
     XML_Parser xml = XML_ParserCreate(nullptr);
+    Parser parser(xml, most);
     XML_SetUserData(xml, &parser);
     XML_SetElementHandler(xml, onStart, onEnd);
     // No external DTD or entity is ever loaded: parameter entities are off and, without an
@@ -215,8 +238,9 @@ ParseResult parse(const std::uint8_t* data, std::size_t size) {
     // (common in files from drawing programs) is bounded by expat's own amplification limits.
     XML_SetParamEntityParsing(xml, XML_PARAM_ENTITY_PARSING_NEVER);
     bool ok = true;
-    // Feed in bounded chunks: expat takes an int length.
-    constexpr std::size_t chunk = 1 << 20;
+    // Expat takes an int length; a file that fits one goes in one call, as a token split over
+    // calls (a path's long "d") is scanned again from its start at every call.
+    constexpr std::size_t chunk = std::numeric_limits<int>::max();
     std::size_t offset = 0;
     do {
         const std::size_t n = std::min(chunk, size - offset);
@@ -228,6 +252,7 @@ ParseResult parse(const std::uint8_t* data, std::size_t size) {
         offset += n;
     } while (offset < size);
     XML_ParserFree(xml);
+    if (parser.cancelled) throw TolvaKernel::Cancelled();
     parser.result.wellFormed = ok;
     return std::move(parser.result);
 }

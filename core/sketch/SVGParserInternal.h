@@ -28,9 +28,13 @@ struct ParseResult {
     bool wellFormed = true;
     /// The outermost viewport has a zero width or height, so nothing of it would show.
     bool zeroViewport = false;
+    /// Reading stopped as the shapes held more path elements than it was allowed.
+    bool tooMany = false;
 };
 
-ParseResult parse(const std::uint8_t* data, std::size_t size);
+/// Reads the drawing until its shapes hold more than `most` path elements (a circle counts as
+/// one). Throws `TolvaKernel::Cancelled` when the thread's current cancellation is cancelled.
+ParseResult parse(const std::uint8_t* data, std::size_t size, std::size_t most);
 
 /// The "transform" attribute as one map.
 Affine2D transformList(std::string_view text);

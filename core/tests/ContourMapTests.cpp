@@ -92,6 +92,32 @@ TEST(ContourMap, PiecesJoinIntoRingsInEitherDirection) {
     }
 }
 
+TEST(ContourMap, AChainOfManyPiecesJoinsInOneGo) {
+    // 548 rows of 548 points, run through back and forth, as 300,303 single lines listed from the
+    // far end: each is joined at the front of the line grown from the last, a search through every
+    // piece left for each when the ends are not looked up by place.
+    const int side = 548;
+    std::vector<Vec2> chain;
+    for (int row = 0; row < side; ++row)
+        for (int k = 0; k < side; ++k) chain.push_back({double(row % 2 ? side - 1 - k : k), double(row)});
+    std::string path;
+    const auto point = [](Vec2 p) { return std::to_string(int(p.x)) + " " + std::to_string(int(p.y)); };
+    for (size_t i = chain.size() - 1; i-- > 1;) path += "M" + point(chain[i]) + "L" + point(chain[i + 1]);
+    path += "M" + point(chain[1]) + "L" + point(chain[0]);
+    const std::string box = std::to_string(side - 1);
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + box + "mm\" height=\"" + box +
+                             "mm\" viewBox=\"0 0 " + box + " " + box + "\"><path d=\"" + path + "\"/></svg>";
+    const auto map = ContourMap::fromSVG({text.begin(), text.end()});
+    // Both ends lie on the left edge, along which the line closes.
+    ASSERT_EQ(map.loops.size(), 1u);
+    const auto& loop = map.loops[0];
+    ASSERT_GE(loop.size(), chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const Vec2 expected{chain[chain.size() - 1 - i].x, -chain[chain.size() - 1 - i].y};
+        ASSERT_LT(distance(loop[i], expected), 1e-9) << i;
+    }
+}
+
 TEST(ContourMap, IdenticalLoopsDoNotNest) {
     const std::vector<Vec2> a{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
     EXPECT_FALSE(ContourMap::nested(a, a, 1e-6));

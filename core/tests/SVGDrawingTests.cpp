@@ -1,5 +1,6 @@
 // SVG drawings read into sketch entities.
 #include "core/sketch/SVGDrawing.h"
+#include "kernel/core/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,37 @@ TEST(SVGDrawing, Failures) {
     EXPECT_EQ(failureOf(R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
                         R"(<svg><path d="&x;"/></svg>)~"),
               unreadable);
+}
+
+TEST(SVGDrawing, ADrawingHoldsAtMostAMillionElements) {
+    const std::string tooMany = "This SVG file has more than 1000000 lines and curves, too many to import.";
+    std::string atBound = "M0 0";
+    for (int i = 0; i < 499999; ++i) atBound += " h1 v1";
+    atBound += " h1";
+    std::string shortPaths;
+    for (int i = 0; i < 250001; ++i) shortPaths += R"~(<path d="M0 0h1v1z"/>)~";
+    const struct {
+        const char* name;
+        std::string body;
+        std::string failure;
+    } cases[] = {
+        {"a move and 999,999 lines", "<path d=\"" + atBound + "\"/>", ""},
+        {"a move and a million lines", "<path d=\"" + atBound + " v1\"/>", tooMany},
+        {"paths of four elements, a million and four", shortPaths, tooMany},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = svg(c.body);
+        EXPECT_EQ(failureOf(text), c.failure);
+        if (c.failure.empty()) EXPECT_EQ(read(text).entities.size(), 999999u);
+    }
+}
+
+TEST(SVGDrawing, ReadingStopsWhenCancelled) {
+    TolvaKernel::Cancellation cancel;
+    cancel.cancel();
+    const TolvaKernel::CancellationScope scope(&cancel);
+    EXPECT_THROW(read(svg(R"~(<rect width="20" height="10"/>)~")), TolvaKernel::Cancelled);
 }
 
 TEST(SVGDrawing, BrokenOffDrawingKeepsWhatCameBefore) {

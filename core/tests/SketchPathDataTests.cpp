@@ -62,6 +62,12 @@ TEST(PathData, CommandsAndImplicitRepetition) {
     EXPECT_FALSE(PathData::path("M1"));
 }
 
+TEST(PathData, ReadingStopsPastTheElementsAllowed) {
+    EXPECT_EQ(kinds(*PathData::path("M0 0 L1 0 L2 0 L3 0 Z", 2)), (std::vector{Kind::move, Kind::line, Kind::line}));
+    // An arc's pieces are all kept: reading stops between commands.
+    EXPECT_EQ(PathData::path("M0 0 A5 5 0 1 1 0 1 L3 0", 1)->elements.size(), 5u);
+}
+
 TEST(PathData, ArcsBecomeCubicPieces) {
     struct Case {
         const char* text;

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
+#include <memory>
 
 #include "app/commands/Measure.h"
 #include "app/inspector/InspectorPanel.h"
@@ -196,6 +199,8 @@ TEST(WindowFiles, AnSVGIsInsertedAtTheWidthTyped) {
     // The ribbon's SVG import opens the importer.
     w.files().openImporter(ImportKind::svg);
     w.import(folder / "plate.svg");
+    // The drawing is read on a thread of its own.
+    ASSERT_TRUE(waitFor([&] { return w.files().svgSheet() || w.files().fileError(); }));
     ASSERT_FALSE(w.files().fileError()) << w.files().fileError()->message.toStdString();
     SVGImportSheet* sheet = w.files().svgSheet();
     ASSERT_TRUE(sheet);
@@ -249,6 +254,84 @@ QCheckBox* bodyBox(QWidget* sheet, const QString& name) {
     for (QCheckBox* box : sheet->findChildren<QCheckBox*>())
         if (box->accessibleName() == "export.body." + name) return box;
     return nullptr;
+}
+
+/// Keeps the thread that reads drawings busy until opened, so that a reading waits on it.
+class HeldReader {
+public:
+    explicit HeldReader(Editor& editor) {
+        editor.host().print.run([opened = opened_.get_future().share()] { opened.wait(); });
+    }
+    ~HeldReader() { open(); }
+    void open() {
+        if (!open_) opened_.set_value();
+        open_ = true;
+    }
+
+private:
+    std::promise<void> opened_;
+    bool open_ = false;
+};
+
+/// Waits until every job handed to the reading thread so far has run, and their answers with it.
+bool readerDone(Editor& editor) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    editor.host().print.run([ran] { *ran = true; });
+    const bool done = waitFor([&] { return ran->load(); });
+    QApplication::processEvents();
+    return done;
+}
+
+TEST(WindowFiles, AnSVGTooLongToImportIsRefusedWhileTheWindowGoesOn) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("import-svg-long");
+    std::string path = "M0 0";
+    for (int i = 0; i < 500000; ++i) path += " h1 v1";
+    writeFile(folder / "stairs.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><path d=")" + path + R"("/></svg>)");
+    HeldReader held(w.editor());
+    w.files().openImporter(ImportKind::svg);
+    w.import(folder / "stairs.svg");
+    // While the reading waits, the window runs on and shows that it reads.
+    ASSERT_TRUE(waitFor([&] { return w.files().reading() && w.files().reading()->isVisible(); }));
+    EXPECT_EQ(w.files().reading()->labelText(), QStringLiteral("Reading “stairs.svg”…"));
+    EXPECT_EQ(w.files().reading()->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(w.files().fileError());
+    const fs::path screens = freshFolder("import-svg-long-screens");
+    w.window.screen()->grabWindow(0).save(qpath(screens / "reading.png"));
+    held.open();
+    ASSERT_TRUE(waitFor([&] { return w.files().fileError().has_value(); }));
+    EXPECT_EQ(w.files().fileError()->message.toStdString(),
+              "This SVG file has more than 1000000 lines and curves, too many to import.");
+    EXPECT_FALSE(w.files().reading());
+    EXPECT_FALSE(w.files().svgSheet());
+    EXPECT_TRUE(w.editor().project->features.empty());
+    ASSERT_TRUE(waitFor([&] { return w.files().alert() && w.files().alert()->isVisible(); }));
+    w.window.screen()->grabWindow(0).save(qpath(screens / "refused.png"));
+}
+
+TEST(WindowFiles, CancellingTheReadingOfAnSVGLeavesNothing) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("import-svg-cancel");
+    writeFile(folder / "plate.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="40" height="10"/></svg>)");
+    const std::pair<const char*, std::function<void(QProgressDialog*)>> ways[] = {
+        {"Cancel", [](QProgressDialog* sheet) { click(buttonNamed(sheet, QStringLiteral("Cancel"))); }},
+        {"Escape", [](QProgressDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, cancel] : ways) {
+        SCOPED_TRACE(name);
+        HeldReader held(w.editor());
+        w.files().openImporter(ImportKind::svg);
+        w.import(folder / "plate.svg");
+        ASSERT_TRUE(waitFor([&] { return w.files().reading() && w.files().reading()->isVisible(); }));
+        cancel(w.files().reading());
+        ASSERT_TRUE(waitFor([&] { return !w.files().reading(); }));
+        held.open();
+        ASSERT_TRUE(readerDone(w.editor()));
+        EXPECT_FALSE(w.files().svgSheet());
+        EXPECT_FALSE(w.files().fileError());
+        EXPECT_FALSE(w.editor().editingSketch());
+    }
 }
 
 TEST(WindowFiles, TwoBodiesInOne3MFAreProposedUnderTheProjectsName) {
