@@ -169,9 +169,13 @@ TEST(SVGDrawing, ADrawingHoldsAtMostAMillionElements) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = svg(c.body);
-        EXPECT_EQ(failureOf(text), c.failure);
-        if (c.failure.empty()) EXPECT_EQ(read(text).entities.size(), 999999u);
+        try {
+            const SVGDrawing d = read(svg(c.body));
+            EXPECT_EQ(c.failure, "");
+            EXPECT_EQ(d.entities.size(), 999999u);
+        } catch (const SVGDrawing::Failure& f) {
+            EXPECT_EQ(f.what(), c.failure);
+        }
     }
 }
 
