@@ -3,10 +3,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -181,16 +186,28 @@ void WindowFiles::readSVG(const QString& name, std::vector<uint8_t> data) {
     // file read after it) stops the reading as the sheet goes.
     delete reading_;
     auto stop = std::make_shared<TolvaKernel::Cancellation>();
-    reading_ = new QProgressDialog(tr("Reading “%1”…").arg(name), tr("Cancel"), 0, 0, &window_);
+    reading_ = new QDialog(&window_);
+    reading_->setWindowTitle(tr("Insert SVG"));
+    reading_->setAttribute(Qt::WA_DeleteOnClose);
     reading_->setWindowModality(Qt::WindowModal);
-    reading_->setAutoReset(false);
-    reading_->setAutoClose(false);
-    // Cancel, and Escape, which only rejects.
-    connect(reading_, &QProgressDialog::canceled, reading_, &QObject::deleteLater);
-    connect(reading_, &QDialog::rejected, reading_, &QObject::deleteLater);
+    auto* column = new QVBoxLayout(reading_);
+    column->addWidget(new QLabel(tr("Reading “%1”…").arg(name), reading_));
+    auto* bar = new QProgressBar(reading_);
+    // No range: the bar shows work going on without telling how far it is.
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(tr("Working"));
+    column->addWidget(bar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(tr("Cancel"), reading_);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, reading_, &QDialog::reject);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
     connect(reading_, &QObject::destroyed, this, [stop] { stop->cancel(); });
     QTimer::singleShot(readingShownAfter, reading_, [sheet = reading_] { sheet->open(); });
-    const QPointer<QProgressDialog> sheet(reading_);
+    const QPointer<QDialog> sheet(reading_);
     editor_.readSVG(std::move(data), stop, [this, sheet](Editor::SVGOutcome outcome) {
         if (!sheet) return;
         delete sheet;

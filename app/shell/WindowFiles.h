@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QString>
 
 #include <functional>
@@ -78,7 +77,7 @@ public:
     ExportSheet* exportSheet() const { return exportSheet_; }
     SVGImportSheet* svgSheet() const { return svgSheet_; }
     /// Set while an SVG file is read; its Cancel stops the reading.
-    QProgressDialog* reading() const { return reading_; }
+    QDialog* reading() const { return reading_; }
     QDialog* runSheet() const { return runSheet_; }
     QMessageBox* alert() const { return alert_; }
 
@@ -103,7 +102,7 @@ private:
     QPointer<QFileDialog> exporter_;
     QPointer<ExportSheet> exportSheet_;
     QPointer<SVGImportSheet> svgSheet_;
-    QPointer<QProgressDialog> reading_;
+    QPointer<QDialog> reading_;
     QPointer<QDialog> runSheet_;
     QPointer<QMessageBox> alert_;
 };

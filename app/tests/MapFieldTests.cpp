@@ -250,14 +250,18 @@ TEST(MapFields, AContourDrawingIsReadOnceWhileItStaysTheSame) {
     m.editor->project.modify([](Project& p) { p.attachments["hills.svg"] = squares(5); });
     m.edit([](MapImport& map) { map.source.value = MapImport::Source::Contours{"hills.svg"}; });
     EXPECT_EQ(rowOf<GroupRow>(m.rows(), "group:Contours").title, "Contours (5)");
-    {
-        // Any reading now stops at once: the map and the rows built again come from the first.
+    const auto read = [] {
+        // Any reading now stops at once: a map given comes from the one the rows read.
         TolvaKernel::Cancellation cancel;
         cancel.cancel();
         const TolvaKernel::CancellationScope scope(&cancel);
-        EXPECT_TRUE(contourMapOf(squares(5)));
-        EXPECT_EQ(rowOf<GroupRow>(m.rows(), "group:Contours").title, "Contours (5)");
-    }
+        return contourMapOf(squares(5));
+    };
+    const auto map = read();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->loops.size(), 5u);
+    EXPECT_EQ(rowOf<GroupRow>(m.rows(), "group:Contours").title, "Contours (5)");
+    EXPECT_EQ(read(), map) << "built again";
     m.editor->project.modify([](Project& p) { p.attachments["hills.svg"] = squares(7); });
     EXPECT_EQ(rowOf<GroupRow>(m.rows(), "group:Contours").title, "Contours (7)");
 }

@@ -294,7 +294,8 @@ TEST(WindowFiles, AnSVGTooLongToImportIsRefusedWhileTheWindowGoesOn) {
     w.import(folder / "stairs.svg");
     // While the reading waits, the window runs on and shows that it reads.
     ASSERT_TRUE(waitFor([&] { return w.files().reading() && w.files().reading()->isVisible(); }));
-    EXPECT_EQ(w.files().reading()->labelText(), QStringLiteral("Reading “stairs.svg”…"));
+    ASSERT_TRUE(w.files().reading()->findChild<QLabel*>());
+    EXPECT_EQ(w.files().reading()->findChild<QLabel*>()->text(), QStringLiteral("Reading “stairs.svg”…"));
     EXPECT_EQ(w.files().reading()->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(w.files().fileError());
     const fs::path screens = freshFolder("import-svg-long-screens");
@@ -314,9 +315,9 @@ TEST(WindowFiles, CancellingTheReadingOfAnSVGLeavesNothing) {
     FilesWindow w;
     const fs::path folder = freshFolder("import-svg-cancel");
     writeFile(folder / "plate.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="40" height="10"/></svg>)");
-    const std::pair<const char*, std::function<void(QProgressDialog*)>> ways[] = {
-        {"Cancel", [](QProgressDialog* sheet) { click(buttonNamed(sheet, QStringLiteral("Cancel"))); }},
-        {"Escape", [](QProgressDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }},
+    const std::pair<const char*, std::function<void(QDialog*)>> ways[] = {
+        {"Cancel", [](QDialog* sheet) { click(buttonNamed(sheet, QStringLiteral("Cancel"))); }},
+        {"Escape", [](QDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }},
     };
     for (const auto& [name, cancel] : ways) {
         SCOPED_TRACE(name);
