@@ -34,6 +34,11 @@ constexpr int finestStartedFlat = 64;
 constexpr int64_t mostRelaxation = 100000000;
 /// Corners closer than this along the walk count as reached.
 constexpr double cornerReached = 1e-12;
+/// Loops are compared for nesting only where their boxes meet, found in a sweep along x. Past
+/// these many boxes met along x, or met whole, telling which loops lie inside which would take
+/// minutes, and the drawing is refused.
+constexpr int64_t mostBoxesMetAlongX = 100000000;
+constexpr int64_t mostBoxesMet = 2000000;
 
 /// The first loop of a closed shape, sampled; nothing when the shape is not closed.
 std::optional<Polyline> closedShape(const Geometry& g) {
@@ -186,6 +191,55 @@ double distanceToLoop(Vec2 p, const Polyline& loop) {
     return best;
 }
 
+struct Box {
+    Vec2 min, max;
+};
+
+Box boxOf(const Polyline& loop, double grown) {
+    Box box{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+            {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}};
+    for (const Vec2 p : loop) {
+        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+    }
+    box.min -= Vec2{grown, grown};
+    box.max += Vec2{grown, grown};
+    return box;
+}
+
+/// How many loops lie around each. Loops whose boxes, grown by the nesting tolerance, do not meet
+/// lie apart and outside each other, so only those whose boxes meet are compared.
+std::vector<int> depths(const std::vector<Polyline>& loops, double nesting) {
+    std::vector<Box> boxes;
+    boxes.reserve(loops.size());
+    for (const auto& loop : loops) boxes.push_back(boxOf(loop, nesting));
+    std::vector<uint32_t> order(loops.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return boxes[a].min.x < boxes[b].min.x; });
+    const auto tooMany = [] {
+        return MapRaster::Failure("This SVG has too many contour lines lying across or around one another to read as a "
+                                  "map.");
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> met;
+    int64_t metAlongX = 0;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const Box& a = boxes[order[p]];
+        for (size_t q = p + 1; q < order.size() && boxes[order[q]].min.x <= a.max.x; ++q) {
+            if (++metAlongX > mostBoxesMetAlongX) throw tooMany();
+            const Box& b = boxes[order[q]];
+            if (b.min.y > a.max.y || a.min.y > b.max.y) continue;
+            if (int64_t(met.size()) == mostBoxesMet) throw tooMany();
+            met.emplace_back(order[p], order[q]);
+        }
+    }
+    std::vector<int> depth(loops.size(), 0);
+    for (const auto& [a, b] : met) {
+        if (ContourMap::nested(loops[a], loops[b], nesting)) ++depth[a];
+        if (ContourMap::nested(loops[b], loops[a], nesting)) ++depth[b];
+    }
+    return depth;
+}
+
 } // namespace
 
 ContourMap ContourMap::fromSVG(const std::vector<uint8_t>& svg) {
@@ -224,10 +278,7 @@ ContourMap ContourMap::fromSVG(const std::vector<uint8_t>& svg) {
     }
     if (map.loops.empty())
         throw MapRaster::Failure("The SVG has no closed contour lines (or open ones ending on its edge).");
-    map.depth.assign(map.loops.size(), 0);
-    for (size_t j = 0; j < map.loops.size(); ++j)
-        for (size_t k = 0; k < map.loops.size(); ++k)
-            if (k != j && nested(map.loops[j], map.loops[k], nesting)) ++map.depth[j];
+    map.depth = depths(map.loops, nesting);
     return map;
 }
 
@@ -313,9 +364,15 @@ ContourMap::Field ContourMap::field(int nx, int ny, const std::vector<double>& l
     std::vector<int> innermost(cells, -1);
 
     std::vector<double> crossings;
+    const double rowStep = height / (ny - 1);
     for (size_t k = 0; k < loops.size(); ++k) {
         const auto& loop = loops[k];
-        for (int r = 0; r < ny; ++r) {
+        // Only rows across the loop's height can cross it; a row more on each side of them
+        // keeps rounding from leaving one out.
+        const Box box = boxOf(loop, 0);
+        const int firstRow = int(boundedInt((bounds.max.y - box.max.y) / rowStep - 1, 0, ny - 1, RoundingRule::down));
+        const int lastRow = int(boundedInt((bounds.max.y - box.min.y) / rowStep + 1, 0, ny - 1, RoundingRule::up));
+        for (int r = firstRow; r <= lastRow; ++r) {
             const double y = rowY(r);
             crossings.clear();
             for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {

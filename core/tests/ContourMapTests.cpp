@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -116,6 +117,38 @@ TEST(ContourMap, AChainOfManyPiecesJoinsInOneGo) {
         const Vec2 expected{chain[chain.size() - 1 - i].x, -chain[chain.size() - 1 - i].y};
         ASSERT_LT(distance(loop[i], expected), 1e-9) << i;
     }
+}
+
+TEST(ContourMap, LoopsAreComparedOnlyWhereTheirBoxesMeet) {
+    // 20,000 small rings scattered over the drawing, a ring around every tenth of them and one
+    // around all: comparing every loop with every other took minutes.
+    std::string body = "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\"/>";
+    const int rings = 20000;
+    for (int i = 0; i < rings; ++i) {
+        const std::string at = "cx=\"" + std::to_string(0.5 + (i % 140) * 0.7) + "\" cy=\"" +
+                               std::to_string(0.5 + (i / 140) * 0.69) + "\"";
+        body += "<circle " + at + " r=\"0.1\"/>";
+        if (i % 10 == 0) body += "<circle " + at + " r=\"0.3\"/>";
+    }
+    const auto map = ContourMap::fromSVG(svg(body));
+    ASSERT_EQ(map.loops.size(), size_t(rings + rings / 10 + 1));
+    std::vector<int> count(3, 0);
+    for (int d : map.depth) ++count[size_t(std::min(d, 2))];
+    EXPECT_EQ(count, (std::vector<int>{1, rings - rings / 10 + rings / 10, rings / 10}));
+}
+
+TEST(ContourMap, LoopsAroundOneAnotherPastTheBoundAreRefused) {
+    std::string body;
+    for (int i = 0; i < 2100; ++i) body += "<circle cx=\"50\" cy=\"50\" r=\"" + std::to_string(1 + i * 0.02) + "\"/>";
+    EXPECT_EQ(failureMessage([&] { ContourMap::fromSVG(svg(body)); }),
+              "This SVG has too many contour lines lying across or around one another to read as a map.");
+    // Fewer are read, each inside all the larger ones.
+    body.clear();
+    for (int i = 0; i < 300; ++i) body += "<circle cx=\"50\" cy=\"50\" r=\"" + std::to_string(1 + i * 0.1) + "\"/>";
+    const auto map = ContourMap::fromSVG(svg(body));
+    std::vector<int> depths = map.depth;
+    std::sort(depths.begin(), depths.end());
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(depths[size_t(i)], i);
 }
 
 TEST(ContourMap, IdenticalLoopsDoNotNest) {
