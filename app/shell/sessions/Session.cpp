@@ -113,7 +113,10 @@ Session::Session() : start_(std::chrono::steady_clock::now()) {
                        QString::fromStdString((home_ / "config").string()));
     files_ = home_ / "files";
     std::filesystem::create_directories(files_);
-    pictures_ = std::filesystem::path(QUARVEL_SESSION_PICTURES) / name;
+    // QUARVEL_SESSION_PICTURES in the environment names another folder, so that runs side by side
+    // keep their pictures apart.
+    const char* pictures = std::getenv("QUARVEL_SESSION_PICTURES");
+    pictures_ = std::filesystem::path(pictures && *pictures ? pictures : QUARVEL_SESSION_PICTURES) / name;
     std::filesystem::remove_all(pictures_);
     std::filesystem::create_directories(pictures_);
 
