@@ -10,6 +10,7 @@
 #include "app/commands/CommandsInternal.h"
 #include "app/editor/Editor.h"
 #include "core/maps/MapRaster.h"
+#include "core/maps/MapRasterCache.h"
 
 namespace Quarvel {
 
@@ -65,12 +66,13 @@ std::string extensionOf(const std::string& name) {
 }
 std::string stemOf(const std::string& name) { return std::filesystem::path(name).stem().string(); }
 
-std::optional<MapRaster> readRaster(const std::vector<uint8_t>& data, const std::string& name) {
+// Through the shared cache, where a reading away from the window's thread may have put it.
+std::shared_ptr<const MapRaster> readRaster(const std::vector<uint8_t>& data, const std::string& name) {
     try {
-        return MapRaster::read(data, extensionOf(name), name);
+        return MapRasterCache::shared().raster(name, data);
     } catch (const std::exception&) {
         // The map builder reads the file again and reports what is wrong with it.
-        return std::nullopt;
+        return nullptr;
     }
 }
 

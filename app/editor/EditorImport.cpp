@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "app/editor/Editor.h"
+#include "app/editor/EditorReading.h"
 #include "core/document/MeshImport.h"
 #include "core/document/StepImport.h"
 #include "core/exchange/MeshFile.h"
+#include "core/maps/MapRasterCache.h"
 #include "core/script/ScriptRunner.h"
 #include "kernel/core/Kernel.h"
 
@@ -60,23 +62,28 @@ void Editor::placeSVG(const TolvaCore::SVGDrawing& drawing, double width) {
 
 void Editor::readSVG(std::vector<uint8_t> data, std::shared_ptr<const TolvaKernel::Cancellation> stop,
                      std::function<void(SVGOutcome)> done) {
-    HostLoop& loop = host_.loop;
-    // Beside the export's files, on the thread that makes them.
-    host_.print.run([&loop, data = std::move(data), stop = std::move(stop), done = std::move(done)] {
-        SVGOutcome outcome;
+    readAway<TolvaCore::SVGDrawing>(
+        host_, [data = std::move(data)] { return TolvaCore::SVGDrawing::fromData(data); }, std::move(stop),
+        [done = std::move(done)](ReadOutcome<TolvaCore::SVGDrawing> read) {
+            // A throw that said nothing leaves a drawing that cannot be read.
+            if (read.failure && read.failure->empty())
+                read.failure = TolvaCore::SVGDrawing::Failure(TolvaCore::SVGDrawing::Failure::Kind::unreadable).what();
+            done({std::move(read.result), std::move(read.failure)});
+        });
+}
+
+std::function<void()> readMap(Editor& editor, const std::string& fileName, const std::vector<uint8_t>& data) {
+    // The commands read the raster through the shared cache: decoded here, it is there for them.
+    if (lowered(extensionOf(fileName)) != "svg") {
         try {
-            const TolvaKernel::CancellationScope scope(stop.get());
-            outcome.drawing = TolvaCore::SVGDrawing::fromData(data);
+            TolvaCore::MapRasterCache::shared().raster(fileName, data);
         } catch (const TolvaKernel::Cancelled&) {
-            return;
-        } catch (const std::exception& e) {
-            outcome.failure = e.what();
-        } catch (...) {
-            outcome.failure = TolvaCore::SVGDrawing::Failure(TolvaCore::SVGDrawing::Failure::Kind::unreadable).what();
+            throw;
+        } catch (const std::exception&) {
+            // The map command reports what is wrong with the file.
         }
-        // Shared, so that handing the work to the loop never copies the drawing.
-        loop.post([done, outcome = std::make_shared<SVGOutcome>(std::move(outcome))] { done(std::move(*outcome)); });
-    });
+    }
+    return [&editor, fileName, data] { editor.importMap(fileName, data); };
 }
 
 void Editor::importMap(const std::string& fileName, const std::vector<uint8_t>& data) {

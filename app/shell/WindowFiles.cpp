@@ -17,6 +17,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/editor/Editor.h"
+#include "app/editor/EditorReading.h"
 #include "app/shell/ScriptSheetViews.h"
 #include "app/shell/ExportSheet.h"
 #include "app/shell/SVGImportSheet.h"
@@ -165,7 +166,7 @@ void WindowFiles::read(const QString& path, ImportKind kind) {
         case ImportKind::mesh:
             editor_.importMesh(bytesOf(data), info.completeBaseName().toStdString(), info.suffix().toStdString());
             break;
-        case ImportKind::map: editor_.importMap(info.fileName().toStdString(), bytesOf(data)); break;
+        case ImportKind::map: readMapFile(info.fileName(), bytesOf(data)); break;
         case ImportKind::data:
             commandHooks().startDataBody(editor_, info.fileName().toStdString(), bytesOf(data));
             break;
@@ -182,12 +183,48 @@ void WindowFiles::read(const QString& path, ImportKind kind) {
 }
 
 void WindowFiles::readSVG(const QString& name, std::vector<uint8_t> data) {
-    // A drawing may be long to read: the window goes on meanwhile, and the sheet's Cancel (or a
+    readBehindSheet(ImportKind::svg, name, [this, data = std::move(data)](Stop stop, const Finish& finish) {
+        editor_.readSVG(data, std::move(stop), [this, finish](Editor::SVGOutcome outcome) {
+            finish([&] {
+                if (outcome.failure)
+                    fail(tr("Import failed"), QString::fromStdString(*outcome.failure));
+                else
+                    showSVGSheet(std::move(*outcome.drawing));
+            });
+        });
+    });
+}
+
+void WindowFiles::readMapFile(const QString& name, std::vector<uint8_t> data) {
+    readBehindSheet(ImportKind::map, name, [this, name, data = std::move(data)](Stop stop, const Finish& finish) {
+        using Start = std::function<void()>;
+        readAway<Start>(
+            editor_.host(), [this, file = name.toStdString(), data] { return readMap(editor_, file, data); },
+            std::move(stop),
+            [this, name, finish](ReadOutcome<Start> outcome) {
+                finish([&] {
+                    const auto failed = [&](const QString& message) { fail(tr("Import failed"), message); };
+                    if (outcome.failure && outcome.failure->empty())
+                        return failed(tr("The file “%1” could not be read.").arg(name));
+                    if (outcome.failure) return failed(QString::fromStdString(*outcome.failure));
+                    try {
+                        (*outcome.result)();
+                    } catch (const std::exception& e) {
+                        failed(QString::fromUtf8(e.what()));
+                    }
+                });
+            });
+    });
+}
+
+void WindowFiles::readBehindSheet(ImportKind kind, const QString& name,
+                                  const std::function<void(Stop, const Finish&)>& start) {
+    // A file may be long to read: the window goes on meanwhile, and the sheet's Cancel (or a
     // file read after it) stops the reading as the sheet goes.
     delete reading_;
     auto stop = std::make_shared<TolvaKernel::Cancellation>();
     reading_ = new QDialog(&window_);
-    reading_->setWindowTitle(tr("Insert SVG"));
+    reading_->setWindowTitle(tr(importPanel(kind).title));
     reading_->setAttribute(Qt::WA_DeleteOnClose);
     reading_->setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(reading_);
@@ -208,13 +245,10 @@ void WindowFiles::readSVG(const QString& name, std::vector<uint8_t> data) {
     connect(reading_, &QObject::destroyed, this, [stop] { stop->cancel(); });
     QTimer::singleShot(readingShownAfter, reading_, [sheet = reading_] { sheet->open(); });
     const QPointer<QDialog> sheet(reading_);
-    editor_.readSVG(std::move(data), stop, [this, sheet](Editor::SVGOutcome outcome) {
+    start(stop, [sheet](const std::function<void()>& then) {
         if (!sheet) return;
         delete sheet;
-        if (outcome.failure)
-            fail(tr("Import failed"), QString::fromStdString(*outcome.failure));
-        else
-            showSVGSheet(std::move(*outcome.drawing));
+        then();
     });
 }
 

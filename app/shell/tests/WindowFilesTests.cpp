@@ -31,6 +31,7 @@
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/document/Primitive.h"
 #include "core/document/StepImport.h"
+#include "core/maps/MapImport.h"
 
 namespace Quarvel {
 namespace {
@@ -333,6 +334,58 @@ TEST(WindowFiles, CancellingTheReadingOfAnSVGLeavesNothing) {
         EXPECT_FALSE(w.files().fileError());
         EXPECT_FALSE(w.editor().editingSketch());
     }
+}
+
+/// An elevation tile of 1201 × 1201 samples, 2.9 MB, rising to the east.
+void writeTile(const fs::path& path) {
+    constexpr int side = 1201;
+    std::string bytes;
+    bytes.reserve(size_t(side) * side * 2);
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column) bytes += {char(column >> 8), char(column & 0xff)};
+    writeFile(path, bytes);
+}
+
+/// Chooses an elevation tile in the map importer and waits for the reading sheet.
+bool startReadingATile(FilesWindow& w, const fs::path& folder) {
+    writeTile(folder / "N45E006.hgt");
+    w.files().openImporter(ImportKind::map);
+    w.import(folder / "N45E006.hgt");
+    return waitFor([&] { return w.files().reading() && w.files().reading()->isVisible(); });
+}
+
+TEST(WindowFiles, AMapIsReadAwayFromTheWindowWithACancelThenStartsTheMapCommand) {
+    FilesWindow w;
+    const fs::path folder = freshFolder("import-map");
+    {
+        // Cancelled, the reading leaves nothing.
+        HeldReader held(w.editor());
+        ASSERT_TRUE(startReadingATile(w, folder));
+        click(buttonNamed(w.files().reading(), QStringLiteral("Cancel")));
+        ASSERT_TRUE(waitFor([&] { return !w.files().reading(); }));
+        held.open();
+        ASSERT_TRUE(readerDone(w.editor()));
+        EXPECT_FALSE(w.editor().command.get());
+        EXPECT_FALSE(w.files().fileError());
+    }
+    HeldReader held(w.editor());
+    // While the reading waits, the window runs on and shows that it reads.
+    ASSERT_TRUE(startReadingATile(w, folder));
+    EXPECT_EQ(w.files().reading()->windowTitle(), QStringLiteral("Import Map"));
+    ASSERT_TRUE(w.files().reading()->findChild<QLabel*>());
+    EXPECT_EQ(w.files().reading()->findChild<QLabel*>()->text(), QStringLiteral("Reading “N45E006.hgt”…"));
+    EXPECT_EQ(w.files().reading()->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(w.editor().command.get());
+    held.open();
+    ASSERT_TRUE(waitFor([&] { return !w.files().reading() && w.editor().command.get(); }));
+    EXPECT_FALSE(w.files().fileError());
+    const auto& command = *w.editor().command.get();
+    EXPECT_EQ(command.kind, Command::Kind::map);
+    ASSERT_TRUE(command.attachment);
+    EXPECT_EQ(command.attachment->name, "N45E006.hgt");
+    // Read as elevations: the raster was read before the command began.
+    ASSERT_TRUE(command.draft && command.draft->operation.is<TolvaCore::MapImport>());
+    EXPECT_TRUE(command.draft->operation.get<TolvaCore::MapImport>().values.is<TolvaCore::MapImport::Values::Data>());
 }
 
 TEST(WindowFiles, TwoBodiesInOne3MFAreProposedUnderTheProjectsName) {
