@@ -27,6 +27,8 @@ namespace {
 using TolvaCore::StandardPlane;
 
 using WindowFixtures::waitFor;
+using WindowFixtures::waitForKeyboard;
+using WindowFixtures::waitUntilActive;
 
 // Saves the widget's picture where the run's screenshots are kept.
 void screenshot(QWidget* widget, const QString& name) {
@@ -78,8 +80,7 @@ struct WindowFixture : ::testing::Test {
         for (const TolvaCore::FeatureOperation& operation : more) project.append(operation);
         window = std::make_unique<ProjectWindow>(project, std::nullopt, services);
         window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitUntilActive(*window));
         // The panels follow the result at the next turn of the event loop.
         ASSERT_TRUE(waitFor([&] {
             return !window->editor().regenerating.get() && window->findChild<QWidget*>(QStringLiteral("BodyRow"));
@@ -308,6 +309,7 @@ TEST_F(WindowFixture, TheFitPanelOpensFromTheRibbonTakesTheOffsetAndStartsAfresh
     auto* hole = named<QComboBox>("Hole");
     // The arrow keys step through a closed menu's choices.
     hole->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*hole));
     QTest::keyClick(hole, Qt::Key_Up);
     ASSERT_TRUE(waitFor([&] { return labelNamed("FitTestResult")->text().startsWith("Hole 1"); }));
     enter(named<QLineEdit>("First gap"), "-0.5");

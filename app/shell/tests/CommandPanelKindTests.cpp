@@ -102,6 +102,7 @@ TEST(CommandPanelKinds, APlaneSplitWithATwistLockIsCommitted) {
     QComboBox* connectors = w.control<QComboBox>("Connectors");
     ASSERT_TRUE(connectors);
     connectors->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*connectors));
     QTest::keyClick(connectors, Qt::Key_Down);
     w.settle();
     ASSERT_TRUE(w.editor().command.get()->draft->operation.get<Split>().connector);
@@ -113,6 +114,7 @@ TEST(CommandPanelKinds, APlaneSplitWithATwistLockIsCommitted) {
     QComboBox* lugs = w.control<QComboBox>("Lugs");
     ASSERT_TRUE(lugs);
     lugs->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*lugs));
     QTest::keyClick(lugs, Qt::Key_Down);
     w.settle();
     const TwistLock twist = *w.editor().command.get()->draft->operation.get<Split>().twist;
@@ -186,6 +188,7 @@ TEST(CommandPanelKinds, ALoftAndAThreadFromTheRibbon) {
     QComboBox* fit = w.control<QComboBox>("Fit");
     ASSERT_TRUE(fit);
     fit->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*fit));
     QTest::keyClick(fit, Qt::Key_Down);
     w.settle();
     EXPECT_TRUE(w.editor().command.get()->draft->operation.get<ScrewThread>().fit);
@@ -233,6 +236,7 @@ TEST(CommandPanelKinds, ALibraryPartBecomesASmartObjectCopiedOnAGrid) {
     QLineEdit* formula = w.control<QLineEdit>("Formula");
     ASSERT_TRUE(formula);
     formula->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*formula));
     QTest::keyClick(formula, Qt::Key_End);
     QTest::keyClicks(formula, QStringLiteral(" - 1"));
     w.settle();

@@ -46,8 +46,7 @@ struct PanelWindow {
         viewport.resize(900, 900);
         panel = new CommandPanel(std::move(editor), commands, &viewport);
         viewport.show();
-        viewport.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&viewport));
+        EXPECT_TRUE(waitUntilActive(viewport));
         settle();
     }
     static void settle() {
@@ -209,13 +208,17 @@ TEST(CommandPanel, AFieldKeepsWhatIsTypedWhileADragChangesTheValue) {
     const int* writes = countAnnouncements(editor->command);
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus(Qt::MouseFocusReason);
-    w.control<QPushButton>("Flip")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*field));
+    QPushButton* flip = w.control<QPushButton>("Flip");
+    flip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*flip));
     w.settle();
     EXPECT_EQ(*writes, 0);
     EXPECT_EQ(draftRecord<OffsetFaces>(editor).distance, 12.345);
 
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*field));
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, "4");
     setValue(*editor, 11, ValueKey::faceOffset); // a drag of the arrow
@@ -252,6 +255,7 @@ TEST(CommandPanel, ReturnAndEscapeActOnTheCommandWhileThePanelHasTheFocus) {
     QCheckBox* join = w.control<QCheckBox>("Join to the original");
     ASSERT_TRUE(join);
     join->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*join));
     QTest::keyClick(join, Qt::Key_Return);
     w.settle();
     EXPECT_EQ(h.commands.commits, 0) << "OK is off until the command is ready";
@@ -302,6 +306,7 @@ TEST(CommandPanel, PickersAndSegmentsWriteTheDraft) {
     QComboBox* type = w.control<QComboBox>("Type");
     ASSERT_TRUE(type);
     type->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*type));
     QTest::keyClick(type, Qt::Key_Down);
     w.settle();
     EXPECT_EQ(draftRecord<Hole>(editor).kind, Hole::Kind::counterbore);
@@ -322,10 +327,8 @@ TEST(CommandPanel, AnExtrudeTypedInThePanelBecomesATimelineStep) {
     ASSERT_TRUE(waitFor([&] { return !editor.regenerating.get() && editor.result->sketchRegions.contains(sketch); }));
     editor.selectedFeature = sketch;
     // The ribbon's key starts the extrude.
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.viewport().setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
+    ASSERT_TRUE(waitForKeyboard(window.viewport()));
     QTest::keyClick(&window.viewport(), Qt::Key_E);
     auto* panel = window.viewport().findChild<CommandPanel*>();
     ASSERT_TRUE(panel);
@@ -335,9 +338,9 @@ TEST(CommandPanel, AnExtrudeTypedInThePanelBecomesATimelineStep) {
     for (QLineEdit* field : panel->findChildren<QLineEdit*>())
         if (field->accessibleName() == "Distance") distance = field;
     ASSERT_TRUE(distance);
-    window.activateWindow();
     QTest::mouseClick(distance, Qt::LeftButton);
     distance->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*distance));
     QTest::keyClick(distance, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(distance, "5");
     QTest::keyClick(distance, Qt::Key_Return);

@@ -161,6 +161,7 @@ TEST(FieldViewWindow, MeasuringACubeShowsItsFigures) {
     QComboBox* material = w.control<QComboBox>("Material");
     ASSERT_TRUE(material);
     material->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*material));
     QTest::keyClick(material, Qt::Key_Down);
     settle();
     EXPECT_EQ(w.editor().command.get()->material, PrintMaterial::petg);
@@ -228,6 +229,7 @@ TEST(FieldViewWindow, ABedSplitTakesItsPiecesAndConnectors) {
     // A bed split starts with pins; the next entry is magnets.
     EXPECT_EQ(connectors->currentText(), "Pins");
     connectors->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*connectors));
     QTest::keyClick(connectors, Qt::Key_Down);
     w.waitBuilt();
     ASSERT_TRUE(split().connector);
@@ -266,6 +268,7 @@ TEST(FieldViewWindow, NarrowFlowLinesAreWarnedAndTheirFormulaTakesTheParameters)
     QSlider* k = w.control<QSlider>("k");
     ASSERT_TRUE(k);
     k->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitForKeyboard(*k));
     QTest::keyClick(k, Qt::Key_End);
     w.waitBuilt();
     EXPECT_EQ(stored().parameters[0].value, 5);

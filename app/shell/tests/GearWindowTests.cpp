@@ -38,13 +38,12 @@ struct ToolWindow : StartUpHooks {
         window = std::make_unique<ProjectWindow>(std::move(project), std::nullopt, services);
         window->resize(1300, 850);
         window->show();
-        window->activateWindow();
         settled();
     }
     Editor& editor() { return window->editor(); }
     Viewport& view() { return window->viewport(); }
     bool settled() {
-        return waitFor([&] { return QTest::qWaitForWindowActive(window.get(), 50) && !editor().regenerating.get(); });
+        return waitFor([&] { return !editor().regenerating.get(); }) && waitUntilActive(*window);
     }
     void click(const QString& tool) {
         editor().ribbonTab = RibbonTab::generate;

@@ -36,8 +36,7 @@ struct FieldHost {
         other->move(0, 60);
         window.resize(300, 120);
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(WindowFixtures::waitUntilActive(window));
     }
     QString shown() const { return field->field()->text(); }
     void type(const QString& text) {
@@ -107,6 +106,7 @@ TEST(FitRowWidget, ShowsTheCaptionOfAChosenFitOnlyAndReportsChoices) {
     EXPECT_FALSE(row->caption()->isVisible());
     EXPECT_EQ(row->picker()->currentText(), "Custom");
     row->picker()->setFocus();
+    ASSERT_TRUE(WindowFixtures::waitForKeyboard(*row->picker()));
     QTest::keyClick(row->picker(), Qt::Key_Down);
     EXPECT_EQ(chosen, std::vector<int>{1});
     row->showRow(make(1, "0 mm all round. Comes out at the size typed."));

@@ -28,8 +28,7 @@ struct MenuWindow {
 
     MenuWindow() {
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(waitUntilActive(window));
     }
     Editor& editor() { return window.editor(); }
 

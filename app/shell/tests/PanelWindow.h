@@ -36,8 +36,7 @@ struct PanelWindow {
         : window(std::move(project), std::nullopt, services) {
         if (size) window.resize(*size);
         window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(waitUntilActive(window));
         EXPECT_TRUE(waitFor([&] { return !editor().regenerating.get(); }));
     }
     Editor& editor() { return window.editor(); }

@@ -408,18 +408,19 @@ TEST(RibbonShortcuts, KeysFollowTheModeAndTextFieldsKeepTheirLetters) {
     layout->addWidget(text);
     layout->addWidget(other);
     window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(WindowFixtures::waitUntilActive(window));
     settle();
     EXPECT_EQ(ribbon->boundKeys(), (QStringList{"S", "M", "H", "F", "I", "E", "Ctrl+Alt+S"}));
 
     // "e" typed into a text field is text.
     text->setFocus();
+    ASSERT_TRUE(WindowFixtures::waitForKeyboard(*text));
     QTest::keyClick(text, Qt::Key_E);
     EXPECT_EQ(text->text(), "e");
     EXPECT_FALSE(editor->command.get());
 
     other->setFocus();
+    ASSERT_TRUE(WindowFixtures::waitForKeyboard(*other));
     QTest::keyClick(other, Qt::Key_E);
     ASSERT_TRUE(editor->command.get());
     EXPECT_EQ(editor->command.get()->kind, Command::Kind::extrude);
@@ -434,9 +435,11 @@ TEST(RibbonShortcuts, KeysFollowTheModeAndTextFieldsKeepTheirLetters) {
     editor->selectTool(SketchTool::cornerFillet);
     settle();
     ribbon->radiusField()->field()->setFocus();
+    ASSERT_TRUE(WindowFixtures::waitForKeyboard(*ribbon->radiusField()->field()));
     QTest::keyClick(ribbon->radiusField()->field(), Qt::Key_E);
     EXPECT_EQ(editor->command.get()->kind, Command::Kind::move);
     other->setFocus();
+    ASSERT_TRUE(WindowFixtures::waitForKeyboard(*other));
     QTest::keyClick(other, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(editor->mode->is<EditorMode::Model>());
 }

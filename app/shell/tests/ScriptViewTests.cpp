@@ -41,6 +41,8 @@ namespace Quarvel {
 namespace {
 
 using WindowFixtures::waitFor;
+using WindowFixtures::waitForKeyboard;
+using WindowFixtures::waitUntilActive;
 
 void screenshot(QWidget* widget, const QString& name) {
     QTest::qWait(300);
@@ -59,8 +61,7 @@ struct ScriptWindow : ::testing::Test {
         installScriptHooks(commandHooks());
         window = std::make_unique<ProjectWindow>(std::move(project), std::nullopt, services);
         window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitUntilActive(*window));
         ASSERT_TRUE(waitFor([&] { return !window->editor().regenerating.get(); }));
     }
     void TearDown() override {
@@ -92,6 +93,7 @@ TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
     // A typed character marks the draft edited and runs nothing.
     const int undoSteps = window->undoStack().count();
     view->text()->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*view->text()));
     view->text()->moveCursor(QTextCursor::End);
     QTest::keyClick(view->text(), Qt::Key_Return);
     QTest::keyClicks(view->text(), QStringLiteral("w = 12  # Width (10 to 80)"));
@@ -105,6 +107,7 @@ TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
 
     // A value set in its field runs the script a quarter second later.
     field->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*field));
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("2,5"));
     EXPECT_TRUE(editor().scriptDraft->find("w = 2.5  #") != std::string::npos) << editor().scriptDraft.get();
@@ -120,6 +123,7 @@ TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
 
     // A failing line is selected and shown in red.
     view->text()->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*view->text()));
     view->text()->moveCursor(QTextCursor::End);
     QTest::keyClick(view->text(), Qt::Key_Return);
     QTest::keyClicks(view->text(), QStringLiteral("wobble 3"));
@@ -164,6 +168,7 @@ TEST_F(ScriptWindow, TypedValueLinesShowWholeInTheValuesArea) {
     ScriptPanelView* view = panel();
     EXPECT_FALSE(view->valuesArea()->isVisible());
     view->text()->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*view->text()));
     view->text()->moveCursor(QTextCursor::End);
     for (const QString& line : {QStringLiteral("a = 1"), QStringLiteral("b = 2")}) {
         QTest::keyClick(view->text(), Qt::Key_Return);

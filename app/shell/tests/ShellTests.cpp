@@ -62,6 +62,11 @@ TEST(QtSettings, ValuesKeepTheirTypeWhateverTheLocale) {
     EXPECT_EQ(QtSettings::decode("d:0,4"), Settings::Value(std::string("d:0,4")));
 }
 
+TEST(QtSettings, EachTestProcessKeepsItsOwn) {
+    const std::string file = QSettings().fileName().toStdString();
+    EXPECT_TRUE(file.starts_with((processFolder() / "").string())) << file;
+}
+
 TEST(ProjectWindow, NewProjectsSaveWithoutThumbnailAndReopen) {
     Services s;
     ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
@@ -442,6 +447,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QApplication> app = Quarvel::makeApplication(argc, argv, std::chrono::seconds(20));
     if (!Quarvel::TestPlatform::ready(chosen)) return 1;
     QApplication::setOrganizationName(QStringLiteral("QuarvelTests"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath() + "/quarvel-shell-settings");
+    // Settings of the process's own: two runs at once neither read nor write each other's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((Quarvel::WindowFixtures::processFolder() / "settings").string()));
     return RUN_ALL_TESTS();
 }

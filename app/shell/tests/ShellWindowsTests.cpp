@@ -154,8 +154,7 @@ TEST(ProjectWindow, CtrlShiftSAsksWhereToSave) {
     std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(data / "Box.quarvel"), s.shell, failure));
     ASSERT_TRUE(window);
     window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitUntilActive(*window));
     QString title;
     EXPECT_TRUE(
         withFileDialog([&] { QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); },
@@ -207,8 +206,7 @@ TEST(Shell, NewWindowsCascadeFromTheLast) {
     Shell shell(s.shell);
     shell.newWindow();
     ProjectWindow* first = shell.windows().front();
-    first->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    ASSERT_TRUE(waitUntilActive(*first));
     QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(shell.windows().size(), 2);
     ProjectWindow* second = shell.windows().back();

@@ -14,11 +14,14 @@
 
 namespace Quarvel::WindowFixtures {
 
-/// An empty folder named after the test's subject, in a temporary folder of the process's own so
-/// that two runs at once keep apart.
+/// The temporary folder of this test process's own, so that two runs at once keep apart.
+inline std::filesystem::path processFolder() {
+    return std::filesystem::temp_directory_path() / ("quarvel-tests-" + std::to_string(::getpid()));
+}
+
+/// An empty folder named after the test's subject, in the process's own folder.
 inline std::filesystem::path freshFolder(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("quarvel-tests-" + std::to_string(::getpid())) / ("quarvel-shell-" + name);
+    const std::filesystem::path dir = processFolder() / ("quarvel-shell-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
