@@ -168,10 +168,12 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
         baseResult = std::move(outcome.base);
         result = std::move(outcome.shown);
     }
-    regenRunning_ = false;
+    // Views told of the new results may ask for another run: until here that run waits for this
+    // one, so `regenerating` never falls while a run is under way.
     selection.modify([&](Selection& s) { s.filter([&](const Pick& pick) { return pickExists(pick); }); });
     bumpSceneRevision();
     startPrintCheck();
+    regenRunning_ = false;
     if (pendingRegen_) {
         pendingRegen_ = false;
         regenerate();

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "app/editor/Workers.h"
 #include "app/tests/EditorFixtures.h"
@@ -40,6 +41,25 @@ TEST(EditorRegen, RequestsDuringARunFoldIntoOneMoreRun) {
     EXPECT_EQ(h.regen.evaluations, 4); // base and shown, twice
     EXPECT_EQ(regenerating, (std::vector<bool>{true, false}));
     EXPECT_EQ(editor->result->bodies.size(), 1u);
+}
+
+// A view told of new results may ask for another run while they are applied: the editor stays
+// regenerating until that run's results are in too.
+TEST(EditorRegen, ARunAskedForWhileResultsAreAppliedKeepsItRegenerating) {
+    Harness h;
+    auto editor = h.make(ExtrudedRectangle::make().project);
+    bool askAgain = true;
+    editor->sceneRevision.subscribe([&] {
+        if (std::exchange(askAgain, false)) editor->regenerate();
+    });
+    editor->regenerate();
+    h.regen.release();
+    h.loop.runPosted();
+    EXPECT_EQ(h.regen.waiting(), 1u);
+    EXPECT_TRUE(editor->regenerating.get());
+    h.finishRegeneration();
+    EXPECT_FALSE(editor->regenerating.get());
+    EXPECT_EQ(h.regen.evaluations, 4);
 }
 
 TEST(EditorRegen, ADeferredOkCommitsOnceAfterTheLastRun) {
