@@ -30,6 +30,9 @@ Vec2 pointOf(const QPointF& p) { return {p.x(), p.y()}; }
 // so there no OpenGL view is made at all.
 const QString& drawingFailure() {
     static const QString failure = [] {
+        // A context the caller has current stays current: it may be drawing offscreen.
+        QOpenGLContext* const previous = QOpenGLContext::currentContext();
+        QSurface* const previousSurface = previous ? previous->surface() : nullptr;
         QOffscreenSurface surface;
         surface.create();
         QOpenGLContext context;
@@ -37,6 +40,7 @@ const QString& drawingFailure() {
         QString failure;
         GlRenderer::make(failure); // made and let go while the context is current
         if (current) context.doneCurrent();
+        if (previous) previous->makeCurrent(previousSurface);
         return failure;
     }();
     return failure;
