@@ -214,6 +214,7 @@ TEST(WindowFiles, AnSVGIsInsertedAtTheWidthTyped) {
         if (f->accessibleName() == QStringLiteral("Width")) widthField = f;
     ASSERT_TRUE(widthField);
     widthField->setFocus();
+    ASSERT_TRUE(waitForKeyboard(*widthField));
     widthField->selectAll();
     QTest::keyClicks(widthField, QStringLiteral("80"));
     QTest::keyClick(widthField, Qt::Key_Tab);
