@@ -1,5 +1,5 @@
 // Any bytes read as a photo (PNG, JPEG or TIFF, with or without a stored orientation) give an
-// upright picture within the asked size or the failure sentence.
+// upright picture within the asked size or one of the failure sentences.
 #include "core/exchange/PhotoOutline.h"
 
 #include <algorithm>
@@ -15,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             p.rgba.size() != size_t(p.width) * size_t(p.height) * 4)
             std::abort();
     } catch (const Failure& failure) {
-        if (std::string_view(failure.what()) != "This file is not a picture that can be read.") std::abort();
+        // Bytes that are no picture, or a picture larger than a photo may be, which says its size.
+        const std::string_view text = failure.what();
+        if (text != "This file is not a picture that can be read." &&
+            !(text.starts_with("This picture is ") && text.ends_with(" in all.")))
+            std::abort();
     }
     return 0;
 }
