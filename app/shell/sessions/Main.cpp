@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/shell/ProgramStart.h"
 #include "app/shell/sessions/TestPlatform.h"
 
@@ -14,5 +17,9 @@ int main(int argc, char** argv) {
     const bool chosen = Quarvel::TestPlatform::chosen();
     const std::unique_ptr<QApplication> app = Quarvel::startProgram(argc, argv);
     if (!Quarvel::TestPlatform::ready(chosen)) return 1;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Ends without closing the display: Mesa's software driver can wait for ever on one of its
+    // threads while the connection closes, after every test has passed.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -450,5 +453,9 @@ int main(int argc, char** argv) {
     // Settings of the process's own: two runs at once neither read nor write each other's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((Quarvel::WindowFixtures::processFolder() / "settings").string()));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Ends without closing the display: Mesa's software driver can wait for ever on one of its
+    // threads while the connection closes, after every test has passed.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
