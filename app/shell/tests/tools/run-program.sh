@@ -4,7 +4,7 @@
 #       the program shows a window titled TITLE, which is closed as a user closes it; the program
 #       must then exit with status 0, having written SAYS (when not empty) on standard error.
 #   run-program.sh installed CMAKE BUILD PREFIX PROGRAM CLOSER TITLE ARGS...
-#       installs BUILD into the empty folder PREFIX and runs PREFIX/PROGRAM as in `window`.
+#       installs BUILD into a new folder under PREFIX and runs PROGRAM there as in `window`.
 #   run-program.sh refused CLOSER SENTENCE PROGRAM ARGS...
 #       the program must show an alert, which is closed as a user closes it, and then exit with
 #       status 1 and SENTENCE on standard error; on the offscreen platform, where nobody could close
@@ -15,11 +15,15 @@ set -uo pipefail
 mode=$1
 shift
 if [ "$mode" = installed ]; then
-  cmake=$1 build=$2 prefix=$3 program=$4 closer=$5 title=$6
+  cmake=$1 build=$2 parent=$3 program=$4 closer=$5 title=$6
   shift 6
-  rm -rf "$prefix"
+  # A folder of this run's own: runs side by side from one build must not install over each other.
+  mkdir -p "$parent" || exit 1
+  prefix=$(mktemp -d "$parent/run.XXXXXX") || exit 1
+  trap 'rm -rf "$prefix"' EXIT
   "$cmake" --install "$build" --prefix "$prefix" >/dev/null || exit 1
-  exec "$0" window "$closer" "$title" "" "$prefix/$program" "$@"
+  "$0" window "$closer" "$title" "" "$prefix/$program" "$@"
+  exit
 fi
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
