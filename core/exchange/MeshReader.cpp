@@ -16,6 +16,7 @@
 #include "core/exchange/Utf8Internal.h"
 #include "core/exchange/Zip.h"
 #include "kernel/core/Affine.h"
+#include "kernel/core/Parallel.h"
 
 namespace TolvaCore::MeshFile {
 namespace {
@@ -103,7 +104,9 @@ std::vector<std::string_view> splitAtSpaces(std::string_view line) {
 std::vector<float> binaryStl(std::span<const uint8_t> data, uint32_t count) {
     std::vector<float> list;
     list.reserve(size_t(count) * 9);
+    TolvaKernel::CancellationPoll poll;
     for (size_t t = 0; t < count; ++t) {
+        poll();
         for (size_t k = 0; k < 9; ++k) list.push_back(std::bit_cast<float>(le32(data, 84 + 50 * t + 12 + 4 * k)));
     }
     return list;
@@ -151,7 +154,9 @@ std::vector<float> textStl(std::string_view text) {
     int filled = 0;
     bool spoiled = false;
     size_t at = 0;
+    TolvaKernel::CancellationPoll poll;
     while (at < text.size()) {
+        poll();
         size_t end = at;
         size_t breakLength = 0;
         while (end < text.size() && (breakLength = form.lineBreak(text.substr(end))) == 0) ++end;
@@ -214,6 +219,8 @@ struct ModelParser {
     std::vector<std::pair<std::string, Transform>> items;
     double unit = 1;
     ModelObject* current = nullptr;
+    XML_Parser parser = nullptr;
+    bool cancelled = false;
 
     static const char* attribute(const char** attributes, std::string_view name) {
         for (; *attributes; attributes += 2)
@@ -227,6 +234,12 @@ struct ModelParser {
     }
 
     void start(std::string_view element, const char** attributes) {
+        // No exception may pass through the XML parser: stopping is asked of it, and thrown after.
+        if (const auto* cancel = TolvaKernel::currentCancellation(); cancel && cancel->cancelled()) {
+            cancelled = true;
+            XML_StopParser(parser, XML_FALSE);
+            return;
+        }
         const auto name = localName(element);
         const auto get = [&](std::string_view key) { return attribute(attributes, key); };
         if (name == "model") {
@@ -261,7 +274,7 @@ struct ModelParser {
 
     // Reads the whole part; false when it is not well-formed XML.
     bool parse(std::span<const uint8_t> xml) {
-        XML_Parser parser = XML_ParserCreate(nullptr); // no namespace processing: names as written
+        parser = XML_ParserCreate(nullptr); // no namespace processing: names as written
         if (!parser) return false;
         // Nothing outside the part is ever loaded: no external entities, no external DTD.
         XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -281,6 +294,8 @@ struct ModelParser {
         }
         ok = ok && XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_OK;
         XML_ParserFree(parser);
+        parser = nullptr;
+        if (cancelled) throw TolvaKernel::Cancelled();
         return ok;
     }
 };
@@ -295,6 +310,7 @@ struct Flattener {
     std::set<const ModelObject*> checked;
 
     void flatten(const std::string& id, const Transform& transform, int depth) {
+        TolvaKernel::checkCancelled();
         if (depth > 15) return; // sixteen levels; deeper components and cycles end here
         const auto found = model.objects.find(id);
         if (found == model.objects.end()) return;

@@ -4,6 +4,7 @@
 // held at full size.
 #include "core/maps/MapRaster.h"
 #include "core/maps/MapRasterInternal.h"
+#include "kernel/core/Parallel.h"
 
 #include <zlib.h>
 
@@ -443,6 +444,8 @@ void readBlock(const std::vector<uint8_t>& file, uint32_t offset, uint32_t count
     BlockStream stream(file, offset, count, l.compression);
     std::vector<uint8_t> row(size_t(samplesPerRow) * size_t(l.sampleSize));
     for (uint32_t r = 0; r < rows && top + r < l.height; ++r) {
+        // A grid of 17,000 float samples a side takes seconds: a reading cancelled stops here.
+        TolvaKernel::checkCancelled();
         const size_t got = stream.read(row.data(), row.size());
         if (got == 0) return; // the rest stays without data
         if (l.predictor == 2 && got == row.size()) undoPredictor(row.data(), samplesPerRow, l.sampleSize, l.little);

@@ -10,6 +10,7 @@
 
 #include "core/maps/MapRaster.h"
 #include "core/maps/MapRasterInternal.h"
+#include "kernel/core/Parallel.h"
 
 #include "Failure.h"
 #include "MapFileFixtures.h"
@@ -68,6 +69,15 @@ TEST(MapTiff, ReadsTheOlindaElevationModel) {
     EXPECT_NEAR(dem.georef->origin.y, 9120760.75, 0.01);
     EXPECT_NEAR(dem.georef->pixel.x, 89.994, 0.001);
     EXPECT_FALSE(dem.georef->geographic);
+}
+
+TEST(MapTiff, AReadingCancelledStopsAtItsRows) {
+    const int side = 64;
+    const Bytes grid = strip16(side, side, ramp(side * side), {});
+    TolvaKernel::Cancellation stop;
+    stop.cancel();
+    const TolvaKernel::CancellationScope scope(&stop);
+    EXPECT_THROW(MapRaster::read(grid, "tif", "grid.tif"), TolvaKernel::Cancelled);
 }
 
 TEST(MapTiff, CompressionsLayoutsAndPredictorsGiveTheSameValues) {

@@ -1,5 +1,6 @@
 #include "core/exchange/MeshFile.h"
 #include "core/exchange/Zip.h"
+#include "kernel/core/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,29 @@ TEST(MeshImport, FewerThanFourTrianglesIsNoMesh) {
     EXPECT_EQ(failure([] { MeshFile::triangles(binaryStl(4), "stl"); }), "");
     EXPECT_EQ(failure([] { MeshFile::triangles(bytes(textStl(11)), "stl"); }), none);
     EXPECT_EQ(failure([] { MeshFile::triangles(package(head + "/>"), "3mf"); }), none);
+}
+
+TEST(MeshImport, AReadingCancelledStops) {
+    // Long enough to pass the readers' looks at the cancellation, which come every few thousand
+    // triangles or lines.
+    constexpr int triangles = 5000;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"binary STL", binaryStl(triangles), "stl"},
+        {"text STL", bytes(textStl(3 * triangles)), "stl"},
+        {"3MF", package(head + "><resources>" + triangleObject("1") + "</resources></model>"), "3mf"},
+    };
+    TolvaKernel::Cancellation stop;
+    stop.cancel();
+    const TolvaKernel::CancellationScope scope(&stop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(MeshFile::triangles(c.data, c.extension), TolvaKernel::Cancelled);
+    }
 }
 
 TEST(StlReader, BinaryIsKnownByItsLength) {
