@@ -79,7 +79,9 @@ CommandHooks CommandHooks::defaults() {
     hooks.makeBin = notInThisBuild("Make Bin from Outlines");
     hooks.toggleGearSpin = notInThisBuild("Spinning gears");
     hooks.startDataBody = [](Editor&, const std::string&, const std::vector<uint8_t>&) {};
-    hooks.startPhotoOutline = notInThisBuild("Photo Outline");
+    hooks.readPhotoOutline = [](Editor& editor, const std::vector<uint8_t>&, const std::string&) {
+        return std::function<void()>([&editor] { notInThisBuild("Photo Outline")(editor); });
+    };
     hooks.draftDataTable = [](const Editor&) { return std::optional<TolvaCore::DataTable>(); };
     hooks.dataBodyEstimate = [](const Editor&) { return std::optional<TolvaCore::DataBodies::Estimate>(); };
     hooks.facesUnderWaveDrops = [](const Editor&, const std::vector<TolvaKernel::Vec3>&, const std::optional<UUID>&) {

@@ -134,9 +134,11 @@ struct CommandHooks {
     /// Opens Data to 3D on a table file (its name and bytes); throws the table reader's failure,
     /// changing nothing.
     std::function<void(Editor&, const std::string& file, const std::vector<uint8_t>& bytes)> startDataBody;
-    /// Opens Photo Outline on a photo (its bytes and file name); throws the failure to read the
-    /// picture or to find the sheet of paper, changing nothing.
-    std::function<void(Editor&, const std::vector<uint8_t>& image, const std::string& file)> startPhotoOutline;
+    /// Reads a photo (its bytes and file name) on any thread and returns what opens Photo Outline
+    /// on it, to be called on the main thread; throws the failure to read the picture or to find
+    /// the sheet of paper, changing nothing.
+    std::function<std::function<void()>(Editor&, const std::vector<uint8_t>& image, const std::string& file)>
+        readPhotoOutline;
     /// The table of the open data draft, or none.
     std::function<std::optional<TolvaCore::DataTable>(const Editor&)> draftDataTable;
     /// The expected size and build time of the open data draft, or none.

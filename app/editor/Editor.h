@@ -290,22 +290,16 @@ public:
     /// Places a drawing `width` mm wide in the open sketch, or in a new sketch on the selected
     /// flat face or origin plane (xy otherwise), and selects what it placed.
     void placeSVG(const TolvaCore::SVGDrawing& drawing, double width);
-    /// The drawing read, or the reader's sentence.
-    struct SVGOutcome {
-        std::optional<TolvaCore::SVGDrawing> drawing;
-        std::optional<std::string> failure;
-    };
-    /// Reads an SVG file away from the main thread and hands the outcome to `done` on the main
-    /// thread; once `stop` is cancelled the reading ends and `done` is not called.
-    void readSVG(std::vector<uint8_t> data, std::shared_ptr<const TolvaKernel::Cancellation> stop,
-                 std::function<void(SVGOutcome)> done);
     /// A map file goes into the open map command, or starts one.
     void importMap(const std::string& fileName, const std::vector<uint8_t>& data);
     /// Rebuilds the project from a script; throws the run's error before anything changes.
     void runScriptFile(const std::string& script, bool adding);
     /// A mesh or STEP file becomes a new import step, framed once it is built; throws the
-    /// reader's error before anything changes.
+    /// reader's error before anything changes. readMesh (EditorReading.h) reads it off this thread.
     void importMesh(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension);
+    /// Adds the import step `add` makes, after leaving an open sketch, selects it and frames the
+    /// bodies once it is built.
+    void addImport(const std::function<UUID(Project&)>& add);
 
     // Exports.
     /// The sheet's starting choices for a preset: the remembered format, quality and file per
@@ -419,9 +413,6 @@ private:
     /// Runs `then` on the main thread once `regenerating` has fallen, looking every `look`. The
     /// wait holds the editor.
     void afterRegeneration(HostLoop::Duration look, std::function<void()> then);
-    void importStep(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension);
-    /// Selects a newly imported step and frames the bodies once it is built.
-    void showImported(const UUID& feature);
 
     /// The camera moved and distanced to frame the visible bodies.
     Camera framingVisibleBodies(Camera camera) const;

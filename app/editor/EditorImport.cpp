@@ -60,18 +60,6 @@ void Editor::placeSVG(const TolvaCore::SVGDrawing& drawing, double width) {
     selection = placed;
 }
 
-void Editor::readSVG(std::vector<uint8_t> data, std::shared_ptr<const TolvaKernel::Cancellation> stop,
-                     std::function<void(SVGOutcome)> done) {
-    readAway<TolvaCore::SVGDrawing>(
-        host_, [data = std::move(data)] { return TolvaCore::SVGDrawing::fromData(data); }, std::move(stop),
-        [done = std::move(done)](ReadOutcome<TolvaCore::SVGDrawing> read) {
-            // A throw that said nothing leaves a drawing that cannot be read.
-            if (read.failure && read.failure->empty())
-                read.failure = TolvaCore::SVGDrawing::Failure(TolvaCore::SVGDrawing::Failure::Kind::unreadable).what();
-            done({std::move(read.result), std::move(read.failure)});
-        });
-}
-
 std::function<void()> readMap(Editor& editor, const std::string& fileName, const std::vector<uint8_t>& data) {
     // The commands read the raster through the shared cache: decoded here, it is there for them.
     if (lowered(extensionOf(fileName)) != "svg") {
@@ -107,45 +95,57 @@ void Editor::runScriptFile(const std::string& script, bool adding) {
     regenerate();
 }
 
-void Editor::importMesh(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension) {
+std::function<void()> readMesh(Editor& editor, const std::vector<uint8_t>& data, const std::string& baseName,
+                               const std::string& extension) {
     const std::string ext = lowered(extension);
-    if (ext == "step" || ext == "stp") return importStep(data, baseName, extension);
-    const auto triangles = TolvaCore::MeshFile::triangles(data, extension);
-    if (mode->sketchID()) leaveSketch();
-    UUID feature;
-    updateProject([&](Project& p) {
-        feature = p.append(TolvaCore::MeshImport::make(baseName, triangles), baseName);
-        if (auto info = p.bodies.find(feature); info != p.bodies.end()) info->second.name = baseName;
-    });
-    showImported(feature);
+    if (ext != "step" && ext != "stp") {
+        // Shared, so that the change stays copyable without copying the triangles.
+        auto mesh = std::make_shared<const TolvaCore::MeshImport>(
+            TolvaCore::MeshImport::make(baseName, TolvaCore::MeshFile::triangles(data, extension)));
+        return [&editor, mesh, baseName] {
+            editor.addImport([&](Project& p) {
+                const UUID feature = p.append(*mesh, baseName);
+                if (auto info = p.bodies.find(feature); info != p.bodies.end()) info->second.name = baseName;
+                return feature;
+            });
+        };
+    }
+    // Read here for the solids' names and colours, and to refuse a file that holds none; the
+    // file's own bytes are what the project keeps.
+    auto solids =
+        std::make_shared<const std::vector<TolvaKernel::Kernel::ImportedSolid>>(TolvaKernel::Kernel::importSTEP(data));
+    return [&editor, solids, data, baseName, ext] {
+        editor.addImport([&](Project& p) {
+            const std::string attachment = p.attachmentName(baseName + "." + ext);
+            p.attachments[attachment] = data;
+            const UUID feature = p.append(TolvaCore::StepImport{baseName, attachment}, baseName);
+            if (solids->empty()) return feature;
+            const auto& first = solids->front();
+            if (auto info = p.bodies.find(feature); info != p.bodies.end()) {
+                info->second.name = first.name.empty() ? baseName : first.name;
+                if (first.color) info->second.color = clamped(*first.color);
+            }
+            const auto& palette = TolvaCore::BodyInfo::palette();
+            for (size_t i = 1; i < solids->size(); ++i) {
+                const auto& solid = (*solids)[i];
+                TolvaCore::BodyInfo info;
+                info.name = solid.name.empty() ? baseName + " " + std::to_string(i + 1) : solid.name;
+                info.color = solid.color ? clamped(*solid.color) : palette[(p.bodies.size() + i) % palette.size()];
+                p.bodies[TolvaCore::StepImport::partID(int(i), feature)] = info;
+            }
+            return feature;
+        });
+    };
 }
 
-void Editor::importStep(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension) {
-    const auto solids = TolvaKernel::Kernel::importSTEP(data);
-    if (mode->sketchID()) leaveSketch();
-    UUID feature;
-    updateProject([&](Project& p) {
-        const std::string attachment = p.attachmentName(baseName + "." + lowered(extension));
-        p.attachments[attachment] = data;
-        feature = p.append(TolvaCore::StepImport{baseName, attachment}, baseName);
-        if (solids.empty()) return;
-        if (auto info = p.bodies.find(feature); info != p.bodies.end()) {
-            info->second.name = solids[0].name.empty() ? baseName : solids[0].name;
-            if (solids[0].color) info->second.color = clamped(*solids[0].color);
-        }
-        const auto& palette = TolvaCore::BodyInfo::palette();
-        for (size_t i = 1; i < solids.size(); ++i) {
-            const auto& solid = solids[i];
-            TolvaCore::BodyInfo info;
-            info.name = solid.name.empty() ? baseName + " " + std::to_string(i + 1) : solid.name;
-            info.color = solid.color ? clamped(*solid.color) : palette[(p.bodies.size() + i) % palette.size()];
-            p.bodies[TolvaCore::StepImport::partID(int(i), feature)] = info;
-        }
-    });
-    showImported(feature);
+void Editor::importMesh(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension) {
+    readMesh(*this, data, baseName, extension)();
 }
 
-void Editor::showImported(const UUID& feature) {
+void Editor::addImport(const std::function<UUID(Project&)>& add) {
+    if (mode->sketchID()) leaveSketch();
+    UUID feature;
+    updateProject([&](Project& p) { feature = add(p); });
     selectedFeature = feature;
     regenerate();
     afterRegeneration(framingLook, [this] { zoomToFit(true); });

@@ -45,8 +45,14 @@ void readAway(const EditorHost& host, std::function<Result()> read,
     });
 }
 
-/// Reads what a map file holds, on any thread, and returns what puts it into `editor` as
-/// Editor::importMap does, on the main thread.
+// Readers for readAway: each reads a file's bytes on any thread, under the thread's cancellation,
+// and returns what puts the file into the editor, to be called on the main thread; a file that
+// cannot be used throws its sentence before anything changes.
+
+/// A map file, as Editor::importMap takes it.
 std::function<void()> readMap(Editor& editor, const std::string& fileName, const std::vector<uint8_t>& data);
+/// A mesh or STEP file (by its extension, any case), as Editor::importMesh takes it.
+std::function<void()> readMesh(Editor& editor, const std::vector<uint8_t>& data, const std::string& baseName,
+                               const std::string& extension);
 
 } // namespace Quarvel

@@ -57,7 +57,7 @@ void installFeatureHooks(CommandHooks& hooks) {
     hooks.dragGear = dragGear;
     hooks.toggleGearSpin = [](Editor& editor, const UUID& gearSystem) { toggleGearSpin(editor, gearSystem); };
     hooks.stopGearSpin = stopGearSpin;
-    hooks.startPhotoOutline = startPhotoOutline;
+    hooks.readPhotoOutline = readPhotoOutline;
     hooks.makeBin = makeBin;
 }
 

@@ -6,6 +6,7 @@
 #include "app/commands/Commands.h"
 #include "app/editor/Editor.h"
 #include "app/features/FeaturesInternal.h"
+#include "kernel/core/Parallel.h"
 
 namespace Quarvel {
 
@@ -38,22 +39,10 @@ void setNumber(Editor& editor, double value, bool followFit, const std::function
     if (std::isfinite(value)) editPhoto(editor, followFit, [&](PhotoDraft& photo) { set(photo, value); });
 }
 
-} // namespace
-
-double slideFitGap(const Editor& editor) { return editor.project->fitSettings().gap(Fit::slide); }
-
-void startPhotoOutline(Editor& editor, const std::vector<uint8_t>& image, const std::string& name) {
-    Photo::Sheet sheet = Photo::sheet(Photo::image(image, photoLongest));
+// Opens the command on a photo read and turns the camera onto its sheet.
+void beginPhotoOutline(Editor& editor, PhotoDraft photo) {
     if (editor.command.get()) editor.cancelCommand();
     if (editor.mode->sketchID()) editor.leaveSketch();
-    PhotoDraft photo;
-    photo.name = std::filesystem::path(name).stem().string();
-    photo.sheet = std::move(sheet);
-    try {
-        photo.thumbnail = Photo::image(image, thumbnailLongest);
-    } catch (const Photo::Failure&) {
-        // The fields show no picture then.
-    }
     photo.settings.grow = slideFitGap(editor);
     Command command;
     command.kind = Command::Kind::photoOutline;
@@ -69,6 +58,28 @@ void startPhotoOutline(Editor& editor, const std::vector<uint8_t>& image, const 
     const TolvaKernel::Vec2 half = traced->size / 2;
     camera.fit({-half.x, -half.y, -sheetDepth}, {half.x, half.y, sheetDepth});
     editor.animateCamera(camera, Editor::cameraMoveDuration);
+}
+
+} // namespace
+
+double slideFitGap(const Editor& editor) { return editor.project->fitSettings().gap(Fit::slide); }
+
+std::function<void()> readPhotoOutline(Editor& editor, const std::vector<uint8_t>& image, const std::string& name) {
+    // Shared, so that the change stays copyable without copying the pictures.
+    auto photo = std::make_shared<PhotoDraft>();
+    photo->sheet = Photo::sheet(Photo::image(image, photoLongest));
+    TolvaKernel::checkCancelled();
+    photo->name = std::filesystem::path(name).stem().string();
+    try {
+        photo->thumbnail = Photo::image(image, thumbnailLongest);
+    } catch (const Photo::Failure&) {
+        // The fields show no picture then.
+    }
+    return [&editor, photo] { beginPhotoOutline(editor, std::move(*photo)); };
+}
+
+void startPhotoOutline(Editor& editor, const std::vector<uint8_t>& image, const std::string& name) {
+    readPhotoOutline(editor, image, name)();
 }
 
 void retracePhoto(Editor& editor) {

@@ -3,6 +3,7 @@
 // their outlines at real size. The sheet is found once; every change of a setting traces it
 // again into the draft sketch, which shows in the view before anything is kept.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ inline constexpr const char* nothingFoundOnPaper =
 /// sheet; throws the `PhotoOutline::Failure` of a photo that cannot be read or holds no sheet
 /// before anything changes.
 void startPhotoOutline(Editor& editor, const std::vector<uint8_t>& image, const std::string& name);
+/// What startPhotoOutline reads, read on any thread under its cancellation, and the change that
+/// then opens the command, to be called on the main thread.
+std::function<void()> readPhotoOutline(Editor& editor, const std::vector<uint8_t>& image, const std::string& name);
 /// Traces the open photo draft with its settings and rebuilds the draft sketch.
 void retracePhoto(Editor& editor);
 /// The gap of a slide fit under the project's fit settings, mm.

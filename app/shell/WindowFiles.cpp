@@ -56,6 +56,17 @@ ImportPanel importPanel(ImportKind kind) {
 
 bool readsText(ImportKind kind) { return kind == ImportKind::runScript || kind == ImportKind::editScript; }
 
+// A drawing, or the reader's sentence; whatever else goes wrong is an unreadable drawing.
+TolvaCore::SVGDrawing readDrawing(const std::vector<uint8_t>& data) {
+    try {
+        return TolvaCore::SVGDrawing::fromData(data);
+    } catch (const std::exception&) {
+        throw;
+    } catch (...) {
+        throw TolvaCore::SVGDrawing::Failure(TolvaCore::SVGDrawing::Failure::Kind::unreadable);
+    }
+}
+
 QString exportFilter(Exporter::Format format) {
     const QString title = QString::fromStdString(Exporter::title(format));
     return QObject::tr("%1 files (*.%2)").arg(title, QString::fromStdString(Exporter::rawValue(format)));
@@ -161,64 +172,42 @@ void WindowFiles::read(const QString& path, ImportKind kind) {
         if (kind == ImportKind::runScript) return showRunSheet({info.completeBaseName(), text});
         return commandHooks().openScriptPanel(editor_, text.toStdString());
     }
-    try {
-        switch (kind) {
-        case ImportKind::mesh:
-            editor_.importMesh(bytesOf(data), info.completeBaseName().toStdString(), info.suffix().toStdString());
-            break;
-        case ImportKind::map: readMapFile(info.fileName(), bytesOf(data)); break;
-        case ImportKind::data:
-            commandHooks().startDataBody(editor_, info.fileName().toStdString(), bytesOf(data));
-            break;
-        case ImportKind::photo:
-            commandHooks().startPhotoOutline(editor_, bytesOf(data), info.fileName().toStdString());
-            break;
-        case ImportKind::svg: readSVG(info.fileName(), bytesOf(data)); break;
-        case ImportKind::runScript:
-        case ImportKind::editScript: break;
+    Editor& editor = editor_;
+    const std::string name = info.fileName().toStdString();
+    switch (kind) {
+    case ImportKind::mesh:
+        return readBehindSheet(
+            kind, info.fileName(),
+            [&editor, data = bytesOf(data), base = info.completeBaseName().toStdString(),
+             extension = info.suffix().toStdString()] { return readMesh(editor, data, base, extension); });
+    case ImportKind::map:
+        return readBehindSheet(kind, info.fileName(),
+                               [&editor, name, data = bytesOf(data)] { return readMap(editor, name, data); });
+    case ImportKind::photo:
+        return readBehindSheet(kind, info.fileName(),
+                               [&editor, read = commandHooks().readPhotoOutline, name, data = bytesOf(data)] {
+                                   return read(editor, data, name);
+                               });
+    case ImportKind::svg:
+        return readBehindSheet(kind, info.fileName(), [this, data = bytesOf(data)]() -> std::function<void()> {
+            auto drawing = std::make_shared<TolvaCore::SVGDrawing>(readDrawing(data));
+            return [this, drawing] { showSVGSheet(std::move(*drawing)); };
+        });
+    case ImportKind::data: {
+        // A table is read at once: a few megabytes take a tenth of a second.
+        try {
+            commandHooks().startDataBody(editor_, name, bytesOf(data));
+        } catch (const std::exception& e) {
+            failed(QString::fromUtf8(e.what()));
         }
-    } catch (const std::exception& e) {
-        failed(QString::fromUtf8(e.what()));
+        return;
+    }
+    case ImportKind::runScript:
+    case ImportKind::editScript: return;
     }
 }
 
-void WindowFiles::readSVG(const QString& name, std::vector<uint8_t> data) {
-    readBehindSheet(ImportKind::svg, name, [this, data = std::move(data)](Stop stop, const Finish& finish) {
-        editor_.readSVG(data, std::move(stop), [this, finish](Editor::SVGOutcome outcome) {
-            finish([&] {
-                if (outcome.failure)
-                    fail(tr("Import failed"), QString::fromStdString(*outcome.failure));
-                else
-                    showSVGSheet(std::move(*outcome.drawing));
-            });
-        });
-    });
-}
-
-void WindowFiles::readMapFile(const QString& name, std::vector<uint8_t> data) {
-    readBehindSheet(ImportKind::map, name, [this, name, data = std::move(data)](Stop stop, const Finish& finish) {
-        using Start = std::function<void()>;
-        readAway<Start>(
-            editor_.host(), [this, file = name.toStdString(), data] { return readMap(editor_, file, data); },
-            std::move(stop),
-            [this, name, finish](ReadOutcome<Start> outcome) {
-                finish([&] {
-                    const auto failed = [&](const QString& message) { fail(tr("Import failed"), message); };
-                    if (outcome.failure && outcome.failure->empty())
-                        return failed(tr("The file “%1” could not be read.").arg(name));
-                    if (outcome.failure) return failed(QString::fromStdString(*outcome.failure));
-                    try {
-                        (*outcome.result)();
-                    } catch (const std::exception& e) {
-                        failed(QString::fromUtf8(e.what()));
-                    }
-                });
-            });
-    });
-}
-
-void WindowFiles::readBehindSheet(ImportKind kind, const QString& name,
-                                  const std::function<void(Stop, const Finish&)>& start) {
+void WindowFiles::readBehindSheet(ImportKind kind, const QString& name, std::function<std::function<void()>()> read) {
     // A file may be long to read: the window goes on meanwhile, and the sheet's Cancel (or a
     // file read after it) stops the reading as the sheet goes.
     delete reading_;
@@ -244,12 +233,21 @@ void WindowFiles::readBehindSheet(ImportKind kind, const QString& name,
     column->addLayout(buttons);
     connect(reading_, &QObject::destroyed, this, [stop] { stop->cancel(); });
     QTimer::singleShot(readingShownAfter, reading_, [sheet = reading_] { sheet->open(); });
-    const QPointer<QDialog> sheet(reading_);
-    start(stop, [sheet](const std::function<void()>& then) {
-        if (!sheet) return;
-        delete sheet;
-        then();
-    });
+    using Apply = std::function<void()>;
+    readAway<Apply>(editor_.host(), std::move(read), std::move(stop),
+                    [this, sheet = QPointer<QDialog>(reading_), name](ReadOutcome<Apply> outcome) {
+                        if (!sheet) return;
+                        delete sheet;
+                        const auto failed = [&](const QString& message) { fail(tr("Import failed"), message); };
+                        if (outcome.failure && outcome.failure->empty())
+                            return failed(tr("The file “%1” could not be read.").arg(name));
+                        if (outcome.failure) return failed(QString::fromStdString(*outcome.failure));
+                        try {
+                            (*outcome.result)();
+                        } catch (const std::exception& e) {
+                            failed(QString::fromUtf8(e.what()));
+                        }
+                    });
 }
 
 void WindowFiles::showSVGSheet(TolvaCore::SVGDrawing drawing) {

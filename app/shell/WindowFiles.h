@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,10 +21,6 @@
 #include "app/shell/ExportSheet.h"
 #include "app/shell/SVGImportSheet.h"
 #include "core/export/Exporter.h"
-
-namespace TolvaKernel {
-class Cancellation;
-}
 
 namespace Quarvel {
 
@@ -80,7 +75,7 @@ public:
     QFileDialog* exporter() const { return exporter_; }
     ExportSheet* exportSheet() const { return exportSheet_; }
     SVGImportSheet* svgSheet() const { return svgSheet_; }
-    /// Set while an SVG or map file is read; its Cancel stops the reading.
+    /// Set while a drawing, map, mesh, STEP file or photo is read; its Cancel stops the reading.
     QDialog* reading() const { return reading_; }
     QDialog* runSheet() const { return runSheet_; }
     QMessageBox* alert() const { return alert_; }
@@ -88,13 +83,10 @@ public:
 private:
     void watchRequests();
     void read(const QString& path, ImportKind kind);
-    void readSVG(const QString& name, std::vector<uint8_t> data);
-    void readMapFile(const QString& name, std::vector<uint8_t> data);
-    using Stop = std::shared_ptr<const TolvaKernel::Cancellation>;
-    /// Does what was read, while the reading sheet is up, which it closes.
-    using Finish = std::function<void(const std::function<void()>&)>;
-    /// Shows the reading sheet of a file and calls `start` to read it under the sheet's stop.
-    void readBehindSheet(ImportKind kind, const QString& name, const std::function<void(Stop, const Finish&)>& start);
+    /// Shows the reading sheet of a file and runs `read` away from the window's thread under the
+    /// sheet's Cancel; the change it returns is made on the window's thread as the sheet closes,
+    /// the sentence it throws goes to the alert.
+    void readBehindSheet(ImportKind kind, const QString& name, std::function<std::function<void()>()> read);
     void showSVGSheet(TolvaCore::SVGDrawing drawing);
     void showRunSheet(ScriptToRun script);
     void fail(const QString& title, const QString& message);

@@ -28,7 +28,9 @@
 #include "app/shell/QtHost.h"
 #include "app/shell/SVGImportSheet.h"
 #include "app/shell/WindowFiles.h"
+#include "app/shell/tests/PanelWindow.h"
 #include "app/shell/tests/WindowFixtures.h"
+#include "core/document/MeshImport.h"
 #include "core/document/Primitive.h"
 #include "core/document/StepImport.h"
 #include "core/maps/MapImport.h"
@@ -48,6 +50,8 @@ std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 TolvaCore::Primitive box(double side, TolvaKernel::Vec2 at) {
     return {{TolvaCore::Primitive::Kind::Box{{side, side, side}}},
@@ -90,6 +94,9 @@ struct FilesWindow {
     }
 };
 
+/// The window with the command hooks the program installs, which read photos.
+struct Hooked : StartUpHooks, FilesWindow {};
+
 TEST(WindowFiles, RequestsOpenTheImporterForTheirKindAgainAndAgain) {
     FilesWindow w;
     Editor& e = w.editor();
@@ -131,6 +138,9 @@ TEST(WindowFiles, AStepFileInCapitalsImportsAsStep) {
     fs::copy_file(fs::path(QUARVEL_TEST_DATA) / "cylinder.step", folder / "x.STP");
     w.editor().importFileRequest = true;
     w.import(folder / "x.STP");
+    // Read away from the window's thread.
+    ASSERT_TRUE(waitFor([&] { return !w.editor().project->features.empty() || w.files().fileError(); }))
+        << "the STEP file was never read";
     EXPECT_FALSE(w.files().fileError()) << w.files().fileError()->message.toStdString();
     ASSERT_EQ(w.editor().project->features.size(), 1u);
     EXPECT_TRUE(w.editor().project->features[0].operation.is<TolvaCore::StepImport>());
@@ -138,9 +148,11 @@ TEST(WindowFiles, AStepFileInCapitalsImportsAsStep) {
 }
 
 TEST(WindowFiles, FailedImportsNameTheFileInOneAlertAndChangeNothing) {
-    FilesWindow w;
+    Hooked w;
     const fs::path folder = freshFolder("import-failed");
     writeFile(folder / "broken.stl", "solid nothing\nendsolid\n");
+    writeFile(folder / "empty.step", "");
+    writeFile(folder / "notes.png", "not a picture");
     writeFile(folder / "latin1.txt", "box 10, 10, 10 # Gr\xFC\xDF"
                                      "e\n");
     struct Case {
@@ -150,6 +162,9 @@ TEST(WindowFiles, FailedImportsNameTheFileInOneAlertAndChangeNothing) {
     };
     const Case cases[] = {
         {[&] { w.editor().importFileRequest = true; }, folder / "broken.stl", "The file has no triangles."},
+        {[&] { w.editor().importFileRequest = true; }, folder / "empty.step", "The file is empty."},
+        {[&] { w.editor().photoFileRequest = true; }, folder / "notes.png",
+         "This file is not a picture that can be read."},
         {[&] { w.editor().scriptRequest = ScriptRequest::runFile; }, folder / "latin1.txt",
          "The file “latin1.txt” is not UTF-8 text."},
     };
@@ -157,13 +172,15 @@ TEST(WindowFiles, FailedImportsNameTheFileInOneAlertAndChangeNothing) {
         SCOPED_TRACE(c.file.filename().string());
         c.request();
         w.import(c.file);
-        ASSERT_TRUE(w.files().fileError());
+        // Meshes, STEP files and photos are read away from the window's thread.
+        ASSERT_TRUE(waitFor([&] { return w.files().fileError().has_value(); })) << "no alert came";
         EXPECT_EQ(w.files().fileError()->title, QStringLiteral("Import failed"));
         EXPECT_EQ(w.files().fileError()->message.toStdString(), c.message);
         EXPECT_EQ(w.files().alert()->text().toStdString(), c.message);
         EXPECT_FALSE(w.files().scriptToRun());
         EXPECT_FALSE(w.files().runSheet());
         EXPECT_TRUE(w.editor().project->features.empty());
+        EXPECT_FALSE(w.editor().command.get());
         // The alert stays until OK.
         QApplication::processEvents();
         ASSERT_TRUE(w.files().alert() && w.files().alert()->isVisible());
@@ -313,30 +330,6 @@ TEST(WindowFiles, AnSVGTooLongToImportIsRefusedWhileTheWindowGoesOn) {
     w.window.screen()->grabWindow(0).save(qpath(screens / "refused.png"));
 }
 
-TEST(WindowFiles, CancellingTheReadingOfAnSVGLeavesNothing) {
-    FilesWindow w;
-    const fs::path folder = freshFolder("import-svg-cancel");
-    writeFile(folder / "plate.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="40" height="10"/></svg>)");
-    const std::pair<const char*, std::function<void(QDialog*)>> ways[] = {
-        {"Cancel", [](QDialog* sheet) { click(buttonNamed(sheet, QStringLiteral("Cancel"))); }},
-        {"Escape", [](QDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }},
-    };
-    for (const auto& [name, cancel] : ways) {
-        SCOPED_TRACE(name);
-        HeldReader held(w.editor());
-        w.files().openImporter(ImportKind::svg);
-        w.import(folder / "plate.svg");
-        ASSERT_TRUE(waitFor([&] { return w.files().reading() && w.files().reading()->isVisible(); }));
-        cancel(w.files().reading());
-        ASSERT_TRUE(waitFor([&] { return !w.files().reading(); }));
-        held.open();
-        ASSERT_TRUE(readerDone(w.editor()));
-        EXPECT_FALSE(w.files().svgSheet());
-        EXPECT_FALSE(w.files().fileError());
-        EXPECT_FALSE(w.editor().editingSketch());
-    }
-}
-
 /// An elevation tile of 1201 × 1201 samples, 2.9 MB, rising to the east.
 void writeTile(const fs::path& path) {
     constexpr int side = 1201;
@@ -347,46 +340,142 @@ void writeTile(const fs::path& path) {
     writeFile(path, bytes);
 }
 
-/// Chooses an elevation tile in the map importer and waits for the reading sheet.
-bool startReadingATile(FilesWindow& w, const fs::path& folder) {
-    writeTile(folder / "N45E006.hgt");
-    w.files().openImporter(ImportKind::map);
-    w.import(folder / "N45E006.hgt");
+/// A file whose reading leaves the window's thread: the importer it is chosen in and what the
+/// reading sheet is titled.
+struct ReadAway {
+    ImportKind kind;
+    std::string file;
+    const char* title;
+    /// Writes the file into a folder.
+    std::function<void(const fs::path&)> write;
+};
+
+const ReadAway svgFile{ImportKind::svg, "plate.svg", "Insert SVG", [](const fs::path& path) {
+                           writeFile(path,
+                                     R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="40" height="10"/></svg>)");
+                       }};
+const ReadAway mapFile{ImportKind::map, "N45E006.hgt", "Import Map", writeTile};
+const ReadAway stepFile{ImportKind::mesh, "cylinder.step", "Import STEP, STL or 3MF", [](const fs::path& path) {
+                            fs::copy_file(fs::path(QUARVEL_TEST_DATA) / "cylinder.step", path,
+                                          fs::copy_options::overwrite_existing);
+                        }};
+const ReadAway meshFile{ImportKind::mesh, "corner.stl", "Import STEP, STL or 3MF", [](const fs::path& path) {
+                            // A tetrahedron.
+                            std::string text = "solid corner\n";
+                            const char* corners[4][3] = {{"0 0 0", "0 1 0", "1 0 0"},
+                                                         {"0 0 0", "1 0 0", "0 0 1"},
+                                                         {"0 0 0", "0 0 1", "0 1 0"},
+                                                         {"1 0 0", "0 1 0", "0 0 1"}};
+                            for (const auto& facet : corners) {
+                                text += "facet normal 0 0 0\nouter loop\n";
+                                for (const char* corner : facet) text += std::string("vertex ") + corner + "\n";
+                                text += "endloop\nendfacet\n";
+                            }
+                            writeFile(path, text + "endsolid corner\n");
+                        }};
+const ReadAway photoFile{ImportKind::photo, "keys.png", "Import Photo Outline", [](const fs::path& path) {
+                             // The editor's tests keep the photos.
+                             fs::copy_file(fs::path(QUARVEL_TEST_DATA) /
+                                               "../../../tests/data/photo/one-object-and-a-speck.png",
+                                           path, fs::copy_options::overwrite_existing);
+                         }};
+
+/// Chooses the file of `c`, written into `folder`, in its importer and waits for the reading sheet.
+bool startReading(FilesWindow& w, const ReadAway& c, const fs::path& folder) {
+    c.write(folder / c.file);
+    w.files().openImporter(c.kind);
+    w.import(folder / c.file);
     return waitFor([&] { return w.files().reading() && w.files().reading()->isVisible(); });
 }
 
-TEST(WindowFiles, AMapIsReadAwayFromTheWindowWithACancelThenStartsTheMapCommand) {
-    FilesWindow w;
-    const fs::path folder = freshFolder("import-map");
-    {
-        // Cancelled, the reading leaves nothing.
+TEST(WindowFiles, CancellingTheReadingOfAFileLeavesNothing) {
+    Hooked w;
+    const fs::path folder = freshFolder("import-cancel");
+    const std::pair<const char*, std::function<void(QDialog*)>> ways[] = {
+        {"Cancel", [](QDialog* sheet) { click(buttonNamed(sheet, QStringLiteral("Cancel"))); }},
+        {"Escape", [](QDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }},
+    };
+    for (const ReadAway& c : {svgFile, mapFile, stepFile, meshFile, photoFile})
+        for (const auto& [name, cancel] : ways) {
+            SCOPED_TRACE(c.file + ", " + name);
+            HeldReader held(w.editor());
+            ASSERT_TRUE(startReading(w, c, folder)) << "no reading sheet came";
+            cancel(w.files().reading());
+            ASSERT_TRUE(waitFor([&] { return !w.files().reading(); })) << "the reading sheet stayed";
+            held.open();
+            ASSERT_TRUE(readerDone(w.editor())) << "the reading never ended";
+            EXPECT_FALSE(w.files().svgSheet());
+            EXPECT_FALSE(w.files().fileError());
+            EXPECT_FALSE(w.editor().editingSketch());
+            EXPECT_FALSE(w.editor().command.get());
+            EXPECT_TRUE(w.editor().project->features.empty());
+            EXPECT_TRUE(w.editor().project->attachments.empty());
+        }
+}
+
+TEST(WindowFiles, FilesAreReadAwayFromTheWindowThenGoIntoTheProject) {
+    Hooked w;
+    const fs::path folder = freshFolder("import-read-away");
+    struct Case {
+        ReadAway file;
+        /// Whether what was read went in, once it did.
+        std::function<bool()> done;
+        std::function<void()> check;
+    };
+    const auto lastStep = [&]() -> const TolvaCore::Feature& { return w.editor().project->features.back(); };
+    const Case cases[] = {
+        {mapFile, [&] { return w.editor().command.get().has_value(); },
+         [&] {
+             const auto& command = *w.editor().command.get();
+             EXPECT_EQ(command.kind, Command::Kind::map);
+             ASSERT_TRUE(command.attachment);
+             EXPECT_EQ(command.attachment->name, "N45E006.hgt");
+             // Read as elevations: the raster was read before the command began.
+             ASSERT_TRUE(command.draft && command.draft->operation.is<TolvaCore::MapImport>());
+             EXPECT_TRUE(
+                 command.draft->operation.get<TolvaCore::MapImport>().values.is<TolvaCore::MapImport::Values::Data>());
+             w.editor().cancelCommand();
+         }},
+        {stepFile, [&] { return w.editor().project->features.size() == 1; },
+         [&] {
+             ASSERT_TRUE(lastStep().operation.is<TolvaCore::StepImport>());
+             // The file's own bytes are kept with the project.
+             const auto& step = lastStep().operation.get<TolvaCore::StepImport>();
+             EXPECT_EQ(step.file, "cylinder.step");
+             EXPECT_EQ(w.editor().project->attachments.at(step.file),
+                       bytesOf(readFile(fs::path(QUARVEL_TEST_DATA) / "cylinder.step")));
+             EXPECT_EQ(w.editor().selectedFeature.get(), std::optional(lastStep().id));
+         }},
+        {meshFile, [&] { return w.editor().project->features.size() == 2; },
+         [&] {
+             ASSERT_TRUE(lastStep().operation.is<TolvaCore::MeshImport>());
+             EXPECT_EQ(lastStep().operation.get<TolvaCore::MeshImport>().triangleCount(), 4u);
+             EXPECT_EQ(w.editor().project->bodies.at(lastStep().id).name, "corner");
+         }},
+        {photoFile, [&] { return w.editor().command.get().has_value(); },
+         [&] {
+             EXPECT_EQ(w.editor().command.get()->kind, Command::Kind::photoOutline);
+             w.editor().cancelCommand();
+         }},
+    };
+    const fs::path screens = freshFolder("import-read-away-screens");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.file);
         HeldReader held(w.editor());
-        ASSERT_TRUE(startReadingATile(w, folder));
-        click(buttonNamed(w.files().reading(), QStringLiteral("Cancel")));
-        ASSERT_TRUE(waitFor([&] { return !w.files().reading(); }));
+        // While the reading waits, the window runs on and shows that it reads.
+        ASSERT_TRUE(startReading(w, c.file, folder)) << "no reading sheet came";
+        EXPECT_EQ(w.files().reading()->windowTitle(), QString::fromUtf8(c.file.title));
+        ASSERT_TRUE(w.files().reading()->findChild<QLabel*>());
+        EXPECT_EQ(w.files().reading()->findChild<QLabel*>()->text(),
+                  QStringLiteral("Reading “%1”…").arg(QString::fromStdString(c.file.file)));
+        EXPECT_EQ(w.files().reading()->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(c.done());
+        w.window.screen()->grabWindow(0).save(qpath(screens / (c.file.file + ".png")));
         held.open();
-        ASSERT_TRUE(readerDone(w.editor()));
-        EXPECT_FALSE(w.editor().command.get());
+        ASSERT_TRUE(waitFor([&] { return !w.files().reading() && c.done(); })) << "what was read never went in";
         EXPECT_FALSE(w.files().fileError());
+        c.check();
     }
-    HeldReader held(w.editor());
-    // While the reading waits, the window runs on and shows that it reads.
-    ASSERT_TRUE(startReadingATile(w, folder));
-    EXPECT_EQ(w.files().reading()->windowTitle(), QStringLiteral("Import Map"));
-    ASSERT_TRUE(w.files().reading()->findChild<QLabel*>());
-    EXPECT_EQ(w.files().reading()->findChild<QLabel*>()->text(), QStringLiteral("Reading “N45E006.hgt”…"));
-    EXPECT_EQ(w.files().reading()->windowModality(), Qt::WindowModal);
-    EXPECT_FALSE(w.editor().command.get());
-    held.open();
-    ASSERT_TRUE(waitFor([&] { return !w.files().reading() && w.editor().command.get(); }));
-    EXPECT_FALSE(w.files().fileError());
-    const auto& command = *w.editor().command.get();
-    EXPECT_EQ(command.kind, Command::Kind::map);
-    ASSERT_TRUE(command.attachment);
-    EXPECT_EQ(command.attachment->name, "N45E006.hgt");
-    // Read as elevations: the raster was read before the command began.
-    ASSERT_TRUE(command.draft && command.draft->operation.is<TolvaCore::MapImport>());
-    EXPECT_TRUE(command.draft->operation.get<TolvaCore::MapImport>().values.is<TolvaCore::MapImport::Values::Data>());
 }
 
 TEST(WindowFiles, TwoBodiesInOne3MFAreProposedUnderTheProjectsName) {
