@@ -48,6 +48,8 @@ struct BodyInfo {
 
 struct Project {
     static constexpr int currentFormatVersion = 1;
+    /// The first format a project was written in: no file holds an earlier one.
+    static constexpr int firstFormatVersion = 0;
 
     int formatVersion = currentFormatVersion;
     std::vector<Feature> features;

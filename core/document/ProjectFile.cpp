@@ -17,6 +17,11 @@ Failure Failure::newerFormat(int version) {
             "This project was saved by a newer version of Quarvel (format " + std::to_string(version) + ")."};
 }
 
+Failure Failure::unknownFormat(int version) {
+    return {Kind::unknownFormat, version,
+            "This project names a format no version of Quarvel wrote (format " + std::to_string(version) + ")."};
+}
+
 Failure Failure::missingProject() { return {Kind::missingProject, 0, "This project package has no project.json."}; }
 
 std::string encode(const Project& project) { return dumpJSON(toJSON(project)); }
@@ -25,6 +30,7 @@ Project decode(std::string_view text) {
     Json json = parseJSON(text);
     int version = field<int>(json, "formatVersion");
     if (version > Project::currentFormatVersion) throw Failure::newerFormat(version);
+    if (version < Project::firstFormatVersion) throw Failure::unknownFormat(version);
     try {
         return TolvaCore::decode<Project>(json);
     } catch (const JsonError&) {

@@ -21,11 +21,13 @@ inline constexpr std::string_view attachmentsEntry = "maps";
 /// A failure of opening a package, with its description as `what()`.
 class Failure : public std::runtime_error {
 public:
-    enum class Kind { newerFormat, missingProject };
+    enum class Kind { newerFormat, unknownFormat, missingProject };
     static Failure newerFormat(int version);
+    /// A version before the first format, which no version of the program wrote.
+    static Failure unknownFormat(int version);
     static Failure missingProject();
     Kind kind() const { return kind_; }
-    /// The file's version, for `newerFormat`.
+    /// The file's version, for `newerFormat` and `unknownFormat`.
     int version() const { return version_; }
 
 private:
@@ -43,8 +45,8 @@ struct Package {
 
 /// Pretty-printed JSON with sorted keys; the version is written as the project holds it.
 std::string encode(const Project& project);
-/// Reads the version first (newer than this program: `Failure::newerFormat`), then the whole
-/// project; a malformed file throws JsonError. Attachments are empty.
+/// Reads the version first (newer than this program: `Failure::newerFormat`; before the first
+/// format: `Failure::unknownFormat`), then the whole project; a malformed file throws JsonError. Attachments are empty.
 Project decode(std::string_view json);
 
 /// The package of a project. Throws DocumentError for an attachment name that is not a plain

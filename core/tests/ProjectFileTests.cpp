@@ -62,6 +62,18 @@ TEST(ProjectFile, VersionAndMissingProject) {
     EXPECT_NE(ProjectFile::encode(old).find("\"formatVersion\": 0"), std::string::npos);
     EXPECT_EQ(failureMessage([] { ProjectFile::decode(R"({"features": [], "bodies": []})"); }),
               "A required key is missing. (at formatVersion)");
+    // A version before the first format is refused as a newer one is, before anything else is read;
+    // one that is no whole number is no version at all.
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"formatVersion": -1, "features": [], "bodies": []})",
+         "This project names a format no version of Quarvel wrote (format -1)."},
+        {R"({"formatVersion": -2147483648})",
+         "This project names a format no version of Quarvel wrote (format -2147483648)."},
+        {R"({"formatVersion": 0.5, "features": [], "bodies": []})", "Expected a whole number. (at formatVersion)"},
+        {R"({"formatVersion": "1", "features": [], "bodies": []})", "Expected a whole number. (at formatVersion)"},
+    };
+    for (const auto& [text, sentence] : refused)
+        EXPECT_EQ(failureMessage([&] { ProjectFile::decode(text); }), sentence);
 
     EXPECT_EQ(failureMessage([] { ProjectFile::project({}); }), "This project package has no project.json.");
     TempDir dir;

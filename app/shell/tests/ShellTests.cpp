@@ -98,11 +98,14 @@ TEST(ProjectWindow, UnreadablePackagesGiveTheirSentenceAndNoWindow) {
     const fs::path empty = freshFolder("empty");
     const fs::path newer = freshFolder("newer");
     std::ofstream(newer / "project.json") << R"({"formatVersion": 2, "features": []})";
+    const fs::path unknown = freshFolder("unknown");
+    std::ofstream(unknown / "project.json") << R"({"formatVersion": -1, "features": [], "bodies": []})";
     struct Case {
         fs::path path;
         std::string sentence;
     } cases[] = {{empty, "This project package has no project.json."},
-                 {newer, "This project was saved by a newer version of Quarvel (format 2)."}};
+                 {newer, "This project was saved by a newer version of Quarvel (format 2)."},
+                 {unknown, "This project names a format no version of Quarvel wrote (format -1)."}};
     for (const Case& c : cases) {
         QString failure;
         EXPECT_EQ(ProjectWindow::open(QString::fromStdString(c.path.string()), s.shell, failure), nullptr);
