@@ -10,6 +10,7 @@
 #include "app/commands/CommandsInternal.h"
 #include "app/commands/GeneratedCommands.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 #include "core/regen/Anchors.h"
 
 namespace Quarvel {
@@ -211,7 +212,8 @@ void Commands::commit(Editor& editor) {
     const Feature feature = featureToStore(editor, *closed.draft);
     // An undo while the command was open can take the edited step away; its change has nowhere to go.
     if (closed.editing && !(*editor.project)[*closed.editing]) {
-        editor.message = "\u201C" + feature.name + "\u201D is no longer in the timeline; the change was not kept.";
+        editor.message =
+            "\u201C" + shownName(feature.name) + "\u201D is no longer in the timeline; the change was not kept.";
     } else {
         editor.updateProject([&](Project& p) { commitIntoProject(editor, closed, feature, p); });
         editor.selectedFeature = feature.id;

@@ -1,6 +1,6 @@
 #pragma once
-// How values, axis choices and names read in the user interface: one number format for every
-// panel, label and message, one name per axis, and long names cut short.
+// How values and axis choices read in the user interface: one number format for every panel,
+// label and message, and one name per axis.
 #include <string>
 
 #include "core/document/Revolve.h"
@@ -12,8 +12,5 @@ namespace Quarvel {
 std::string formatNumber(double value);
 /// "X axis", "Sketch line", "Body edge" and so on; a world axis past Z counts as Z, before X as X.
 std::string axisTitle(const TolvaCore::Revolve::Axis& axis);
-/// A name as a panel shows it: past 24 characters, its first 23 and "…", as the panels are narrow. Laying out a name of
-/// megabytes would stall the window; the name itself stays whole.
-std::string shownName(const std::string& name);
 
 } // namespace Quarvel

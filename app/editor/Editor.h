@@ -216,7 +216,7 @@ public:
     TolvaCore::FeatureStatus status(const UUID& feature) const;
     /// The bodies of `result` that are not hidden, in result order.
     std::vector<TolvaCore::BodyResult> visibleBodies() const;
-    /// The body's name, or "Body" without body information.
+    /// The body's name as shown (`shownName`), or "Body" without body information.
     std::string bodyName(const UUID& body) const;
 
     /// OK of the open command: while a regeneration runs, a ready command is committed once

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 
 namespace Quarvel {
 
@@ -282,7 +283,7 @@ std::vector<TolvaCore::BodyResult> Editor::visibleBodies() const {
 std::string Editor::bodyName(const UUID& body) const {
     const Project& shown = projectWithDraft();
     const auto info = shown.bodies.find(body);
-    return info == shown.bodies.end() ? "Body" : info->second.name;
+    return info == shown.bodies.end() ? "Body" : shownName(info->second.name);
 }
 
 void Editor::commitCommand() {

@@ -6,6 +6,7 @@
 #include "app/commands/CommandStarts.h"
 #include "app/commands/CommandsInternal.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 
 namespace Quarvel {
 
@@ -158,8 +159,8 @@ void makeTeardrop(Editor& editor, const UUID& id) {
         project.update(id, [](Feature& f) { f.operation.get<Hole>().roof = Hole::Roof::teardrop; });
     });
     const Feature* edited = editor.project.get()[id];
-    editor.message =
-        (edited ? edited->name : std::string("The hole")) + " has a pointed top now: it prints without support.";
+    editor.message = (edited ? shownName(edited->name) : std::string("The hole")) +
+                     " has a pointed top now: it prints without support.";
 }
 
 std::optional<FaceFix> thickenWallFix(const Editor& editor, const PrintSpot& spot) {

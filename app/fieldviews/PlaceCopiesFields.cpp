@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 #include "app/panels/SplitFieldEdits.h"
 #include "app/scripts/PlaceCopiesCommand.h"
 #include "app/scripts/SmartObjectCommands.h"
@@ -20,7 +21,7 @@ constexpr auto formulaHelp =
 PanelRow objectRow(Editor& editor, const PlaceCopies& copies) {
     const std::vector<SmartObject> objects = editor.project->objects();
     std::vector<std::string> names;
-    for (const SmartObject& object : objects) names.push_back(object.name);
+    for (const SmartObject& object : objects) names.push_back(shownName(object.name));
     const auto shown = std::ranges::find(objects, copies.object, &SmartObject::id);
     PickerRow row{"Object", std::move(names), shown == objects.end() ? -1 : int(shown - objects.begin()), false,
                   [&editor, objects](int chosen) { chooseSmartObject(editor, objects[size_t(chosen)].id); }};

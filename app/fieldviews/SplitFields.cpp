@@ -3,6 +3,7 @@
 #include "app/commands/CommandHooks.h"
 #include "app/commands/TypedValues.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 #include "app/features/SplitCommand.h"
 #include "app/fieldviews/FieldValues.h"
 #include "app/panels/FitRow.h"
@@ -83,7 +84,7 @@ std::string curvesText(const Editor& editor, const Split& split) {
     std::string name = "Sketch";
     if (split.curves)
         for (const Feature& feature : editor.projectWithDraft().features)
-            if (feature.id == split.curves->sketch) name = feature.name;
+            if (feature.id == split.curves->sketch) name = shownName(feature.name);
     if (split.mode == Split::Mode::wholeSketch) return name;
     const size_t n = split.curves ? split.curves->curves.size() : 0;
     return std::to_string(n) + " curve" + (n == 1 ? "" : "s") + " of " + name;

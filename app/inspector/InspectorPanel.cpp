@@ -12,7 +12,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/Commands.h"
-#include "app/commands/NumberText.h"
+#include "app/editor/ShownName.h"
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
 #include "app/inspector/EditorPanel.h"

@@ -4,7 +4,7 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/Commands.h"
-#include "app/commands/NumberText.h"
+#include "app/editor/ShownName.h"
 #include "app/editor/Editor.h"
 #include "app/features/PrintFixes.h"
 #include "app/scripts/SmartObjectCommands.h"
@@ -87,7 +87,7 @@ std::vector<MenuEntry> bodyMenu(Editor& editor, const UUID& body, std::function<
     using Preset = TolvaCore::Exporter::Preset;
     const BodyInfo info = shownInfo(editor.projectWithDraft(), body);
     return {
-        {"Export \u201c" + info.name + "\u201d\u2026",
+        {"Export \u201c" + shownName(info.name) + "\u201d\u2026",
          {},
          {},
          [&editor, body] { editor.exportRequest = Preset::one(body); }},

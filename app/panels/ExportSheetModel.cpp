@@ -1,5 +1,7 @@
 #include "app/panels/ExportSheetModel.h"
 
+#include "app/editor/ShownName.h"
+
 namespace Quarvel {
 
 namespace Exporter = TolvaCore::Exporter;
@@ -8,6 +10,14 @@ namespace {
 
 /// The dot of a body without body information.
 constexpr float unknownBodyGrey = 0.7f;
+
+/// A file's name before its extension, and the extension with its dot; a name without one, or
+/// with a dot only in front, is all stem.
+std::pair<std::string, std::string> splitExtension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
 
 } // namespace
 
@@ -18,7 +28,7 @@ std::vector<ExportBodyRow> exportBodyRows(const TolvaCore::RegenResult& result, 
         if (info == project.bodies.end())
             rows.push_back({body.id, "Body", {unknownBodyGrey, unknownBodyGrey, unknownBodyGrey}, false});
         else
-            rows.push_back({body.id, info->second.name, info->second.color, info->second.hidden});
+            rows.push_back({body.id, shownName(info->second.name), info->second.color, info->second.hidden});
     }
     return rows;
 }
@@ -74,7 +84,11 @@ ExportStatus ExportSheetModel::status(const ByteCountText& size) const {
     if (files_) {
         uint64_t total = 0;
         for (const Exporter::File& file : *files_) total += file.data.size();
-        if (files_->size() == 1) return {files_->front().name + ", " + size(total)};
+        if (files_->size() == 1) {
+            // Named after its body: the stem is cut short as the body's name is.
+            const auto [stem, extension] = splitExtension(files_->front().name);
+            return {shownName(stem) + extension + ", " + size(total)};
+        }
         return {std::to_string(files_->size()) + " files in a folder, " + size(total)};
     }
     if (!options_.bodies.empty()) return {"Preparing…"};
@@ -83,11 +97,7 @@ ExportStatus ExportSheetModel::status(const ByteCountText& size) const {
 
 ExportTarget exportTarget(const std::vector<Exporter::File>& files, Exporter::Format format,
                           const std::string& baseName) {
-    if (files.size() == 1) {
-        const std::string& name = files.front().name;
-        const auto dot = name.rfind('.');
-        return {dot == std::string::npos || dot == 0 ? name : name.substr(0, dot), Exporter::rawValue(format), false};
-    }
+    if (files.size() == 1) return {splitExtension(files.front().name).first, Exporter::rawValue(format), false};
     return {baseName + " " + Exporter::title(format), {}, true};
 }
 

@@ -17,7 +17,7 @@ namespace Quarvel {
 /// One body of the result as the sheet lists it.
 struct ExportBodyRow {
     TolvaCore::UUID id;
-    /// "Body" when the project has no information on it.
+    /// As shown (`shownName`), "Body" when the project has no information on it.
     std::string name;
     TolvaKernel::Vec3f color;
     bool hidden = false;

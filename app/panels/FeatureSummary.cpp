@@ -4,6 +4,7 @@
 #include "app/commands/Commands.h"
 #include "app/commands/NumberText.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 #include "core/print/BedGrid.h"
 
 namespace Quarvel {
@@ -188,7 +189,7 @@ struct Summarizer {
     }
     void operator()(const PlaceCopies& p) {
         const auto object = editor.project->object(p.object);
-        row("Object", object ? object->name : "–");
+        row("Object", object ? shownName(object->name) : "–");
         button("Edit Object…", [object = p.object](Editor& e) { e.objectToEdit = object; });
         edit("Placement");
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/commands/NumberText.h"
+#include "app/editor/ShownName.h"
 #include "app/editor/Editor.h"
 
 namespace Quarvel {

@@ -6,6 +6,7 @@
 #include "app/commands/CommandHooks.h"
 #include "app/commands/NumberText.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 
 namespace Quarvel {
 
@@ -86,9 +87,9 @@ PrintCheckModel printCheckModel(const Editor& editor) {
     PrintCheckModel model;
     const CommandHooks& hooks = commandHooks();
     for (const SidewaysHoleFix& hole : hooks.sidewaysHoleFixes(editor))
-        model.holes.push_back({hole.feature.id, hole.feature.name + " on its side: the top needs support"});
+        model.holes.push_back({hole.feature.id, shownName(hole.feature.name) + " on its side: the top needs support"});
     for (const BedFilletFix& fillet : hooks.bedFilletFixes(editor))
-        model.fillets.push_back({fillet.feature.id, fillet.feature.name + " on the bed leans " +
+        model.fillets.push_back({fillet.feature.id, shownName(fillet.feature.name) + " on the bed leans " +
                                                         std::to_string(std::lround(fillet.angle)) + "°: it droops"});
     model.report = reportBlock(editor);
     model.footnote = footnote(editor.printSettings());

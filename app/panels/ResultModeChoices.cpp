@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/commands/NumberText.h"
 #include "app/editor/Editor.h"
 
 namespace Quarvel {
@@ -17,7 +16,7 @@ ResultModeChoices resultModeChoices(const Editor& editor, TolvaCore::ResultMode 
     if (mode == TolvaCore::ResultMode::newBody) return choices;
     choices.targets.push_back({"Most recent body", std::nullopt});
     for (const TolvaCore::BodyResult& body : editor.result->bodies)
-        choices.targets.push_back({shownName(editor.bodyName(body.id)), body.id});
+        choices.targets.push_back({editor.bodyName(body.id), body.id});
     const auto stored = std::ranges::find(choices.targets, target, &TargetChoice::body);
     if (stored != choices.targets.end()) choices.selectedTarget = int(stored - choices.targets.begin());
     return choices;

@@ -1,7 +1,7 @@
 #include "app/panels/TimelineModel.h"
 
 #include "app/commands/Commands.h"
-#include "app/commands/NumberText.h"
+#include "app/editor/ShownName.h"
 #include "app/editor/Editor.h"
 
 namespace Quarvel {

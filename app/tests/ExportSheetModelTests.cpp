@@ -43,6 +43,11 @@ TEST(ExportSheetModel, StatusLine) {
         {"no body", {}, std::nullopt, {"Choose at least one body to export.", true}},
         {"preparing", {a}, std::nullopt, {"Preparing…"}},
         {"one file", {a}, Editor::ExportOutcome{{file("Bracket.3mf", 245000)}, {}}, {"Bracket.3mf, <245000>"}},
+        // A body's name of megabytes makes a file name as long as file names may be.
+        {"one file of a long name",
+         {a},
+         Editor::ExportOutcome{{file("Long" + std::string(236, 'a') + ".3mf", 10)}, {}},
+         {"Long" + std::string(19, 'a') + "\u2026.3mf, <10>"}},
         {"a folder",
          {a, b},
          Editor::ExportOutcome{{file("A.stl", 400000), file("B.stl", 400000), file("C.stl", 400000)}, {}},

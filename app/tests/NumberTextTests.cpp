@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "app/commands/NumberText.h"
+#include "app/editor/ShownName.h"
 
 namespace Quarvel {
 namespace {
