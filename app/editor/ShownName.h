@@ -9,4 +9,8 @@ namespace Quarvel {
 /// A name as it is shown: past 24 characters, its first 23 and "…", as the panels are narrow.
 std::string shownName(const std::string& name);
 
+/// A name as a field that edits it shows it: whole, so that an edit changes the name itself, up
+/// to 1000 characters; a longer one, which nobody typed, as `shownName`.
+std::string editedName(const std::string& name);
+
 } // namespace Quarvel

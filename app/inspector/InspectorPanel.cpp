@@ -181,7 +181,7 @@ private:
             editor().updateProject([&](Project& project) { project.update(id, change); }, merge);
         };
         auto* name = new LiveTextField(
-            qs(shownName(feature.name)),
+            qs(editedName(feature.name)),
             [write](const QString& text, MergeKey merge) {
                 write([&](TolvaCore::Feature& f) { f.name = text.toStdString(); }, merge);
             },

@@ -44,7 +44,7 @@ BrowserModel browserModel(const Editor& editor) {
     const Project& shown = editor.projectWithDraft();
     for (const TolvaCore::BodyResult& body : editor.result->bodies) {
         const BodyInfo info = shownInfo(shown, body.id);
-        model.bodies.push_back({body.id, shownName(info.name), info.color, info.hidden, info.filament.value_or(1)});
+        model.bodies.push_back({body.id, editedName(info.name), info.color, info.hidden, info.filament.value_or(1)});
     }
     for (const TolvaCore::Feature& feature : project.features)
         if (isSketch(feature))
@@ -66,7 +66,7 @@ BrowserModel browserModel(const Editor& editor) {
 std::string renameBody(Editor& editor, const UUID& body, const std::string& typed) {
     const bool blank = std::ranges::all_of(typed, [](char c) { return c == ' ' || c == '\t'; });
     if (!blank) editBodyInfo(editor, body, [&](BodyInfo& info) { info.name = typed; });
-    return shownName(shownInfo(editor.projectWithDraft(), body).name);
+    return editedName(shownInfo(editor.projectWithDraft(), body).name);
 }
 
 void toggleBodyHidden(Editor& editor, const UUID& body) {

@@ -18,7 +18,7 @@ class Editor;
 
 struct BodyRowModel {
     TolvaCore::UUID id;
-    /// The stored name as shown (`shownName`), "Body" for a body without an entry.
+    /// The stored name as its field edits it (`editedName`), "Body" for a body without an entry.
     std::string name;
     TolvaKernel::Vec3f color;
     bool hidden = false;
@@ -68,7 +68,7 @@ inline constexpr int filamentSlots = 8;
 BrowserModel browserModel(const Editor& editor);
 
 /// Stores the typed name exactly as typed; a name of blanks only stores nothing. Returns the name
-/// the field shows next, as shown.
+/// the field shows next (`editedName`).
 std::string renameBody(Editor& editor, const TolvaCore::UUID& body, const std::string& typed);
 void toggleBodyHidden(Editor& editor, const TolvaCore::UUID& body);
 /// "Filament 1" to "Filament 8", the current slot checked.

@@ -56,5 +56,16 @@ TEST(NumberText, LongNamesAreCutShort) {
     for (const auto& [name, shown] : cases) EXPECT_EQ(shownName(name), shown) << shown;
 }
 
+// A field that edits a name starts from the name itself, unless it is longer than anybody types.
+TEST(NumberText, EditedNamesAreWholeUpToAThousandCharacters) {
+    const std::string typed = "Mounting bracket for the left side", longest(1000, 'a');
+    const std::string accents = std::string(999, 'a') + "\u00e9";
+    const std::string cut = std::string(23, 'a') + "\u2026";
+    const std::pair<std::string, std::string> cases[] = {
+        {typed, typed}, {longest, longest}, {accents, accents}, {longest + "a", cut}, {std::string(5 << 20, 'a'), cut},
+    };
+    for (const auto& [name, edited] : cases) EXPECT_EQ(editedName(name), edited) << name.size();
+}
+
 } // namespace
 } // namespace Quarvel

@@ -241,6 +241,33 @@ TEST_F(WindowFixture, ALongNameIsShownCutShort) {
     EXPECT_EQ(document().bodies.at(extrude).name, name);
 }
 
+// A name longer than a chip shows is edited whole: typing at its end keeps all of it.
+TEST_F(WindowFixture, ANameLongerThanAChipIsEditedWhole) {
+    const std::string name = "Mounting bracket for the left side";
+    window->editor().updateProject([&](TolvaCore::Project& p) {
+        p.update(extrude, [&](TolvaCore::Feature& f) { f.name = name; });
+        p.bodies[extrude].name = name;
+    });
+    ASSERT_TRUE(waitFor([&] { return chips().size() == 3 && chips()[1]->text().endsWith(QChar(0x2026)); }));
+    QTest::mouseClick(chips()[1], Qt::LeftButton);
+    QLineEdit* field = named<QLineEdit>("Name");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QString::fromStdString(name));
+    auto* body = window->findChild<QWidget*>(QStringLiteral("BodyRow"));
+    ASSERT_TRUE(body);
+    QLineEdit* bodyField = body->findChild<QLineEdit*>();
+    EXPECT_EQ(bodyField->text(), QString::fromStdString(name));
+    for (QLineEdit* edited : {field, bodyField}) {
+        QTest::mouseClick(edited, Qt::LeftButton);
+        QTest::keyClick(edited, Qt::Key_End);
+        QTest::keyClicks(edited, QStringLiteral(" 2"));
+        QTest::keyClick(edited, Qt::Key_Return);
+    }
+    screenshot(window.get(), "name-edited-whole");
+    EXPECT_EQ(document().features[1].name, name + " 2");
+    EXPECT_EQ(document().bodies.at(extrude).name, name + " 2");
+}
+
 // A box and a gear system after the common steps.
 struct InspectorWindow : WindowFixture {
     void SetUp() override {
