@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/shell/ProgramStart.h"
 #include "app/shell/sessions/TestPlatform.h"
 
@@ -17,9 +14,5 @@ int main(int argc, char** argv) {
     const bool chosen = Quarvel::TestPlatform::chosen();
     const std::unique_ptr<QApplication> app = Quarvel::startProgram(argc, argv);
     if (!Quarvel::TestPlatform::ready(chosen)) return 1;
-    const int result = RUN_ALL_TESTS();
-    // Ends without closing the display: Mesa's software driver can wait for ever on one of its
-    // threads while the connection closes, after every test has passed.
-    std::fflush(nullptr);
-    std::_Exit(result);
+    Quarvel::TestPlatform::end(RUN_ALL_TESTS());
 }

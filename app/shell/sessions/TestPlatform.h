@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace Quarvel::TestPlatform {
 
@@ -26,6 +27,13 @@ inline bool ready(bool chosen) {
                  "QT_QPA_PLATFORM.\n",
                  none.constData());
     return false;
+}
+
+/// Ends the test program with `result` without closing the display: Mesa's software driver can
+/// wait for ever on one of its threads while the connection closes, after every test has passed.
+[[noreturn]] inline void end(int result) {
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
 
 } // namespace Quarvel::TestPlatform

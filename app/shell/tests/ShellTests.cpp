@@ -15,9 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -456,9 +453,5 @@ int main(int argc, char** argv) {
     // Settings of the process's own: two runs at once neither read nor write each other's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((Quarvel::WindowFixtures::processFolder() / "settings").string()));
-    const int result = RUN_ALL_TESTS();
-    // Ends without closing the display: Mesa's software driver can wait for ever on one of its
-    // threads while the connection closes, after every test has passed.
-    std::fflush(nullptr);
-    std::_Exit(result);
+    Quarvel::TestPlatform::end(RUN_ALL_TESTS());
 }
