@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "app/commands/CommandHooks.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/QtHost.h"
 #include "app/shell/WindowMenus.h"
@@ -140,6 +141,8 @@ TEST(WindowMenus, TogglesFollowTheEditor) {
 }
 
 TEST(WindowMenus, ToolsNotInThisBuildSaySo) {
+    // The hooks as a build without these tools has them, whatever a test before installed.
+    commandHooks() = CommandHooks::defaults();
     MenuWindow w;
     for (const char* title : {"Flow &Lines", "&Texture", "Surface &Waves"}) {
         w.editor().message = std::nullopt;
