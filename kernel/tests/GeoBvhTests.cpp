@@ -1,6 +1,6 @@
 // The search tree of the booleans' broad phase: a query reports every box it meets, once, on one
 // thread or on many, and in one order whether it starts at the root or at the leaves a box around
-// it meets; searched against another tree or itself, every overlapping pair once; and the boxes
+// it meets, or passes over branches; searched against another tree or itself, every overlapping pair once; and the boxes
 // of large meshes, made in ranges.
 #include "kernel/core/Parallel.h"
 #include "kernel/geo/engine/Bvh.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,7 +65,32 @@ TEST(GeoBvh, QueryMeetsEveryOverlappingBoxOnce) {
                 tree.query(query, [&](uint32_t i) { fromRoot.push_back(i); });
                 tree.queryLeaves(leaves, query, [&](uint32_t i) { fromLeaves.push_back(i); });
                 EXPECT_EQ(fromLeaves, fromRoot) << count << " boxes";
+                // Searches that meet the items some other way sort them by their places in the
+                // order every query meets them.
+                const std::vector<uint32_t> place = tree.visitingOrder();
+                EXPECT_TRUE(std::is_sorted(fromRoot.begin(), fromRoot.end(),
+                                           [&](uint32_t i, uint32_t j) { return place[i] < place[j]; }))
+                    << count << " boxes";
+                // Passing over the branches wholly beyond x = 50 keeps every box that reaches below
+                // it, in the order of the whole query, and nothing the query does not meet.
+                std::vector<uint32_t> kept;
+                tree.queryKept(query, [](const Box& b) { return b.lo.x < 50; }, [&](uint32_t i) { kept.push_back(i); });
+                std::vector<uint32_t> below, keptBelow;
+                std::copy_if(fromRoot.begin(), fromRoot.end(), std::back_inserter(below),
+                             [&](uint32_t i) { return boxes[i].lo.x < 50; });
+                std::copy_if(kept.begin(), kept.end(), std::back_inserter(keptBelow),
+                             [&](uint32_t i) { return boxes[i].lo.x < 50; });
+                EXPECT_EQ(keptBelow, below) << count << " boxes";
+                EXPECT_TRUE(std::includes(fromRoot.begin(), fromRoot.end(), kept.begin(), kept.end(),
+                                          [&](uint32_t i, uint32_t j) { return place[i] < place[j]; }))
+                    << count << " boxes";
             }
+            // The tree keeps boxes of its own: one built from a list gone at once answers alike.
+            const Bvh copied{std::vector<Box>(boxes)};
+            std::vector<uint32_t> fromCopy, fromTree;
+            copied.query(small, [&](uint32_t i) { fromCopy.push_back(i); });
+            tree.query(small, [&](uint32_t i) { fromTree.push_back(i); });
+            EXPECT_EQ(fromCopy, fromTree) << count << " boxes";
         }
     }
 }

@@ -266,7 +266,8 @@ TEST(OverlappingShells, ShellWithACrowdedPointIsNotJoinedWithItself) {
 // each passes through itself by a fold a ten-thousandth deep, where a fan's long triangle reaches
 // through the strip at its rim. Each union with itself ran for minutes and came out flawed; their
 // booleans run once each, on the meshes as they are, and rank flawed, as those unions left them;
-// their triangles are those they had before the meshes were searched.
+// their triangles are those they had before the meshes were searched, point for point (a hash of
+// the points' and triangles' bytes).
 TEST(OverlappingShells, ConvertedMeshesWithCrowdedFansKeepTheirBooleans) {
     const std::filesystem::path folder =
         std::filesystem::path(QUARVEL_SOURCE_DIR) / ".." / "shared" / "hostile-findings" / "slow-boolean";
@@ -277,7 +278,19 @@ TEST(OverlappingShells, ConvertedMeshesWithCrowdedFansKeepTheirBooleans) {
     const struct {
         size_t points, tris;
         double volume;
-    } expected[] = {{16222, 32404, 143610.902129905}, {10628, 21212, 100606.534098665}, {1084, 2160, 984.343405581}};
+        uint64_t hash;
+    } expected[] = {{16222, 32404, 143610.902129905, 0x8a7a5d30186d902e},
+                    {10628, 21212, 100606.534098665, 0xf89fc8c6854743b1},
+                    {1084, 2160, 984.343405581, 0x365a98d6eafb039e}};
+    auto hashOf = [](const TaggedMesh& m) { // FNV-1a
+        uint64_t h = 1469598103934665603ull;
+        auto add = [&](const void* data, size_t size) {
+            for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+        };
+        add(m.points.data(), m.points.size() * sizeof(Vec3));
+        add(m.tris.data(), m.tris.size() * sizeof(m.tris[0]));
+        return h;
+    };
     for (int op = 0; op < 3; ++op) {
         const RungCounts before = rungCounts();
         const Outcome r = boolean(*left, *right, op);
@@ -287,6 +300,7 @@ TEST(OverlappingShells, ConvertedMeshesWithCrowdedFansKeepTheirBooleans) {
         EXPECT_EQ(r.mesh.points.size(), expected[op].points) << op;
         EXPECT_EQ(r.mesh.tris.size(), expected[op].tris) << op;
         EXPECT_NEAR(meshVolume(r.mesh), expected[op].volume, 1e-9 * expected[0].volume) << op;
+        EXPECT_EQ(hashOf(r.mesh), expected[op].hash) << op;
     }
 }
 

@@ -49,7 +49,7 @@ bool Box::separatedFrom(const Vec3& a, const Vec3& b, const Vec3& c) const {
     return apartAlong(cross(side[0], side[1]));
 }
 
-Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
+Bvh::Bvh(std::span<const Box> boxes) {
     if (boxes.empty()) return;
     const size_t n = boxes.size();
     // The items in the order of their centres along a Morton curve (a cube's grid of 1024 cells a
@@ -100,6 +100,10 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
     }
     items_.reserve(n);
     for (size_t i = 0; i < n; ++i) items_.push_back(uint32_t(keyed[i]));
+    boxes_.resize(n);
+    parallelChunks(n, keyRange, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) boxes_[i] = boxes[items_[i]];
+    });
     // On many items the top levels are split here, and the subtrees below them built side by side,
     // each in a list of its own appended after: the tree is the one built in one descent, its
     // nodes in another order, which no query sees. Built in one descent, the nodes go into room
@@ -134,6 +138,16 @@ Bvh::Bvh(std::span<const Box> boxes) : boxes_(boxes) {
         for (size_t i = 1; i < subtrees[k].size(); ++i) nodes_[after[k] + i - 1] = placed(subtrees[k][i]);
     });
     boxUp(0, topLevels);
+}
+
+std::vector<uint32_t> Bvh::visitingOrder() const {
+    std::vector<uint32_t> place(items_.size());
+    uint32_t next = 0;
+    descend(nodes_.empty() ? Box{} : nodes_[0].box, [&](uint32_t node) {
+        for (uint32_t i = nodes_[node].first; i < nodes_[node].first + nodes_[node].count; ++i) place[items_[i]] = next++;
+        return true;
+    });
+    return place;
 }
 
 void Bvh::splitTop(uint32_t node, uint32_t begin, uint32_t end, int levels, const LargeVector<uint64_t>& keyed,
@@ -198,7 +212,7 @@ void Bvh::build(LargeVector<Node>& nodes, uint32_t node, uint32_t begin, uint32_
                 const LargeVector<uint64_t>& keyed) const {
     if (end - begin <= leafSize) {
         Box box;
-        for (uint32_t i = begin; i < end; ++i) box.add(boxes_[items_[i]]);
+        for (uint32_t i = begin; i < end; ++i) box.add(boxes_[i]);
         nodes[node].box = box;
         nodes[node].first = begin;
         nodes[node].count = end - begin;

@@ -24,8 +24,11 @@ struct Box {
         lo.x = l.x < lo.x ? l.x : lo.x, lo.y = l.y < lo.y ? l.y : lo.y, lo.z = l.z < lo.z ? l.z : lo.z;
         hi.x = h.x > hi.x ? h.x : hi.x, hi.y = h.y > hi.y ? h.y : hi.y, hi.z = h.z > hi.z ? h.z : hi.z;
     }
+    // All six comparisons, joined without branches: the searches meet boxes that overlap in some
+    // axes and not others in no order a branch predictor learns.
     bool overlaps(const Box& b) const {
-        return lo.x <= b.hi.x && b.lo.x <= hi.x && lo.y <= b.hi.y && b.lo.y <= hi.y && lo.z <= b.hi.z && b.lo.z <= hi.z;
+        return (lo.x <= b.hi.x) & (b.lo.x <= hi.x) & (lo.y <= b.hi.y) & (b.lo.y <= hi.y) & (lo.z <= b.hi.z) &
+               (b.lo.z <= hi.z);
     }
     bool contains(const Vec3& p) const {
         return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
@@ -64,13 +67,10 @@ struct Box {
 };
 
 /// A static hierarchy over a list of boxes; queries report the indices of overlapping boxes.
-/// It keeps a reference to the boxes, which must outlive it.
+/// It keeps a copy of the boxes in the order of its leaves, which a query reads in a row.
 class Bvh {
 public:
     explicit Bvh(std::span<const Box> boxes);
-    /// A temporary list would be gone before the first query.
-    template <class Allocator>
-    explicit Bvh(std::vector<Box, Allocator>&& boxes) = delete;
 
     /// The leaves whose boxes meet `box`, in the order `query` takes them, where they are at most
     /// `most`; whether they are (the descent stops at the leaf after the most). A box inside `box`
@@ -97,6 +97,21 @@ public:
             return true;
         });
     }
+    /// As query, but a branch is entered only where enter(its box) holds too: a search that can
+    /// rule out whatever lies wholly in a box passes over it. The items met are in query's order.
+    template <class Enter, class F>
+    void queryKept(const Box& box, Enter&& enter, F&& visit) const {
+        descend(
+            box,
+            [&](uint32_t node) {
+                visitItems(nodes_[node], box, visit);
+                return true;
+            },
+            enter);
+    }
+    /// Each item's place in the order every query meets the items it meets: findings gathered
+    /// some other way can be sorted into the order a query would give them.
+    std::vector<uint32_t> visitingOrder() const;
 
     /// Pairs (node of this tree, node of `other`) that together cover every two items, one of
     /// each tree, whose boxes overlap, each such pair of items under exactly one of them: at least
@@ -120,7 +135,7 @@ public:
             const Node &nx = nodes_[x], &ny = other.nodes_[y];
             for (uint32_t i = nx.first; i < nx.first + nx.count; ++i)
                 for (uint32_t j = self && x == y ? i + 1 : ny.first; j < ny.first + ny.count; ++j)
-                    if (boxes_[items_[i]].overlaps(other.boxes_[other.items_[j]]) && visit(items_[i], other.items_[j]))
+                    if (boxes_[i].overlaps(other.boxes_[j]) && visit(items_[i], other.items_[j]))
                         return true;
         }
         return false;
@@ -132,10 +147,10 @@ private:
         uint32_t first = 0; // first item (leaf) or left child (inner node)
         uint32_t count = 0; // items in a leaf, 0 for an inner node
     };
-    // Calls leaf(node) for every leaf whose box and whose ancestors' boxes meet `box`, the second
-    // child's subtree first, until a call returns false.
-    template <class F>
-    void descend(const Box& box, F&& leaf) const {
+    // Calls leaf(node) for every leaf whose box and whose ancestors' boxes meet `box` (and pass
+    // `enter`), the second child's subtree first, until a call returns false.
+    template <class F, class Enter = bool (*)(const Box&)>
+    void descend(const Box& box, F&& leaf, Enter&& enter = [](const Box&) { return true; }) const {
         if (nodes_.empty()) return;
         uint32_t stack[64];
         int top = 0;
@@ -143,7 +158,7 @@ private:
         while (top > 0) {
             const uint32_t at = stack[--top];
             const Node& n = nodes_[at];
-            if (!n.box.overlaps(box)) continue;
+            if (!n.box.overlaps(box) || !enter(n.box)) continue;
             if (n.count > 0) {
                 if (!leaf(at)) return;
             } else {
@@ -175,7 +190,7 @@ private:
     template <class F>
     void visitItems(const Node& n, const Box& box, F& visit) const {
         for (uint32_t i = n.first; i < n.first + n.count; ++i)
-            if (boxes_[items_[i]].overlaps(box)) visit(items_[i]);
+            if (boxes_[i].overlaps(box)) visit(items_[i]);
     }
 
     static constexpr uint32_t leafSize = 4; // items in a leaf at most
@@ -197,7 +212,7 @@ private:
     void splitTop(uint32_t node, uint32_t begin, uint32_t end, int levels, const LargeVector<uint64_t>& keyed,
                   std::vector<std::array<uint32_t, 3>>& below);
     void boxUp(uint32_t node, int levels);
-    std::span<const Box> boxes_;
+    LargeVector<Box> boxes_; // by place among the items
     std::vector<uint32_t> items_;
     LargeVector<Node> nodes_;
 };

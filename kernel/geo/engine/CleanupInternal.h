@@ -66,7 +66,6 @@ struct AlongAxis {
 // The boxes, padded by tol (but `along`), of the triangles t with inTree(t), and the tree over them.
 struct NearTree {
     std::vector<uint32_t> near; // the triangles, in order
-    std::vector<Box> boxes;
     Box all;
     Bvh bvh;
     template <class InTree>
@@ -75,7 +74,6 @@ struct NearTree {
     /// The tree of the listed triangles, in order.
     NearTree(const TaggedMesh& m, double tol, std::vector<uint32_t> tris, AlongAxis along)
         : bvh(boxed(m, tol, std::move(tris), along)) {}
-    NearTree(const NearTree&) = delete; // the tree holds on to the boxes
     // The box a tree of triangles boxed `along` gives triangle t.
     static Box boxAlong(const TaggedMesh& m, double tol, const std::array<uint32_t, 3>& t, AlongAxis along) {
         const Box tight = around(m, t);
@@ -109,9 +107,10 @@ private:
             if (inTree(t)) tris.push_back(t);
         return tris;
     }
-    std::span<const Box> boxed(const TaggedMesh& m, double tol, std::vector<uint32_t> tris, AlongAxis along) {
+    // The boxes the tree is built over (it keeps a copy of its own).
+    std::vector<Box> boxed(const TaggedMesh& m, double tol, std::vector<uint32_t> tris, AlongAxis along) {
         near = std::move(tris);
-        boxes.resize(near.size());
+        std::vector<Box> boxes(near.size());
         for (size_t i = 0; i < near.size(); ++i) boxes[i] = boxAlong(m, tol, m.tris[near[i]], along), all.add(boxes[i]);
         return boxes;
     }

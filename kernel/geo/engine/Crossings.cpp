@@ -111,12 +111,66 @@ double crossingParameter(const Decisions& D, bool edgeOfP, uint32_t e, uint32_t 
     return !inPlane && outside <= tolerance::cutOutside * size ? s : clamped;
 }
 
+// Items whose box's longest side is more than this many times the middle near triangle's are
+// long; a search near long items goes by shadows (crossByShadows).
+constexpr double longItems = 16;
+// Long triangles per range of the search by shadows handed to a thread.
+constexpr size_t longRange = 64;
+// The share of a gap by which a branch of the search by shadows must lie beyond a line, and the
+// relative rounding of the shadows' sides allowed for besides: far above the rounding of
+// Decisions::side, so that every edge or triangle the branch holds is one that clearlyApart
+// leaves, computed as it computes it.
+constexpr double gapMargin = 1e-9, sideRounding = 1e-12;
+
+double longestSide(const Box& b) {
+    const Vec3 d = b.hi - b.lo;
+    return std::max({d.x, d.y, d.z});
+}
+
+// A line of the shadow, a -> b, and the band about it on Decisions::side's scale, [lo, hi], that
+// shadowsApart asks both ends of an edge or all corners of a triangle to lie beyond by a gap.
+class ShadowLine {
+public:
+    ShadowLine(const Vec3& a, const Vec3& b, double lo, double hi, double gap)
+        : a_(a), dx_(b.x - a.x), dy_(b.y - a.y), lo_(lo), hi_(hi),
+          margin_(gap * std::sqrt(dx_ * dx_ + dy_ * dy_) * (1 + gapMargin) +
+                  sideRounding * (std::fabs(lo) + std::fabs(hi))) {}
+    // Whether the shadow of every point of `box` lies beyond the band by more than the gap (and
+    // the rounding of side at any of them).
+    bool beyond(const Box& box) const {
+        const double cx = 0.5 * (box.lo.x + box.hi.x) - a_.x, cy = 0.5 * (box.lo.y + box.hi.y) - a_.y,
+                     hx = 0.5 * (box.hi.x - box.lo.x), hy = 0.5 * (box.hi.y - box.lo.y);
+        const double at = dx_ * cy - dy_ * cx, spread = std::fabs(dy_) * hx + std::fabs(dx_) * hy,
+                     size = std::fabs(dx_) * (std::fabs(cy) + hy) + std::fabs(dy_) * (std::fabs(cx) + hx),
+                     margin = margin_ + sideRounding * size;
+        return lo_ - (at + spread) > margin || (at - spread) - hi_ > margin;
+    }
+
+private:
+    Vec3 a_;
+    double dx_, dy_, lo_, hi_, margin_;
+};
+
 } // namespace
 
 void Engine::gather(Search& pq, Search& qp) const {
     auto near = [&](Search& s) {
         nearTriangles(s);
         s.bvh.emplace(s.boxes);
+        std::vector<double> longest(s.near.size());
+        for (size_t i = 0; i < s.near.size(); ++i) longest[i] = longestSide(s.to.triBox[s.near[i]]);
+        if (longest.empty()) return;
+        const double most = *std::max_element(longest.begin(), longest.end());
+        const auto middle = longest.begin() + ptrdiff_t(longest.size() / 2);
+        std::nth_element(longest.begin(), middle, longest.end());
+        const double longer = longItems * *middle;
+        const bool byShadows =
+            most > longer || std::any_of(s.from.edgeVert.begin(), s.from.edgeVert.end(), [&](const auto& e) {
+                Box b;
+                b.add(s.from.m.points[e[0]]), b.add(s.from.m.points[e[1]]);
+                return longestSide(b) > longer;
+            });
+        if (byShadows) s.longer = longer;
     };
     parallelInvoke(
         std::min(P.m.tris.size(), Q.m.tris.size()) > splitBelow, [&] { near(pq); }, [&] { near(qp); }, cancel);
@@ -140,6 +194,7 @@ void Engine::findCrossings(const Search& pq, const Search& qp) {
         [&](size_t part) {
             const bool edgeOfP = part < rangesPQ;
             const Search& s = edgeOfP ? pq : qp;
+            if (s.longer) return;
             const size_t begin = (edgeOfP ? part : part - rangesPQ) * edgeRange,
                          end = std::min(s.from.edgeVert.size(), begin + edgeRange);
             crossEdges(s, edgeOfP, uint32_t(begin), uint32_t(end), parts[part], crossings ? &*crossings : nullptr);
@@ -149,6 +204,118 @@ void Engine::findCrossings(const Search& pq, const Search& qp) {
         std::vector<Crossing>& all = part < rangesPQ ? c12 : c21;
         all.insert(all.end(), parts[part].begin(), parts[part].end());
     }
+    if (pq.longer) crossByShadows(pq, true, threads, c12);
+    if (qp.longer) crossByShadows(qp, false, threads, c21);
+}
+
+void Engine::crossPair(const Search& s, bool edgeOfP, uint32_t e, const Vec3& u, const Vec3& v, bool acrossX,
+                       uint32_t i, Decisions::Recall& recall, std::vector<Crossing>& out) const {
+    const uint32_t t = s.near[i];
+    if (D.clearlyApart(u, v, acrossX, s.to, t, s.facets[i])) return;
+    const int x = edgeOfP ? D.edgeTriPQ(e, t, recall) : D.edgeTriQP(e, t, recall);
+    if (x == 0) return;
+    if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
+    bool loose = false;
+    const double param = crossingParameter(D, edgeOfP, e, t, loose);
+    out.push_back({e, t, x, loose, param, u + (v - u) * param});
+}
+
+void Engine::crossByShadows(const Search& s, bool edgeOfP, size_t threads, std::vector<Crossing>& out) const {
+    const Operand &from = s.from, &to = s.to;
+    const size_t n = s.near.size(), edges = from.edgeVert.size();
+    // clearlyApart leaves no pair by its shadows where an element runs almost across x (with a
+    // snap) or a triangle is upright: those pairs are found by their boxes alone.
+    auto plainTriangle = [&](size_t i) { return !to.upright[s.near[i]] && !(D.snap > 0 && s.facets[i].acrossX); };
+    auto edgeEnds = [&](uint32_t e) -> std::pair<const Vec3&, const Vec3&> {
+        return {from.m.points[from.edgeVert[e][0]], from.m.points[from.edgeVert[e][1]]};
+    };
+    std::vector<uint32_t> shortPlain, longPlain, other;
+    LargeVector<Box> shortBoxes, otherBoxes, edgeBoxes(edges), plainEdgeBoxes;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!plainTriangle(i))
+            other.push_back(i), otherBoxes.push_back(s.boxes[i]);
+        else if (longestSide(to.triBox[s.near[i]]) > *s.longer)
+            longPlain.push_back(i);
+        else
+            shortPlain.push_back(i), shortBoxes.push_back(s.boxes[i]);
+    }
+    std::vector<uint32_t> plainEdges;
+    std::vector<uint8_t> plainEdge(edges);
+    for (uint32_t e = 0; e < edges; ++e) {
+        const auto [u, v] = edgeEnds(e);
+        Box b;
+        b.add(u), b.add(v);
+        edgeBoxes[e] = b.padded(D.snap);
+        plainEdge[e] = !(D.snap > 0 && Decisions::acrossX(v - u));
+        if (plainEdge[e]) plainEdges.push_back(e), plainEdgeBoxes.push_back(edgeBoxes[e]);
+    }
+    const Bvh shortTree(shortBoxes), otherTree(otherBoxes), edgeTree(plainEdgeBoxes);
+    const std::vector<uint32_t> place = s.bvh->visitingOrder();
+    // Parts: ranges of edges against the short and other triangles (every triangle, for an edge
+    // clearlyApart leaves nothing by its shadow), then ranges of long plain triangles against the
+    // plain edges.
+    const size_t edgeParts = (edges + edgeRange - 1) / edgeRange, longParts = (longPlain.size() + longRange - 1) / longRange;
+    std::vector<std::vector<Crossing>> parts(edgeParts + longParts);
+    const double gap = D.apart;
+    parallelFor(
+        parts.size(), threads,
+        [&](size_t part) {
+            std::vector<Crossing>& found = parts[part];
+            if (part < edgeParts) {
+                const auto begin = uint32_t(part * edgeRange), end = uint32_t(std::min(edges, (part + 1) * edgeRange));
+                Decisions::Recall recall(end - begin);
+                for (uint32_t e = begin; e < end; ++e) {
+                    const auto [u, v] = edgeEnds(e);
+                    auto test = [&](uint32_t i) {
+                        crossPair(s, edgeOfP, e, u, v, Decisions::acrossX(v - u), i, recall, found);
+                    };
+                    if (!plainEdge[e]) {
+                        s.bvh->query(edgeBoxes[e], test);
+                        continue;
+                    }
+                    const ShadowLine line(u, v, 0, 0, gap);
+                    shortTree.queryKept(
+                        edgeBoxes[e], [&](const Box& b) { return !line.beyond(b); },
+                        [&](uint32_t k) { test(shortPlain[k]); });
+                    otherTree.query(edgeBoxes[e], [&](uint32_t k) { test(other[k]); });
+                }
+                return;
+            }
+            const size_t begin = (part - edgeParts) * longRange, end = std::min(longPlain.size(), begin + longRange);
+            Decisions::Recall recall(end - begin);
+            for (size_t l = begin; l < end; ++l) {
+                const uint32_t i = longPlain[l];
+                const auto& tr = to.m.tris[s.near[i]];
+                const Vec3 c[3] = {to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]};
+                const Vec3& n = to.triNormal[s.near[i]];
+                const Decisions::Facet& f = s.facets[i];
+                auto sideLine = [&](int k) {
+                    const double o = Decisions::side(c[k], c[(k + 1) % 3], c[(k + 2) % 3]);
+                    return ShadowLine(c[k], c[(k + 1) % 3], std::min(0.0, o), std::max(0.0, o), gap);
+                };
+                const ShadowLine sides[3] = {sideLine(0), sideLine(1), sideLine(2)};
+                edgeTree.queryKept(
+                    s.boxes[i],
+                    [&](const Box& b) { return !sides[0].beyond(b) && !sides[1].beyond(b) && !sides[2].beyond(b); },
+                    [&](uint32_t k) {
+                        const uint32_t e = plainEdges[k];
+                        const auto [u, v] = edgeEnds(e);
+                        // clearlyApart's first test, with the triangle's corners and normal at hand.
+                        if (Decisions::Heights(u, v, c[0], n).beyond(f) && !Decisions::shadowsOnOneLine(u, v, c)) return;
+                        crossPair(s, edgeOfP, e, u, v, Decisions::acrossX(v - u), i, recall, found);
+                    });
+            }
+        },
+        cancel);
+    // In the order of crossEdges: by edge, and along an edge as its box meets the triangles in
+    // `s.bvh`.
+    std::vector<uint32_t> placeOf(to.m.tris.size());
+    for (uint32_t i = 0; i < n; ++i) placeOf[s.near[i]] = place[i];
+    const size_t before = out.size();
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    std::sort(out.begin() + ptrdiff_t(before), out.end(), [&](const Crossing& a, const Crossing& b) {
+        return a.edge != b.edge ? a.edge < b.edge : placeOf[a.tri] < placeOf[b.tri];
+    });
 }
 
 void Engine::nearTriangles(Search& s) const {
@@ -177,7 +344,7 @@ void Engine::nearTriangles(Search& s) const {
 
 void Engine::crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out,
                         PairTable* crossings) const {
-    const Operand &from = s.from, &to = s.to;
+    const Operand& from = s.from;
     Decisions::Recall recall(end - begin, crossings);
     std::array<Box, edgesPerDescent> edgeBoxes;
     std::vector<uint32_t> leaves;
@@ -198,16 +365,7 @@ void Engine::crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t 
         for (uint32_t e = first; e < last; ++e) {
             const Vec3 &u = from.m.points[from.edgeVert[e][0]], &v = from.m.points[from.edgeVert[e][1]];
             const bool acrossX = Decisions::acrossX(v - u);
-            auto test = [&](uint32_t i) {
-                const uint32_t t = s.near[i];
-                if (D.clearlyApart(u, v, acrossX, to, t, s.facets[i])) return;
-                const int x = edgeOfP ? D.edgeTriPQ(e, t, recall) : D.edgeTriQP(e, t, recall);
-                if (x == 0) return;
-                if (x < -1 || x > 1) throw GeoFailure("The geometry kernel failed");
-                bool loose = false;
-                const double param = crossingParameter(D, edgeOfP, e, t, loose);
-                out.push_back({e, t, x, loose, param, u + (v - u) * param});
-            };
+            auto test = [&](uint32_t i) { crossPair(s, edgeOfP, e, u, v, acrossX, i, recall, out); };
             if (shared)
                 s.bvh->queryLeaves(leaves, edgeBoxes[e - first], test);
             else

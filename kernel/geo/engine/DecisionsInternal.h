@@ -134,16 +134,24 @@ struct Decisions {
         if (snap > 0 && (edgeAcrossX || f.acrossX)) return false;
         const auto& tr = to.m.tris[t];
         const Vec3 c[3] = {to.m.points[tr[0]], to.m.points[tr[1]], to.m.points[tr[2]]};
-        const Vec3& n = to.triNormal[t];
-        const double h0 = dot(n, x0 - c[0]), h1 = dot(n, x1 - c[0]), l0 = lengthSquared(x0 - c[0]),
-                     l1 = lengthSquared(x1 - c[0]);
-        if ((h0 > 0) == (h1 > 0) && h0 * h0 > f.slack + f.rounding * l0 && h1 * h1 > f.slack + f.rounding * l1 &&
-            !shadowsOnOneLine(x0, x1, c))
-            return true;
+        const Heights h(x0, x1, c[0], to.triNormal[t]);
+        if (h.beyond(f) && !shadowsOnOneLine(x0, x1, c)) return true;
         // Both ends certainly off the plane of an upright triangle.
-        return (!to.upright[t] || (h0 * h0 > f.rounding * l0 && h1 * h1 > f.rounding * l1)) &&
-               shadowsApart(x0, x1, c, apart);
+        return (!to.upright[t] || h.offPlane(f)) && shadowsApart(x0, x1, c, apart);
     }
+    // The heights of a segment's ends over a triangle's plane (corner c, normal n), times the
+    // normal's length, and their squared distances from c: clearlyApart's first test, which a
+    // search holding one triangle against many edges asks itself.
+    struct Heights {
+        double h0, h1, l0, l1;
+        Heights(const Vec3& x0, const Vec3& x1, const Vec3& c, const Vec3& n)
+            : h0(dot(n, x0 - c)), h1(dot(n, x1 - c)), l0(lengthSquared(x0 - c)), l1(lengthSquared(x1 - c)) {}
+        // Both ends beyond the plane, on one side, by more than the facet's slack.
+        bool beyond(const Facet& f) const {
+            return (h0 > 0) == (h1 > 0) && h0 * h0 > f.slack + f.rounding * l0 && h1 * h1 > f.slack + f.rounding * l1;
+        }
+        bool offPlane(const Facet& f) const { return h0 * h0 > f.rounding * l0 && h1 * h1 > f.rounding * l1; }
+    };
     static double side(const Vec3& a, const Vec3& b, const Vec3& p) {
         return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
     }

@@ -1,5 +1,7 @@
 #include "kernel/geo/engine/Predicates.h"
 
+#include "kernel/geo/engine/Tolerances.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -127,7 +129,7 @@ std::optional<int> settledDet3(const Vec3& p0, const Vec3& p1, const Vec3& q0, c
     bool zero;
     const double det = plainDet3(p0, p1, q0, q1, r0, r1, perm, zero);
     if (zero) return 0;
-    if (std::fabs(det) > 4e-15 * perm) return signOf(det);
+    if (std::fabs(det) > tolerance::det3Rounding * perm) return signOf(det);
     return std::nullopt;
 }
 

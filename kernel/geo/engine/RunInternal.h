@@ -156,6 +156,9 @@ private:
         LargeVector<Box> boxes;               // their boxes, padded by the snap
         LargeVector<Decisions::Facet> facets; // what clearlyApart needs of them
         std::optional<Bvh> bvh;               // over `boxes`
+        // Where some near triangle or edge is long, the length beyond which one is: then the
+        // search goes by shadows (crossByShadows).
+        std::optional<double> longer;
     };
 
     // Each direction's near triangles and their tree: the two directions side by side.
@@ -181,6 +184,21 @@ private:
     // holds the crossings of edges decided in other ranges.
     void crossEdges(const Search& s, bool edgeOfP, uint32_t begin, uint32_t end, std::vector<Crossing>& out,
                     PairTable* crossings) const;
+
+    // The crossing search in one direction where long triangles or edges are near: their boxes
+    // meet most others, though the long items themselves pass far from most of them in the
+    // shadow. Each edge descends a hierarchy of the short triangles, passing over a branch whose
+    // shadow lies beyond the edge's line; each long triangle descends a hierarchy of the edges,
+    // passing over a branch whose shadow lies beyond a side of the triangle's. Every pair left
+    // so is one that clearlyApart leaves (by the same rule, with margins far above its rounding),
+    // so the decisions are those of crossEdges; triangles and edges that clearlyApart leaves
+    // nothing by their shadows (upright ones, and those almost across x with a snap) are met by
+    // their boxes alone. The crossings come out as crossEdges gives them: by edge, and along an
+    // edge in the order its box meets the triangles in `s.bvh`.
+    void crossByShadows(const Search& s, bool edgeOfP, size_t threads, std::vector<Crossing>& out) const;
+    // The test of edge e (ends u and v) against near triangle i of `s`, as crossEdges makes it.
+    void crossPair(const Search& s, bool edgeOfP, uint32_t e, const Vec3& u, const Vec3& v, bool acrossX,
+                   uint32_t i, Decisions::Recall& recall, std::vector<Crossing>& out) const;
 
     // Orders each edge's crossings along it; returns the first crossing of every edge (CSR). The
     // search gives them in the order of their edges already.

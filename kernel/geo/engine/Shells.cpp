@@ -177,6 +177,44 @@ bool piercesTriangle(const Vec3& p, const Vec3& q, int sp, int sq, const Vec3& a
     return s != 0 && det3(p, q, p, b, p, c) == s && det3(p, q, p, c, p, a) == s;
 }
 
+// The plane of a triangle abc, for the sign of det[b - a, c - a, x - a] at many points x: its
+// normal and the sizes of its terms, worked out once. Plain arithmetic settles the sign where the
+// value exceeds its error bound (as det3's filter, with the products grouped by x's coordinates:
+// the bound holds for either grouping); det3 decides the rest.
+class Plane {
+public:
+    Plane() = default;
+    Plane(const Vec3& a, const Vec3& b, const Vec3& c) : a_(a) {
+        const Vec3 p = b - a, q = c - a;
+        n_ = {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
+        size_ = {std::fabs(p.y * q.z) + std::fabs(p.z * q.y), std::fabs(p.z * q.x) + std::fabs(p.x * q.z),
+                 std::fabs(p.x * q.y) + std::fabs(p.y * q.x)};
+    }
+    // The sign, where plain arithmetic settles it; far below normal sizes the products lose their
+    // relative precision, and det3 decides.
+    std::optional<int> side(const Vec3& x) const {
+        const Vec3 r = x - a_;
+        const double det = r.x * n_.x + r.y * n_.y + r.z * n_.z,
+                     terms = std::fabs(r.x) * size_.x + std::fabs(r.y) * size_.y + std::fabs(r.z) * size_.z;
+        if (terms > tolerance::smallestSettledTerms && std::fabs(det) > tolerance::det3Rounding * terms)
+            return det > 0 ? 1 : -1;
+        return std::nullopt;
+    }
+
+    // Whether every point of the box lies strictly on one side, by far more than the rounding.
+    bool beyond(const Box& box) const {
+        const Vec3 r = (box.lo + box.hi) * 0.5 - a_, half = (box.hi - box.lo) * 0.5;
+        const double det = r.x * n_.x + r.y * n_.y + r.z * n_.z,
+                     spread = std::fabs(n_.x) * half.x + std::fabs(n_.y) * half.y + std::fabs(n_.z) * half.z,
+                     terms = (std::fabs(r.x) + half.x) * size_.x + (std::fabs(r.y) + half.y) * size_.y +
+                             (std::fabs(r.z) + half.z) * size_.z;
+        return std::fabs(det) - spread > tolerance::boxBeyondPlane * terms;
+    }
+
+private:
+    Vec3 a_, n_, size_;
+};
+
 // The mesh's triangles boxed for the search for crossings. A long thin triangle (a fan around one
 // point of a converted mesh can run across the whole mesh) has a box that meets most others: such
 // triangles, longer than a few times the middle triangle, are also cut across the longest side of
@@ -251,12 +289,22 @@ bool crossesItself(const TaggedMesh& m, const std::vector<Shell>& shells, const 
     for (uint32_t s = 0; s < shells.size(); ++s)
         for (uint32_t t : shells[s].tris) shellOf[t] = s;
     const Boxed b = boxedTriangles(m);
-    // The signs of the corners of `of` against the plane of `tri`; none where they all lie on one
-    // side of it, so that neither triangle reaches through the other (most pairs a box meets).
-    auto sides = [&](const std::array<uint32_t, 3>& of, const std::array<uint32_t, 3>& tri) {
+    std::vector<Plane> planes(m.tris.size());
+    parallelChunks(m.tris.size(), triangleRange, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t)
+            planes[t] = Plane(m.points[m.tris[t][0]], m.points[m.tris[t][1]], m.points[m.tris[t][2]]);
+    });
+    // The signs of the corners of `of` against the plane of triangle `t`; none where they all lie
+    // on one side of it, so that neither triangle reaches through the other (most pairs a box meets).
+    auto sides = [&](const std::array<uint32_t, 3>& of, uint32_t t) {
+        const auto& tri = m.tris[t];
         const Vec3 &a = m.points[tri[0]], &b = m.points[tri[1]], &c = m.points[tri[2]];
         std::array<int, 3> s;
-        for (int k = 0; k < 3; ++k) s[k] = det3(a, b, a, c, a, m.points[of[k]]);
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& x = m.points[of[k]];
+            s[k] = planes[t].side(x).value_or(0);
+            if (s[k] == 0) s[k] = det3(a, b, a, c, a, x);
+        }
         return s[0] != 0 && s[0] == s[1] && s[1] == s[2] ? std::nullopt : std::optional(s);
     };
     auto pierce = [&](const std::array<uint32_t, 3>& edges, const std::array<int, 3>& s,
@@ -267,34 +315,47 @@ bool crossesItself(const TaggedMesh& m, const std::vector<Shell>& shells, const 
                 return true;
         return false;
     };
+    // Most pairs a box meets have one triangle wholly on one side of the other's plane, told
+    // first: two triangles sharing a point never do.
     auto crossing = [&](uint32_t i, uint32_t j) {
-        if (shellOf[i] != shellOf[j]) return false;
         const auto &t = m.tris[i], &u = m.tris[j];
+        const std::optional<std::array<int, 3>> st = sides(t, j);
+        if (!st || shellOf[i] != shellOf[j]) return false;
         if (std::any_of(t.begin(), t.end(), [&](uint32_t v) { return v == u[0] || v == u[1] || v == u[2]; }))
             return false;
-        const std::optional<std::array<int, 3>> st = sides(t, u);
-        if (!st) return false;
-        const std::optional<std::array<int, 3>> su = sides(u, t);
+        const std::optional<std::array<int, 3>> su = sides(u, i);
         return su && (pierce(t, *st, u) || pierce(u, *su, t));
     };
-    // Short triangles with each other, long ones with each other by their whole boxes (a fan's
-    // triangles all meet at its point and are left at once), and short ones with the long ones'
-    // slices: each such pair at its first slice that meets the short triangle.
-    for (int k = 0; k < 2; ++k) {
-        const Bvh tree(b.boxes[k]);
-        if (anyItemPairBetween(tree, tree, b.tris[k].size(),
-                               [&](uint32_t i, uint32_t j) { return crossing(b.tris[k][i], b.tris[k][j]); }))
+    // A triangle whose box lies wholly on one side of the other's plane crosses nothing of it:
+    // told from the box the tree holds, before the corners are looked up.
+    auto apart = [&](const Box& box, uint32_t t) { return planes[t].beyond(box); };
+    // Short triangles with the long ones' slices, each such pair at its first slice that meets the
+    // short triangle; then short triangles with each other, and long ones with each other by their
+    // whole boxes. Any order finds a crossing where there is one; a converted mesh passes through
+    // itself mostly where a fan's long triangle reaches through the short ones at its rim, so
+    // those pairs go first.
+    const Bvh shortTree(b.boxes[0]);
+    if (!b.slices.empty()) {
+        const Bvh sliceTree(b.slices);
+        if (anyItemPairBetween(shortTree, sliceTree, std::max(b.tris[0].size(), b.slices.size()),
+                               [&](uint32_t i, uint32_t j) {
+                                   const uint32_t l = b.sliced[j];
+                                   if (j > 0 && b.sliced[j - 1] == l && b.slices[j - 1].overlaps(b.boxes[0][i]))
+                                       return false;
+                                   return !apart(b.boxes[0][i], b.tris[1][l]) &&
+                                          crossing(b.tris[0][i], b.tris[1][l]);
+                               }))
             return true;
     }
-    if (b.tris[0].empty() || b.slices.empty()) return false;
-    const Bvh shortTree(b.boxes[0]), sliceTree(b.slices);
-    return anyItemPairBetween(shortTree, sliceTree, std::max(b.tris[0].size(), b.slices.size()),
-                              [&](uint32_t i, uint32_t j) {
-                                  const uint32_t l = b.sliced[j];
-                                  if (j > 0 && b.sliced[j - 1] == l && b.slices[j - 1].overlaps(b.boxes[0][i]))
-                                      return false;
-                                  return crossing(b.tris[0][i], b.tris[1][l]);
-                              });
+    const Bvh longTree(b.boxes[1]);
+    for (int k = 0; k < 2; ++k) {
+        const Bvh& tree = k == 0 ? shortTree : longTree;
+        if (anyItemPairBetween(tree, tree, b.tris[k].size(), [&](uint32_t i, uint32_t j) {
+                return !apart(b.boxes[k][i], b.tris[k][j]) && crossing(b.tris[k][i], b.tris[k][j]);
+            }))
+            return true;
+    }
+    return false;
 }
 
 // Whether some point of the mesh has more than `crowdedPoint` triangles around it.

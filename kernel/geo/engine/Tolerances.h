@@ -59,6 +59,16 @@ inline constexpr double nonZeroSize = 1e-300;
 /// The rounding of a difference of products (a 2D cross product, an offset's components) against
 /// the sum of their magnitudes: some fifty units in the last place.
 inline constexpr double productRounding = 1e-14;
+/// The rounding of a 3x3 determinant of differences, computed plainly, against the sum of its
+/// terms' magnitudes: some thirty units in the last place, where the analysis gives seven.
+inline constexpr double det3Rounding = 4e-15;
+/// A determinant whose terms' magnitudes sum to less than this is left to exact arithmetic: the
+/// products of smaller factors lose their relative precision below the normal doubles.
+inline constexpr double smallestSettledTerms = 1e-200;
+/// A box lies beyond a plane where its nearest point's height (times the normal's length) is above
+/// this times the sum of the magnitudes the heights of its points are computed from: far above
+/// `det3Rounding`, so every point's exact height has the sign of the box's.
+inline constexpr double boxBeyondPlane = 1e-12;
 /// The squared rounding of a 3x3 determinant against the product of its rows' squared lengths.
 inline constexpr double determinantRounding = 1e-28;
 /// A triangle whose normal is below this times the square of its longest edge (squared) is a
