@@ -201,6 +201,11 @@ public:
         return std::nullopt;
     }
 
+    // Whether plain arithmetic settles that the three points lie strictly on one side.
+    bool allOnOneSide(const std::array<Vec3, 3>& x) const {
+        const std::optional<int> s = side(x[0]);
+        return s && side(x[1]) == s && side(x[2]) == s;
+    }
     // Whether every point of the box lies strictly on one side, by far more than the rounding.
     bool beyond(const Box& box) const {
         const Vec3 r = (box.lo + box.hi) * 0.5 - a_, half = (box.hi - box.lo) * 0.5;
@@ -336,13 +341,21 @@ bool crossesItself(const TaggedMesh& m, const std::vector<Shell>& shells, const 
     // those pairs go first.
     const Bvh shortTree(b.boxes[0]);
     if (!b.slices.empty()) {
+        // Millions of such pairs lie near a fan's point: the short triangles' corners and the long
+        // ones' planes in lists by their places, read at once, leave most of them.
+        std::vector<std::array<Vec3, 3>> shortCorners(b.tris[0].size());
+        for (size_t i = 0; i < b.tris[0].size(); ++i)
+            for (int k = 0; k < 3; ++k) shortCorners[i][k] = m.points[m.tris[b.tris[0][i]][k]];
+        std::vector<Plane> longPlanes(b.tris[1].size());
+        for (size_t l = 0; l < b.tris[1].size(); ++l) longPlanes[l] = planes[b.tris[1][l]];
         const Bvh sliceTree(b.slices);
         if (anyItemPairBetween(shortTree, sliceTree, std::max(b.tris[0].size(), b.slices.size()),
                                [&](uint32_t i, uint32_t j) {
                                    const uint32_t l = b.sliced[j];
                                    if (j > 0 && b.sliced[j - 1] == l && b.slices[j - 1].overlaps(b.boxes[0][i]))
                                        return false;
-                                   return !apart(b.boxes[0][i], b.tris[1][l]) &&
+                                   const Plane& plane = longPlanes[l];
+                                   return !plane.beyond(b.boxes[0][i]) && !plane.allOnOneSide(shortCorners[i]) &&
                                           crossing(b.tris[0][i], b.tris[1][l]);
                                }))
             return true;
