@@ -226,9 +226,7 @@ void Engine::crossByShadows(const Search& s, bool edgeOfP, size_t threads, std::
     // clearlyApart leaves no pair by its shadows where an element runs almost across x (with a
     // snap) or a triangle is upright: those pairs are found by their boxes alone.
     auto plainTriangle = [&](size_t i) { return !to.upright[s.near[i]] && !(D.snap > 0 && s.facets[i].acrossX); };
-    auto edgeEnds = [&](uint32_t e) -> std::pair<const Vec3&, const Vec3&> {
-        return {from.m.points[from.edgeVert[e][0]], from.m.points[from.edgeVert[e][1]]};
-    };
+    auto endOf = [&](uint32_t e, int k) -> const Vec3& { return from.m.points[from.edgeVert[e][k]]; };
     std::vector<uint32_t> shortPlain, longPlain, other;
     LargeVector<Box> shortBoxes, otherBoxes, edgeBoxes(edges), plainEdgeBoxes;
     for (uint32_t i = 0; i < n; ++i) {
@@ -242,7 +240,7 @@ void Engine::crossByShadows(const Search& s, bool edgeOfP, size_t threads, std::
     std::vector<uint32_t> plainEdges;
     std::vector<uint8_t> plainEdge(edges);
     for (uint32_t e = 0; e < edges; ++e) {
-        const auto [u, v] = edgeEnds(e);
+        const Vec3 &u = endOf(e, 0), &v = endOf(e, 1);
         Box b;
         b.add(u), b.add(v);
         edgeBoxes[e] = b.padded(D.snap);
@@ -265,7 +263,7 @@ void Engine::crossByShadows(const Search& s, bool edgeOfP, size_t threads, std::
                 const auto begin = uint32_t(part * edgeRange), end = uint32_t(std::min(edges, (part + 1) * edgeRange));
                 Decisions::Recall recall(end - begin);
                 for (uint32_t e = begin; e < end; ++e) {
-                    const auto [u, v] = edgeEnds(e);
+                    const Vec3 &u = endOf(e, 0), &v = endOf(e, 1);
                     auto test = [&](uint32_t i) {
                         crossPair(s, edgeOfP, e, u, v, Decisions::acrossX(v - u), i, recall, found);
                     };
@@ -299,7 +297,7 @@ void Engine::crossByShadows(const Search& s, bool edgeOfP, size_t threads, std::
                     [&](const Box& b) { return !sides[0].beyond(b) && !sides[1].beyond(b) && !sides[2].beyond(b); },
                     [&](uint32_t k) {
                         const uint32_t e = plainEdges[k];
-                        const auto [u, v] = edgeEnds(e);
+                        const Vec3 &u = endOf(e, 0), &v = endOf(e, 1);
                         // clearlyApart's first test, with the triangle's corners and normal at hand.
                         if (Decisions::Heights(u, v, c[0], n).beyond(f) && !Decisions::shadowsOnOneLine(u, v, c)) return;
                         crossPair(s, edgeOfP, e, u, v, Decisions::acrossX(v - u), i, recall, found);
