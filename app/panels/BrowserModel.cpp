@@ -4,8 +4,8 @@
 
 #include "app/commands/CommandHooks.h"
 #include "app/commands/Commands.h"
-#include "app/editor/ShownName.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 #include "app/features/PrintFixes.h"
 #include "app/scripts/SmartObjectCommands.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/editor/ShownName.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 
 namespace Quarvel {
 

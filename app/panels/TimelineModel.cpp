@@ -1,8 +1,8 @@
 #include "app/panels/TimelineModel.h"
 
 #include "app/commands/Commands.h"
-#include "app/editor/ShownName.h"
 #include "app/editor/Editor.h"
+#include "app/editor/ShownName.h"
 
 namespace Quarvel {
 

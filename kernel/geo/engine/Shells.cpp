@@ -331,14 +331,12 @@ bool crossesItself(const TaggedMesh& m, const std::vector<Shell>& shells, const 
         const std::optional<std::array<int, 3>> su = sides(u, i);
         return su && (pierce(t, *st, u) || pierce(u, *su, t));
     };
-    // A triangle whose box lies wholly on one side of the other's plane crosses nothing of it:
-    // told from the box the tree holds, before the corners are looked up.
-    auto apart = [&](const Box& box, uint32_t t) { return planes[t].beyond(box); };
     // Short triangles with the long ones' slices, each such pair at its first slice that meets the
     // short triangle; then short triangles with each other, and long ones with each other by their
     // whole boxes. Any order finds a crossing where there is one; a converted mesh passes through
     // itself mostly where a fan's long triangle reaches through the short ones at its rim, so
-    // those pairs go first.
+    // those pairs go first. A triangle whose box lies wholly on one side of the other's plane
+    // crosses nothing of it: told from the box the tree holds, before the corners are looked up.
     const Bvh shortTree(b.boxes[0]);
     if (!b.slices.empty()) {
         // Millions of such pairs lie near a fan's point: the short triangles' corners and the long
@@ -364,7 +362,7 @@ bool crossesItself(const TaggedMesh& m, const std::vector<Shell>& shells, const 
     for (int k = 0; k < 2; ++k) {
         const Bvh& tree = k == 0 ? shortTree : longTree;
         if (anyItemPairBetween(tree, tree, b.tris[k].size(), [&](uint32_t i, uint32_t j) {
-                return !apart(b.boxes[k][i], b.tris[k][j]) && crossing(b.tris[k][i], b.tris[k][j]);
+                return !planes[b.tris[k][j]].beyond(b.boxes[k][i]) && crossing(b.tris[k][i], b.tris[k][j]);
             }))
             return true;
     }
