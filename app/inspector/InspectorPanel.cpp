@@ -173,7 +173,8 @@ private:
     // at once.
     QWidget* featureHeader(const UUID& id) {
         const TolvaCore::Feature feature = *editor().project.get()[id];
-        auto* section = new QGroupBox(qs(feature.operation.displayName()), this);
+        // Titled after the step's kind, or an import's mesh or file, whose name may be any length.
+        auto* section = new QGroupBox(qs(shownName(feature.operation.displayName())), this);
         section->setObjectName(QStringLiteral("FeatureHeader"));
         auto* form = new QFormLayout(section);
         const auto write = [this, id](const std::function<void(TolvaCore::Feature&)>& change,

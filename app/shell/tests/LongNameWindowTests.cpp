@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "app/shell/ExportSheet.h"
 #include "app/shell/FloatingParts.h"
@@ -50,18 +53,20 @@ QStringList shownTexts(const QWidget& root) {
     for (const QLineEdit* field : root.findChildren<QLineEdit*>()) texts << field->text();
     for (const QComboBox* picker : root.findChildren<QComboBox*>())
         for (int i = 0; i < picker->count(); ++i) texts << picker->itemText(i);
+    for (const QGroupBox* group : root.findChildren<QGroupBox*>()) texts << group->title();
     // The elided label has no meta-object of its own to be found by.
     for (const QWidget* widget : root.findChildren<QWidget*>())
         if (const auto* label = dynamic_cast<const ElidedLabel*>(widget)) texts << label->text();
     return texts;
 }
 
-// A wall too thin to print and taller than any bed, with a hole through it lying on its side; the
-// sketch, the wall, its body and the hole all named with megabytes.
+// A wall too thin to print and taller than any bed, with a hole through it lying on its side, and
+// a suppressed import of a mesh over it; the sketch, the wall, its body, the hole, the import and
+// the mesh it holds all named with megabytes.
 struct LongNameWindow {
     QtSettings settings;
     ShellServices services{settings};
-    UUID wall, hole;
+    UUID wall, hole, imported;
     std::unique_ptr<ProjectWindow> window;
 
     LongNameWindow() {
@@ -74,7 +79,15 @@ struct LongNameWindow {
             TolvaCore::Hole::make(TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xz), {{0, 200}});
         roundTop.roof = TolvaCore::Hole::Roof::round;
         hole = project.append(roundTop);
+        // A tetrahedron over the wall, its triangles facing out; the wall stays at the view's centre.
+        const float corner[4][3] = {{-5, -5, 402}, {5, -5, 402}, {-5, 5, 402}, {-5, -5, 412}};
+        std::vector<float> floats;
+        for (const auto& triangle : {std::array{0, 2, 1}, std::array{0, 1, 3}, std::array{0, 3, 2}, std::array{1, 2, 3}})
+            for (const int k : triangle) floats.insert(floats.end(), corner[k], corner[k] + 3);
+        imported = project.append(TolvaCore::MeshImport::make(longName, floats));
         for (TolvaCore::Feature& f : project.features) f.name = longName;
+        // Suppressed, the import adds no body: the wall is the one body exported.
+        project.update(imported, [](TolvaCore::Feature& f) { f.suppressed = true; });
         project.bodies[wall].name = longName;
         const fs::path package = freshFolder("long-names") / "Long.quarvel";
         TolvaCore::ProjectFile::save(project, package);
@@ -102,7 +115,7 @@ TEST(LongNames, TheWindowOpensAtOnceAndShowsThemCutShortInEveryPlace) {
     // The panels follow the result at the next turn of the event loop.
     ASSERT_TRUE(waitFor([&] {
         return !w.editor().regenerating.get() && w.window->findChild<QWidget*>(QStringLiteral("BodyRow")) &&
-               w.window->findChildren<QAbstractButton*>(QStringLiteral("TimelineChip")).size() == 3;
+               w.window->findChildren<QAbstractButton*>(QStringLiteral("TimelineChip")).size() == 4;
     }));
     Viewport& view = w.window->viewport();
     if (!view.renderer()) GTEST_SKIP() << "no OpenGL 3.3 here";
@@ -122,6 +135,19 @@ TEST(LongNames, TheWindowOpensAtOnceAndShowsThemCutShortInEveryPlace) {
          [&]() -> QWidget* {
              QTest::mouseClick(w.window->findChildren<QAbstractButton*>(QStringLiteral("TimelineChip")).at(1),
                                Qt::LeftButton);
+             return inspector;
+         },
+         cutName},
+        // The import's header is titled with the mesh's name from the file.
+        {"inspector-import",
+         [&]() -> QWidget* {
+             QTest::mouseClick(w.window->findChildren<QAbstractButton*>(QStringLiteral("TimelineChip")).at(3),
+                               Qt::LeftButton);
+             // Until then the inspector shows the wall, named alike.
+             waitFor([&] {
+                 const auto* header = inspector->findChild<QGroupBox*>(QStringLiteral("FeatureHeader"));
+                 return w.editor().selectedFeature.get() == w.imported && header && header->title() == cutName;
+             });
              return inspector;
          },
          cutName},
