@@ -123,6 +123,8 @@ void Viewport::showNotice(const QString& failure, QWidget* over) {
     auto* notice = new QLabel(tr("The 3D view cannot be shown: this computer's graphics driver does not offer "
                                  "OpenGL 3.3. Projects still open, rebuild and export."),
                               over);
+    // It stands where the drawing would, and like it lets the pointer through to the view.
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(over);
@@ -169,11 +171,15 @@ void Viewport::leaveEvent(QEvent* event) {
 }
 
 void Viewport::wheelEvent(QWheelEvent* event) {
+    // A wheel over a part floating on the view reaches here when the part had no use for it, a
+    // panel at the end of its scrolling among them: it moves nothing. The view zooms only where
+    // it shows itself.
+    event->accept();
+    if (childAt(event->position().toPoint())) return;
     // A trackpad gives pixel deltas; a wheel gives notches of 120 eighths of a degree.
     const bool precise = !event->pixelDelta().isNull();
     const QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
     input_.scrolled(pointOf(delta), precise, modifiersOf(event->modifiers()));
-    event->accept();
 }
 
 bool Viewport::event(QEvent* event) {
