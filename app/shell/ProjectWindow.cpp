@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
@@ -46,6 +48,39 @@ constexpr auto packageSuffix = ".quarvel";
 constexpr int toolbarGap = 16;
 
 std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+// What a package holds as a project reads it, each entry by its name and bytes; a folder without
+// files counts as none.
+QByteArray stampOf(const TolvaCore::ProjectFile::Package& package) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&hash](const std::string& name, const std::vector<uint8_t>& bytes) {
+        // The name's ending zero and the byte count keep one entry from running into the next.
+        hash.addData(QByteArrayView(name.c_str(), qsizetype(name.size() + 1)));
+        const quint64 size = bytes.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    };
+    for (const auto& [name, bytes] : package.files) add(name, bytes);
+    for (const auto& [folder, files] : package.folders)
+        for (const auto& [name, bytes] : files) add(folder + "/" + name, bytes);
+    return hash.result();
+}
+
+// The stamp of the package at `path`; empty where none can be read.
+QByteArray stampOnDisk(const std::filesystem::path& path) {
+    try {
+        return stampOf(TolvaCore::ProjectFile::readPackage(path));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The project of the package at `path`, its stamp taken first: a change made between the two
+// readings makes Save ask rather than go unnoticed.
+TolvaCore::Project readStamped(const std::filesystem::path& path, QByteArray& stamp) {
+    stamp = stampOnDisk(path);
+    return TolvaCore::ProjectFile::open(path);
+}
 
 } // namespace
 
@@ -313,7 +348,7 @@ void ProjectWindow::showEvent(QShowEvent* event) {
 
 QString ProjectWindow::documentName() const {
     if (path_) return QFileInfo(QString::fromStdU16String(path_->u16string())).completeBaseName();
-    return unsavedName_.isEmpty() ? tr("Untitled") : unsavedName_;
+    return readFrom_.isEmpty() ? tr("Untitled") : QFileInfo(readFrom_).completeBaseName();
 }
 
 void ProjectWindow::updateTitle() {
@@ -326,11 +361,13 @@ void ProjectWindow::updateFileActions() {
     recent_->menuAction()->setEnabled(!recentProjects().isEmpty());
 }
 
-bool ProjectWindow::isUntouched() const { return !path_ && unsavedName_.isEmpty() && undo_->count() == 0; }
+bool ProjectWindow::isUntouched() const { return !path_ && readFrom_.isEmpty() && undo_->count() == 0; }
 
 bool ProjectWindow::writeTo(const std::filesystem::path& path) {
     try {
-        TolvaCore::ProjectFile::save(document_, path);
+        const TolvaCore::ProjectFile::Package package = TolvaCore::ProjectFile::wrapper(document_);
+        TolvaCore::ProjectFile::writePackage(package, path);
+        savedStamp_ = stampOf(package);
     } catch (const std::exception& e) {
         QMessageBox::warning(this, tr("The project could not be saved"), QString::fromUtf8(e.what()));
         return false;
@@ -344,10 +381,27 @@ bool ProjectWindow::writeTo(const std::filesystem::path& path) {
     return true;
 }
 
-bool ProjectWindow::save() { return path_ ? writeTo(*path_) : saveAs(); }
+bool ProjectWindow::save() {
+    if (!path_) return saveAs();
+    // Another window or program may have saved the package since: its work is not lost unasked.
+    if (stampOnDisk(*path_) != savedStamp_ && !overwriteConfirmed()) return false;
+    return writeTo(*path_);
+}
+
+bool ProjectWindow::overwriteConfirmed() {
+    QMessageBox question(QMessageBox::Warning, tr("Overwrite the project on disk?"),
+                         tr("The project “%1” has changed on disk since this window opened or last saved it. Do "
+                            "you want to overwrite it with this window's project?")
+                             .arg(documentName()),
+                         QMessageBox::Cancel, this);
+    const QPushButton* overwrite = question.addButton(tr("Overwrite"), QMessageBox::DestructiveRole);
+    question.setDefaultButton(QMessageBox::Cancel);
+    question.exec();
+    return question.clickedButton() == overwrite;
+}
 
 bool ProjectWindow::saveAs() {
-    const QString name = unsavedName_.isEmpty() ? tr("Untitled") : unsavedName_;
+    const QString name = readFrom_.isEmpty() ? tr("Untitled") : QFileInfo(readFrom_).completeBaseName();
     QString chosen = QFileDialog::getSaveFileName(this, tr("Save Project"), name + packageSuffix,
                                                   tr("Quarvel projects (*.quarvel)"));
     if (chosen.isEmpty()) return false;
@@ -358,7 +412,9 @@ bool ProjectWindow::saveAs() {
 void ProjectWindow::revert() {
     if (!path_ || undo_->isClean()) return;
     try {
-        TolvaCore::Project saved = TolvaCore::ProjectFile::open(*path_);
+        QByteArray stamp;
+        TolvaCore::Project saved = readStamped(*path_, stamp);
+        savedStamp_ = stamp;
         undo_->clear();
         document_ = saved;
         editor_->documentChanged(saved);
@@ -379,22 +435,34 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
         event->accept();
 }
 
-ProjectWindow* ProjectWindow::open(const QString& path, ShellServices services, QString& failure) {
+QString ProjectWindow::projectSource(const QString& path) {
     // A link names what it points at.
-    const QFileInfo given(path);
-    if (!given.exists()) {
-        failure = tr("There is no project at “%1”.").arg(path);
-        return nullptr;
-    }
-    const QFileInfo info(given.canonicalFilePath());
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty()) return {};
+    const QFileInfo info(canonical);
     // A package is a folder; its project.json names it too.
     const bool inPackage =
         info.isFile() && info.fileName() == QLatin1String(TolvaCore::ProjectFile::projectEntry.data());
-    const QFileInfo source = inPackage ? QFileInfo(info.path()) : info;
+    return inPackage ? info.path() : canonical;
+}
+
+bool ProjectWindow::shows(const QString& source) const {
+    const QString own = path_ ? QString::fromStdU16String(path_->u16string()) : readFrom_;
+    return !own.isEmpty() && projectSource(own) == source;
+}
+
+ProjectWindow* ProjectWindow::open(const QString& path, ShellServices services, QString& failure) {
+    const QString found = projectSource(path);
+    if (found.isEmpty()) {
+        failure = tr("There is no project at “%1”.").arg(path);
+        return nullptr;
+    }
+    const QFileInfo source(found);
     try {
         TolvaCore::Project project;
+        QByteArray stamp;
         if (source.isDir()) {
-            project = TolvaCore::ProjectFile::open(pathOf(source.filePath()));
+            project = readStamped(pathOf(source.filePath()), stamp);
         } else {
             const std::optional<std::vector<uint8_t>> bytes = TolvaCore::SafeFile::read(pathOf(source.filePath()));
             if (!bytes) {
@@ -409,8 +477,10 @@ ProjectWindow* ProjectWindow::open(const QString& path, ShellServices services, 
         rememberRecentProject(source.filePath());
         auto* window = new ProjectWindow(std::move(project),
                                          isPackage ? std::optional(pathOf(source.filePath())) : std::nullopt, services);
-        if (!isPackage) {
-            window->unsavedName_ = source.completeBaseName();
+        if (isPackage) {
+            window->savedStamp_ = stamp;
+        } else {
+            window->readFrom_ = source.filePath();
             window->updateTitle();
         }
         return window;

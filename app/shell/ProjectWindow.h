@@ -2,6 +2,7 @@
 // One project's window: the document (its project, file and undo history), the editor that edits
 // it, and the layout around the 3D view. Edits made in the editor become undo steps of the
 // document; undo and redo hand the older project back to the editor.
+#include <QByteArray>
 #include <QMainWindow>
 
 #include <filesystem>
@@ -41,6 +42,12 @@ public:
     /// or a project file of its own, which is saved as a new package. On failure makes nothing and
     /// sets `failure` to the reason.
     static ProjectWindow* open(const QString& path, ShellServices services, QString& failure);
+    /// The package or project file that `path` names, as `open` reads it: canonical, links
+    /// followed, a package's project.json naming its package. Empty where nothing stands.
+    static QString projectSource(const QString& path);
+    /// Whether this window shows the project of `source` (a `projectSource`): the package it was
+    /// read from or saved to, or before its first save the file it was read from.
+    bool shows(const QString& source) const;
     /// An untitled project that was never edited: opening a project may take its place.
     bool isUntouched() const;
 
@@ -56,7 +63,9 @@ public:
     QString documentName() const;
     /// Opens the tool search over the window.
     void findTool();
-    /// Writes the project to its package; asks for a place when it has none. False when not saved.
+    /// Writes the project to its package; asks for a place when it has none, and whether to
+    /// overwrite a package that changed on disk since this window read or saved it. False when not
+    /// saved.
     bool save();
     bool saveAs();
 
@@ -84,12 +93,17 @@ private:
     void updateHintBar();
     void revert();
     bool writeTo(const std::filesystem::path& path);
+    /// Asks whether to write over the package that changed on disk; true for Overwrite.
+    bool overwriteConfirmed();
 
     ShellServices services_;
     TolvaCore::Project document_;
     std::optional<std::filesystem::path> path_;
-    /// The name shown while the project has no package: that of the file it was read from.
-    QString unsavedName_;
+    /// The file a project with no package yet was read from; its name is the project's.
+    QString readFrom_;
+    /// What the package held when this window read or last wrote it: Save asks before writing over
+    /// anything else.
+    QByteArray savedStamp_;
     QAction* revert_ = nullptr;
     QMenu* recent_ = nullptr;
     QUndoStack* undo_ = nullptr;

@@ -51,6 +51,15 @@ private:
 void Shell::newWindow() { show(new ProjectWindow(TolvaCore::Project{}, std::nullopt, services_)); }
 
 bool Shell::openPath(const QString& path, QString& failure) {
+    // A project has one window: opening it again brings that window forward.
+    const QString source = ProjectWindow::projectSource(path);
+    for (ProjectWindow* shown : windows())
+        if (!source.isEmpty() && shown->shows(source)) {
+            if (shown->isMinimized()) shown->showNormal();
+            shown->raise();
+            shown->activateWindow();
+            return true;
+        }
     ProjectWindow* window = ProjectWindow::open(path, services_, failure);
     if (!window) return false;
     // An untouched untitled window is given up for the project, in its place.

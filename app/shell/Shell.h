@@ -1,6 +1,7 @@
 #pragma once
 // The program's windows, one per open project. A new window cascades from the last one shown; a
-// project opened while the only window is an untouched untitled project takes that window's place.
+// project opened while the only window is an untouched untitled project takes that window's place,
+// and one opened while a window shows it already brings that window forward.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,7 +15,8 @@ public:
     explicit Shell(ShellServices services) : services_(services) {}
 
     void newWindow();
-    /// Opens the project at `path` in a window; false, with `failure` set, when it cannot be read.
+    /// Opens the project at `path` in a window, or brings forward the window that shows it; false,
+    /// with `failure` set, when it cannot be read.
     bool openPath(const QString& path, QString& failure);
     /// Opens the projects the program was started with, or an untitled one where none is named.
     /// Each that cannot be read is said on standard error and in one alert, over the first window

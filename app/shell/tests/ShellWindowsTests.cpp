@@ -1,5 +1,7 @@
-// The program's windows as a user meets them: what opens from a path, the File menu's keys and
-// states, where new windows go, and the 3D view on a driver without OpenGL 3.3.
+// The program's windows as a user meets them: what opens from a path, one window per project, the
+// File menu's keys and states, Save over a package changed on disk, where new windows go, and the
+// 3D view on a driver without OpenGL 3.3.
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -62,6 +64,27 @@ bool withFileDialog(Act act, Answer answer) {
     act();
     waitFor([&] { return shown && !QApplication::activeModalWidget(); });
     return shown;
+}
+
+// Ctrl+S in `window`, the question it asks, if any, answered by the button labelled `answer`.
+// Returns the question's title and text on two lines; empty when it asked nothing. A question still
+// open a few seconds later is cancelled, so that a fault fails the test rather than hanging it.
+std::string saveByKeys(ProjectWindow& window, const QString& answer) {
+    std::string asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !asked.empty()) return;
+        asked = (box->windowTitle() + QLatin1Char('\n') + box->text()).toStdString();
+        QTimer::singleShot(3000, box, &QDialog::reject);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer) QTest::mouseClick(button, Qt::LeftButton);
+    });
+    poll.start(20);
+    // The keys go to the active window; the one a question left comes back to it later.
+    if (!waitUntilActive(window)) return "the window never became active";
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    return asked;
 }
 
 QAction* fileAction(QMainWindow& window, const QString& label) {
@@ -145,6 +168,47 @@ TEST(ProjectWindow, RefusesWhatIsNoProject) {
         QString failure;
         EXPECT_EQ(ProjectWindow::open(text(c.path), s.shell, failure), nullptr) << c.path;
         EXPECT_EQ(failure.toStdString(), c.sentence);
+    }
+}
+
+// Another window or program saved over the package since this window read it: Save asks before
+// writing over that work, and Cancel keeps it. The window's own save is no such change.
+TEST(ProjectWindow, SaveAsksBeforeWritingOverAPackageChangedOnDisk) {
+    Services s;
+    const std::string question = "Overwrite the project on disk?\nThe project “Part” has changed on disk since this "
+                                 "window opened or last saved it. Do you want to overwrite it with this window's "
+                                 "project?";
+    const TolvaCore::Project box = TolvaCore::ProjectFile::open(data / "Box.quarvel");
+    // What the other writer saved: within the second the window read the package in.
+    TolvaCore::Project other = box;
+    other.bodies[UUID::random()].name = "Hinge";
+    struct Case {
+        const char* name;
+        bool otherSaves;
+        QString answer;
+        bool written;
+    } cases[] = {{"unchanged on disk", false, {}, true},
+                 {"changed, cancelled", true, QStringLiteral("Cancel"), false},
+                 {"changed, overwritten", true, QStringLiteral("Overwrite"), true}};
+    for (const Case& c : cases) {
+        const fs::path package = freshFolder("changed-on-disk") / "Part.quarvel";
+        TolvaCore::ProjectFile::save(box, package);
+        QString failure;
+        std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(package), s.shell, failure));
+        ASSERT_TRUE(window) << failure.toStdString();
+        window->show();
+        window->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+        if (c.otherSaves) TolvaCore::ProjectFile::save(other, package);
+        EXPECT_EQ(saveByKeys(*window, c.answer), c.otherSaves ? question : "") << c.name;
+        EXPECT_TRUE(TolvaCore::ProjectFile::open(package) == (c.written ? window->document() : other)) << c.name;
+        EXPECT_EQ(window->isWindowModified(), !c.written) << c.name;
+        if (c.written) {
+            window->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+            EXPECT_EQ(saveByKeys(*window, QStringLiteral("Cancel")), "") << c.name << ": saved again";
+            EXPECT_TRUE(TolvaCore::ProjectFile::open(package) == window->document()) << c.name << ": saved again";
+            EXPECT_FALSE(window->isWindowModified()) << c.name << ": saved again";
+        }
+        window->undoStack().setClean();
     }
 }
 
@@ -243,6 +307,38 @@ TEST(Shell, AProjectTakesThePlaceOfAnUntouchedUntitledWindow) {
             window->undoStack().setClean();
             window->close();
         }
+    }
+}
+
+// A project has one window however its path is spelled: opening it again, by its package, its
+// project.json or a link, brings that window forward.
+TEST(Shell, OpeningAnOpenProjectBringsItsWindowForward) {
+    Services s;
+    const fs::path folder = freshFolder("open-twice");
+    const fs::path package = folder / "Part.quarvel";
+    fs::create_directory(package);
+    fs::copy_file(data / "Box.quarvel" / "project.json", package / "project.json");
+    fs::create_directory_symlink(package, folder / "Link.quarvel");
+    fs::copy_file(data / "Plain.json", folder / "Plain.json");
+    struct Case {
+        fs::path first, again;
+    } cases[] = {{package, package},
+                 {package, package / "project.json"},
+                 {package / "project.json", folder / "." / "Part.quarvel"},
+                 {package, folder / "Link.quarvel"},
+                 {folder / "Link.quarvel" / "project.json", package},
+                 {folder / "Plain.json", folder / "Plain.json"}};
+    for (const Case& c : cases) {
+        Shell shell(s.shell);
+        QString failure;
+        ASSERT_TRUE(shell.openPath(text(c.first), failure)) << failure.toStdString();
+        ProjectWindow* opened = shell.windows().front();
+        shell.newWindow();
+        ASSERT_TRUE(waitUntilActive(*shell.windows().back()));
+        ASSERT_TRUE(shell.openPath(text(c.again), failure)) << failure.toStdString();
+        EXPECT_EQ(shell.windows().size(), 2) << c.again;
+        EXPECT_TRUE(waitFor([&] { return opened->isActiveWindow(); })) << c.again;
+        for (ProjectWindow* window : shell.windows()) window->close();
     }
 }
 
