@@ -3,6 +3,7 @@
 #include "core/script/PartLibrary.h"
 #include "core/script/ScriptParameters.h"
 #include "core/script/ScriptRunner.h"
+#include "kernel/tests/support/BodyChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,13 @@ TEST(BuiltInParts, ValueLinesReadAsTheValuePanelShowsThem) {
 
 class BuiltInPart : public testing::TestWithParam<std::string> {};
 
-TEST_P(BuiltInPart, RunsAndRegeneratesAtItsDefaults) { built(PartLibrary::part(GetParam())->source); }
+// Each body is a clean solid by its points' places too, as a mesh file written from it has to be
+// (a thread's groove ending in a lid's ceiling once left points at one place and folded slivers).
+TEST_P(BuiltInPart, RunsAndRegeneratesAtItsDefaults) {
+    const auto [project, result] = built(PartLibrary::part(GetParam())->source);
+    for (const BodyResult& body : result.bodies)
+        EXPECT_EQ(TolvaKernel::testing::placeCheck(body.shape->body()), "ok") << project.bodies.at(body.id).name;
+}
 
 // Every number at the low end of its range, then every number at the high end: the sizes a user
 // can slide to still make sound bodies.

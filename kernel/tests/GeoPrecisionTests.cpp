@@ -1,11 +1,13 @@
 // Operands welded to their precision before a boolean, and which operand a first run moves.
 #include "kernel/geo/engine/EngineInternal.h"
 #include "kernel/geo/engine/Precision.h"
+#include "kernel/tests/support/BodyChecks.h"
 #include "kernel/tests/support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using namespace TolvaKernel;
 using namespace TolvaKernel::geo;
@@ -148,6 +150,66 @@ TEST(GeoPrecision, FaceReachingIntoTheOtherBoxIsWeldedWhole) {
     EXPECT_EQ(r.rank, ResultRank::sound);
     const RungCounts after = rungCounts();
     EXPECT_EQ(after[size_t(Rung::first)] - before[size_t(Rung::first)], 1u);
+}
+
+// The staying operand's coordinates beside a plane of the other's faces across an axis join that
+// plane where rounding scattered them (they differ among themselves), and nowhere else: one value
+// a rounding off is the weld's to settle, by moving the other operand.
+TEST(GeoPrecision, ScatteredFaceJoinsThePlaneOfTheOther) {
+    const double reach = 1e-14, off = 0.25e-14;
+    const TaggedMesh other = box({0, 0, 0}, {1, 1, 1});
+    struct Case {
+        const char* name;
+        std::vector<Vec3> points, expected;
+    };
+    const Case cases[] = {
+        {"scattered around a face's plane",
+         {{0.5, 0.5, 1 - off}, {0.25, 0.75, 1}, {0.75, 0.25, 1 + off}},
+         {{0.5, 0.5, 1}, {0.25, 0.75, 1}, {0.75, 0.25, 1}}},
+        {"scattered, none in the plane",
+         {{0.5, 0.5, 1 - off}, {0.25, 0.75, 1 + off}},
+         {{0.5, 0.5, 1}, {0.25, 0.75, 1}}},
+        {"one value a rounding off", {{0.5, 0.5, 1 - off}, {0.25, 0.75, 1 - off}}, {}},
+        {"out of reach", {{0.5, 0.5, 1 - 5 * off}, {0.25, 0.75, 1}}, {}},
+        {"two places would become one", {{0.5, 0.5, 1 - off}, {0.5, 0.5, 1}}, {}},
+    };
+    for (const Case& c : cases) {
+        TaggedMesh m;
+        m.points = c.points;
+        const std::optional<TaggedMesh> joined = joinedToPlanes(m, other, boxOf(m), boxOf(other), reach);
+        EXPECT_EQ(joined ? joined->points : std::vector<Vec3>{}, c.expected) << c.name;
+    }
+}
+
+// A tool whose end face lies in a face of the body, its points scattered around that plane by a
+// unit in the last place or two (cut points of the boolean that made it, each rounded on its own),
+// some of them a rounding off one of the body's edges in that plane: the exact run met them as a
+// face tilted by a rounding, and left points at one place and folded slivers, at which a file
+// written with its corners merged by places is open. The faces now merge cleanly: the difference
+// is a clean solid by its points' places, not only by their numbers.
+TEST(GeoPrecision, ToolFaceScatteredAroundABodyFaceMergesCleanly) {
+    // A pocket whose floor is the plane z = 2, and a prism standing on it across the pocket's
+    // wall, one corner a rounding below the floor and a rounding off the floor's diagonal.
+    const TaggedMesh pocket =
+        booleanMeshes(box({0, 0, 0}, {10, 10, 4}), box({3, 3, 2}, {7, 7, 5}, 1), BooleanKind::subtract);
+    TaggedMesh prism;
+    prism.points = {{4, std::nextafter(6.0, 7.0), std::nextafter(2.0, 0.0)}, {2, 6.5, 2}, {2.5, 5, 2}};
+    for (int k = 0; k < 3; ++k) prism.points.push_back(prism.points[k] + Vec3{0, 0, 3});
+    prism.tris = {{0, 2, 1}, {3, 4, 5}, {0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {2, 0, 3}, {2, 3, 5}};
+    prism.origin.assign(prism.tris.size(), 2), prism.faceIDs.assign(prism.tris.size(), 0);
+    const std::vector<TaggedMesh> lid =
+        readMeshes(std::filesystem::path(QUARVEL_TEST_DATA) / "geo_boolean" / "mesh_pair_groove_end_in_a_ceiling.txt");
+    ASSERT_EQ(lid.size(), 2u);
+    for (const auto& [name, body, tool] : {std::tuple{"a prism on a pocket's floor", pocket, prism},
+                                           std::tuple{"a lid's thread groove ending in its ceiling", lid[0], lid[1]}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(problem(tool), "");
+        const TaggedMesh r = booleanMeshes(body, tool, BooleanKind::subtract);
+        EXPECT_EQ(r.rank, ResultRank::sound);
+        std::vector<uint32_t> corners;
+        for (const auto& t : r.tris) corners.insert(corners.end(), t.begin(), t.end());
+        EXPECT_EQ(TolvaKernel::testing::placeCheck(r.points, corners), "ok");
+    }
 }
 
 // Each boolean rounds new points: its result's precision is worse than its operands'.

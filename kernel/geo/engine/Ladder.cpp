@@ -612,10 +612,20 @@ TaggedMesh booleanOf(const TaggedMesh& a, const TaggedMesh& b, BooleanKind kind,
     const double precisionA = precisionOf(a, boxA), precisionB = precisionOf(b, boxB);
     const bool moveA = precisionA >= precisionB;
     const double reach = std::max(precisionA, precisionB);
-    const std::optional<TaggedMesh> moved = moveA ? welded(a, b, boxA, boxB, reach) : welded(b, a, boxB, boxA, reach);
-    const Box movedBox = moved ? boxOf(*moved) : Box{};
-    TaggedMesh r = ladder(moved && moveA ? *moved : a, moved && !moveA ? *moved : b, moved && moveA ? movedBox : boxA,
-                          moved && !moveA ? movedBox : boxB, kind, cancel, untilWoundTwice);
+    // The weld moves only the less precise operand: a face of the other that rounding scattered
+    // around a plane of its faces first joins that plane (not in a mesh joined with itself, which
+    // stays one object).
+    const TaggedMesh &moving = moveA ? a : b, &staying = moveA ? b : a;
+    const Box &movingBox = moveA ? boxA : boxB, &stayingBox = moveA ? boxB : boxA;
+    const std::optional<TaggedMesh> joined =
+        &a != &b ? joinedToPlanes(staying, moving, stayingBox, movingBox, reach) : std::nullopt;
+    const TaggedMesh& fixed = joined ? *joined : staying;
+    const Box fixedBox = joined ? boxOf(*joined) : stayingBox;
+    const std::optional<TaggedMesh> moved = welded(moving, fixed, movingBox, fixedBox, reach);
+    const Box movedBox = moved ? boxOf(*moved) : movingBox;
+    const TaggedMesh& newMoving = moved ? *moved : moving;
+    TaggedMesh r = ladder(moveA ? newMoving : fixed, moveA ? fixed : newMoving, moveA ? movedBox : fixedBox,
+                          moveA ? fixedBox : movedBox, kind, cancel, untilWoundTwice);
     r.precision = resultPrecision(precisionA, precisionB, largestCoordinate(boxA, boxB));
     r.woundTwice = r.woundTwice || a.woundTwice || b.woundTwice;
     return r;

@@ -188,6 +188,95 @@ double NearestValues::operator()(double x) const {
     return *it;
 }
 
+std::optional<TaggedMesh> joinedToPlanes(const TaggedMesh& m, const TaggedMesh& other, const Box& box,
+                                         const Box& otherBox, double reach) {
+    const Box reachOfM = box.padded(reach), reachOfOther = otherBox.padded(reach);
+    // The planes of `other`'s faces across each axis (a triangle whose corners share the
+    // coordinate) that reach `m`'s box: most meshes have none, and cost this pass alone.
+    std::array<std::vector<double>, 3> planes;
+    for (const auto& tr : other.tris) {
+        const Vec3 &a = other.points[tr[0]], &b = other.points[tr[1]], &c = other.points[tr[2]];
+        for (int k = 0; k < 3; ++k)
+            if (a[k] == b[k] && a[k] == c[k]) {
+                Box t;
+                t.add(a), t.add(b), t.add(c);
+                if (t.overlaps(reachOfM)) planes[k].push_back(a[k]);
+            }
+    }
+    bool any = false;
+    for (auto& values : planes) {
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        any = any || !values.empty();
+    }
+    if (!any) return std::nullopt;
+    // The coordinates of the points `near` marks that lie within reach of a plane, by plane and
+    // value: (axis, plane, coordinate, point).
+    struct Beside {
+        int axis;
+        size_t plane;
+        double x;
+        uint32_t point;
+        bool operator<(const Beside& o) const {
+            return std::tie(axis, plane, x, point) < std::tie(o.axis, o.plane, o.x, o.point);
+        }
+    };
+    std::vector<Beside> beside;
+    auto findBeside = [&](auto&& near) {
+        beside.clear();
+        for (uint32_t i = 0; i < m.points.size(); ++i) {
+            if (!near(i)) continue;
+            for (int k = 0; k < 3; ++k) {
+                const std::vector<double>& values = planes[k];
+                if (values.empty()) continue;
+                const double x = m.points[i][k];
+                auto it = std::lower_bound(values.begin(), values.end(), x);
+                if (it == values.end() || (it != values.begin() && x - *std::prev(it) < *it - x)) --it;
+                if (std::fabs(*it - x) <= reach) beside.push_back({k, size_t(it - values.begin()), x, i});
+            }
+        }
+        std::sort(beside.begin(), beside.end());
+    };
+    // The runs of `beside` at one plane whose coordinates differ among themselves: only there did
+    // rounding scatter them. One value a rounding off is left to the weld, which moves the other
+    // operand onto it.
+    auto forEachScattered = [&](auto&& use) {
+        bool found = false;
+        for (size_t g0 = 0, g1; g0 < beside.size(); g0 = g1) {
+            for (g1 = g0;
+                 g1 < beside.size() && beside[g1].axis == beside[g0].axis && beside[g1].plane == beside[g0].plane;)
+                ++g1;
+            if (beside[g0].x != beside[g1 - 1].x) found = true, use(g0, g1);
+        }
+        return found;
+    };
+    // Sought first among the points in reach of `other`'s box alone, as nearly every boolean
+    // finds none; where there are some, a face is joined whole, as the weld takes it: with the
+    // corners of its triangles that reach that box.
+    findBeside([&](uint32_t i) { return reachOfOther.contains(m.points[i]); });
+    if (!forEachScattered([](size_t, size_t) {})) return std::nullopt;
+    std::vector<uint8_t> near(m.points.size());
+    for (size_t i = 0; i < m.points.size(); ++i) near[i] = reachOfOther.contains(m.points[i]);
+    for (const auto& tr : m.tris) {
+        if (near[tr[0]] && near[tr[1]] && near[tr[2]]) continue;
+        Box t;
+        for (uint32_t v : tr) t.add(m.points[v]);
+        if (t.overlaps(reachOfOther))
+            for (uint32_t v : tr) near[v] = 1;
+    }
+    findBeside([&](uint32_t i) { return near[i] != 0; });
+    std::vector<Vec3> points = m.points;
+    forEachScattered([&](size_t g0, size_t g1) {
+        const double value = planes[beside[g0].axis][beside[g0].plane];
+        for (size_t g = g0; g < g1; ++g) points[beside[g].point][beside[g].axis] = value;
+    });
+    if (!keepPlacesApart(points, m.points) || points == m.points) return std::nullopt;
+    std::optional<TaggedMesh> out = m;
+    out->points = std::move(points);
+    out->knownVolume.reset();
+    return out;
+}
+
 std::optional<TaggedMesh> welded(const TaggedMesh& moving, const TaggedMesh& fixed, const Box& movingBox,
                                  const Box& fixedBox, double reach) {
     const Box reachOfFixed = fixedBox.padded(reach), reachOfMoving = movingBox.padded(reach);

@@ -41,6 +41,16 @@ double precisionOf(const TaggedMesh& m, const Box& box);
 /// points (against the operands' largest coordinate, `size`).
 double resultPrecision(double precisionA, double precisionB, double size);
 
+/// `m` with the coordinates of its points near `other` that lie within `reach` of a plane of
+/// `other`'s faces across an axis moved into that plane, where they differ among themselves: a
+/// face of `m` meant to lie in that plane whose points rounding scattered around it (the cut
+/// points of an earlier boolean, each rounded on its own) would otherwise meet it in a rounding's
+/// tilt, not in ties the perturbation settles. The weld moves the less precise operand only; this
+/// is for the other. A point that would come to share its place with another place of `m` stays.
+/// Nothing where no point moves. `box` and `otherBox` are the boxes of their points.
+std::optional<TaggedMesh> joinedToPlanes(const TaggedMesh& m, const TaggedMesh& other, const Box& box,
+                                         const Box& otherBox, double reach);
+
 /// `moving` with each of its points that lies within `reach` of a point of `fixed` moved onto the
 /// nearest one, and each coordinate of its other points (near `fixed`) that lies within `reach` of
 /// a coordinate of `fixed`'s points on that axis moved onto the nearest one: points meant to be one
