@@ -73,16 +73,14 @@ Picture upright(Picture stored, int orientation) {
 
 Picture image(const std::vector<uint8_t>& data, int longest) {
     PictureSink sink;
+    const Limits limits{largestSide, largestArea, longest};
     bool whole = false;
     try {
-        whole = decode(data, {largestSide, largestArea, longest}, sink);
+        whole = decode(data, limits, sink);
     } catch (const std::bad_alloc&) {
         // A picture too large for memory cannot be read either.
     }
-    if (const auto& size = sink.refused)
-        throw Failure("This picture is " + std::to_string(size->first) + " × " + std::to_string(size->second) +
-                      " pixels, too large to use; a photo may have at most " + std::to_string(largestSide) +
-                      " pixels on a side and " + std::to_string(largestArea) + " in all.");
+    if (const auto& size = sink.refused) throw Failure(tooLargeSentence(size->first, size->second, "photo", limits));
     const Picture& p = sink.picture;
     if (!whole || p.width < 1 || p.rgba.size() != size_t(p.width) * size_t(p.height) * 4)
         throw Failure("This file is not a picture that can be read.");

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 
 namespace TolvaCore::PictureFile {
 namespace {
@@ -513,6 +514,12 @@ bool readTiff(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink
 }
 
 } // namespace
+
+std::string tooLargeSentence(int64_t width, int64_t height, std::string_view use, const Limits& limits) {
+    return "This picture is " + std::to_string(width) + " × " + std::to_string(height) +
+           " pixels, too large to use; a " + std::string(use) + " may have at most " + std::to_string(limits.side) +
+           " pixels on a side and " + std::to_string(limits.pixels) + " in all.";
+}
 
 bool decode(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink) {
     auto starts = [&](std::initializer_list<uint8_t> magic) {

@@ -2,6 +2,8 @@
 // PNG, JPEG and TIFF pictures decoded row by row and area-averaged down to a bounded size as the
 // rows arrive, so that a large picture is never held at full size.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace TolvaCore::PictureFile {
@@ -39,6 +41,10 @@ public:
     /// Told, instead of the header, the stored size of a picture refused as larger than the limits.
     virtual void tooLarge(int64_t /*width*/, int64_t /*height*/) {}
 };
+
+/// The sentence refusing a picture of `width` × `height` pixels as larger than the limits of
+/// `use` ("photo", "map"): its size, and the largest allowed.
+std::string tooLargeSentence(int64_t width, int64_t height, std::string_view use, const Limits& limits);
 
 /// Whether the bytes held a whole PNG, JPEG or TIFF picture within the limits (its first image);
 /// false for anything else, a damaged file or one too large (some rows may have been handed out).

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace TolvaCore {
 namespace {
@@ -45,11 +47,15 @@ public:
         }
     }
 
+    void tooLarge(int64_t width, int64_t height) override { refused = {width, height}; }
+
     /// The picture; a source that ended early (a damaged file) is not a picture.
     MapRaster take() {
         if (raster_.width < 1 || raster_.values.size() != size_t(raster_.width) * raster_.height) throw notAMap();
         return std::move(raster_);
     }
+
+    std::optional<std::pair<int64_t, int64_t>> refused;
 
 private:
     bool grey_ = false;
@@ -60,12 +66,13 @@ private:
 
 MapRaster MapRaster::image(const std::vector<uint8_t>& data) {
     PictureBuilder builder;
+    const Limits limits{mapSideLimit, mapPixelLimit, MapRaster::largest};
     try {
-        if (PictureFile::decode(data, {mapSideLimit, mapPixelLimit, MapRaster::largest}, builder))
-            return builder.take();
+        if (PictureFile::decode(data, limits, builder)) return builder.take();
     } catch (const std::bad_alloc&) {
         // A picture too large for memory is not readable either.
     }
+    if (const auto& size = builder.refused) throw Failure(tooLargeSentence(size->first, size->second, "map", limits));
     throw notAMap();
 }
 

@@ -64,8 +64,9 @@ struct MapRaster {
     static MapRaster hgt(const std::vector<uint8_t>& data, std::string_view name);
     /// A text grid with an ncols/nrows header.
     static MapRaster asc(const std::vector<uint8_t>& data);
-    /// A PNG, JPEG or TIFF picture, at most `largest` pixels on its longer side. Colours count as
-    /// sRGB: embedded colour profiles are not applied.
+    /// A PNG, JPEG or TIFF picture, at most `largest` pixels on its longer side; one larger than a
+    /// map may be is refused with its size. Colours count as sRGB: embedded colour profiles are not
+    /// applied.
     static MapRaster image(const std::vector<uint8_t>& data);
     /// Single-band elevation data from a TIFF or GeoTIFF, averaged down to at most `largest` pixels
     /// on its longer side.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -131,11 +132,38 @@ TEST(MapRaster, LargePicturesAreAveragedDownAsTheyAreRead) {
     EXPECT_NEAR(halved.values[100], 0.5, 0.01);
 }
 
-TEST(MapRaster, PicturesTooLargeToReadAreRefusedBeforeDecoding) {
-    // A header claiming 200,000 × 1 pixels: refused from the header alone.
-    auto header = png(1, 1, 1, {0});
-    header[16] = 0, header[17] = 0x03, header[18] = 0x0D, header[19] = 0x40;
-    EXPECT_EQ(failureMessage([&] { MapRaster::image(header); }), notAMapMessage);
+// Sizes refused from the header alone, a side over 100,000 pixels or over 300 megapixels, say so.
+TEST(MapRaster, PicturesTooLargeToReadAreRefusedWithTheirSize) {
+    const auto sentence = [](const std::string& size) {
+        return "This picture is " + size +
+               " pixels, too large to use; a map may have at most 100000 pixels on a side and 300000000 in all.";
+    };
+    // Headers claiming 200,000 × 1 and 60,000 × 60,000 pixels.
+    auto wide = png(1, 1, 1, {0});
+    wide[16] = 0, wide[17] = 0x03, wide[18] = 0x0D, wide[19] = 0x40;
+    const uLong crc = crc32(0, wide.data() + 12, 17); // of the header chunk's type and data
+    for (int k = 0; k < 4; ++k) wide[29 + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
+    auto square = jpeg(16, 8, 1, Bytes(16 * 8, 0));
+    for (size_t k = 0; k + 9 < square.size(); ++k)
+        if (square[k] == 0xFF && square[k + 1] == 0xC0) { // the frame's height and width
+            square[k + 5] = square[k + 7] = 60000 >> 8;
+            square[k + 6] = square[k + 8] = 60000 & 0xFF;
+            break;
+        }
+    const struct {
+        Bytes file;
+        const char* extension;
+        std::string message;
+    } cases[] = {
+        {wide, "png", sentence("200000 × 1")},
+        {readFile(std::string(QUARVEL_TEST_DATA) + "/photo/header-60000-square.png"), "png", sentence("60000 × 60000")},
+        {square, "jpg", sentence("60000 × 60000")},
+        {handTiff({longs(256, {20000}), longs(257, {15001}), shorts(258, {8, 8, 8}), shorts(262, {2}), shorts(277, {3}),
+                   longs(273, {8}), longs(279, {1})}),
+         "tif", sentence("20000 × 15001")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureMessage([&] { MapRaster::read(c.file, c.extension, "big"); }), c.message) << c.message;
 }
 
 TEST(MapRaster, TiffPicturesAndOtherBytes) {
