@@ -120,8 +120,8 @@ std::vector<std::pair<std::string, Read>> readersOf(const fs::path& path) {
     if (ext == ".3mf" || ext == ".stl" || ext == ".obj") return {{"import", importMesh}};
     if (ext == ".step" || ext == ".stp") return {{"import", importStep}};
     if (ext == ".svg") return {{"insert", insertSVG}, {"map", contourMap}};
-    if (ext == ".png" || ext == ".jpg") return {{"photo", photo}, {"map", heightMap}};
-    if (ext == ".tif" || ext == ".hgt" || ext == ".asc") return {{"map", heightMap}};
+    if (ext == ".png" || ext == ".jpg" || ext == ".tif") return {{"photo", photo}, {"map", heightMap}};
+    if (ext == ".hgt" || ext == ".asc") return {{"map", heightMap}};
     if (ext == ".qvscript") return {{"run", script}};
     return {};
 }

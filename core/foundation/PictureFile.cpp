@@ -433,6 +433,28 @@ struct TiffRgba {
     }
 };
 
+/// Whether the strips or tiles could hold the picture: a header may claim far more pixels than its
+/// LZW or DEFLATE data decodes to, and libtiff makes room for a whole strip before decoding it.
+/// Other compressions show their damage when decoded.
+bool dataCanHold(TIFF* t, uint64_t fileSize, uint32_t width, uint32_t height, uint16_t bits) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t expansion = compression == COMPRESSION_LZW ? lzwExpansion
+                               : compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE
+                                   ? deflateExpansion
+                                   : 0;
+    if (expansion == 0) return true;
+    // Every layout stores at least one sample a pixel.
+    const uint64_t needed = uint64_t(width) * height * bits / 8 / expansion;
+    const uint32_t blocks = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    uint64_t stored = 0;
+    for (uint32_t k = 0; k < blocks && stored < needed; ++k) {
+        const uint64_t offset = TIFFGetStrileOffset(t, k);
+        if (offset < fileSize) stored += std::min({TIFFGetStrileByteCount(t, k), fileSize - offset, needed});
+    }
+    return stored >= needed;
+}
+
 bool readTiff(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink) {
     TiffInput input{data};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -452,7 +474,7 @@ bool readTiff(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
     const bool hasPhotometric = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-    if (!withinLimits(w, h, limits, sink)) return false;
+    if (!withinLimits(w, h, limits, sink) || !dataCanHold(t, data.size(), w, h, bits)) return false;
     const bool greyKind =
         hasPhotometric && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
     Header head = header(w, h, w, h, limits.longest);
@@ -480,7 +502,10 @@ bool readTiff(const std::vector<uint8_t>& data, const Limits& limits, Sink& sink
     }
     char message[1024];
     TiffRgba rgba;
-    if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&rgba.image, t, 0, message)) return false;
+    // Stopping at the first strip or tile that fails to decode: read on, each band would decode
+    // the damaged strip again, into a buffer of the whole strip's size.
+    constexpr int stopOnError = 1;
+    if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&rgba.image, t, stopOnError, message)) return false;
     rgba.begun = true;
     // Rows as stored: the orientation is the caller's to apply.
     rgba.image.req_orientation = rgba.image.orientation;

@@ -2,6 +2,7 @@
 // (bytes past the end read as 0, short strips stay NaN) and reads only the first directory. Strips
 // and tiles are decoded a row at a time, so a large grid is averaged down as it is read and never
 // held at full size.
+#include "core/foundation/PictureFile.h"
 #include "core/maps/MapRaster.h"
 #include "core/maps/MapRasterInternal.h"
 #include "kernel/core/Parallel.h"
@@ -29,9 +30,6 @@ constexpr double longitudeMargin = 180.5, latitudeMargin = 90.5;
 // A damaged file may leave a grid up to this size partly empty; a larger one must be one its
 // bytes can hold, so that a header alone cannot claim gigabytes.
 constexpr uint64_t gridReadAnyway = uint64_t(1) << 20;
-// The most one byte of a strip decodes to: deflate about 1032 bytes, a 12-bit LZW code at most
-// the 4096 bytes of the longest string its table holds.
-constexpr uint64_t deflateExpansion = 1032, lzwExpansion = 4096 * 8 / 12;
 
 enum Tag : uint16_t {
     imageWidth = 256,
@@ -518,7 +516,9 @@ MapRaster MapRaster::tiff(const std::vector<uint8_t>& data) {
     l.sampleSize = int(bits / 8);
 
     const size_t pixels = size_t(l.width) * l.height;
-    const uint64_t expansion = l.compression == 1 ? 1 : l.compression == 5 ? lzwExpansion : deflateExpansion;
+    const uint64_t expansion = l.compression == 1   ? 1
+                               : l.compression == 5 ? PictureFile::lzwExpansion
+                                                    : PictureFile::deflateExpansion;
     if (pixels > gridReadAnyway && pixels * uint64_t(l.sampleSize) > data.size() * expansion)
         throw tooShort(l.width, l.height);
     l.noData = noDataValue(dir);

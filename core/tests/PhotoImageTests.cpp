@@ -134,7 +134,9 @@ TEST(PhotoImage, WhatCannotBeReadFails) {
     for (const Bytes& bad : {Bytes{}, Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes(whole.begin(), whole.begin() + 8),
                              Bytes(whole.begin(), whole.end() - 30),
                              // A text chunk stating 656 MB in a file of 137 bytes.
-                             readFile(std::string(QUARVEL_TEST_DATA) + "/photo/text-longer-than-the-file.png")})
+                             readFile(std::string(QUARVEL_TEST_DATA) + "/photo/text-longer-than-the-file.png"),
+                             // One LZW strip of 61 bytes for 4120 × 18761 RGB pixels.
+                             readFile(std::string(QUARVEL_TEST_DATA) + "/photo/lzw-61-bytes-claiming-4120x18761.tif")})
         EXPECT_EQ(failure(bad), unreadable) << bad.size();
     EXPECT_EQ(failure(whole, 0), unreadable);
     EXPECT_EQ(image(png(30000, 1, 1, Bytes(30000, 0)), 1600).width, 1600);
