@@ -43,7 +43,7 @@ namespace {
 
 constexpr int maxRecentProjects = 10;
 constexpr auto recentKey = "recentProjects";
-constexpr auto packageSuffix = ".quarvel";
+constexpr auto packageSuffix = TolvaCore::ProjectFile::packageSuffix.data();
 /// The room between the toolbar's buttons and the inspector switch.
 constexpr int toolbarGap = 16;
 
@@ -148,7 +148,8 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
     editor_ = Editor::make(document_, host_->editorHost());
     viewport_ = new Viewport(editor_, host_->commands, this);
     new CommandPanel(editor_, host_->commands, viewport_);
-    files_ = new WindowFiles(*this, *editor_, [this] { return documentName(); });
+    files_ = new WindowFiles(
+        *this, *editor_, [this] { return documentName(); }, [this] { return path_; });
     setCentralWidget(buildLayout());
     buildMenus();
     buildToolbar();

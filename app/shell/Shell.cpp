@@ -8,11 +8,13 @@
 
 #include <cstdio>
 
+#include "core/document/ProjectFile.h"
+
 namespace Quarvel {
 
 namespace {
 
-constexpr auto packageSuffix = ".quarvel";
+constexpr auto packageSuffix = TolvaCore::ProjectFile::packageSuffix.data();
 
 // The open dialog takes a package as one item: choosing the folder, by Open or by entering it,
 // opens it. A plain project file is chosen as any file. The platform's own dialog cannot stop at

@@ -21,6 +21,7 @@
 #include "app/shell/ScriptSheetViews.h"
 #include "app/shell/ExportSheet.h"
 #include "app/shell/SVGImportSheet.h"
+#include "core/document/ProjectFile.h"
 
 namespace Quarvel {
 
@@ -85,8 +86,9 @@ QFileDialog* filePanel(QWidget& window, const QString& title, QFileDialog::Accep
 
 } // namespace
 
-WindowFiles::WindowFiles(QWidget& window, Editor& editor, std::function<QString()> baseName)
-    : QObject(&window), window_(window), editor_(editor), baseName_(std::move(baseName)) {
+WindowFiles::WindowFiles(QWidget& window, Editor& editor, std::function<QString()> baseName,
+                         std::function<std::optional<std::filesystem::path>()> package)
+    : QObject(&window), window_(window), editor_(editor), baseName_(std::move(baseName)), package_(std::move(package)) {
     watchRequests();
 }
 
@@ -309,6 +311,13 @@ void WindowFiles::presentExporter(ExportDocument document, const ExportTarget& t
     delete exporter_;
     exporter_ = filePanel(window_, target.folder ? tr("Export to a Folder") : tr("Export"), QFileDialog::AcceptSave);
     exporter_->setNameFilter(filter);
+    // Beside the project's package, else in the folder the last file panel showed, which may be a
+    // package opened through it.
+    const std::optional<std::filesystem::path> package = package_();
+    const std::filesystem::path start = TolvaCore::ProjectFile::outsidePackages(
+        package ? package->parent_path()
+                : std::filesystem::path(exporter_->directory().absolutePath().toStdU16String()));
+    exporter_->setDirectory(QString::fromStdU16String(start.u16string()));
     if (!target.suffix.empty()) exporter_->setDefaultSuffix(QString::fromStdString(target.suffix));
     const QString name = QString::fromStdString(target.name);
     exporter_->selectFile(target.suffix.empty() ? name : name + "." + QString::fromStdString(target.suffix));

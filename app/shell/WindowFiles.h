@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -45,8 +46,9 @@ class WindowFiles final : public QObject {
     Q_OBJECT
 public:
     /// The panels of `window` for its editor; `baseName` names exports ("Untitled" before the
-    /// project is saved).
-    WindowFiles(QWidget& window, Editor& editor, std::function<QString()> baseName);
+    /// project is saved), and the exporter starts beside the project's `package` where it has one.
+    WindowFiles(QWidget& window, Editor& editor, std::function<QString()> baseName,
+                std::function<std::optional<std::filesystem::path>()> package);
     ~WindowFiles() override;
 
     /// Shows the importer for `kind`.
@@ -94,6 +96,7 @@ private:
     QWidget& window_;
     Editor& editor_;
     std::function<QString()> baseName_;
+    std::function<std::optional<std::filesystem::path>()> package_;
     EditorWatch watch_;
     std::optional<ImportKind> importKind_;
     ImportKind openedImport_ = ImportKind::svg;

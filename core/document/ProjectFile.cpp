@@ -134,6 +134,19 @@ void writePackage(const Package& package, const fs::path& path) {
     }
 }
 
+fs::path outsidePackages(const fs::path& folder) {
+    fs::path outside = folder.lexically_normal();
+    // A trailing separator names the folder before it.
+    if (!outside.has_filename() && outside.has_relative_path()) outside = outside.parent_path();
+    for (fs::path at = outside; at.has_relative_path(); at = at.parent_path()) {
+        std::error_code error;
+        if (at.filename().string().ends_with(packageSuffix) && fs::is_directory(at, error) &&
+            fs::exists(at / projectEntry, error))
+            outside = at.parent_path();
+    }
+    return outside;
+}
+
 Project open(const fs::path& path) {
     try {
         return project(readPackage(path));

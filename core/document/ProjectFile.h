@@ -14,6 +14,8 @@
 
 namespace TolvaCore::ProjectFile {
 
+/// The ending of a package directory's name.
+inline constexpr std::string_view packageSuffix = ".quarvel";
 inline constexpr std::string_view projectEntry = "project.json";
 inline constexpr std::string_view thumbnailEntry = "thumbnail.png";
 inline constexpr std::string_view attachmentsEntry = "maps";
@@ -63,6 +65,11 @@ Package readPackage(const std::filesystem::path& path);
 /// package whole. Entries must be plain file names, folders only "maps"; anything else is
 /// refused before a byte is written. Throws DocumentError with a sentence on failure.
 void writePackage(const Package& package, const std::filesystem::path& path);
+
+/// `folder`, or where it lies inside a package (a directory named with `packageSuffix` that holds
+/// `projectEntry`), the directory holding the outermost one: a package is one item, never a place
+/// to save into.
+std::filesystem::path outsidePackages(const std::filesystem::path& folder);
 
 /// `project(readPackage(path))` (a package too large for the free memory ends in a
 /// DocumentError) and `writePackage(wrapper(project), path)`.

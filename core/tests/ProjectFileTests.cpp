@@ -251,3 +251,27 @@ TEST(ProjectFile, WritePackageKeepsEveryEntryInsideThePackage) {
     EXPECT_EQ(names(path), std::set<std::string>{"project.json"});
     EXPECT_EQ(ProjectFile::open(path), saved);
 }
+
+// A file panel offered inside a package would save into it: it starts beside the package instead.
+TEST(ProjectFile, OutsidePackagesLeavesEveryPackageAFolderLiesIn) {
+    TempDir dir;
+    const fs::path part = dir.path / "part.quarvel";
+    fs::create_directories(part / "maps");
+    writeText(part / "project.json", minimal);
+    // A package inside a package leaves by the outer one.
+    fs::create_directories(part / "inner.quarvel");
+    writeText(part / "inner.quarvel" / "project.json", minimal);
+    // Named as a package, but holding no project.
+    fs::create_directories(dir.path / "empty.quarvel");
+    const std::pair<fs::path, fs::path> cases[] = {
+        {part, dir.path},
+        {part.string() + "/", dir.path},
+        {part / "maps", dir.path},
+        {part / "maps" / ".." / "maps", dir.path},
+        {part / "inner.quarvel", dir.path},
+        {dir.path, dir.path},
+        {dir.path / "empty.quarvel", dir.path / "empty.quarvel"},
+        {dir.path / "missing.quarvel", dir.path / "missing.quarvel"},
+    };
+    for (const auto& [folder, outside] : cases) EXPECT_EQ(ProjectFile::outsidePackages(folder), outside) << folder;
+}

@@ -27,6 +27,7 @@
 #include "app/shell/Shell.h"
 #include "app/shell/Viewport.h"
 #include "app/shell/QtHost.h"
+#include "app/shell/WindowFiles.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/document/ProjectFile.h"
 
@@ -85,6 +86,32 @@ std::string saveByKeys(ProjectWindow& window, const QString& answer) {
     if (!waitUntilActive(window)) return "the window never became active";
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     return asked;
+}
+
+// Chooses `item` in a file dialog by typing its name and Return.
+void typeItem(QFileDialog& dialog, const QString& item) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setCompleter(nullptr); // its popup would take the Return
+    QTest::keyClicks(name, item);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+// Chooses `item` in a file dialog by a double click in its list.
+void doubleClickItem(QFileDialog& dialog, const QString& item) {
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(list);
+    QModelIndex at;
+    ASSERT_TRUE(waitFor([&] {
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root) && !at.isValid(); ++row)
+            if (list->model()->index(row, 0, root).data().toString() == item) at = list->model()->index(row, 0, root);
+        return at.isValid();
+    }));
+    list->scrollTo(at);
+    const QPoint centre = list->visualRect(at).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
 }
 
 QAction* fileAction(QMainWindow& window, const QString& label) {
@@ -389,33 +416,10 @@ TEST(Shell, AStartSaysInAnAlertWhatCannotBeOpened) {
 TEST(Shell, OpenTakesAPackageOrAProjectFileInOneStep) {
     Services s;
     // The item chosen by its name typed, or by a double click in the list.
-    const auto typed = [](QFileDialog& dialog, const QString& item) {
-        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->setCompleter(nullptr); // its popup would take the Return
-        QTest::keyClicks(name, item);
-        QTest::keyClick(name, Qt::Key_Return);
-    };
-    const auto doubleClicked = [](QFileDialog& dialog, const QString& item) {
-        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
-        ASSERT_TRUE(list);
-        QModelIndex at;
-        ASSERT_TRUE(waitFor([&] {
-            const QModelIndex root = list->rootIndex();
-            for (int row = 0; row < list->model()->rowCount(root) && !at.isValid(); ++row)
-                if (list->model()->index(row, 0, root).data().toString() == item)
-                    at = list->model()->index(row, 0, root);
-            return at.isValid();
-        }));
-        list->scrollTo(at);
-        const QPoint centre = list->visualRect(at).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
-    };
     struct Case {
         QString item;
         std::function<void(QFileDialog&, const QString&)> choose;
-    } cases[] = {{"Box.quarvel", typed}, {"Box.quarvel", doubleClicked}, {"Plain.json", typed}};
+    } cases[] = {{"Box.quarvel", typeItem}, {"Box.quarvel", doubleClickItem}, {"Plain.json", typeItem}};
     for (const Case& c : cases) {
         Shell shell(s.shell);
         QStringList filters;
@@ -431,6 +435,39 @@ TEST(Shell, OpenTakesAPackageOrAProjectFileInOneStep) {
         EXPECT_EQ(shell.windows().front()->document().features.size(), 1u);
         shell.windows().front()->close();
     }
+}
+
+// The exporter starts beside the package, never inside it, though the Open dialog that opened the
+// package by entering it showed its inside last, as may any other panel.
+TEST(Shell, ExportsStartBesideThePackage) {
+    Services s;
+    const fs::path folder = freshFolder("export-beside");
+    const fs::path package = folder / "Box.quarvel";
+    fs::copy(data / "Box.quarvel", package, fs::copy_options::recursive);
+    fs::create_directory(package / "maps");
+    const auto exportStart = [](ProjectWindow& window) {
+        window.editor().imageToSave = ImageToSave{"View.png", {1}};
+        QFileDialog* exporter = window.files().exporter();
+        if (!exporter) return std::string();
+        const QString start = exporter->directory().absolutePath();
+        exporter->reject();
+        return start.toStdString();
+    };
+    for (const auto choose : {typeItem, doubleClickItem}) {
+        Shell shell(s.shell);
+        ASSERT_TRUE(withFileDialog([&] { shell.openDialog(); },
+                                   [&](QFileDialog& dialog) {
+                                       dialog.setDirectory(text(folder));
+                                       choose(dialog, QStringLiteral("Box.quarvel"));
+                                   }));
+        ASSERT_EQ(shell.windows().size(), 1);
+        EXPECT_EQ(exportStart(*shell.windows().front()), folder.string());
+        shell.windows().front()->close();
+    }
+    // A project never saved starts where the last panel was, out of the package it showed.
+    QFileDialog(nullptr, {}, text(package / "maps"));
+    ProjectWindow untitled(TolvaCore::Project{}, std::nullopt, s.shell);
+    EXPECT_EQ(exportStart(untitled), folder.string());
 }
 
 // Run with MESA_GL_VERSION_OVERRIDE=3.2 and on the offscreen platform without any OpenGL context
