@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libexpat1-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-urw-base35
   libpng-dev libjpeg-dev libtiff-dev
-  qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libxcb1-dev xvfb xauth desktop-file-utils
+  qt6-base-dev qt6-base-private-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libxcb1-dev xvfb xauth desktop-file-utils
   admesh libxml2-utils unzip python3 openscad-testing-data
   occt-draw prusa-slicer
   locales libicu-dev

@@ -9,6 +9,9 @@
 #include <QOpenGLWidget>
 #include <QPalette>
 #include <QVBoxLayout>
+// Only the platform interface tells whether the platform composes OpenGL widgets.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 
 #include "app/shell/CanvasInputs.h"
 #include "app/shell/ViewCube.h"
@@ -25,9 +28,10 @@ ViewportInput::Modifiers modifiersOf(Qt::KeyboardModifiers m) {
 Vec2 pointOf(const QPointF& p) { return {p.x(), p.y()}; }
 
 // Why no view can draw here, empty where they can; asked once, before the first view is made. A
-// window holding an OpenGL view is composed through OpenGL: where no context can be had (the
-// offscreen platform, a display without GLX) Qt's backing store crashes as the window is shown,
-// so there no OpenGL view is made at all.
+// window holding an OpenGL view is composed through OpenGL: where no context can be had (a display
+// without GLX), or the platform composes no OpenGL widget though it makes contexts (the offscreen
+// platform beside a display), Qt's backing store crashes as the window is shown, so there no
+// OpenGL view is made at all.
 const QString& drawingFailure() {
     static const QString failure = [] {
         // A context the caller has current stays current: it may be drawing offscreen.
@@ -41,6 +45,10 @@ const QString& drawingFailure() {
         GlRenderer::make(failure); // made and let go while the context is current
         if (current) context.doneCurrent();
         if (previous) previous->makeCurrent(previousSurface);
+        if (failure.isEmpty() &&
+            !QGuiApplicationPrivate::platformIntegration()->hasCapability(QPlatformIntegration::RhiBasedRendering))
+            failure = QStringLiteral("The %1 platform cannot show an OpenGL view in a window.")
+                          .arg(QGuiApplication::platformName());
         return failure;
     }();
     return failure;

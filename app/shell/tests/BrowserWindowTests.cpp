@@ -233,7 +233,11 @@ TEST_F(WindowFixture, ALongNameIsShownCutShort) {
     ASSERT_TRUE(sketchRow);
     EXPECT_EQ(sketchRow->findChild<QToolButton*>()->text(), shown);
     screenshot(window.get(), "long-name");
-    // Clicking into the fields writes nothing: the stored names stay whole.
+    // Clicking into the fields writes nothing: the stored names stay whole. The rows may have been
+    // built anew while the picture was taken.
+    field = named<QLineEdit>("Name");
+    body = window->findChild<QWidget*>(QStringLiteral("BodyRow"));
+    ASSERT_TRUE(field && body);
     QTest::mouseClick(field, Qt::LeftButton);
     QTest::mouseClick(body->findChild<QLineEdit*>(), Qt::LeftButton);
     QTest::keyClick(body->findChild<QLineEdit*>(), Qt::Key_Return);

@@ -168,6 +168,10 @@ struct OffscreenContext {
     }
 };
 
+// Whether a window's view draws here: OpenGL 3.3 runs, and the platform is not Qt's offscreen one,
+// which shows the view's notice instead.
+bool viewDraws() { return OffscreenContext().ready && QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 TEST(GlRenderer, RendersOffscreenAndUploadsABodyOnce) {
     OffscreenContext gl;
     if (!gl.ready) GTEST_SKIP() << "no OpenGL context here";
@@ -221,8 +225,7 @@ TEST(GlRenderer, RendersOffscreenAndUploadsABodyOnce) {
 // A 20 mm box regenerated in a real window: it shows shaded over the grid, a drag turns it and a
 // hovered face is tinted. The pictures are kept for a look in the temporary folder.
 TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
-    // Without OpenGL (Qt's offscreen platform) an OpenGL widget cannot even be shown.
-    if (!OffscreenContext().ready) GTEST_SKIP() << "no OpenGL 3.3 here";
+    if (!viewDraws()) GTEST_SKIP() << "no OpenGL view here";
     Services s;
     TolvaCore::Project project;
     TolvaCore::Primitive box{{TolvaCore::Primitive::Kind::Box{{20, 20, 20}}},
@@ -396,7 +399,7 @@ TEST(ProjectWindow, ASplitLockIsDraggedSelectedAndDeletedInTheView) {
 // A click on a lock draws it selected: its ring and tick turn from the hover colour to the accent
 // and grow wider, while the lock beside it stays as it was.
 TEST(ProjectWindow, AClickedLockIsDrawnInTheAccentAndWider) {
-    if (!OffscreenContext().ready) GTEST_SKIP() << "no OpenGL 3.3 here";
+    if (!viewDraws()) GTEST_SKIP() << "no OpenGL view here";
     SplitWindow w;
     ASSERT_TRUE(w.layout);
     ASSERT_EQ(w.layout->locks.size(), 2u);

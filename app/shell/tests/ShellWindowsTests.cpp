@@ -470,8 +470,9 @@ TEST(Shell, ExportsStartBesideThePackage) {
     EXPECT_EQ(exportStart(untitled), folder.string());
 }
 
-// Run with MESA_GL_VERSION_OVERRIDE=3.2 and on the offscreen platform without any OpenGL context
-// (tests of their own); where the driver offers OpenGL 3.3 there is nothing to see.
+// Run with MESA_GL_VERSION_OVERRIDE=3.2, on the offscreen platform without any OpenGL context and
+// on it beside a display (tests of their own); where the driver offers OpenGL 3.3 there is nothing
+// to see.
 TEST(ProjectWindow, WithoutOpenGL33TheViewShowsItsNotice) {
     static QStringList warnings;
     warnings.clear();
@@ -494,8 +495,11 @@ TEST(ProjectWindow, WithoutOpenGL33TheViewShowsItsNotice) {
         if (label->text().contains(QStringLiteral("does not offer OpenGL 3.3"))) notice = label;
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_TRUE(warnings.join('\n').contains(QStringLiteral("offers no OpenGL 3.3 core profile; it offers")))
-        << warnings.join('\n').toStdString();
+    // Beside a display the offscreen platform makes contexts, yet composes no OpenGL view.
+    const QString said = warnings.join('\n');
+    EXPECT_TRUE(said.contains(QStringLiteral("offers no OpenGL 3.3 core profile; it offers")) ||
+                said.contains(QStringLiteral("The offscreen platform cannot show an OpenGL view in a window.")))
+        << said.toStdString();
     // The picture once the browser lists the box's body.
     EXPECT_TRUE(waitFor([&] {
         const QList<QLineEdit*> names = window->findChildren<QLineEdit*>();

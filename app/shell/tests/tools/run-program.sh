@@ -3,6 +3,10 @@
 #   run-program.sh window CLOSER TITLE SAYS PROGRAM ARGS...
 #       the program shows a window titled TITLE, which is closed as a user closes it; the program
 #       must then exit with status 0, having written SAYS (when not empty) on standard error.
+#   run-program.sh offscreen SAYS PROGRAM ARGS...
+#       on the offscreen platform beside the display, where nobody can close a window: the program
+#       must write SAYS on standard error and stand a while after it, its window shown, then end
+#       at a TERM signal and at nothing else.
 #   run-program.sh installed CMAKE BUILD PREFIX PROGRAM CLOSER TITLE ARGS...
 #       installs BUILD into a new folder under PREFIX and runs PROGRAM there as in `window`.
 #   run-program.sh refused CLOSER SENTENCE PROGRAM ARGS...
@@ -77,6 +81,34 @@ window)
   fi
   closed_and_ended "$closer" "$title" "$@"
   ended_with 0 "$says"
+  ;;
+offscreen)
+  says=$1
+  shift
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "no display: skipped"
+    exit 77
+  fi
+  QT_QPA_PLATFORM=offscreen "$@" 2>"$errors" &
+  program=$!
+  for _ in $(seq 600); do
+    grep -qF -- "$says" "$errors" || ! kill -0 "$program" 2>/dev/null && break
+    sleep 0.1
+  done
+  # Seconds: the window is shown and drawn moments after the notice is written.
+  settle=3
+  sleep "$settle"
+  if ! kill -0 "$program" 2>/dev/null; then
+    wait "$program"
+    status=$?
+    cat "$errors" >&2
+    echo "the program ended by itself with status $status" >&2
+    exit 1
+  fi
+  kill -TERM "$program"
+  wait "$program"
+  status=$?
+  ended_with $((128 + 15)) "$says"
   ;;
 refused)
   closer=$1 sentence=$2
