@@ -132,10 +132,7 @@ void commitIntoProject(const Editor& editor, const Command& closed, const Featur
 
 void commitSketch(Editor& editor, const Command& closed) {
     const auto plane = offsetPlane(closed);
-    if (!plane) return;
-    UUID sketch;
-    editor.updateProject([&](Project& p) { sketch = p.append(Sketch{*plane, {}}); });
-    editor.enterSketch(sketch);
+    if (plane) editor.newSketch(*plane);
 }
 
 Shape::Bounds unite(const Shape::Bounds& a, const Shape::Bounds& b) {

@@ -229,6 +229,9 @@ public:
     /// Opens a sketch for editing and turns the camera to its plane once the running regeneration
     /// has been applied.
     void enterSketch(const UUID& sketch);
+    /// Appends an empty sketch on `plane` and opens it. On a face it keeps the face's anchors,
+    /// measured on the bodies shown, by which it finds the face again after earlier steps change.
+    void newSketch(const TolvaCore::PlaneRef& plane);
     /// Ends sketch mode, giving back the ribbon tab and, in perspective, the camera of before it.
     void leaveSketch();
     /// The plane of the sketch being edited, from the last result.

@@ -49,9 +49,7 @@ void Editor::placeSVG(const TolvaCore::SVGDrawing& drawing, double width) {
         } else if (!selection->empty() && selection->begin()->is<Pick::OriginPlane>()) {
             plane = TolvaCore::PlaneRef::standard(selection->begin()->get<Pick::OriginPlane>().plane);
         }
-        UUID sketch;
-        updateProject([&](Project& p) { sketch = p.append(TolvaCore::Sketch{plane, {}}); });
-        enterSketch(sketch);
+        newSketch(plane);
     }
     addSketchEntities(entities);
     if (tool.get() != SketchTool::select) tool = SketchTool::select;

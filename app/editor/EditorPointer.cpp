@@ -178,9 +178,7 @@ void Editor::sketchOnFaceAt(Vec2 at) {
         message = curvedFaceMessage;
         return;
     }
-    UUID sketch;
-    updateProject([&](Project& p) { sketch = p.append(Sketch{TolvaCore::PlaneRef::face(bodyID, index, 0), {}}); });
-    enterSketch(sketch);
+    newSketch(TolvaCore::PlaneRef::face(bodyID, index, 0));
 }
 
 void Editor::applySketchEdit(Vec2 at) {

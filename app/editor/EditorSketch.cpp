@@ -1,5 +1,6 @@
 // Sketch mode, which sketches are shown and drawn, and the selection queries.
 #include "app/editor/Editor.h"
+#include "core/regen/Anchors.h"
 
 namespace Quarvel {
 
@@ -48,6 +49,19 @@ void Editor::enterSketch(const UUID& sketch) {
     }
     // A sketch made a moment ago has its plane only in the result of the run under way.
     afterRegeneration(regenerationLook, [this, sketch] { turnToSketchPlane(sketch); });
+}
+
+void Editor::newSketch(const TolvaCore::PlaneRef& plane) {
+    const TolvaCore::Sketch sketch{plane, {}};
+    TolvaCore::Anchors::Shapes shapes;
+    for (const TolvaCore::BodyResult& body : result->bodies) shapes.emplace(body.id, body.shape);
+    auto anchors = TolvaCore::Anchors::measure(sketch, shapes);
+    UUID id;
+    updateProject([&](Project& p) {
+        id = p.append(sketch);
+        if (!anchors.empty()) p.update(id, [&](Feature& f) { f.anchors = std::move(anchors); });
+    });
+    enterSketch(id);
 }
 
 void Editor::turnToSketchPlane(const UUID& sketch) {
