@@ -75,11 +75,9 @@ QByteArray stampOnDisk(const std::filesystem::path& path) {
     }
 }
 
-// The project of the package at `path`, its stamp taken first: a change made between the two
-// readings makes Save ask rather than go unnoticed.
+// The project of the package at `path`, and the stamp of the bytes it was read from.
 TolvaCore::Project readStamped(const std::filesystem::path& path, QByteArray& stamp) {
-    stamp = stampOnDisk(path);
-    return TolvaCore::ProjectFile::open(path);
+    return TolvaCore::ProjectFile::open(path, [&stamp](const auto& package) { stamp = stampOf(package); });
 }
 
 } // namespace

@@ -147,9 +147,11 @@ fs::path outsidePackages(const fs::path& folder) {
     return outside;
 }
 
-Project open(const fs::path& path) {
+Project open(const fs::path& path, const std::function<void(const Package&)>& seen) {
     try {
-        return project(readPackage(path));
+        Package package = readPackage(path);
+        if (seen) seen(package);
+        return project(std::move(package));
     } catch (const std::bad_alloc&) {
         throw DocumentError("The project could not be opened: it needs more memory than is free.");
     }

@@ -3,6 +3,7 @@
 // "maps" folder of attachments. Turns a Project into JSON and a package and back.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -72,8 +73,8 @@ void writePackage(const Package& package, const std::filesystem::path& path);
 std::filesystem::path outsidePackages(const std::filesystem::path& folder);
 
 /// `project(readPackage(path))` (a package too large for the free memory ends in a
-/// DocumentError) and `writePackage(wrapper(project), path)`.
-Project open(const std::filesystem::path& path);
+/// DocumentError), `seen` handed the package as read, and `writePackage(wrapper(project), path)`.
+Project open(const std::filesystem::path& path, const std::function<void(const Package&)>& seen = {});
 void save(const Project& project, const std::filesystem::path& path);
 
 } // namespace TolvaCore::ProjectFile
