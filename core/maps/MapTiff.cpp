@@ -321,7 +321,8 @@ std::vector<uint8_t> tiffDeflateDecode(const uint8_t* in, size_t size, size_t li
 
 namespace {
 
-/// Horizontal differencing undone on one whole row, as unsigned integers of the sample's width.
+/// Horizontal differencing undone on the first `samples` of a row, as unsigned integers of the
+/// sample's width.
 void undoPredictor(uint8_t* row, size_t samples, int sampleSize, bool little) {
     const uint64_t mask = sampleSize == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * sampleSize)) - 1;
     auto at = [&](size_t s) {
@@ -446,7 +447,8 @@ void readBlock(const std::vector<uint8_t>& file, uint32_t offset, uint32_t count
         TolvaKernel::checkCancelled();
         const size_t got = stream.read(row.data(), row.size());
         if (got == 0) return; // the rest stays without data
-        if (l.predictor == 2 && got == row.size()) undoPredictor(row.data(), samplesPerRow, l.sampleSize, l.little);
+        // A row cut short keeps the heights of the whole samples that arrived, never their differences.
+        if (l.predictor == 2) undoPredictor(row.data(), got / size_t(l.sampleSize), l.sampleSize, l.little);
         gatherer.add(left, top + r, row.data(), got, columns);
         if (got < row.size()) return;
     }

@@ -188,6 +188,106 @@ TEST(MapTiff, DamagedStripsKeepWhatTheyHave) {
     EXPECT_TRUE(std::isnan(r.values[5]));
 }
 
+namespace {
+
+// A lone strip cut short: the file's StripByteCounts lowered by `cut` bytes.
+Bytes cutStrip(Bytes file, uint32_t cut) {
+    const bool little = file[0] == 'I';
+    const auto number = [&](size_t at, int width) {
+        uint32_t v = 0;
+        for (int k = 0; k < width; ++k) v |= uint32_t(file[at + size_t(k)]) << (8 * (little ? k : width - 1 - k));
+        return v;
+    };
+    const size_t directory = number(4, 4);
+    for (size_t e = directory + 2; e < directory + 2 + 12 * number(directory, 2); e += 12) {
+        if (number(e, 2) != 279) continue;
+        const int width = number(e + 2, 2) == 4 ? 4 : 2;
+        const uint32_t count = number(e + 8, width) - cut;
+        for (int k = 0; k < width; ++k) file[e + 8 + size_t(k)] = uint8_t(count >> (8 * (little ? k : width - 1 - k)));
+    }
+    return file;
+}
+
+} // namespace
+
+// A row cut short by damage keeps the heights of the samples that arrived, never the differences
+// that horizontal prediction stored, at every sample width and compression; whole files read as
+// before.
+TEST(MapTiff, ARowCutShortKeepsHeightsNotDifferences) {
+    // The file found: 300 × 4 samples of 1000 + x + 10y, its one LZW strip cut by 8 bytes. Read,
+    // 174 samples of its last row were 1.
+    const auto found =
+        MapRaster::tiff(readFile(std::string(QUARVEL_TEST_DATA) + "/maps/lzw-predictor-strip-cut-300x4.tif"));
+    ASSERT_EQ(found.width, 300);
+    int kept = 0;
+    for (int y = 0; y < found.height; ++y)
+        for (int x = 0; x < found.width; ++x)
+            if (std::isfinite(found(x, y))) {
+                ASSERT_EQ(found(x, y), 1000 + x + 10 * y) << x << ", " << y;
+                ++kept;
+            }
+    EXPECT_GT(kept, 900);
+    EXPECT_LT(kept, 1200);
+
+    // Eight bytes off its end end the stream within the last row.
+    const int w = 300, h = 4;
+    const uint32_t cut = 8;
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        double (*height)(int x, int y);
+    } cases[] = {
+        {"8-bit LZW",
+         {w, h, 8, 1, 1, COMPRESSION_LZW, 2},
+         [](int x, int y) { return double((x * x / 50 + 13 * y) & 0xFF); }},
+        {"16-bit LZW", {w, h, 16, 1, 1, COMPRESSION_LZW, 2}, [](int x, int y) { return 1000.0 + x + 10 * y; }},
+        {"16-bit signed DEFLATE, big-endian",
+         {w, h, 16, 1, 2, COMPRESSION_ADOBE_DEFLATE, 2, 0, 0, true},
+         [](int x, int y) { return -500.0 + 3 * x - y; }},
+        {"32-bit LZW", {w, h, 32, 1, 1, COMPRESSION_LZW, 2}, [](int x, int y) { return 100000.0 + 3 * x + y; }},
+        {"32-bit float DEFLATE",
+         {w, h, 32, 1, 3, COMPRESSION_ADOBE_DEFLATE, 2},
+         [](int x, int y) { return 1200.5 + 0.25 * (x * x % 97) + y; }},
+    };
+    for (const Case& c : cases) {
+        const int size = c.spec.bits / 8;
+        Bytes samples(size_t(w) * h * size_t(size));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double v = c.height(x, y);
+                uint8_t* at = samples.data() + (size_t(y) * w + size_t(x)) * size_t(size);
+                if (c.spec.format == 3) {
+                    const float f = float(v);
+                    std::memcpy(at, &f, 4);
+                } else {
+                    const int64_t n = int64_t(v);
+                    std::memcpy(at, &n, size_t(size)); // the host is little-endian
+                }
+            }
+        const Bytes file = tiffFile(c.spec, samples);
+        for (const bool damaged : {false, true}) {
+            const auto r = MapRaster::tiff(damaged ? cutStrip(file, cut) : file);
+            int arrived = 0, missing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (!std::isfinite(r(x, y))) {
+                        ++missing;
+                        continue;
+                    }
+                    ASSERT_EQ(r(x, y), c.height(x, y)) << c.name << (damaged ? ", cut" : "") << ": " << x << ", " << y;
+                    // The first sample of the cut row arrived, and so did one at least after it.
+                    arrived += y == h - 1;
+                }
+            if (damaged) {
+                EXPECT_GT(missing, 0) << c.name;
+                EXPECT_GT(arrived, 1) << c.name << ": the cut row must arrive in part";
+            } else {
+                EXPECT_EQ(missing, 0) << c.name;
+            }
+        }
+    }
+}
+
 TEST(MapTiff, StripsSharingOneLongStreamDecodeOnlyTheirOwnSize) {
     // One LZW stream of 1 MB, used by 10,000 strips of one 2-byte row each.
     const std::vector<uint16_t> long1(512 * 1024, 7);
