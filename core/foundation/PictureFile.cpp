@@ -434,12 +434,13 @@ struct TiffRgba {
 };
 
 /// Whether the strips or tiles could hold the picture: a header may claim far more pixels than its
-/// LZW or DEFLATE data decodes to, and libtiff makes room for a whole strip before decoding it.
-/// Other compressions show their damage when decoded.
+/// LZW, DEFLATE or PackBits data decodes to, and libtiff makes room for a whole strip before
+/// decoding it. Other compressions show their damage when decoded.
 bool dataCanHold(TIFF* t, uint64_t fileSize, uint32_t width, uint32_t height, uint16_t bits) {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-    const uint64_t expansion = compression == COMPRESSION_LZW ? lzwExpansion
+    const uint64_t expansion = compression == COMPRESSION_LZW        ? lzwExpansion
+                               : compression == COMPRESSION_PACKBITS ? packBitsExpansion
                                : compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE
                                    ? deflateExpansion
                                    : 0;

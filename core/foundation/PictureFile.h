@@ -14,8 +14,9 @@ constexpr int channels = 4;
 enum Channel { greyWord = 0, greyAlpha = 1, red = 0, green = 1, blue = 2, alpha = 3 };
 
 /// The most one byte of TIFF strip data decodes to: DEFLATE about 1032 bytes, a 12-bit LZW code at
-/// most the 4096 bytes of the longest string its table holds.
-constexpr uint64_t deflateExpansion = 1032, lzwExpansion = 4096 * 8 / 12;
+/// most the 4096 bytes of the longest string its table holds, and a PackBits run 128 bytes for its
+/// two.
+constexpr uint64_t deflateExpansion = 1032, lzwExpansion = 4096 * 8 / 12, packBitsExpansion = 128 / 2;
 
 struct Limits {
     /// Pictures larger than this on a side, or in all, are refused from their header alone.

@@ -177,9 +177,12 @@ TEST(MapRaster, TiffPicturesAndOtherBytes) {
 
     for (const Bytes& bad : {Bytes{}, text("GIF89a"), text("\x89PNG\r\n\x1a\nbroken"), Bytes{0xFF, 0xD8, 0xFF, 0xE0}})
         EXPECT_EQ(failureMessage([&] { MapRaster::read(bad, "", "x"); }), notAMapMessage);
-    // One LZW strip of 61 bytes for 4120 × 18761 RGB pixels: damaged, not a picture of zeros.
-    const auto lzw = readFile(std::string(QUARVEL_TEST_DATA) + "/photo/lzw-61-bytes-claiming-4120x18761.tif");
-    EXPECT_EQ(failureMessage([&] { MapRaster::read(lzw, "tif", "lzw.tif"); }), notAMapMessage);
+    // Strips of tens of bytes claiming RGB pictures: damaged, not pictures of zeros.
+    for (const char* name : {"lzw-61-bytes-claiming-4120x18761.tif", "packbits-100-bytes-claiming-17000x17000.tif",
+                             "packbits-100-bytes-claiming-8000x8000.tif"}) {
+        const auto claiming = readFile(std::string(QUARVEL_TEST_DATA) + "/photo/" + name);
+        EXPECT_EQ(failureMessage([&] { MapRaster::read(claiming, "tif", name); }), notAMapMessage) << name;
+    }
 }
 
 TEST(MapRasterCache, DecodesAgainForOtherBytesAndKeepsEight) {

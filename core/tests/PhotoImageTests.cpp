@@ -131,12 +131,15 @@ TEST(PhotoImage, TransparentPartsReadAsBlack) {
 
 TEST(PhotoImage, WhatCannotBeReadFails) {
     const Bytes whole = png(64, 64, 1, Bytes(64 * 64, 7));
-    for (const Bytes& bad : {Bytes{}, Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes(whole.begin(), whole.begin() + 8),
-                             Bytes(whole.begin(), whole.end() - 30),
-                             // A text chunk stating 656 MB in a file of 137 bytes.
-                             readFile(std::string(QUARVEL_TEST_DATA) + "/photo/text-longer-than-the-file.png"),
-                             // One LZW strip of 61 bytes for 4120 × 18761 RGB pixels.
-                             readFile(std::string(QUARVEL_TEST_DATA) + "/photo/lzw-61-bytes-claiming-4120x18761.tif")})
+    for (const Bytes& bad :
+         {Bytes{}, Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes(whole.begin(), whole.begin() + 8),
+          Bytes(whole.begin(), whole.end() - 30),
+          // A text chunk stating 656 MB in a file of 137 bytes.
+          readFile(std::string(QUARVEL_TEST_DATA) + "/photo/text-longer-than-the-file.png"),
+          // One LZW strip of 61 bytes for 4120 × 18761 RGB pixels.
+          readFile(std::string(QUARVEL_TEST_DATA) + "/photo/lzw-61-bytes-claiming-4120x18761.tif"),
+          // One PackBits strip of 100 bytes for 8000 × 8000 RGB pixels.
+          readFile(std::string(QUARVEL_TEST_DATA) + "/photo/packbits-100-bytes-claiming-8000x8000.tif")})
         EXPECT_EQ(failure(bad), unreadable) << bad.size();
     EXPECT_EQ(failure(whole, 0), unreadable);
     EXPECT_EQ(image(png(30000, 1, 1, Bytes(30000, 0)), 1600).width, 1600);

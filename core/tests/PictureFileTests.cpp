@@ -52,18 +52,23 @@ TEST(PictureFile, TiffReadingStopsAtTheFirstDamagedBlock) {
     }
 }
 
-// A header claiming more pixels than its LZW or DEFLATE data can decode to is refused before
-// anything is decoded, while a picture of one colour, compressed as far as it goes, still reads.
+// A header claiming more pixels than its LZW, DEFLATE or PackBits data can decode to is refused
+// before anything is decoded, while a picture of one colour, compressed as far as it goes, still
+// reads.
 TEST(PictureFile, TiffClaimingMoreThanItsDataHoldsIsRefusedBeforeDecoding) {
-    const PictureFile::Limits limits{30000, 200000000, 1000};
-    for (int compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+    const PictureFile::Limits limits{30000, 300000000, 1000};
+    for (int compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS}) {
         RowCount count;
         const Bytes white = tiffFile({2000, 2000, 8, 1, 1, compression}, Bytes(2000 * 2000, 255));
         EXPECT_TRUE(PictureFile::decode(white, limits, count)) << compression;
     }
-    // One LZW strip of 61 bytes for 4120 × 18761 RGB pixels: read, it took a buffer of 464 MB.
-    RowCount count;
-    EXPECT_FALSE(PictureFile::decode(
-        readFile(std::string(QUARVEL_TEST_DATA) + "/photo/lzw-61-bytes-claiming-4120x18761.tif"), limits, count));
-    EXPECT_FALSE(count.started);
+    // Strips of tens of bytes claiming RGB pictures: read, libtiff made room for the whole strip,
+    // 464 MB for the first, 870 MB for the second.
+    for (const char* name : {"lzw-61-bytes-claiming-4120x18761.tif", "packbits-100-bytes-claiming-17000x17000.tif",
+                             "packbits-100-bytes-claiming-8000x8000.tif"}) {
+        RowCount count;
+        EXPECT_FALSE(PictureFile::decode(readFile(std::string(QUARVEL_TEST_DATA) + "/photo/" + name), limits, count))
+            << name;
+        EXPECT_FALSE(count.started) << name;
+    }
 }
