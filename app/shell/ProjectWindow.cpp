@@ -4,13 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCryptographicHash>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
@@ -27,8 +25,10 @@
 #include "app/panelviews/CommandPanel.h"
 #include "app/shell/CommandSearchView.h"
 #include "app/shell/QtHost.h"
+#include "app/shell/Questions.h"
 #include "app/shell/Ribbon.h"
 #include "app/shell/RibbonTabPicker.h"
+#include "app/shell/SaveProjectDialog.h"
 #include "app/shell/ScriptViews.h"
 #include "app/shell/Viewport.h"
 #include "app/shell/WindowFiles.h"
@@ -388,24 +388,32 @@ bool ProjectWindow::save() {
 }
 
 bool ProjectWindow::overwriteConfirmed() {
-    QMessageBox question(QMessageBox::Warning, tr("Overwrite the project on disk?"),
-                         tr("The project “%1” has changed on disk since this window opened or last saved it. Do "
-                            "you want to overwrite it with this window's project?")
-                             .arg(documentName()),
-                         QMessageBox::Cancel, this);
-    const QPushButton* overwrite = question.addButton(tr("Overwrite"), QMessageBox::DestructiveRole);
-    question.setDefaultButton(QMessageBox::Cancel);
-    question.exec();
-    return question.clickedButton() == overwrite;
+    return confirmedBeforeLoss(this, tr("Overwrite the project on disk?"),
+                               tr("The project “%1” has changed on disk since this window opened or last saved it. "
+                                  "Do you want to overwrite it with this window's project?")
+                                   .arg(documentName()),
+                               tr("Overwrite"));
 }
 
 bool ProjectWindow::saveAs() {
     const QString name = readFrom_.isEmpty() ? tr("Untitled") : QFileInfo(readFrom_).completeBaseName();
-    QString chosen = QFileDialog::getSaveFileName(this, tr("Save Project"), name + packageSuffix,
-                                                  tr("Quarvel projects (*.quarvel)"));
-    if (chosen.isEmpty()) return false;
-    if (!chosen.endsWith(packageSuffix)) chosen += packageSuffix;
-    return writeTo(pathOf(chosen));
+    SaveProjectDialog dialog(this, name, [this](const QString& package) -> QWidget* {
+        const QString source = projectSource(package);
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            auto* other = qobject_cast<ProjectWindow*>(shown);
+            if (other && other != this && other->isVisible() && other->shows(source)) return other;
+        }
+        return nullptr;
+    });
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (auto* other = qobject_cast<ProjectWindow*>(dialog.refusedFor())) other->bringForward();
+    return accepted && writeTo(pathOf(dialog.chosen()));
+}
+
+void ProjectWindow::bringForward() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
 }
 
 void ProjectWindow::revert() {

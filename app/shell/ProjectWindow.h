@@ -67,7 +67,11 @@ public:
     /// overwrite a package that changed on disk since this window read or saved it. False when not
     /// saved.
     bool save();
+    /// Asks for a new place, and saves there. A package chosen is saved over once confirmed, unless
+    /// another window shows it: that window comes forward and nothing is written.
     bool saveAs();
+    /// Un-minimises, raises and activates the window.
+    void bringForward();
 
     /// The window's default size in points.
     static constexpr int defaultWidth = 1400, defaultHeight = 900;

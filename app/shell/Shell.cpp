@@ -57,9 +57,7 @@ bool Shell::openPath(const QString& path, QString& failure) {
     const QString source = ProjectWindow::projectSource(path);
     for (ProjectWindow* shown : windows())
         if (!source.isEmpty() && shown->shows(source)) {
-            if (shown->isMinimized()) shown->showNormal();
-            shown->raise();
-            shown->activateWindow();
+            shown->bringForward();
             return true;
         }
     ProjectWindow* window = ProjectWindow::open(path, services_, failure);

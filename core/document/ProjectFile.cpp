@@ -134,16 +134,18 @@ void writePackage(const Package& package, const fs::path& path) {
     }
 }
 
+bool isPackage(const fs::path& path) {
+    std::error_code error;
+    return path.filename().string().ends_with(packageSuffix) && fs::is_directory(path, error) &&
+           fs::exists(path / projectEntry, error);
+}
+
 fs::path outsidePackages(const fs::path& folder) {
     fs::path outside = folder.lexically_normal();
     // A trailing separator names the folder before it.
     if (!outside.has_filename() && outside.has_relative_path()) outside = outside.parent_path();
-    for (fs::path at = outside; at.has_relative_path(); at = at.parent_path()) {
-        std::error_code error;
-        if (at.filename().string().ends_with(packageSuffix) && fs::is_directory(at, error) &&
-            fs::exists(at / projectEntry, error))
-            outside = at.parent_path();
-    }
+    for (fs::path at = outside; at.has_relative_path(); at = at.parent_path())
+        if (isPackage(at)) outside = at.parent_path();
     return outside;
 }
 

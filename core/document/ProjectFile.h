@@ -67,9 +67,10 @@ Package readPackage(const std::filesystem::path& path);
 /// refused before a byte is written. Throws DocumentError with a sentence on failure.
 void writePackage(const Package& package, const std::filesystem::path& path);
 
-/// `folder`, or where it lies inside a package (a directory named with `packageSuffix` that holds
-/// `projectEntry`), the directory holding the outermost one: a package is one item, never a place
-/// to save into.
+/// Whether `path` is a package: a directory named with `packageSuffix` that holds `projectEntry`.
+bool isPackage(const std::filesystem::path& path);
+/// `folder`, or where it lies inside a package, the directory holding the outermost one: a package
+/// is one item, never a place to save into.
 std::filesystem::path outsidePackages(const std::filesystem::path& folder);
 
 /// `project(readPackage(path))` (a package too large for the free memory ends in a

@@ -1,8 +1,8 @@
 // The program's windows as a user meets them: what opens from a path, one window per project, the
-// File menu's keys and states, Save over a package changed on disk, where new windows go, and the
-// 3D view on a driver without OpenGL 3.3.
+// File menu's keys and states, Save over a package changed on disk, Save As over a package, where new windows go, and the 3D view on a driver without OpenGL 3.3.
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -10,6 +10,8 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -88,17 +90,56 @@ std::string saveByKeys(ProjectWindow& window, const QString& answer) {
     return asked;
 }
 
-// Chooses `item` in a file dialog by typing its name and Return.
+// Runs `act`, answering what comes up modal as a user would: a file dialog, each time it comes up
+// or back after a question, goes to `onDialog` with how often it came before; a question is kept
+// (title and text on two lines) and answered by its button labelled `answer`, an alert without one
+// by Escape. Each answer runs from an event of its own, so that a question it brings up is answered
+// too. Whatever is still open a few seconds later is closed, so that a fault fails the test rather
+// than hanging it. Returns the questions in order.
+std::vector<std::string> answering(const std::function<void()>& act,
+                                   const std::function<void(QFileDialog&, int)>& onDialog, const QString& answer) {
+    constexpr int patience = 3000; // milliseconds
+    std::vector<std::string> asked;
+    int dialogs = 0;
+    QPointer<QWidget> handled;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == handled || !modal->isVisible()) return;
+        handled = modal;
+        QTimer::singleShot(patience, modal, [modal] { modal->close(); });
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            asked.push_back((box->windowTitle() + QLatin1Char('\n') + box->text()).toStdString());
+            QTimer::singleShot(0, box, [box, answer] {
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == answer) return QTest::mouseClick(button, Qt::LeftButton);
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            QTimer::singleShot(0, dialog, [dialog, &onDialog, seen = dialogs++] { onDialog(*dialog, seen); });
+        }
+    });
+    poll.start(20);
+    act();
+    waitFor([] { return !QApplication::activeModalWidget(); });
+    return asked;
+}
+
+// Chooses `item` in a file dialog by typing its name over the name offered, and Return.
 void typeItem(QFileDialog& dialog, const QString& item) {
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(name);
     name->setCompleter(nullptr); // its popup would take the Return
+    // Without the keyboard, what the dialog selects in its list as a path is typed stays selected
+    // and is taken for the name: another test's window may hold it.
+    ASSERT_TRUE(waitForKeyboard(*name));
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, item);
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-// Chooses `item` in a file dialog by a double click in its list.
-void doubleClickItem(QFileDialog& dialog, const QString& item) {
+// Clicks `item` in a file dialog's list once it is listed; where `twice`, double-clicks it then.
+void clickItem(QFileDialog& dialog, const QString& item, bool twice) {
     auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
     ASSERT_TRUE(list);
     QModelIndex at;
@@ -111,8 +152,11 @@ void doubleClickItem(QFileDialog& dialog, const QString& item) {
     list->scrollTo(at);
     const QPoint centre = list->visualRect(at).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
 }
+
+// Chooses `item` in a file dialog by a double click in its list.
+void doubleClickItem(QFileDialog& dialog, const QString& item) { clickItem(dialog, item, true); }
 
 QAction* fileAction(QMainWindow& window, const QString& label) {
     for (QAction* menu : window.menuBar()->actions())
@@ -236,6 +280,180 @@ TEST(ProjectWindow, SaveAsksBeforeWritingOverAPackageChangedOnDisk) {
             EXPECT_FALSE(window->isWindowModified()) << c.name << ": saved again";
         }
         window->undoStack().setClean();
+    }
+}
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The saved box project copied to `package`, with an empty maps folder; returns `package`.
+fs::path boxWithMaps(const fs::path& package) {
+    fs::remove_all(package);
+    fs::copy(data / "Box.quarvel", package, fs::copy_options::recursive);
+    fs::create_directories(package / "maps");
+    return package;
+}
+
+// Clicks `item` in a file dialog's list, then its accept button.
+void clickItemThenAccept(QFileDialog& dialog, const QString& item) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(buttons);
+    clickItem(dialog, item, false);
+    QPushButton* accept = buttons->button(QDialogButtonBox::Save);
+    ASSERT_TRUE(accept);
+    // Qt names the button Open over a folder; a package is saved over.
+    EXPECT_EQ(accept->text(), QStringLiteral("&Save"));
+    QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+const std::function<void(QFileDialog&, const QString&)> typeName = typeItem, doubleClickName = doubleClickItem,
+                                                        clickName = clickItemThenAccept;
+
+// An existing package chosen in the Save Project dialog, however it is chosen, is saved over only
+// once the user says so: Cancel writes nothing and leaves the window and the dialog where they
+// were, outside the package.
+TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
+    Services s;
+    const fs::path folder = freshFolder("save-as-over");
+    const fs::path keep = folder / "Keep.quarvel";
+    const std::string question = "Replace the project?\n“Keep.quarvel” already exists in “" + folder.string() +
+                                 "”. Do you want to replace it? Everything it holds will be lost.";
+    struct Case {
+        const char* name;
+        std::function<void(QFileDialog&, const QString&)> choose;
+        QString item, answer;
+        bool thenBack = false; // the dialog's Back button pressed once it comes back
+    } cases[] = {{"typed without the suffix, cancelled", typeName, "Keep", "Cancel"},
+                 {"typed without the suffix, replaced", typeName, "Keep", "Replace"},
+                 {"typed with the suffix, cancelled", typeName, "Keep.quarvel", "Cancel"},
+                 {"double-clicked, cancelled", doubleClickName, "Keep.quarvel", "Cancel"},
+                 {"double-clicked, cancelled, then Back", doubleClickName, "Keep.quarvel", "Cancel", true},
+                 {"double-clicked, replaced", doubleClickName, "Keep.quarvel", "Replace"},
+                 {"clicked, cancelled", clickName, "Keep.quarvel", "Cancel"}};
+    for (const Case& c : cases) {
+        boxWithMaps(keep);
+        const std::string saved = bytesOf(keep / "project.json");
+        ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+        window.show();
+        ASSERT_TRUE(waitUntilActive(window));
+        window.editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+        QString lookIn;
+        const auto asked = answering(
+            [&] { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); },
+            [&](QFileDialog& dialog, int seen) {
+                if (seen > 0) {
+                    if (auto* back = dialog.findChild<QToolButton*>(QStringLiteral("backButton")); back && c.thenBack) {
+                        QTest::mouseClick(back, Qt::LeftButton);
+                        QTest::qWait(200);
+                    }
+                    lookIn = dialog.directory().absolutePath();
+                    return dialog.reject();
+                }
+                dialog.setDirectory(text(folder));
+                c.choose(dialog, c.item);
+            },
+            c.answer);
+        EXPECT_EQ(asked, std::vector{question}) << c.name;
+        const bool replaced = c.answer == QStringLiteral("Replace");
+        if (replaced) {
+            EXPECT_TRUE(TolvaCore::ProjectFile::open(keep) == window.document()) << c.name;
+            EXPECT_EQ(window.windowTitle(), QStringLiteral("Keep[*] — Quarvel")) << c.name;
+        } else {
+            EXPECT_EQ(bytesOf(keep / "project.json"), saved) << c.name;
+            EXPECT_EQ(lookIn.toStdString(), folder.string()) << c.name << ": the dialog went into the package";
+            EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled[*] — Quarvel")) << c.name;
+        }
+        EXPECT_EQ(window.isWindowModified(), !replaced) << c.name;
+        EXPECT_FALSE(fs::exists(keep / "Untitled.quarvel")) << c.name;
+        window.undoStack().setClean();
+    }
+}
+
+// No project is saved inside another's package, which that project's next save replaces whole:
+// a path inside one gets a sentence and nothing is written. The dialog never starts inside one.
+TEST(ProjectWindow, SaveAsNeverSavesInsideAPackage) {
+    Services s;
+    const fs::path folder = freshFolder("save-as-inside");
+    const fs::path keep = boxWithMaps(folder / "Keep.quarvel");
+    const std::string saved = bytesOf(keep / "project.json");
+    struct Case {
+        QString typed;
+        fs::path named;
+    } cases[] = {{text(keep / "Inner"), keep / "Inner"},
+                 {"Keep.quarvel/Inner.quarvel", keep / "Inner.quarvel"},
+                 {"Keep.quarvel/maps/Inner", keep / "maps" / "Inner"}};
+    // Started from a terminal in the package's maps folder.
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(text(keep / "maps"));
+    for (const Case& c : cases) {
+        ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+        window.show();
+        ASSERT_TRUE(waitUntilActive(window));
+        QString startedIn;
+        const auto asked = answering([&] { window.saveAs(); },
+                                     [&](QFileDialog& dialog, int seen) {
+                                         if (seen > 0) return dialog.reject();
+                                         startedIn = dialog.directory().absolutePath();
+                                         dialog.setDirectory(text(folder));
+                                         typeItem(dialog, c.typed);
+                                     },
+                                     {});
+        EXPECT_EQ(startedIn.toStdString(), folder.string()) << c.typed.toStdString();
+        EXPECT_EQ(asked, std::vector<std::string>{"The project could not be saved\n“" + c.named.string() +
+                                                  "” lies inside the project package “Keep.quarvel”. A project "
+                                                  "cannot be saved inside another; choose a folder outside it."})
+            << c.typed.toStdString();
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled[*] — Quarvel"));
+    }
+    QDir::setCurrent(started);
+    EXPECT_EQ(bytesOf(keep / "project.json"), saved);
+    std::vector<std::string> held;
+    for (const auto& entry : fs::recursive_directory_iterator(keep))
+        held.push_back(entry.path().lexically_relative(keep).string());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::string>{"maps", "project.json"}));
+}
+
+// A project has one window: Save As onto the package another window shows is refused with a
+// sentence that names it, that window comes forward, and nothing is written.
+TEST(Shell, SaveAsOntoAPackageAnotherWindowShowsIsRefused) {
+    Services s;
+    const fs::path folder = freshFolder("save-as-shown");
+    const fs::path box = folder / "Box.quarvel";
+    fs::copy(data / "Box.quarvel", box, fs::copy_options::recursive);
+    const std::string saved = bytesOf(box / "project.json");
+    struct Case {
+        std::function<void(QFileDialog&, const QString&)> choose;
+        QString item;
+    } cases[] = {{typeName, "Box"}, {doubleClickName, "Box.quarvel"}};
+    for (const Case& c : cases) {
+        Shell shell(s.shell);
+        QString failure;
+        ASSERT_TRUE(shell.openPath(text(box), failure)) << failure.toStdString();
+        ProjectWindow* shown = shell.windows().front();
+        shell.newWindow();
+        ProjectWindow* other = shell.windows().back();
+        ASSERT_TRUE(waitUntilActive(*other));
+        other->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+        const auto asked = answering([&] { QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier); },
+                                     [&](QFileDialog& dialog, int seen) {
+                                         if (seen > 0) return dialog.reject();
+                                         dialog.setDirectory(text(folder));
+                                         c.choose(dialog, c.item);
+                                     },
+                                     {});
+        EXPECT_EQ(asked, std::vector<std::string>{"The project could not be saved\nThe project “Box” is open in "
+                                                  "another window. Save this project under another name, or "
+                                                  "close that window first."})
+            << c.item.toStdString();
+        EXPECT_EQ(bytesOf(box / "project.json"), saved);
+        EXPECT_EQ(other->windowTitle(), QStringLiteral("Untitled[*] — Quarvel"));
+        EXPECT_TRUE(other->isWindowModified());
+        EXPECT_TRUE(waitFor([&] { return shown->isActiveWindow(); })) << "the window showing it comes forward";
+        other->undoStack().setClean();
+        for (ProjectWindow* window : shell.windows()) window->close();
     }
 }
 
@@ -442,9 +660,7 @@ TEST(Shell, OpenTakesAPackageOrAProjectFileInOneStep) {
 TEST(Shell, ExportsStartBesideThePackage) {
     Services s;
     const fs::path folder = freshFolder("export-beside");
-    const fs::path package = folder / "Box.quarvel";
-    fs::copy(data / "Box.quarvel", package, fs::copy_options::recursive);
-    fs::create_directory(package / "maps");
+    const fs::path package = boxWithMaps(folder / "Box.quarvel");
     const auto exportStart = [](ProjectWindow& window) {
         window.editor().imageToSave = ImageToSave{"View.png", {1}};
         QFileDialog* exporter = window.files().exporter();
