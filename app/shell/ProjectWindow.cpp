@@ -418,6 +418,12 @@ void ProjectWindow::bringForward() {
 
 void ProjectWindow::revert() {
     if (!path_ || undo_->isClean()) return;
+    if (!confirmedBeforeLoss(this, tr("Revert to the saved project?"),
+                             tr("Do you want to revert “%1” to the project as it was last saved? The changes made "
+                                "since it was saved will be lost.")
+                                 .arg(documentName()),
+                             tr("Revert")))
+        return;
     try {
         QByteArray stamp;
         TolvaCore::Project saved = readStamped(*path_, stamp);

@@ -1,5 +1,6 @@
 // The program's windows as a user meets them: what opens from a path, one window per project, the
-// File menu's keys and states, Save over a package changed on disk, Save As over a package, where new windows go, and the 3D view on a driver without OpenGL 3.3.
+// File menu's keys and states, Save over a package changed on disk, Save As over a package and
+// Revert asking first, where new windows go, and the 3D view on a driver without OpenGL 3.3.
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialogButtonBox>
@@ -457,6 +458,31 @@ TEST(Shell, SaveAsOntoAPackageAnotherWindowShowsIsRefused) {
     }
 }
 
+// Revert throws away every change since the last save, with no way back: it asks first, and
+// Cancel changes nothing.
+TEST(ProjectWindow, RevertAsksFirst) {
+    Services s;
+    const fs::path package = freshFolder("revert-asks") / "Part.quarvel";
+    TolvaCore::ProjectFile::save(TolvaCore::Project{}, package);
+    for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Revert")}) {
+        QString failure;
+        std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(package), s.shell, failure));
+        ASSERT_TRUE(window) << failure.toStdString();
+        window->show();
+        window->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+        const TolvaCore::Project edited = window->document();
+        const auto asked = answering([&] { fileAction(*window, QStringLiteral("Re&vert"))->trigger(); }, {}, answer);
+        EXPECT_EQ(asked, std::vector<std::string>{"Revert to the saved project?\nDo you want to revert “Part” to the "
+                                                  "project as it was last saved? The changes made since it was "
+                                                  "saved will be lost."});
+        const bool reverted = answer == QStringLiteral("Revert");
+        EXPECT_TRUE(window->document() == (reverted ? TolvaCore::Project{} : edited)) << answer.toStdString();
+        EXPECT_EQ(window->isWindowModified(), !reverted) << answer.toStdString();
+        EXPECT_EQ(window->undoStack().canUndo(), !reverted) << answer.toStdString();
+        window->undoStack().setClean();
+    }
+}
+
 TEST(ProjectWindow, CtrlShiftSAsksWhereToSave) {
     Services s;
     QString failure;
@@ -505,7 +531,7 @@ TEST(ProjectWindow, RevertAndOpenRecentAreOffWhenThereIsNothingToDo) {
     EXPECT_TRUE(fileAction(*saved, QStringLiteral("Open &Recent"))->isEnabled());
     saved->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
     EXPECT_TRUE(savedRevert->isEnabled());
-    savedRevert->trigger();
+    answering([&] { savedRevert->trigger(); }, {}, QStringLiteral("Revert"));
     EXPECT_EQ(saved->document(), TolvaCore::Project{});
     EXPECT_FALSE(savedRevert->isEnabled());
 }
