@@ -29,9 +29,7 @@ QString packageHolding(const QString& path) {
     const std::filesystem::path folder = pathOf(path).parent_path().lexically_normal();
     const std::filesystem::path outside = ProjectFile::outsidePackages(folder);
     if (outside == folder) return {};
-    std::filesystem::path package = folder;
-    while (package.parent_path() != outside) package = package.parent_path();
-    return textOf(package);
+    return textOf(outside / *folder.lexically_relative(outside).begin());
 }
 
 } // namespace
