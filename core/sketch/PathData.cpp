@@ -165,7 +165,9 @@ std::optional<Path2D> path(std::string_view text, std::size_t most) {
     Vec2 current{}, start{}, lastCubic{}, lastQuad{};
     bool cubicBefore = false, quadBefore = false;
     char command = 0;
-    while (path.elements.size() <= most) {
+    // Lines and curves are counted against `most`, closes as lines; moves only lead to them.
+    std::size_t moves = 0;
+    while (path.elements.size() - moves <= most) {
         s.skipSeparators();
         if (s.atEnd()) break;
         const char c = s.text[s.pos];
@@ -190,7 +192,14 @@ std::optional<Path2D> path(std::string_view text, std::size_t most) {
         case 'M': {
             auto p = point();
             if (!p) return path.empty() ? std::nullopt : std::optional(path);
-            path.moveTo(*p);
+            // A move straight after a move draws nothing: the later one stands for both, so that
+            // a path holds at most one move more than it has lines and curves.
+            if (!path.empty() && path.elements.back().kind == Path2D::Kind::move) {
+                path.elements.back().points[0] = *p;
+            } else {
+                path.moveTo(*p);
+                ++moves;
+            }
             current = start = *p;
             command = relative ? 'l' : 'L';
             break;

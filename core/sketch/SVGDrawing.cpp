@@ -81,10 +81,10 @@ SVGDrawing SVGDrawing::fromData(const std::vector<std::uint8_t>& data) {
     SVGDrawing drawing;
     if (!parsed.wellFormed)
         drawing.warning = "This SVG file is damaged; only the shapes before the damage were imported.";
-    // Room for one entity an element, taken once: grown by doubling, the list would need up to
-    // three times its size while it moves.
+    // Room for one entity a line or curve, taken once: grown by doubling, the list would need up
+    // to three times its size while it moves.
     size_t elements = 0;
-    for (const SVG::Item& item : parsed.items) elements += item.path ? item.path->elements.size() : 1;
+    for (const SVG::Item& item : parsed.items) elements += item.path ? SVG::drawnElements(*item.path) : 1;
     drawing.entities.reserve(elements);
     const Affine2D flip = Affine2D::scale(1, -1);
     for (SVG::Item& item : parsed.items) {

@@ -33,8 +33,9 @@ struct SVGDrawing {
     /// this sentence tells the user that the rest is missing.
     std::optional<std::string> warning;
 
-    /// A drawing holds at most this many path elements (lines, curves, moves; a circle is one),
-    /// so that what a few megabytes of path text ask for stays within memory and seconds.
+    /// A drawing holds at most this many lines and curves (a circle is one, a path's close a
+    /// line; moves are not counted, and a path keeps at most one more move than it has lines and
+    /// curves), so that what a few megabytes of path text ask for stays within memory and seconds.
     static constexpr std::size_t mostElements = 1'000'000;
 
     /// Reads the file's bytes; throws `Failure`, and `TolvaKernel::Cancelled` once the thread's

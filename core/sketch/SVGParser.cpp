@@ -113,7 +113,10 @@ private:
     int hidden = 0;
 
     void add(Item item) {
-        elements_ += item.path ? item.path->elements.size() : 1;
+        const std::size_t drawn = item.path ? drawnElements(*item.path) : 1;
+        // A path of nothing but a move makes no entity.
+        if (drawn == 0) return;
+        elements_ += drawn;
         result.items.push_back(std::move(item));
         if (elements_ > most_ && !result.tooMany) {
             result.tooMany = true;
@@ -226,6 +229,11 @@ std::optional<double> rootLength(std::string_view text) {
         }
     auto n = PathData::number(v);
     return n ? std::optional(*n * pixel) : std::nullopt;
+}
+
+std::size_t drawnElements(const Path2D& path) {
+    return std::size_t(
+        std::ranges::count_if(path.elements, [](const Path2D::Element& e) { return e.kind != Path2D::Kind::move; }));
 }
 
 ParseResult parse(const std::uint8_t* data, std::size_t size, std::size_t most) {

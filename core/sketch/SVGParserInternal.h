@@ -28,13 +28,17 @@ struct ParseResult {
     bool wellFormed = true;
     /// The outermost viewport has a zero width or height, so nothing of it would show.
     bool zeroViewport = false;
-    /// Reading stopped as the shapes held more path elements than it was allowed.
+    /// Reading stopped as the shapes held more lines and curves than it was allowed.
     bool tooMany = false;
 };
 
-/// Reads the drawing until its shapes hold more than `most` path elements (a circle counts as
-/// one). Throws `TolvaKernel::Cancelled` when the thread's current cancellation is cancelled.
+/// Reads the drawing until its shapes hold more than `most` lines and curves (a circle counts as
+/// one, a close as a line, a move not); shapes without any are left out. Throws
+/// `TolvaKernel::Cancelled` when the thread's current cancellation is cancelled.
 ParseResult parse(const std::uint8_t* data, std::size_t size, std::size_t most);
+
+/// The lines and curves of a path: its elements but the moves.
+std::size_t drawnElements(const Path2D& path);
 
 /// The "transform" attribute as one map.
 Affine2D transformList(std::string_view text);

@@ -151,28 +151,35 @@ TEST(SVGDrawing, Failures) {
               unreadable);
 }
 
-TEST(SVGDrawing, ADrawingHoldsAtMostAMillionElements) {
+TEST(SVGDrawing, ADrawingHoldsAtMostAMillionLinesAndCurves) {
     const std::string tooMany = "This SVG file has more than 1000000 lines and curves, too many to import.";
-    std::string atBound = "M0 0";
-    for (int i = 0; i < 499999; ++i) atBound += " h1 v1";
-    atBound += " h1";
-    std::string shortPaths;
-    for (int i = 0; i < 250001; ++i) shortPaths += R"~(<path d="M0 0h1v1z"/>)~";
+    std::string million = "M0 0";
+    for (int i = 0; i < 500000; ++i) million += " h1 v1";
+    std::string twoPoint;
+    for (int i = 0; i < 500001; ++i) twoPoint += R"~(<path d="M0 0h1"/>)~";
+    std::string closed;
+    for (int i = 0; i < 333334; ++i) closed += R"~(<path d="M0 0h1v1z"/>)~";
+    std::string moves = "M0 0";
+    for (int i = 0; i < 1000000; ++i) moves += " M1 1";
     const struct {
         const char* name;
         std::string body;
         std::string failure;
+        size_t entities;
     } cases[] = {
-        {"a move and 999,999 lines", "<path d=\"" + atBound + "\"/>", ""},
-        {"a move and a million lines", "<path d=\"" + atBound + " v1\"/>", tooMany},
-        {"paths of four elements, a million and four", shortPaths, tooMany},
+        {"a move and a million lines", "<path d=\"" + million + "\"/>", "", 1000000},
+        {"a move and a million and one lines", "<path d=\"" + million + " h1\"/>", tooMany, 0},
+        // Moves are not lines: half a million two-point paths are half a million lines.
+        {"500,001 two-point paths", twoPoint, "", 500001},
+        {"paths of two lines and a close, a million and two", closed, tooMany, 0},
+        {"a million moves in a row, then a line", "<path d=\"" + moves + " L2 2\"/>", "", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
             const SVGDrawing d = read(svg(c.body));
             EXPECT_EQ(c.failure, "");
-            EXPECT_EQ(d.entities.size(), 999999u);
+            EXPECT_EQ(d.entities.size(), c.entities);
         } catch (const SVGDrawing::Failure& f) {
             EXPECT_EQ(f.what(), c.failure);
         }

@@ -62,8 +62,19 @@ TEST(PathData, CommandsAndImplicitRepetition) {
     EXPECT_FALSE(PathData::path("M1"));
 }
 
-TEST(PathData, ReadingStopsPastTheElementsAllowed) {
-    EXPECT_EQ(kinds(*PathData::path("M0 0 L1 0 L2 0 L3 0 Z", 2)), (std::vector{Kind::move, Kind::line, Kind::line}));
+TEST(PathData, ReadingStopsPastTheLinesAndCurvesAllowed) {
+    // Moves are not counted; a close is.
+    EXPECT_EQ(kinds(*PathData::path("M0 0 L1 0 L2 0 L3 0 Z", 2)),
+              (std::vector{Kind::move, Kind::line, Kind::line, Kind::line}));
+    EXPECT_EQ(kinds(*PathData::path("M0 0 L1 0 M2 0 Z M3 0 L4 0", 2)),
+              (std::vector{Kind::move, Kind::line, Kind::move, Kind::close, Kind::move, Kind::line}));
+    // Of moves in a row only the last is kept: they cannot pile up past the limit.
+    const auto moves = PathData::path("M0 0 M1 1 m1 1 M5 5 L6 5", 1);
+    ASSERT_TRUE(moves);
+    EXPECT_EQ(kinds(*moves), (std::vector{Kind::move, Kind::line}));
+    EXPECT_EQ(moves->elements[0].points[0], (Vec2{5, 5}));
+    EXPECT_EQ(kinds(*PathData::path("M0 0 m1 1 l1 0", 1)), (std::vector{Kind::move, Kind::line}));
+    EXPECT_EQ(endOf(PathData::path("M0 0 m1 1 l1 0", 1)->elements[1]), (Vec2{2, 1}));
     // An arc's pieces are all kept: reading stops between commands.
     EXPECT_EQ(PathData::path("M0 0 A5 5 0 1 1 0 1 L3 0", 1)->elements.size(), 5u);
 }
