@@ -1,6 +1,8 @@
 #include "core/formula/DataBodies.h"
 
+#include "core/exchange/Utf8Internal.h"
 #include "core/formula/BarMesh.h"
+#include "core/foundation/DecodedFileCache.h"
 #include "core/model/BuildFailure.h"
 #include "core/surface/HeightField.h"
 #include "core/surface/SurfaceBodies.h"
@@ -29,6 +31,18 @@ constexpr double lowestSurfaceBase = 0.01;
 constexpr double plateMargin = 3;
 constexpr std::int64_t soupCells = 2500;
 constexpr size_t soupIndices = 60003;
+
+// Tables kept for their files: a few at a time, as a window shows one table and a project holds
+// a few; each at most a million cells of 16 bytes besides its file.
+constexpr size_t keptTables = 4;
+constexpr size_t keptBytes = size_t(1) << 30;
+
+size_t footprint(const DataTable& table) {
+    using Row = std::vector<std::optional<double>>;
+    size_t bytes = table.rows.capacity() * sizeof(Row);
+    for (const Row& row : table.rows) bytes += row.capacity() * sizeof(std::optional<double>);
+    return bytes;
+}
 
 std::int64_t cellCount(const DataTable& table) {
     // Both counts are bounded by the text's length, so the product fits in 64 bits.
@@ -248,6 +262,14 @@ ShapeRef columns(const DataBody& body, const DataTable& table, const Plane& plan
 
 } // namespace
 
+std::shared_ptr<const DataTable> table(const std::string& file, const std::vector<std::uint8_t>& bytes) {
+    static DecodedFileCache<DataTable> tables(keptTables, keptBytes, footprint);
+    return tables.value(file, bytes, [&] {
+        return DataTable::read(Utf8::repaired({reinterpret_cast<const char*>(bytes.data()), bytes.size()}),
+                               size_t(std::max(maxCells, maxSurfaceCells)));
+    });
+}
+
 ShapeRef build(const DataBody& body, const DataTable& table, const Plane& plane) {
     switch (body.kind) {
     case DataBody::Kind::bars: return bars(body, table, plane);
@@ -260,7 +282,12 @@ ShapeRef build(const DataBody& body, const DataTable& table, const Plane& plane)
 Estimate estimate(const DataBody& body, const DataTable& table) {
     const std::int64_t cells = cellCount(table);
     switch (body.kind) {
-    case DataBody::Kind::surface: return {6, double(cells) * 8e-6 + 0.2};
+    case DataBody::Kind::surface: {
+        // Two triangles a cell on top, one a sample along each wall, two at the bottom.
+        const std::int64_t nx = std::int64_t(table.columnCount()), ny = std::int64_t(table.rowCount());
+        const std::int64_t faces = nx < 2 || ny < 2 ? 0 : 2 * (nx - 1) * (ny - 1) + 2 * (nx + ny) + 2;
+        return {faces, double(cells) * 8e-6 + 0.2};
+    }
     case DataBody::Kind::columns: return {std::int64_t(table.rowCount()) * 3, double(table.rowCount()) * 0.004 + 0.1};
     case DataBody::Kind::bars: break;
     }

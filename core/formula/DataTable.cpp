@@ -1,12 +1,15 @@
 #include "core/formula/DataTable.h"
 
 #include "core/foundation/CNumber.h"
+#include "kernel/core/Parallel.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace TolvaCore {
 
@@ -14,12 +17,15 @@ namespace {
 
 using Fields = std::vector<std::string_view>;
 
-// Line breaks: LF, CR, CR LF, VT, FF, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
+// A line may hold thousands of cells: the cancellation is looked at every few lines.
+constexpr size_t linesBetweenLooks = 64;
+
+// Calls `line` with each line in turn; line breaks: LF, CR, CR LF, VT, FF, NEL, LINE SEPARATOR,
+// PARAGRAPH SEPARATOR.
+void forEachLine(std::string_view text, const std::function<void(std::string_view)>& line) {
     size_t start = 0, i = 0;
     const auto cut = [&](size_t end, size_t next) {
-        if (end > start) out.push_back(text.substr(start, end - start));
+        if (end > start) line(text.substr(start, end - start));
         start = i = next;
     };
     while (i < text.size()) {
@@ -36,7 +42,6 @@ std::vector<std::string_view> lines(std::string_view text) {
             ++i;
     }
     cut(text.size(), text.size());
-    return out;
 }
 
 bool isSpace(UChar32 c) { return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR); }
@@ -92,10 +97,22 @@ std::optional<double> number(std::string_view field, char separator) {
 
 } // namespace
 
-DataTable DataTable::read(std::string_view text) {
+DataTable DataTable::read(std::string_view text, size_t mostCells) {
+    // Every row after the first holds a cell at least, and all but one of its fields (a label
+    // may take one): the counts below never exceed the cells of the table, so that a table too
+    // large is refused as it shows, before it takes the memory of its whole text.
+    const auto tooMany = [&] {
+        return Failure("The table has more than " + std::to_string(mostCells) +
+                       " cells, too many to build a body from.");
+    };
+    TolvaKernel::CancellationPoll poll(linesBetweenLooks);
     std::vector<std::string_view> data;
-    for (const std::string_view line : lines(text))
-        if (!trimmed(line).empty() && line.front() != '#') data.push_back(line);
+    forEachLine(text, [&](std::string_view line) {
+        poll();
+        if (trimmed(line).empty() || line.front() == '#') return;
+        if (data.size() > mostCells) throw tooMany();
+        data.push_back(line);
+    });
     if (data.empty()) throw Failure("The table is empty.");
 
     const std::string_view first = data.front();
@@ -105,7 +122,15 @@ DataTable DataTable::read(std::string_view text) {
                                                                        : ' ';
     std::vector<Fields> fieldRows;
     fieldRows.reserve(data.size());
-    for (const std::string_view line : data) fieldRows.push_back(split(line, separator));
+    size_t widest = 1;
+    for (const std::string_view line : data) {
+        poll();
+        fieldRows.push_back(split(line, separator));
+        if (fieldRows.size() == 1) continue;
+        widest = std::max(widest, std::max<size_t>(fieldRows.back().size(), 1) - 1);
+        if ((fieldRows.size() - 1) * widest > mostCells) throw tooMany();
+    }
+    data = {};
     const auto isNumber = [&](std::string_view f) { return number(f, separator).has_value(); };
 
     const bool labels = fieldRows.size() >= 2 &&
@@ -121,10 +146,17 @@ DataTable DataTable::read(std::string_view text) {
             fieldRows.erase(fieldRows.begin());
         }
     }
+    const size_t skipped = labels ? 1 : 0;
+    size_t columns = 0;
+    for (const Fields& fields : fieldRows)
+        columns = std::max(columns, fields.size() - std::min(fields.size(), skipped));
+    if (fieldRows.size() * columns > mostCells) throw tooMany();
     bool anyNumber = false;
+    table.rows.reserve(fieldRows.size());
     for (const Fields& fields : fieldRows) {
+        poll();
         auto& row = table.rows.emplace_back();
-        for (size_t k = labels && !fields.empty() ? 1 : 0; k < fields.size(); ++k) {
+        for (size_t k = std::min(fields.size(), skipped); k < fields.size(); ++k) {
             row.push_back(number(fields[k], separator));
             anyNumber = anyNumber || row.back().has_value();
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The numbers of a small measurement file (comma, semicolon, tab or space separated, with
 // comments, quotes, an optional header row and row labels) that a data body is built from.
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,8 +25,10 @@ struct DataTable {
     std::optional<std::vector<std::string>> header;
     friend bool operator==(const DataTable&, const DataTable&) = default;
 
-    /// Reads the text of a table file; no locale, no file access. Throws `Failure`.
-    static DataTable read(std::string_view text);
+    /// Reads the text of a table file; no locale, no file access. Throws `Failure`, also for a
+    /// table of more than `mostCells` cells (rows times the longest row), before it is read whole,
+    /// and `TolvaKernel::Cancelled` once the thread's current cancellation is cancelled.
+    static DataTable read(std::string_view text, size_t mostCells = SIZE_MAX);
 
     size_t rowCount() const { return rows.size(); }
     /// The length of the longest row.

@@ -1,6 +1,5 @@
 // Branches of the feature builder whose geometry other subsystems make: surface finishes, placed
 // copies, data, function, map and flow-line bodies, brim ears and gear systems.
-#include "core/exchange/Utf8Internal.h"
 #include "core/regen/BuilderInternal.h"
 #include "kernel/modelling/Booleans.h"
 
@@ -68,11 +67,10 @@ FeatureStatus buildData(const Step& step, const DataBody& record) {
     auto file = step.project.attachments.find(record.file);
     if (file == step.project.attachments.end())
         throw Failure("The table “" + record.file + "” is missing from the project.");
-    const std::string text = Utf8::repaired({reinterpret_cast<const char*>(file->second.data()), file->second.size()});
     const Plane plane = sketchPlane(record.plane, step.state);
     requireFinite({record.cell, record.gap, record.height, record.base, record.diameter});
     requireFinite(record.position);
-    ShapeRef shape = step.services.dataBody(record, text, plane);
+    ShapeRef shape = step.services.dataBody(record, file->second, plane);
     combine(shape, record.mode, record.target, std::nullopt, step.id, step.state);
     return FeatureStatus::ok();
 }

@@ -90,8 +90,9 @@ struct RegenServices {
     std::function<Baked(const Shape&, const std::vector<int64_t>& faces, const SurfaceFinish&)> bakeFinish;
 
     // Generated bodies.
-    /// Reads the table text and builds the record's kind of body.
-    std::function<ShapeRef(const DataBody&, const std::string& table, const Plane&)> dataBody;
+    /// Reads the table file's bytes (once while they stay the same) and builds the record's kind
+    /// of body.
+    std::function<ShapeRef(const DataBody&, const std::vector<uint8_t>& table, const Plane&)> dataBody;
     std::function<ShapeRef(const FunctionBody&, const Plane&, const ShapeRef& face)> functionBody;
     struct Generated {
         ShapeRef shape;

@@ -69,8 +69,8 @@ const RegenServices& RegenServices::standard() {
             return Baked{std::move(baked.shape), std::move(baked.notes)};
         };
         // Their refusals are sentences of their own and reach the step as they are.
-        s.dataBody = [](const DataBody& body, const std::string& table, const Plane& plane) {
-            return DataBodies::build(body, DataTable::read(table), plane);
+        s.dataBody = [](const DataBody& body, const vector<uint8_t>& table, const Plane& plane) {
+            return DataBodies::build(body, *DataBodies::table(body.file, table), plane);
         };
         s.functionBody = FunctionBodies::build;
         s.flowLines = [](const FlowLines& lines, const Plane& plane) {

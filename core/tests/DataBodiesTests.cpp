@@ -143,6 +143,27 @@ TEST(DataBodies, BuildsBarsSurfacesAndColumns) {
     EXPECT_NEAR(volume(zeros, "-1,1,"), 25 * (0 + 30 + 15), 1e-6);
 }
 
+TEST(DataBodies, AFileIsReadOnceAndATableLargerThanAnyBodyIsRefused) {
+    const std::string text = "1,2\n3,4";
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    const auto table = DataBodies::table("once.csv", bytes);
+    EXPECT_EQ(table->rows, DataTable::read(text).rows);
+    EXPECT_EQ(DataBodies::table("once.csv", bytes), table); // shared, not read again
+    auto changed = bytes;
+    changed[0] = '5';
+    EXPECT_EQ(DataBodies::table("once.csv", changed)->rows.front().front(), 5);
+
+    // 1001 rows of 1000 ones: more cells than a surface, the largest body, takes.
+    std::string row = "1";
+    for (int c = 1; c < 1000; ++c) row += ",1";
+    std::string big;
+    for (int r = 0; r < 1001; ++r) big += row + "\n";
+    EXPECT_EQ(failureMessage([&] {
+                  DataBodies::table("big.csv", {big.begin(), big.end()});
+              }),
+              "The table has more than 1000000 cells, too many to build a body from.");
+}
+
 TEST(DataBodies, RefusesTablesItCannotBuild) {
     std::string big;
     for (int r = 0; r < 500; ++r) big += std::string(1001, '1').replace(0, 1001, std::string(500, ',') + "1") + "\n";
@@ -167,9 +188,15 @@ TEST(DataBodies, RefusesTablesItCannotBuild) {
 
 TEST(DataBodies, EstimatesCountFacesOnTheBarGrid) {
     const DataTable table = DataTable::read("1,2\n3,,4\n5");
-    const auto surface = DataBodies::estimate(record(DataBody::Kind::surface), table);
-    EXPECT_EQ(surface.faces, 6);
-    EXPECT_DOUBLE_EQ(surface.seconds, 9 * 8e-6 + 0.2);
+    EXPECT_DOUBLE_EQ(DataBodies::estimate(record(DataBody::Kind::surface), table).seconds, 9 * 8e-6 + 0.2);
+    // A surface's faces are the triangles it is built of.
+    for (const char* text : {"1,2\n3,,4\n5", "1,2,3,4,5\n6,7,8,9,10", "1,2\n3,4\n5,6\n7,8\n9,10\n11,12"}) {
+        const DataTable surfaceTable = DataTable::read(text);
+        const auto surface = record(DataBody::Kind::surface);
+        EXPECT_EQ(DataBodies::estimate(surface, surfaceTable).faces,
+                  std::int64_t(DataBodies::build(surface, surfaceTable, Plane::xy())->body().triangleCount()))
+            << text;
+    }
     EXPECT_EQ(DataBodies::estimate(record(DataBody::Kind::columns), table).faces, 9);
     auto touching = record(DataBody::Kind::bars);
     touching.gap = 0;

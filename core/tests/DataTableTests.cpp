@@ -5,6 +5,7 @@
 
 #include "core/formula/DataTable.h"
 #include "core/tests/Failure.h"
+#include "kernel/core/Parallel.h"
 
 using namespace TolvaCore;
 
@@ -74,4 +75,30 @@ TEST(DataTable, DerivedValues) {
     EXPECT_TRUE(DataTable::read("1,1,1,5000").spansOrders(3));
     EXPECT_FALSE(DataTable::read("-5,0,1,1000").spansOrders(3));
     EXPECT_FALSE(DataTable::read("1,1001").spansOrders(3)); // the upper median of two is the larger
+}
+
+TEST(DataTable, ATableOfMoreCellsThanAllowedIsRefused) {
+    const std::string tooMany = "The table has more than 6 cells, too many to build a body from.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"1,2,3\n4,5,6", "no failure"},
+        {"1,2,3\n4,5,6\n7", tooMany}, // a ragged row claims the longest
+        {"1,2,3,4,5,6,7", tooMany},
+        {"1\n2\n3\n4\n5\n6\n7", tooMany},
+        {"# six\n# comments\n\n1\n2\n3\n4\n5\n6", "no failure"},
+        // Titles and labels are not cells.
+        {"a,b,c,d,e,f,g,h\n1,2\n3,4\n5,6", "no failure"},
+        {"x,a,b\nA,1,2\nB,3,4\nC,5,6", "no failure"},
+        {"x,a,b\nA,1,2\nB,3,4\nC,5,6\nD,7", tooMany},
+    };
+    for (const auto& [text, message] : cases)
+        EXPECT_EQ(failureMessage([&] { DataTable::read(text, 6); }), message) << text;
+}
+
+TEST(DataTable, ReadingStopsWhenCancelled) {
+    TolvaKernel::Cancellation cancel;
+    cancel.cancel();
+    const TolvaKernel::CancellationScope scope(&cancel);
+    std::string rows;
+    for (int r = 0; r < 1000; ++r) rows += "1,2\n";
+    EXPECT_THROW(DataTable::read(rows), TolvaKernel::Cancelled);
 }
