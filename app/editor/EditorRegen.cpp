@@ -1,6 +1,8 @@
 // Project edits, regeneration runs and the project as shown.
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <unordered_set>
 
 #include "app/editor/Editor.h"
 #include "app/editor/ShownName.h"
@@ -24,6 +26,26 @@ constexpr double lockSizesApart = 3;
 void addProposedBodies(Project& p, const RegenResult& result) {
     for (const auto& [id, info] : result.partInfo) p.bodies.try_emplace(id, info);
 }
+
+// The ids of the sketches' entities, gathered once for a whole selection: a selection may hold
+// every curve of a large drawing.
+class EntityIds {
+public:
+    explicit EntityIds(const Project& project) : project_(project) {}
+
+    /// Whether the sketch step `sketch` holds the entity `id`; false for a step that is no sketch.
+    bool contains(const UUID& sketch, const UUID& id) {
+        const auto [ids, added] = ids_.try_emplace(sketch);
+        const Feature* step = project_[sketch];
+        if (added && step && step->operation.is<TolvaCore::Sketch>())
+            for (const auto& entity : step->operation.get<TolvaCore::Sketch>().entities) ids->second.insert(entity.id);
+        return ids->second.contains(id);
+    }
+
+private:
+    const Project& project_;
+    std::map<UUID, std::unordered_set<UUID>> ids_;
+};
 
 } // namespace
 
@@ -171,7 +193,17 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
     }
     // Views told of the new results may ask for another run: until here that run waits for this
     // one, so `regenerating` never falls while a run is under way.
-    selection.modify([&](Selection& s) { s.filter([&](const Pick& pick) { return pickExists(pick); }); });
+    EntityIds entities(project);
+    const std::optional<UUID> sketch = mode->sketchID();
+    selection.modify([&](Selection& s) {
+        s.filter([&](const Pick& pick) {
+            if (pick.is<Pick::SketchEntity>())
+                return sketch && entities.contains(*sketch, pick.get<Pick::SketchEntity>().id);
+            if (pick.is<Pick::Curve>())
+                return entities.contains(pick.get<Pick::Curve>().sketch, pick.get<Pick::Curve>().entity);
+            return pickExists(pick);
+        });
+    });
     bumpSceneRevision();
     startPrintCheck();
     regenRunning_ = false;
@@ -186,6 +218,8 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
     }
 }
 
+// Picks of the result, and the origin's planes and axes; the picks of sketch entities and curves
+// are looked up among the ids applyRegeneration gathers once for the whole selection.
 bool Editor::pickExists(const Pick& pick) const {
     const RegenResult& r = result;
     return std::visit(
@@ -197,17 +231,9 @@ bool Editor::pickExists(const Pick& pick) const {
             } else if constexpr (std::is_same_v<T, Pick::Edge>) {
                 const auto* body = r.body(p.body);
                 return body && body->mesh && body->mesh->edgeCount() > p.index;
-            } else if constexpr (std::is_same_v<T, Pick::SketchEntity>) {
-                const auto sketch = editingSketch();
-                return sketch && std::ranges::any_of(sketch->entities, [&](const auto& e) { return e.id == p.id; });
             } else if constexpr (std::is_same_v<T, Pick::Region>) {
                 const auto regions = r.sketchRegions.find(p.sketch);
                 return regions != r.sketchRegions.end() && int(regions->second.size()) > p.index;
-            } else if constexpr (std::is_same_v<T, Pick::Curve>) {
-                const Feature* f = (*project)[p.sketch];
-                if (!f || !f->operation.is<TolvaCore::Sketch>()) return false;
-                const auto& entities = f->operation.get<TolvaCore::Sketch>().entities;
-                return std::ranges::any_of(entities, [&](const auto& e) { return e.id == p.entity; });
             } else {
                 return true; // origin planes and axes are always there
             }

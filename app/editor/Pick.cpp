@@ -41,24 +41,28 @@ Selection::Selection(std::initializer_list<Pick> picks) {
 }
 
 bool Selection::insert(const Pick& pick) {
-    if (contains(pick)) return false;
+    if (!index_.insert(pick).second) return false;
     picks_.push_back(pick);
     return true;
 }
 
-bool Selection::erase(const Pick& pick) { return std::erase(picks_, pick) > 0; }
+bool Selection::erase(const Pick& pick) {
+    if (index_.erase(pick) == 0) return false;
+    picks_.erase(std::ranges::find(picks_, pick));
+    return true;
+}
 
-bool Selection::contains(const Pick& pick) const { return std::ranges::find(picks_, pick) != picks_.end(); }
+bool Selection::contains(const Pick& pick) const { return index_.contains(pick); }
 
 void Selection::filter(const std::function<bool(const Pick&)>& keep) {
-    std::erase_if(picks_, [&](const Pick& pick) { return !keep(pick); });
+    std::erase_if(picks_, [&](const Pick& pick) {
+        if (keep(pick)) return false;
+        index_.erase(pick);
+        return true;
+    });
 }
 
-bool operator==(const Selection& a, const Selection& b) {
-    if (a.size() != b.size()) return false;
-    const std::unordered_set<Pick> others(b.begin(), b.end());
-    return std::ranges::all_of(a, [&](const Pick& pick) { return others.contains(pick); });
-}
+bool operator==(const Selection& a, const Selection& b) { return a.index_ == b.index_; }
 
 } // namespace Quarvel
 

@@ -2,6 +2,7 @@
 // One selectable thing of a project window, and the selection: a set of them.
 #include <functional>
 #include <initializer_list>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -73,8 +74,20 @@ struct Pick {
     friend bool operator==(const Pick&, const Pick&) = default;
 };
 
+} // namespace Quarvel
+
+/// Feeds the case number (face 0 up to curve 6), then the payload in order.
+template <>
+struct std::hash<Quarvel::Pick> {
+    size_t operator()(const Quarvel::Pick& pick) const noexcept;
+};
+
+namespace Quarvel {
+
 /// A set of picks that keeps the order they were added in, so that "the first face" is the same
-/// on every walk. Two selections are equal when they hold the same picks, in any order.
+/// on every walk. Two selections are equal when they hold the same picks, in any order. Finding a
+/// pick takes the same time however many there are, so that a drawing of many thousand curves
+/// is selected as it is placed.
 class Selection {
 public:
     Selection() = default;
@@ -97,12 +110,7 @@ public:
 
 private:
     std::vector<Pick> picks_;
+    std::unordered_set<Pick> index_;
 };
 
 } // namespace Quarvel
-
-/// Feeds the case number (face 0 up to curve 6), then the payload in order.
-template <>
-struct std::hash<Quarvel::Pick> {
-    size_t operator()(const Quarvel::Pick& pick) const noexcept;
-};

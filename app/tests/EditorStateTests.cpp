@@ -154,6 +154,17 @@ TEST(EditorState, SelectionsKeepTheirOrderAndCompareAsSets) {
     EXPECT_EQ(*std::next(one.begin()), Pick::face(b, 3));
     other.erase(Pick::face(b, 3));
     EXPECT_NE(one, other);
+    EXPECT_FALSE(other.erase(Pick::face(b, 3)));
+    EXPECT_FALSE(other.contains(Pick::face(b, 3)));
+    // What goes out may come back, at the end.
+    EXPECT_TRUE(other.insert(Pick::face(b, 3)));
+    EXPECT_EQ(std::vector<Pick>(other.begin(), other.end()),
+              (std::vector{Pick::face(b, 1), Pick::edge(b, 0), Pick::face(b, 3)}));
+    one.filter([](const Pick& pick) { return pick.is<Pick::Face>(); });
+    EXPECT_EQ(std::vector<Pick>(one.begin(), one.end()), (std::vector{Pick::face(b, 3), Pick::face(b, 1)}));
+    EXPECT_FALSE(one.contains(Pick::edge(b, 0)));
+    EXPECT_TRUE(one.insert(Pick::edge(b, 0)));
+    EXPECT_EQ(one, other);
 }
 
 TEST(EditorState, SectionNormalTurnsWhenFlipped) {

@@ -304,7 +304,8 @@ bool readerDone(Editor& editor) {
 TEST(WindowFiles, AnSVGTooLongToImportIsRefusedWhileTheWindowGoesOn) {
     FilesWindow w;
     const fs::path folder = freshFolder("import-svg-long");
-    std::string path = "M0 0";
+    // A million and one lines.
+    std::string path = "M0 0 h1";
     for (int i = 0; i < 500000; ++i) path += " h1 v1";
     writeFile(folder / "stairs.svg",
               R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><path d=")" + path + R"("/></svg>)");
