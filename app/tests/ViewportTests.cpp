@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "app/commands/CommandStarts.h"
 #include "app/tests/EditorFixtures.h"
@@ -70,6 +71,23 @@ TEST(Scene, FaceFlagsMarkHoverSelectionAndPicksOfAnOpenExtrude) {
 TEST(Scene, LaterBodiesSitInFrontAndAllBehindTheLines) {
     const std::vector<Scene::DepthOffset> expected{{6, 4}, {4, 3}, {2, 2}};
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Scene::depthOffset(i, 3), expected[i]);
+}
+
+TEST(Scene, AThousandBodiesTakeAFewOffsetsAndNeighboursStayApart) {
+    constexpr size_t count = 1000;
+    std::set<std::pair<float, float>> offsets;
+    for (size_t i = 0; i < count; ++i) {
+        const Scene::DepthOffset offset = Scene::depthOffset(i, count);
+        offsets.insert({offset.bias, offset.slope});
+        EXPECT_GT(offset.bias, 0) << i;
+        EXPECT_GT(offset.slope, 0) << i;
+        // Of two bodies near in the drawing order, whose faces coincide where one was made from
+        // the other, each keeps an offset of its own.
+        for (size_t j = i + 1; j < std::min(count, i + Scene::depthLevels); ++j)
+            EXPECT_NE(Scene::depthOffset(j, count), offset) << i << " and " << j;
+    }
+    EXPECT_EQ(offsets.size(), Scene::depthLevels);
+    EXPECT_EQ(Scene::depthOffset(count - 1, count), (Scene::DepthOffset{2, 2}));
 }
 
 TEST(Scene, UniformsCountTinyViewsAsOnePointAndMarkOrthographicViews) {

@@ -103,7 +103,10 @@ std::vector<uint32_t> faceFlags(const Editor& editor, bool commandReady, const U
 }
 
 DepthOffset depthOffset(size_t index, size_t count) {
-    const float k = float(count - 1 - index);
+    // From the last body back, repeating after `depthLevels`: a renderer may prepare its work
+    // anew for every offset it meets (Mesa's software one compiles code for each), so a frame
+    // meets no more than these however many bodies it draws.
+    const float k = float((count - 1 - index) % depthLevels);
     return {2 * k + 2, k + 2};
 }
 

@@ -28,11 +28,14 @@ std::vector<FaceVertex> faceVertices(const TolvaKernel::Mesh& mesh);
 std::vector<uint32_t> faceFlags(const Editor& editor, bool commandReady, const UUID& body, int faceCount);
 
 /// How far body `index` of `count` is pushed back in depth: behind the lines drawn after it, and
-/// of two coinciding surfaces the later body in front.
+/// of two coinciding surfaces of bodies fewer than `depthLevels` apart in the drawing order, the
+/// later body in front. The offsets repeat every `depthLevels` bodies, so that a frame of many
+/// bodies takes no more than that many.
 struct DepthOffset {
     float bias, slope;
     friend bool operator==(const DepthOffset&, const DepthOffset&) = default;
 };
+inline constexpr size_t depthLevels = 16;
 DepthOffset depthOffset(size_t index, size_t count);
 
 /// The body's colour from the project's body table, opaque; a neutral grey without an entry.
