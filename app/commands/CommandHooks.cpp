@@ -78,11 +78,13 @@ CommandHooks CommandHooks::defaults() {
     hooks.startGearSystem = notInThisBuild("Gear System");
     hooks.makeBin = notInThisBuild("Make Bin from Outlines");
     hooks.toggleGearSpin = notInThisBuild("Spinning gears");
-    hooks.startDataBody = [](Editor&, const std::string&, const std::vector<uint8_t>&) {};
+    hooks.readDataBody = [](Editor&, const std::vector<uint8_t>&, const std::string&) {
+        return std::function<void()>([] {});
+    };
     hooks.readPhotoOutline = [](Editor& editor, const std::vector<uint8_t>&, const std::string&) {
         return std::function<void()>([&editor] { notInThisBuild("Photo Outline")(editor); });
     };
-    hooks.draftDataTable = [](const Editor&) { return std::optional<TolvaCore::DataTable>(); };
+    hooks.draftDataTable = [](const Editor&) { return std::shared_ptr<const TolvaCore::DataTable>(); };
     hooks.dataBodyEstimate = [](const Editor&) { return std::optional<TolvaCore::DataBodies::Estimate>(); };
     hooks.facesUnderWaveDrops = [](const Editor&, const std::vector<TolvaKernel::Vec3>&, const std::optional<UUID>&) {
         return std::vector<int64_t>();

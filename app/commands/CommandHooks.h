@@ -131,16 +131,17 @@ struct CommandHooks {
     std::function<void(Editor&, const UUID& gearSystem)> toggleGearSpin;
 
     // What the feature commands offer the import, the command panel and the print check.
-    /// Opens Data to 3D on a table file (its name and bytes); throws the table reader's failure,
-    /// changing nothing.
-    std::function<void(Editor&, const std::string& file, const std::vector<uint8_t>& bytes)> startDataBody;
+    /// Reads a table file (its bytes and name) on any thread and returns what opens Data to 3D on
+    /// it, to be called on the main thread; throws the table reader's failure, changing nothing.
+    std::function<std::function<void()>(Editor&, const std::vector<uint8_t>& bytes, const std::string& file)>
+        readDataBody;
     /// Reads a photo (its bytes and file name) on any thread and returns what opens Photo Outline
     /// on it, to be called on the main thread; throws the failure to read the picture or to find
     /// the sheet of paper, changing nothing.
     std::function<std::function<void()>(Editor&, const std::vector<uint8_t>& image, const std::string& file)>
         readPhotoOutline;
     /// The table of the open data draft, or none.
-    std::function<std::optional<TolvaCore::DataTable>(const Editor&)> draftDataTable;
+    std::function<std::shared_ptr<const TolvaCore::DataTable>(const Editor&)> draftDataTable;
     /// The expected size and build time of the open data draft, or none.
     std::function<std::optional<TolvaCore::DataBodies::Estimate>(const Editor&)> dataBodyEstimate;
     /// The faces of a body nearest the wave drops, each once.

@@ -3,6 +3,7 @@
 // the state that clicks, drags and typed values fill in before OK. A plain value without
 // equality: the editor announces every write of it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/document/LibraryInstance.h"
 #include "core/document/Project.h"
 #include "core/exchange/PhotoOutline.h"
+#include "core/formula/DataTable.h"
 #include "core/foundation/UUID.h"
 #include "core/model/PlaneRef.h"
 #include "core/script/PartLibrary.h"
@@ -205,6 +207,8 @@ struct Command {
     /// Draw the pieces of a split moved apart.
     bool showApart = false;
     std::optional<CommandAttachment> attachment;
+    /// The table of a data command's attachment, read once as the file was.
+    std::shared_ptr<const TolvaCore::DataTable> dataTable;
     bool targetChosen = true;
     std::optional<LibraryDraft> library;
     std::optional<PhotoDraft> photo;

@@ -30,10 +30,6 @@ constexpr double secondsPerMinute = 60;
 // The attachment of a table file whose name is nothing but dots.
 constexpr std::string_view unnamedTable = "table";
 
-std::string_view text(const std::vector<uint8_t>& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The file's own name without any folder or leading dots, so that it can only name an
 // attachment inside the project.
 std::string plainFileName(const std::string& file) {
@@ -50,48 +46,54 @@ std::string stemOf(const std::string& name) {
 
 } // namespace
 
-void startDataBody(Editor& editor, const std::string& file, const std::vector<uint8_t>& bytes) {
-    const DataTable table = DataTable::read(text(bytes));
-    if (editor.command.get()) editor.cancelCommand();
-    if (editor.mode->sketchID()) editor.leaveSketch();
+std::function<void()> readDataBody(Editor& editor, const std::vector<uint8_t>& bytes, const std::string& file) {
     const std::string name = plainFileName(file);
-    const std::string kept = editor.project->attachmentName(name);
+    // Read under the file's own name: the rebuilds find it read already unless another
+    // attachment of the project has that name.
+    auto table = DataBodies::table(name, bytes);
     DataBody body;
     body.name = stemOf(name);
-    body.file = kept;
-    size_t n = std::max(table.rowCount(), table.columnCount());
+    size_t n = std::max(table->rowCount(), table->columnCount());
     if (n < 2) n = 1;
     body.cell = startCell(std::round(startWidth / double(n) * cellSteps) / cellSteps);
     body.height = startHeight;
     if (body.cell < gaplessBelow) body.gap = 0;
-    body.logScale = table.spansOrders(logOrders);
-
-    Command command;
-    command.kind = Command::Kind::data;
-    // The click that places the body on a face or an origin plane is taken while the plane is
-    // the active input.
-    command.activeField = Command::Field::plane;
-    command.attachment = CommandAttachment{kept, bytes};
-    command.draft = Feature{UUID::random(), editor.project->nextName(body.name), false, std::move(body), std::nullopt};
-    begin(editor, std::move(command));
+    body.logScale = table->spansOrders(logOrders);
+    // Shared, so that the change stays copyable without copying the file.
+    auto data = std::make_shared<std::vector<uint8_t>>(bytes);
+    return [&editor, name, body = std::move(body), data, table] {
+        if (editor.command.get()) editor.cancelCommand();
+        if (editor.mode->sketchID()) editor.leaveSketch();
+        DataBody placed = body;
+        placed.file = editor.project->attachmentName(name);
+        Command command;
+        command.kind = Command::Kind::data;
+        // The click that places the body on a face or an origin plane is taken while the plane
+        // is the active input.
+        command.activeField = Command::Field::plane;
+        command.attachment = CommandAttachment{placed.file, std::move(*data)};
+        command.dataTable = table;
+        command.draft =
+            Feature{UUID::random(), editor.project->nextName(placed.name), false, std::move(placed), std::nullopt};
+        begin(editor, std::move(command));
+    };
 }
 
-std::optional<DataTable> draftDataTable(const Editor& editor) {
+void startDataBody(Editor& editor, const std::string& file, const std::vector<uint8_t>& bytes) {
+    readDataBody(editor, bytes, file)();
+}
+
+std::shared_ptr<const DataTable> draftDataTable(const Editor& editor) {
     const auto& open = editor.command.get();
     const DataBody* body = open ? draftAs<DataBody>(*open) : nullptr;
-    if (!body) return std::nullopt;
-    const std::vector<uint8_t>* bytes = nullptr;
-    if (open->attachment && open->attachment->name == body->file) {
-        bytes = &open->attachment->data;
-    } else if (const auto stored = editor.project->attachments.find(body->file);
-               stored != editor.project->attachments.end()) {
-        bytes = &stored->second;
-    }
-    if (!bytes) return std::nullopt;
+    if (!body) return nullptr;
+    if (open->attachment && open->attachment->name == body->file) return open->dataTable;
+    const auto stored = editor.project->attachments.find(body->file);
+    if (stored == editor.project->attachments.end()) return nullptr;
     try {
-        return DataTable::read(text(*bytes));
+        return DataBodies::table(body->file, stored->second);
     } catch (const DataTable::Failure&) {
-        return std::nullopt;
+        return nullptr;
     }
 }
 

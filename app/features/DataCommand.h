@@ -3,6 +3,8 @@
 // with a first cell size fitted to the table; the settings its panel rows change; and the
 // warning shown when the body would be slow to build.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +18,14 @@ namespace Quarvel {
 class Editor;
 
 /// Opens the command on a table file, given its name and bytes; bytes that are not UTF-8 are
-/// read as they come. Throws `DataTable::Failure` before anything changes.
+/// repaired. Throws `DataTable::Failure` before anything changes.
 void startDataBody(Editor& editor, const std::string& file, const std::vector<uint8_t>& bytes);
-/// The table of the open data draft, from the command's file or the project's; none when it
-/// cannot be read.
-std::optional<TolvaCore::DataTable> draftDataTable(const Editor& editor);
+/// What startDataBody reads, read on any thread under its cancellation, and the change that
+/// opens the command on it, to be made on the main thread.
+std::function<void()> readDataBody(Editor& editor, const std::vector<uint8_t>& bytes, const std::string& file);
+/// The table of the open data draft, from the command's file or the project's, read once and
+/// shared; none when it cannot be read.
+std::shared_ptr<const TolvaCore::DataTable> draftDataTable(const Editor& editor);
 std::optional<TolvaCore::DataBodies::Estimate> dataBodyEstimate(const Editor& editor);
 /// "A big model: about 123 000 faces. Each change takes about 2 min to build. " and the hint.
 std::string bigModelEstimate(int64_t faces, const std::string& hint, double seconds);

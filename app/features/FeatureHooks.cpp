@@ -29,7 +29,7 @@ void installFeatureHooks(CommandHooks& hooks) {
     hooks.startBrimEars = startBrimEars;
     hooks.startLayOnFace = startLayOnFace;
     hooks.arrangeOnBed = arrangeOnBed;
-    hooks.startDataBody = startDataBody;
+    hooks.readDataBody = readDataBody;
     hooks.draftDataTable = draftDataTable;
     hooks.dataBodyEstimate = dataBodyEstimate;
     hooks.facesUnderWaveDrops = facesUnderWaveDrops;

@@ -195,15 +195,11 @@ void WindowFiles::read(const QString& path, ImportKind kind) {
             auto drawing = std::make_shared<TolvaCore::SVGDrawing>(readDrawing(data));
             return [this, drawing] { showSVGSheet(std::move(*drawing)); };
         });
-    case ImportKind::data: {
-        // A table is read at once: a few megabytes take a tenth of a second.
-        try {
-            commandHooks().startDataBody(editor_, name, bytesOf(data));
-        } catch (const std::exception& e) {
-            failed(QString::fromUtf8(e.what()));
-        }
-        return;
-    }
+    case ImportKind::data:
+        return readBehindSheet(kind, info.fileName(),
+                               [&editor, read = commandHooks().readDataBody, name, data = bytesOf(data)] {
+                                   return read(editor, data, name);
+                               });
     case ImportKind::runScript:
     case ImportKind::editScript: return;
     }

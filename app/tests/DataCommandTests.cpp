@@ -73,20 +73,52 @@ TEST(DataToBody, AFileNameCanOnlyNameAnAttachmentInsideTheProject) {
 }
 
 TEST(DataToBody, ATableThatCannotBeReadChangesNothing) {
-    CommandHarness h;
-    auto editor = h.open();
-    begin(*editor, commandOf(Kind::extrude, Extrude{}));
-    const UUID open = editor->command.get()->id;
-    try {
-        startDataBody(*editor, "empty.csv", {});
-        FAIL() << "an empty table was read";
-    } catch (const DataTable::Failure& failure) {
-        EXPECT_EQ(std::string(failure.what()), "The table is empty.");
+    const std::pair<std::vector<uint8_t>, std::string> cases[] = {
+        {{}, "The table is empty."},
+        // More cells than any body is built from: refused by its size.
+        {table(1001, 1000), "The table has more than 1000000 cells, too many to build a body from."},
+    };
+    for (const auto& [bytes, message] : cases) {
+        CommandHarness h;
+        auto editor = h.open();
+        begin(*editor, commandOf(Kind::extrude, Extrude{}));
+        const UUID open = editor->command.get()->id;
+        try {
+            startDataBody(*editor, "table.csv", bytes);
+            ADD_FAILURE() << "the table was read";
+        } catch (const DataTable::Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()), message);
+        }
+        EXPECT_EQ(editor->command.get()->id, open);
     }
-    EXPECT_EQ(editor->command.get()->id, open);
 }
 
-TEST(DataToBody, BytesThatAreNotUTF8AreReadAsTheyCome) {
+TEST(DataToBody, TheTableIsReadOnceAndNotAgainForEachEdit) {
+    CommandHarness h;
+    auto editor = h.open();
+    startDataBody(*editor, "t.csv", table(3, 4));
+    const auto read = editor->command.get()->dataTable;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->columnCount(), 4u);
+    EXPECT_EQ(draftDataTable(*editor), read);
+    setDataBodyHeight(*editor, 12);
+    setDataBodyKind(*editor, DataBody::Kind::surface);
+    EXPECT_EQ(draftDataTable(*editor), read);
+    EXPECT_TRUE(dataBodyEstimate(*editor));
+
+    // A stored step opened again reads its table once too.
+    h.finishRegeneration();
+    editor->commitCommand();
+    ASSERT_FALSE(editor->command.get());
+    h.finishRegeneration();
+    editFeature(*editor, editor->project->features.back().id);
+    const auto stored = draftDataTable(*editor);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->columnCount(), 4u);
+    EXPECT_EQ(draftDataTable(*editor), stored);
+}
+
+TEST(DataToBody, BytesThatAreNotUTF8AreRepaired) {
     CommandHarness h;
     auto editor = h.open();
     startDataBody(*editor, "odd.csv", {'1', ',', 0xff, 0xfe, '\n', '2', ',', '3'});

@@ -349,7 +349,7 @@ TEST(DataRows, TheTableAndASlowBuildAreToldAndTheKindSwapsItsRows) {
     DataTable table;
     table.rows = {{0.5, 2, 3}, {4, 20, 6}};
     for (int i = 0; i < 10; ++i) table.rows.push_back({1, 1, 1});
-    commandHooks().draftDataTable = [table](const Editor&) { return std::optional(table); };
+    commandHooks().draftDataTable = [table = std::make_shared<const DataTable>(table)](const Editor&) { return table; };
     double seconds = 1.9;
     commandHooks().dataBodyEstimate = [&seconds](const Editor&) {
         return std::optional(DataBodies::Estimate{120000, seconds});

@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 
+#include "app/commands/CommandHooks.h"
 #include "app/commands/Measure.h"
 #include "app/inspector/InspectorPanel.h"
 #include "app/shell/ExportSheet.h"
@@ -155,6 +156,12 @@ TEST(WindowFiles, FailedImportsNameTheFileInOneAlertAndChangeNothing) {
     writeFile(folder / "notes.png", "not a picture");
     writeFile(folder / "latin1.txt", "box 10, 10, 10 # Gr\xFC\xDF"
                                      "e\n");
+    // 1001 rows of 1000 numbers: more cells than any body is built from.
+    std::string row = "1";
+    for (int c = 1; c < 1000; ++c) row += ",1";
+    std::string big;
+    for (int r = 0; r < 1001; ++r) big += row + "\n";
+    writeFile(folder / "big.csv", big);
     struct Case {
         std::function<void()> request;
         fs::path file;
@@ -167,12 +174,14 @@ TEST(WindowFiles, FailedImportsNameTheFileInOneAlertAndChangeNothing) {
          "This file is not a picture that can be read."},
         {[&] { w.editor().scriptRequest = ScriptRequest::runFile; }, folder / "latin1.txt",
          "The file “latin1.txt” is not UTF-8 text."},
+        {[&] { w.editor().dataFileRequest = true; }, folder / "big.csv",
+         "The table has more than 1000000 cells, too many to build a body from."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
         c.request();
         w.import(c.file);
-        // Meshes, STEP files and photos are read away from the window's thread.
+        // Meshes, STEP files, photos and tables are read away from the window's thread.
         ASSERT_TRUE(waitFor([&] { return w.files().fileError().has_value(); })) << "no alert came";
         EXPECT_EQ(w.files().fileError()->title, QStringLiteral("Import failed"));
         EXPECT_EQ(w.files().fileError()->message.toStdString(), c.message);
@@ -381,6 +390,9 @@ const ReadAway photoFile{ImportKind::photo, "keys.png", "Import Photo Outline", 
                                            path, fs::copy_options::overwrite_existing);
                          }};
 
+const ReadAway dataFile{ImportKind::data, "sales.csv", "Data to 3D",
+                        [](const fs::path& path) { writeFile(path, "month,sold\nJan,12\nFeb,30\nMar,18\n"); }};
+
 /// Chooses the file of `c`, written into `folder`, in its importer and waits for the reading sheet.
 bool startReading(FilesWindow& w, const ReadAway& c, const fs::path& folder) {
     c.write(folder / c.file);
@@ -396,7 +408,7 @@ TEST(WindowFiles, CancellingTheReadingOfAFileLeavesNothing) {
         {"Cancel", [](QDialog* sheet) { click(buttonNamed(sheet, QStringLiteral("Cancel"))); }},
         {"Escape", [](QDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }},
     };
-    for (const ReadAway& c : {svgFile, mapFile, stepFile, meshFile, photoFile})
+    for (const ReadAway& c : {svgFile, mapFile, stepFile, meshFile, photoFile, dataFile})
         for (const auto& [name, cancel] : ways) {
             SCOPED_TRACE(c.file + ", " + name);
             HeldReader held(w.editor());
@@ -456,6 +468,13 @@ TEST(WindowFiles, FilesAreReadAwayFromTheWindowThenGoIntoTheProject) {
         {photoFile, [&] { return w.editor().command.get().has_value(); },
          [&] {
              EXPECT_EQ(w.editor().command.get()->kind, Command::Kind::photoOutline);
+             w.editor().cancelCommand();
+         }},
+        {dataFile, [&] { return w.editor().command.get().has_value(); },
+         [&] {
+             // The table read away from the window is the one the panel shows.
+             const auto table = commandHooks().draftDataTable(w.editor());
+             EXPECT_TRUE(table && table->rowCount() == 3 && table == w.editor().command.get()->dataTable);
              w.editor().cancelCommand();
          }},
     };
