@@ -305,6 +305,10 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     // The gears' turns change with the clock: taken once, the same for faces and edges.
     const GearSpinTransforms spins = gearSpinTransforms(editor);
     syncBodyBuffers(bodies);
+    // A body's model is written only where it differs from the one before (most are the
+    // identity): a write to the buffer the earlier draws read makes a renderer wait for them
+    // (Mesa's software one does, draw by draw).
+    std::array<float, 16> written = uniforms.model;
     glEnable(GL_POLYGON_OFFSET_FILL);
     for (size_t i = 0; i < bodies.size(); ++i) {
         const auto found = bodies_.find(bodies[i].id);
@@ -321,8 +325,11 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
         const Float4 colour = Scene::bodyColor(project, bodies[i].id);
         glUniform4fv(colourAt, 1, colour.data());
         const std::array<float, 16> model = Scene::bodyModel(spins, bodies[i].id);
-        glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
-        glBufferSubData(GL_UNIFORM_BUFFER, offsetof(SceneUniforms, model), sizeof model, model.data());
+        if (model != written) {
+            glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
+            glBufferSubData(GL_UNIFORM_BUFFER, offsetof(SceneUniforms, model), sizeof model, model.data());
+            written = model;
+        }
         glBindVertexArray(b.array);
         glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
     }
