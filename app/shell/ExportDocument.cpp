@@ -28,12 +28,6 @@ void requireWritableNames(const ExportDocument::Folder& files) {
     }
 }
 
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    if (!SafeFile::write(path, bytes))
-        throw ExportDocument::Failure("The export could not be written: writing “" + path.filename().string() +
-                                      "” failed.");
-}
-
 } // namespace
 
 ExportDocument ExportDocument::read(const fs::path& path) {
@@ -43,14 +37,14 @@ ExportDocument ExportDocument::read(const fs::path& path) {
 void ExportDocument::write(const fs::path& path) const {
     if (const Folder* files = std::get_if<Folder>(&content)) requireWritableNames(*files);
     try {
+        if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&content)) return SafeFile::replace(path, *bytes);
         SafeFile::replace(path, [&](const fs::path& fresh) {
-            if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&content)) return writeFile(fresh, *bytes);
             fs::create_directory(fresh);
             for (const TolvaCore::Exporter::File& file : std::get<Folder>(content))
-                writeFile(fresh / file.name, file.data);
+                SafeFile::write(fresh / file.name, file.data);
         });
-    } catch (const fs::filesystem_error& failure) {
-        throw Failure("The export could not be written: " + failure.code().message() + ".");
+    } catch (const SafeFile::Failure& failure) {
+        throw Failure(failure.sentence("The export could not be written"));
     }
 }
 

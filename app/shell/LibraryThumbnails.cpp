@@ -1,7 +1,9 @@
 #include "app/shell/LibraryThumbnails.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QStandardPaths>
@@ -14,6 +16,7 @@
 #include "app/scripts/ThumbnailFraming.h"
 #include "app/shell/GlRenderer.h"
 #include "app/shell/QtHost.h"
+#include "core/foundation/SafeFile.h"
 #include "core/script/ScriptRunner.h"
 
 namespace Quarvel {
@@ -31,6 +34,20 @@ constexpr double pictureAspect = pictureWidth / pictureHeight;
 constexpr auto regenerationLook = std::chrono::milliseconds(15);
 
 QString cacheFile(const QString& folder, const QString& key) { return folder + QLatin1Char('/') + key + ".png"; }
+
+// Whole or not at all: a full disk leaves no cut picture to be read back. A picture that cannot
+// be kept is drawn again next time.
+void storeInCache(const QImage& image, const QString& file) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return;
+    QDir().mkpath(QFileInfo(file).path());
+    try {
+        TolvaCore::SafeFile::replace(std::filesystem::path(file.toStdU16String()),
+                                     std::vector<uint8_t>(png.begin(), png.end()));
+    } catch (const TolvaCore::SafeFile::Failure&) {}
+}
 
 class GlThumbnailRenderer final : public ThumbnailRenderer {
 public:
@@ -191,8 +208,7 @@ void LibraryThumbnails::renderNext() {
             failed_.insert(key);
         } else {
             images_[key] = image;
-            QDir().mkpath(folder_);
-            image.save(cacheFile(folder_, key), "PNG");
+            storeInCache(image, cacheFile(folder_, key));
             emit imageReady(key);
         }
         renderNext();

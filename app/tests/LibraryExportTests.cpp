@@ -131,7 +131,7 @@ void keep(const std::string& part, const Exporter::File& file) {
     const char* folder = std::getenv("QUARVEL_LIBRARY_EXPORTS");
     if (!folder) return;
     const auto extension = std::filesystem::path(file.name).extension().string();
-    EXPECT_TRUE(TolvaCore::SafeFile::write(std::filesystem::path(folder) / (part + extension), file.data));
+    EXPECT_NO_THROW(TolvaCore::SafeFile::write(std::filesystem::path(folder) / (part + extension), file.data));
 }
 
 class BuiltInPartExport : public testing::TestWithParam<std::string> {};

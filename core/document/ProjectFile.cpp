@@ -75,11 +75,6 @@ Project project(Package package) {
 
 namespace {
 
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    if (!SafeFile::write(path, bytes))
-        throw DocumentError("The project could not be saved: writing “" + path.filename().string() + "” failed.");
-}
-
 // Entries become paths below the package: each must be a plain name, in a folder the format has.
 void requireWithinPackage(const Package& package) {
     const auto requirePlain = [](const std::string& name) {
@@ -123,14 +118,14 @@ void writePackage(const Package& package, const fs::path& path) {
     try {
         SafeFile::replace(path, [&](const fs::path& fresh) {
             fs::create_directory(fresh);
-            for (const auto& [name, bytes] : package.files) writeFile(fresh / name, bytes);
+            for (const auto& [name, bytes] : package.files) SafeFile::write(fresh / name, bytes);
             for (const auto& [folder, files] : package.folders) {
                 fs::create_directory(fresh / folder);
-                for (const auto& [name, bytes] : files) writeFile(fresh / folder / name, bytes);
+                for (const auto& [name, bytes] : files) SafeFile::write(fresh / folder / name, bytes);
             }
         });
-    } catch (const fs::filesystem_error& failure) {
-        throw DocumentError("The project could not be saved: " + failure.code().message() + ".");
+    } catch (const SafeFile::Failure& failure) {
+        throw DocumentError(failure.sentence("The project could not be saved"));
     }
 }
 

@@ -1,9 +1,16 @@
 #include "core/foundation/SafeFile.h"
 
+#include "core/foundation/SafeFileInternal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
-#include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace TolvaCore::SafeFile {
 
@@ -11,22 +18,100 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view savingPurpose = "saving";
+constexpr std::string_view oldPurpose = "old";
+/// Fresh names end in up to this many random digits.
+constexpr uint64_t drawRange = 1'000'000'000;
+/// Names drawn before giving up: each is taken only by a leftover or another program's save.
+constexpr int maxDraws = 64;
+/// Swaps tried while other programs keep putting an entry at the target in between.
+constexpr int maxPlacings = 8;
+constexpr mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr std::string_view writeProtected = "it is write-protected";
+
 fs::file_type typeOf(const fs::path& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type();
 }
 
-// A name beside `path` that nothing uses yet.
-fs::path sibling(const fs::path& path, const std::string& purpose) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    for (;;) {
-        fs::path candidate = path;
-        candidate += "." + purpose + "-" + std::to_string(random() % 1000000000);
-        if (typeOf(candidate) == fs::file_type::not_found) return candidate;
+void removeAll(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+// The first `bytes` bytes of `name`, not splitting a UTF-8 character.
+std::string cutToBytes(std::string name, std::size_t bytes) {
+    if (name.size() <= bytes) return name;
+    while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
+    name.resize(bytes);
+    return name;
+}
+
+// A name beside `target` that nothing uses yet, within the name limit however long the target's
+// name is. Any answer but "not there" other than a taken name (a folder that cannot be entered)
+// is the target's failure.
+fs::path sibling(const fs::path& target, std::string_view purpose) {
+    // Drawn afresh each time: a generator's state would be shared with a forked process.
+    std::random_device random;
+    for (int draw = 0; draw < maxDraws; ++draw) {
+        const uint64_t number = (uint64_t(random()) << 32 | random()) % drawRange;
+        const std::string suffix = "." + std::string(purpose) + "-" + std::to_string(number);
+        const fs::path candidate =
+            target.parent_path() / (cutToBytes(target.filename().string(), maxNameBytes - suffix.size()) + suffix);
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) == 0) continue;
+        if (errno != ENOENT) throw Failure(target, errno);
+        return candidate;
     }
+    throw Failure(target, EEXIST);
+}
+
+// A name the file system can hold, and nothing at it that the user has kept from being changed:
+// an old folder that cannot be emptied would stay beside the new one.
+void requireReplaceable(const fs::path& target) {
+    if (target.filename().string().size() > maxNameBytes) throw Failure(target, ENAMETOOLONG);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        throw Failure(target, errno);
+    }
+    if (S_ISLNK(info.st_mode)) return;
+    if ((info.st_mode & writeBits) == 0) throw Failure(target, std::string(writeProtected));
+    if (S_ISDIR(info.st_mode) && ::access(target.c_str(), W_OK) != 0) throw Failure(target, errno);
+}
+
+// Whether a rename failed only because an entry stands at the target.
+bool isTaken(int error) { return error == ENOTEMPTY || error == EEXIST || error == EISDIR || error == ENOTDIR; }
+
+// Whether the file system cannot swap two entries in one step.
+bool cannotSwap(int error) { return error == EINVAL || error == ENOSYS || error == EXDEV; }
+
+void place(const fs::path& fresh, const fs::path& target) {
+    for (int attempt = 0; attempt < maxPlacings; ++attempt) {
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+            removeAll(fresh); // now what stood at the target
+            return;
+        }
+        if (errno == ENOENT && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return;
+        if (errno == EEXIST) continue; // another program put an entry there meanwhile
+        if (cannotSwap(errno)) return placeByRenames(fresh, target);
+        throw Failure(target, errno);
+    }
+    throw Failure(target, EBUSY);
 }
 
 } // namespace
+
+Failure::Failure(fs::path target, int error) : Failure(std::move(target), std::string(std::strerror(error))) {}
+
+Failure::Failure(fs::path target, std::string reason)
+    : std::runtime_error("“" + target.filename().string() + "” could not be written: " + reason + "."),
+      target_(std::move(target)), reason_(std::move(reason)) {}
+
+std::string Failure::sentence(std::string_view failed) const {
+    return std::string(failed) + " to “" + target_.filename().string() + "”: " + reason_ + ".";
+}
 
 bool isPlainFile(const fs::path& path) { return typeOf(path) == fs::file_type::regular; }
 
@@ -47,36 +132,68 @@ std::optional<std::vector<uint8_t>> read(const fs::path& path) {
     return bytes;
 }
 
-bool write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
+void write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) throw Failure(path, errno);
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    // On disk before the file takes another's place: some file systems find a full disk only as
+    // they write back. A device that keeps nothing says EINVAL.
+    if (error == 0 && ::fsync(file) != 0 && errno != EINVAL) error = errno;
+    if (::close(file) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0) throw Failure(path, error);
+}
+
+void placeByRenames(const fs::path& fresh, const fs::path& target) {
+    for (int attempt = 0; attempt < maxPlacings; ++attempt) {
+        // A file over a file, or anything where nothing stands, goes in one step.
+        if (std::rename(fresh.c_str(), target.c_str()) == 0) return;
+        if (!isTaken(errno)) throw Failure(target, errno);
+        const fs::path old = sibling(target, oldPurpose);
+        if (std::rename(target.c_str(), old.c_str()) != 0) {
+            if (errno == ENOENT) continue; // another program moved it meanwhile
+            throw Failure(target, errno);
+        }
+        if (std::rename(fresh.c_str(), target.c_str()) == 0) {
+            removeAll(old);
+            return;
+        }
+        const int error = errno;
+        // The old entry goes back, unless another program put a newer one in its place meanwhile.
+        if (std::rename(old.c_str(), target.c_str()) != 0 && typeOf(target) != fs::file_type::not_found) removeAll(old);
+        if (!isTaken(error)) throw Failure(target, error);
+    }
+    throw Failure(target, EBUSY);
 }
 
 void replace(const fs::path& path, const std::function<void(const fs::path&)>& fill) {
-    const fs::path fresh = sibling(path, "saving");
+    requireReplaceable(path);
+    const fs::path fresh = sibling(path, savingPurpose);
     try {
         fill(fresh);
-        if (typeOf(path) != fs::file_type::not_found) {
-            const fs::path old = sibling(path, "old");
-            fs::rename(path, old);
-            try {
-                fs::rename(fresh, path);
-            } catch (...) {
-                fs::rename(old, path);
-                throw;
-            }
-            std::error_code error;
-            fs::remove_all(old, error);
-        } else {
-            fs::rename(fresh, path);
-        }
+        place(fresh, path);
+    } catch (const Failure& failure) {
+        removeAll(fresh);
+        throw Failure(path, failure.reason());
+    } catch (const fs::filesystem_error& failure) {
+        removeAll(fresh);
+        throw Failure(path, failure.code().value());
     } catch (...) {
-        std::error_code error;
-        fs::remove_all(fresh, error);
+        removeAll(fresh);
         throw;
     }
+}
+
+void replace(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    replace(path, [&bytes](const fs::path& fresh) { write(fresh, bytes); });
 }
 
 } // namespace TolvaCore::SafeFile

@@ -1,13 +1,39 @@
 #pragma once
 // Reading and replacing files and folders so that a failed write never leaves a half-written
-// entry in place of a good one.
+// entry in place of a good one, nor anything beside it.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace TolvaCore::SafeFile {
+
+/// The longest name of one entry, in bytes, that the file systems of a Linux desktop hold.
+inline constexpr std::size_t maxNameBytes = 255;
+
+/// A write that failed: the entry the user named, and why.
+class Failure : public std::runtime_error {
+public:
+    /// The system's reason for the error number `error`.
+    Failure(std::filesystem::path target, int error);
+    Failure(std::filesystem::path target, std::string reason);
+
+    const std::filesystem::path& target() const { return target_; }
+    /// "No space left on device", "it is write-protected".
+    const std::string& reason() const { return reason_; }
+    /// `failed` completed with the target's name and the reason: "The export could not be written
+    /// to “Part.3mf”: No space left on device."
+    std::string sentence(std::string_view failed) const;
+
+private:
+    std::filesystem::path target_;
+    std::string reason_;
+};
 
 /// The bytes of a regular file (a symbolic link is not followed), or none when it is no regular
 /// file or cannot be read.
@@ -17,13 +43,19 @@ std::optional<std::vector<uint8_t>> read(const std::filesystem::path& path);
 bool isPlainFile(const std::filesystem::path& path);
 bool isPlainFolder(const std::filesystem::path& path);
 
-/// Writes `bytes` to a new or truncated file; false when the write did not complete.
-[[nodiscard]] bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+/// Writes `bytes` to a new or truncated file and puts them on disk; throws `Failure` naming
+/// `path` when any of them did not get there.
+void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
-/// Builds the new entry with `fill` at a fresh path beside `path`, then puts it in place: what
-/// stood at `path` (file or folder) is moved aside first and removed only once the new entry
-/// stands. A folder is thus replaced whole, never merged into. When `fill` or a move fails, the
-/// half-built entry is removed, the old one is back, and the exception goes on to the caller.
+/// Builds the new entry with `fill` at a fresh path beside `path`, then swaps it with what stood
+/// at `path` (file or folder, removed once the new entry stands) in one step. A folder is thus
+/// replaced whole, never merged into. The fresh name keeps within `maxNameBytes`; a target name
+/// longer than that, a folder that cannot be entered or written and a target without write
+/// permission fail before `fill` runs. When `fill` or the swap fails, the fresh entry is removed
+/// and the old one stands untouched; the failure goes on to the caller, a file system failure as
+/// a `Failure` naming `path`. Nothing is left beside `path` either way.
 void replace(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& fill);
+/// Replaces the file at `path` with one holding `bytes`, as above.
+void replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 } // namespace TolvaCore::SafeFile

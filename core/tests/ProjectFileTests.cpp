@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/Failure.h"
+#include "core/tests/WriteFaults.h"
 
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,39 @@ TEST(ProjectFile, FailedSaveKeepsTheOldPackage) {
     ProjectFile::save(second, path);
     EXPECT_EQ(ProjectFile::open(path), second);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+// A save the disk cannot take, or over a package the user made read-only, names the package and
+// the cause, and leaves the package as it was with nothing beside it.
+TEST(ProjectFile, AFailedSaveNamesThePackageAndTheSystemsReason) {
+    TempDir dir;
+    const fs::path path = dir.path / "Keep.quarvel";
+    const Project first = Project::sample();
+    ProjectFile::save(first, path);
+    Project large = first;
+    large.attachments["big.step"] = std::vector<uint8_t>(1 << 16, 'x');
+    const auto writable = fs::perms::owner_all;
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    const struct {
+        fs::perms mode;
+        rlim_t fileLimit;
+        std::string sentence;
+    } cases[] = {
+        {writable, 4096, "The project could not be saved to “Keep.quarvel”: File too large."},
+        {readOnly, RLIM_INFINITY, "The project could not be saved to “Keep.quarvel”: it is write-protected."},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(path, c.mode);
+        std::string said;
+        {
+            const FileSizeLimit limit(c.fileLimit);
+            said = failureMessage([&] { ProjectFile::save(large, path); });
+        }
+        EXPECT_EQ(said, c.sentence);
+        fs::permissions(path, writable);
+        EXPECT_EQ(ProjectFile::open(path), first);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(ProjectFile, RollbackMarkerOutOfRangeReadsAsNone) {

@@ -10,6 +10,7 @@
 
 #include "app/shell/ExportDocument.h"
 #include "core/foundation/SafeFile.h"
+#include "core/tests/WriteFaults.h"
 
 namespace Quarvel {
 namespace {
@@ -97,16 +98,36 @@ TEST(ExportDocument, RefusesNamesThatWouldLoseOrEscapeAFileAndWritesNothing) {
     EXPECT_EQ(entries(dir).size(), 1u);
 }
 
-TEST(ExportDocument, AFailedWriteReportsASentenceAndLeavesNothing) {
+// The sentence names the file the user chose, never a name drawn beside it, and the cause.
+TEST(ExportDocument, AFailedWriteNamesTheChosenFileAndTheCauseAndLeavesNothing) {
     const FreshFolder fresh("fail");
     const fs::path& dir = fresh.path;
-    try {
-        ExportDocument{Bytes{1}}.write(dir / "missing" / "part.stl");
-        ADD_FAILURE() << "wrote into a folder that does not exist";
-    } catch (const ExportDocument::Failure& failure) {
-        EXPECT_EQ(std::string(failure.what()).rfind("The export could not be written: ", 0), 0u) << failure.what();
+    ExportDocument{Bytes{7}}.write(dir / "good.3mf");
+    const struct {
+        ExportDocument document;
+        fs::path target;
+        std::string sentence;
+    } cases[] = {
+        {{Bytes{1}},
+         dir / "missing" / "part.stl",
+         "The export could not be written to “part.stl”: No such file or directory."},
+        {{Bytes(1 << 16, 1)}, dir / "good.3mf", "The export could not be written to “good.3mf”: File too large."},
+        {folder({{"a.stl", Bytes(1 << 16, 1)}}), dir / "good.3mf",
+         "The export could not be written to “good.3mf”: File too large."},
+    };
+    for (const auto& c : cases) {
+        std::string said = "written";
+        {
+            const FileSizeLimit full(1 << 12);
+            try {
+                c.document.write(c.target);
+            } catch (const ExportDocument::Failure& failure) {
+                said = failure.what();
+            }
+        }
+        EXPECT_EQ(said, c.sentence);
     }
-    EXPECT_TRUE(entries(dir).empty());
+    EXPECT_EQ(entries(dir), (std::map<std::string, Bytes>{{"good.3mf", {7}}}));
 }
 
 TEST(ExportDocument, ReadingGivesTheFileOrEmptyData) {
