@@ -5,6 +5,7 @@
 #include "app/editor/Editor.h"
 #include "app/scripts/ScriptFiles.h"
 #include "app/scripts/SmartObjectCommands.h"
+#include "core/foundation/SafeFile.h"
 #include "core/script/ScriptPrinter.h"
 
 namespace Quarvel {
@@ -67,6 +68,7 @@ TextRange lineRange(const std::string& text, int line) {
 ScriptPanel::ScriptPanel(Editor& editor) : editor_(editor) {
     draftWatch_ = editor_.scriptDraft.subscribe([this] {
         error_ = std::nullopt;
+        saveFailure_ = std::nullopt;
         ran_ = false;
     });
 }
@@ -78,6 +80,7 @@ ScriptPanel::~ScriptPanel() {
 
 void ScriptPanel::run() {
     const std::string draft = editor_.scriptDraft;
+    saveFailure_ = std::nullopt;
     try {
         editor_.runScriptFile(draft, false);
         error_ = std::nullopt;
@@ -112,7 +115,15 @@ void ScriptPanel::applyValueEdit(const std::string& text) {
 
 void ScriptPanel::showLine(int line) { selection = lineRange(editor_.scriptDraft, line); }
 
-void ScriptPanel::saveFailed(const std::string& description) { error_ = ScriptError(1, description); }
+void ScriptPanel::saveTo(const std::filesystem::path& path) {
+    const std::string& draft = editor_.scriptDraft.get();
+    try {
+        TolvaCore::SafeFile::replace(path, std::vector<uint8_t>(draft.begin(), draft.end()));
+        saveFailure_ = std::nullopt;
+    } catch (const TolvaCore::SafeFile::Failure& failure) {
+        saveFailure_ = failure.sentence("The script could not be saved");
+    }
+}
 
 std::vector<TolvaCore::ScriptParameter> ScriptPanel::parameters() const {
     return ScriptParameters::parse(editor_.scriptDraft.get());
@@ -120,6 +131,7 @@ std::vector<TolvaCore::ScriptParameter> ScriptPanel::parameters() const {
 
 ScriptStatus ScriptPanel::status() const {
     using Kind = ScriptStatus::Kind;
+    if (saveFailure_) return {Kind::saveFailed, *saveFailure_};
     if (error_) return {Kind::error, error_->errorDescription()};
     if (ran_) return {Kind::ran, "Rebuilt from the script. Ctrl+Z undoes it."};
     if (editor_.scriptDraft.get() == editor_.scriptDraftRun.get())

@@ -42,7 +42,7 @@ TextRange lineRange(const std::string& text, int line);
 
 /// What the panel's footer says.
 struct ScriptStatus {
-    enum class Kind { error, ran, inStep, edited };
+    enum class Kind { error, saveFailed, ran, inStep, edited };
     Kind kind = Kind::inStep;
     std::string text;
     friend bool operator==(const ScriptStatus&, const ScriptStatus&) = default;
@@ -68,8 +68,9 @@ public:
     void applyValueEdit(const std::string& text);
     /// Selects one line of the draft.
     void showLine(int line);
-    /// A save of the draft to a file failed.
-    void saveFailed(const std::string& description);
+    /// Writes the draft to the file at `path`, replacing it whole or not at all; the footer says
+    /// why a save failed until the next save succeeds or the draft changes.
+    void saveTo(const std::filesystem::path& path);
 
     /// The values at the top of the draft.
     std::vector<TolvaCore::ScriptParameter> parameters() const;
@@ -92,6 +93,7 @@ private:
 
     Editor& editor_;
     std::optional<TolvaCore::ScriptError> error_;
+    std::optional<std::string> saveFailure_;
     bool ran_ = false;
     std::optional<HostLoop::TimerId> pendingRun_;
     uint64_t draftWatch_ = 0;

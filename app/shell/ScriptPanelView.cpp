@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QSaveFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -257,7 +256,7 @@ ScriptPanelView::ScriptPanelView(std::shared_ptr<Editor> editor, QWidget* parent
     status_->setFlat(true);
     status_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
     connect(status_, &QPushButton::clicked, this, [this] {
-        if (panel_->error()) {
+        if (panel_->error() && panel_->status().kind == ScriptStatus::Kind::error) {
             panel_->showLine(panel_->error()->line);
             showSelection();
         }
@@ -308,12 +307,8 @@ void ScriptPanelView::saveToFile() {
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     editor_->scriptSaveRequested = false;
     if (path.isEmpty()) return;
-    QSaveFile file(path);
-    const QByteArray bytes = QByteArray::fromStdString(editor_->scriptDraft.get());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        panel_->saveFailed(file.errorString().toStdString());
-        refresh();
-    }
+    panel_->saveTo(std::filesystem::path(path.toStdU16String()));
+    refresh();
 }
 
 void ScriptPanelView::run() { panel_->run(); }
@@ -360,8 +355,10 @@ void ScriptPanelView::refresh() {
     QPalette palette = this->palette();
     switch (status.kind) {
     case ScriptStatus::Kind::error:
+    case ScriptStatus::Kind::saveFailed:
         status_->setIcon(symbolIcon("xmark.octagon.fill"));
-        status_->setToolTip(tr("Show the line"));
+        // A save's sentence may be cut by the footer's width: the tip shows it whole.
+        status_->setToolTip(status.kind == ScriptStatus::Kind::error ? tr("Show the line") : qt(status.text));
         palette.setColor(QPalette::ButtonText, errorColour);
         break;
     case ScriptStatus::Kind::ran:

@@ -7,7 +7,9 @@
 #include "app/scripts/ScriptEditor.h"
 #include "app/scripts/ScriptHooks.h"
 #include "app/tests/CommandFixtures.h"
+#include "core/foundation/SafeFile.h"
 #include "core/script/ScriptRunner.h"
+#include "core/tests/WriteFaults.h"
 
 namespace Quarvel {
 namespace {
@@ -159,6 +161,43 @@ TEST(ScriptPanel, SavesToTheLibraryAndMakesSmartObjects) {
     ASSERT_TRUE(editor->message.get());
     EXPECT_TRUE(editor->message.get()->starts_with("The Part Library folder could not be made"))
         << *editor->message.get();
+}
+
+// A save to a file is whole or not at all: the disk refusing the last bytes keeps the old file,
+// and the footer says which file and why, as no line of the script is at fault, until a save
+// succeeds.
+TEST(ScriptPanel, AFailedSaveSaysWhyUntilASaveSucceeds) {
+    namespace fs = std::filesystem;
+    PanelHarness h;
+    auto editor = h.open();
+    const std::string draft = "box 10, 10, 10 on xy at (0, 0)\n";
+    openScriptPanel(*editor, draft);
+    ScriptPanel panel(*editor);
+    const fs::path folder = fs::path(testing::TempDir()) / "panel-save";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "Part.qvscript";
+    { std::ofstream(file) << "old"; }
+    const auto text = [&] { return TolvaCore::SafeFile::read(file).value_or(std::vector<uint8_t>{}); };
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+
+    panel.saveTo(folder / "missing" / "Part.qvscript");
+    EXPECT_EQ(panel.status(),
+              (ScriptStatus{ScriptStatus::Kind::saveFailed,
+                            "The script could not be saved to “Part.qvscript”: No such file or directory."}));
+    {
+        const FileSizeLimit full(draft.size() / 2);
+        panel.saveTo(file);
+    }
+    EXPECT_EQ(panel.status(), (ScriptStatus{ScriptStatus::Kind::saveFailed,
+                                            "The script could not be saved to “Part.qvscript”: File too large."}));
+    EXPECT_EQ(text(), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    panel.saveTo(file);
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::edited) << panel.status().text;
+    EXPECT_EQ(text(), std::vector<uint8_t>(draft.begin(), draft.end()));
+    fs::remove_all(folder);
 }
 
 TEST(ScriptPanel, TheReferenceListsItsFourSections) {
