@@ -18,6 +18,7 @@
 namespace Quarvel {
 
 namespace fs = std::filesystem;
+namespace SafeFile = TolvaCore::SafeFile;
 using TolvaCore::LibraryPart;
 
 namespace {
@@ -114,14 +115,14 @@ std::vector<LibraryPart> userParts(const fs::path& folder) {
 
     std::vector<LibraryPart> parts;
     for (const std::string& name : names) {
-        const fs::path path = folder / (name + std::string(scriptExtension));
-        std::error_code sizeError;
-        if (!fs::is_regular_file(fs::symlink_status(path, sizeError)) ||
-            fs::file_size(path, sizeError) > maxUserPartBytes || sizeError)
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = SafeFile::readFile(folder / (name + std::string(scriptExtension)), maxUserPartBytes,
+                                       SafeFile::Link::refused);
+        } catch (const SafeFile::ReadFailure&) {
             continue;
-        const auto bytes = TolvaCore::SafeFile::read(path);
-        if (!bytes) continue;
-        std::string text(bytes->begin(), bytes->end());
+        }
+        std::string text(bytes.begin(), bytes.end());
         if (!isUTF8(text)) continue;
         parts.push_back(TolvaCore::PartLibrary::userPart(name, std::move(text)));
     }

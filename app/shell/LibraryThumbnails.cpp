@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QStandardPaths>
@@ -33,7 +34,27 @@ constexpr double pictureAspect = pictureWidth / pictureHeight;
 // How often the render looks whether the part's regeneration is over.
 constexpr auto regenerationLook = std::chrono::milliseconds(15);
 
+// A cached picture is a PNG of 320 × 200 pixels: uncompressed, a quarter of this.
+constexpr std::uintmax_t largestCacheFile = 1'000'000;
+
 QString cacheFile(const QString& folder, const QString& key) { return folder + QLatin1Char('/') + key + ".png"; }
+
+// The picture kept in the cache; none where the entry is no regular file within a picture's size,
+// or holds no picture of the size drawn (then it is drawn again and the entry replaced).
+QImage readCached(const QString& file) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = TolvaCore::SafeFile::readFile(std::filesystem::path(file.toStdU16String()), largestCacheFile,
+                                              TolvaCore::SafeFile::Link::refused);
+    } catch (const TolvaCore::SafeFile::ReadFailure&) {
+        return {};
+    }
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "PNG");
+    if (reader.size() != QSize(LibraryThumbnails::width, LibraryThumbnails::height)) return {};
+    return reader.read();
+}
 
 // Whole or not at all: a full disk leaves no cut picture to be read back. A picture that cannot
 // be kept is drawn again next time.
@@ -183,7 +204,7 @@ QImage LibraryThumbnails::image(const TolvaCore::LibraryPart& part, bool dark) c
 void LibraryThumbnails::load(const TolvaCore::LibraryPart& part, bool dark) {
     const QString key = thumbnailKey(part.source, dark);
     if (images_.contains(key) || failed_.contains(key)) return;
-    QImage cached(cacheFile(folder_, key));
+    const QImage cached = readCached(cacheFile(folder_, key));
     if (!cached.isNull()) {
         images_[key] = cached;
         emit imageReady(key);

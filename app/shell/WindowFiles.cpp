@@ -1,6 +1,5 @@
 #include "app/shell/WindowFiles.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,10 +17,13 @@
 #include "app/commands/CommandHooks.h"
 #include "app/editor/Editor.h"
 #include "app/editor/EditorReading.h"
+#include "app/scripts/ScriptFiles.h"
 #include "app/shell/ScriptSheetViews.h"
 #include "app/shell/ExportSheet.h"
 #include "app/shell/SVGImportSheet.h"
 #include "core/document/ProjectFile.h"
+#include "core/formula/DataBodies.h"
+#include "core/foundation/SafeFile.h"
 
 namespace Quarvel {
 
@@ -57,6 +59,34 @@ ImportPanel importPanel(ImportKind kind) {
 
 bool readsText(ImportKind kind) { return kind == ImportKind::runScript || kind == ImportKind::editScript; }
 
+// The largest files of each kind, refused by their size before a byte is read: each bound lies
+// well above what the kind's reader takes, and keeps the file, which is read whole, within memory.
+// A mesh adds at most a million triangles (50 MB as binary STL, a few hundred MB as text; 3MF packs
+// them), and STEP assemblies of solids stay far below this.
+constexpr std::uintmax_t largestMesh = 2'000'000'000;
+// A map holds at most 300 million samples; 8 bytes each uncompressed make 2.4 GB.
+constexpr std::uintmax_t largestMap = 3'000'000'000;
+// A photo holds at most 200 million pixels; 8 bytes each uncompressed make 1.6 GB.
+constexpr std::uintmax_t largestPhoto = 2'000'000'000;
+// A drawing holds at most a million lines and curves, a few dozen bytes each.
+constexpr std::uintmax_t largestDrawing = 256'000'000;
+// A table gives at most a million cells; no number needs this many characters.
+constexpr std::uintmax_t longestCell = 64;
+
+std::uintmax_t largestImport(ImportKind kind) {
+    switch (kind) {
+    case ImportKind::svg: return largestDrawing;
+    case ImportKind::mesh: return largestMesh;
+    // A script as large as a Part Library part may be, so that one opened can be kept there.
+    case ImportKind::runScript:
+    case ImportKind::editScript: return maxUserPartBytes;
+    case ImportKind::map: return largestMap;
+    case ImportKind::data: return std::uintmax_t(TolvaCore::DataBodies::maxSurfaceCells) * longestCell;
+    case ImportKind::photo: return largestPhoto;
+    }
+    return 0;
+}
+
 // A drawing, or the reader's sentence; whatever else goes wrong is an unreadable drawing.
 TolvaCore::SVGDrawing readDrawing(const std::vector<uint8_t>& data) {
     try {
@@ -72,8 +102,6 @@ QString exportFilter(Exporter::Format format) {
     const QString title = QString::fromStdString(Exporter::title(format));
     return QObject::tr("%1 files (*.%2)").arg(title, QString::fromStdString(Exporter::rawValue(format)));
 }
-
-std::vector<uint8_t> bytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
 
 /// A window-modal file panel that goes when it closes.
 QFileDialog* filePanel(QWidget& window, const QString& title, QFileDialog::AcceptMode mode) {
@@ -161,45 +189,50 @@ void WindowFiles::importFile(const QString& path) { read(path, openedImport_); }
 void WindowFiles::read(const QString& path, ImportKind kind) {
     const QFileInfo info(path);
     const auto failed = [&](const QString& message) { fail(tr("Import failed"), message); };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return failed(tr("The file “%1” could not be read.").arg(info.fileName()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(tr("The file “%1” could not be read.").arg(info.fileName()));
+    // The file chosen may be a link to it; anything but a regular file is refused at once.
+    const auto bytes = [file = std::filesystem::path(path.toStdU16String()), largest = largestImport(kind)] {
+        return TolvaCore::SafeFile::readFile(file, largest, TolvaCore::SafeFile::Link::followed);
+    };
 
     if (readsText(kind)) {
+        std::vector<uint8_t> data;
+        try {
+            data = bytes();
+        } catch (const TolvaCore::SafeFile::ReadFailure& e) {
+            return failed(QString::fromUtf8(e.what()));
+        }
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(data);
+        const QString text = utf8.decode(QByteArrayView(data.data(), qsizetype(data.size())));
         if (utf8.hasError()) return failed(tr("The file “%1” is not UTF-8 text.").arg(info.fileName()));
         if (kind == ImportKind::runScript) return showRunSheet({info.completeBaseName(), text});
         return commandHooks().openScriptPanel(editor_, text.toStdString());
     }
     Editor& editor = editor_;
     const std::string name = info.fileName().toStdString();
+    // The bytes are read away from the window's thread, behind the reading sheet.
     switch (kind) {
     case ImportKind::mesh:
         return readBehindSheet(
             kind, info.fileName(),
-            [&editor, data = bytesOf(data), base = info.completeBaseName().toStdString(),
-             extension = info.suffix().toStdString()] { return readMesh(editor, data, base, extension); });
+            [&editor, bytes, base = info.completeBaseName().toStdString(), extension = info.suffix().toStdString()] {
+                return readMesh(editor, bytes(), base, extension);
+            });
     case ImportKind::map:
         return readBehindSheet(kind, info.fileName(),
-                               [&editor, name, data = bytesOf(data)] { return readMap(editor, name, data); });
+                               [&editor, name, bytes] { return readMap(editor, name, bytes()); });
     case ImportKind::photo:
-        return readBehindSheet(kind, info.fileName(),
-                               [&editor, read = commandHooks().readPhotoOutline, name, data = bytesOf(data)] {
-                                   return read(editor, data, name);
-                               });
+        return readBehindSheet(kind, info.fileName(), [&editor, read = commandHooks().readPhotoOutline, name, bytes] {
+            return read(editor, bytes(), name);
+        });
     case ImportKind::svg:
-        return readBehindSheet(kind, info.fileName(), [this, data = bytesOf(data)]() -> std::function<void()> {
-            auto drawing = std::make_shared<TolvaCore::SVGDrawing>(readDrawing(data));
+        return readBehindSheet(kind, info.fileName(), [this, bytes]() -> std::function<void()> {
+            auto drawing = std::make_shared<TolvaCore::SVGDrawing>(readDrawing(bytes()));
             return [this, drawing] { showSVGSheet(std::move(*drawing)); };
         });
     case ImportKind::data:
-        return readBehindSheet(kind, info.fileName(),
-                               [&editor, read = commandHooks().readDataBody, name, data = bytesOf(data)] {
-                                   return read(editor, data, name);
-                               });
+        return readBehindSheet(kind, info.fileName(), [&editor, read = commandHooks().readDataBody, name, bytes] {
+            return read(editor, bytes(), name);
+        });
     case ImportKind::runScript:
     case ImportKind::editScript: return;
     }

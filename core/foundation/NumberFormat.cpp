@@ -26,4 +26,12 @@ std::string formatNumber(double value, int maxDecimals) {
     return text;
 }
 
+std::string formatSize(std::uintmax_t bytes) {
+    constexpr double kilo = 1e3, mega = 1e6, giga = 1e9;
+    const double size = double(bytes);
+    if (size >= giga) return formatNumber(size / giga, 1) + " GB";
+    if (size >= mega) return formatNumber(size / mega, 0) + " MB";
+    return formatNumber(std::max(1.0, size / kilo), 0) + " KB";
+}
+
 } // namespace TolvaCore

@@ -2,15 +2,22 @@
 
 #include "core/foundation/SafeFileInternal.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "core/foundation/NumberFormat.h"
+#include "kernel/core/Parallel.h"
 
 namespace TolvaCore::SafeFile {
 
@@ -28,6 +35,20 @@ constexpr int maxDraws = 64;
 constexpr int maxPlacings = 8;
 constexpr mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr std::string_view writeProtected = "it is write-protected";
+
+// Reads go in pieces of this, the cancellation looked at between them.
+constexpr size_t readPiece = size_t(16) << 20;
+// What a file that grows as it is read added is read in pieces of this.
+constexpr size_t growthPiece = 4096;
+
+// A file descriptor closed when it goes.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() { ::close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
 
 fs::file_type typeOf(const fs::path& path) {
     std::error_code error;
@@ -117,19 +138,87 @@ bool isPlainFile(const fs::path& path) { return typeOf(path) == fs::file_type::r
 
 bool isPlainFolder(const fs::path& path) { return typeOf(path) == fs::file_type::directory; }
 
-std::optional<std::vector<uint8_t>> read(const fs::path& path) {
-    if (!isPlainFile(path)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    // One block of the file's size: grown as it is read, a large file would cost twice its size.
-    std::error_code error;
-    const uintmax_t size = fs::file_size(path, error);
-    std::vector<uint8_t> bytes(error ? 0 : size_t(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    bytes.resize(size_t(in.gcount()));
-    if (in) bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+std::vector<uint8_t> readFile(const fs::path& path, std::uintmax_t largest, Link link) {
+    using Kind = ReadFailure::Kind;
+    const std::string name = "“" + path.filename().string() + "”";
+    const auto refusal = [&](int error) {
+        if (error == ENOENT) return ReadFailure(Kind::missing, "The file " + name + " does not exist.");
+        // O_NOFOLLOW's answer for a link put in place after the look.
+        if (error == ELOOP && link == Link::refused)
+            return ReadFailure(Kind::notFile, name + " is a symbolic link, not a file.");
+        return ReadFailure(Kind::unreadable,
+                           "The file " + name + " could not be read: " + std::generic_category().message(error) + ".");
+    };
+    const auto requireFile = [&](mode_t mode) {
+        if (S_ISREG(mode)) return;
+        const char* what = S_ISDIR(mode)                    ? "a folder"
+                           : S_ISFIFO(mode)                 ? "a named pipe"
+                           : S_ISSOCK(mode)                 ? "a socket"
+                           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                           : S_ISLNK(mode)                  ? "a symbolic link"
+                                                            : "no regular file";
+        throw ReadFailure(Kind::notFile, name + " is " + what + ", not a file.");
+    };
+    const auto tooLarge = [&](std::uintmax_t size) {
+        return ReadFailure(Kind::tooLarge, "The file " + name + " is too large: it holds " + formatSize(size) +
+                                               ", and a file of its kind may hold at most " + formatSize(largest) +
+                                               ".");
+    };
+
+    // Looked at before it is opened: opening a device or a pipe may wait, or do something.
+    struct stat seen {};
+    if ((link == Link::followed ? ::stat(path.c_str(), &seen) : ::lstat(path.c_str(), &seen)) != 0)
+        throw refusal(errno);
+    requireFile(seen.st_mode);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (link == Link::refused ? O_NOFOLLOW : 0);
+    int opened;
+    while ((opened = ::open(path.c_str(), flags)) < 0 && errno == EINTR) {}
+    if (opened < 0) throw refusal(errno);
+    const Descriptor file{opened};
+    // What was opened is what is read: the path may name something else by now.
+    struct stat held {};
+    if (::fstat(file.fd, &held) != 0) throw refusal(errno);
+    requireFile(held.st_mode);
+    if (std::uintmax_t(held.st_size) > largest) throw tooLarge(std::uintmax_t(held.st_size));
+
+    // Reads into `into` until `size` bytes came or the file ended; the count read.
+    const auto readInto = [&](uint8_t* into, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t count = ::read(file.fd, into + done, std::min(size - done, readPiece));
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) throw refusal(errno);
+            if (count == 0) break;
+            done += size_t(count);
+            TolvaKernel::checkCancelled();
+        }
+        return done;
+    };
+    std::vector<uint8_t> bytes;
+    try {
+        // One block of the file's size, then what a file growing meanwhile added, within the bound.
+        bytes.resize(size_t(held.st_size));
+        bytes.resize(readInto(bytes.data(), bytes.size()));
+        if (bytes.size() == size_t(held.st_size)) {
+            std::array<uint8_t, growthPiece> more;
+            for (size_t count; (count = readInto(more.data(), more.size())) > 0;) {
+                if (bytes.size() + count > largest) throw tooLarge(bytes.size() + count);
+                bytes.insert(bytes.end(), more.begin(), more.begin() + count);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw ReadFailure(Kind::tooLarge,
+                          "The file " + name + " is too large to read: it needs more memory than is free.");
+    }
     return bytes;
+}
+
+std::optional<std::vector<uint8_t>> read(const fs::path& path) {
+    try {
+        return readFile(path, std::numeric_limits<std::uintmax_t>::max(), Link::refused);
+    } catch (const ReadFailure&) {
+        return std::nullopt;
+    }
 }
 
 void write(const fs::path& path, const std::vector<uint8_t>& bytes) {

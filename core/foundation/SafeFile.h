@@ -35,6 +35,36 @@ private:
     std::string reason_;
 };
 
+/// A file that was not read, with a sentence naming it and the cause as `what()`.
+class ReadFailure : public std::runtime_error {
+public:
+    enum class Kind {
+        /// Nothing is at the path.
+        missing,
+        /// A folder, pipe, socket, device or (where links are not followed) a link.
+        notFile,
+        /// Larger than the reader takes, or than the free memory holds.
+        tooLarge,
+        /// The system refused it (no permission, a name too long, an input error…).
+        unreadable,
+    };
+    ReadFailure(Kind kind, const std::string& sentence) : std::runtime_error(sentence), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+/// How a symbolic link at the path itself is taken.
+enum class Link { followed, refused };
+
+/// The bytes of the regular file at `path`, which may hold at most `largest` bytes. Reading never
+/// waits on what is no file: a pipe, socket, device or folder is refused before it is opened, and
+/// again from the opened descriptor should one have been put there meanwhile; a file too large is
+/// refused by its size before a byte is read. The reading stops at the calling thread's
+/// cancellation. Throws ReadFailure.
+std::vector<uint8_t> readFile(const std::filesystem::path& path, std::uintmax_t largest, Link link);
+
 /// The bytes of a regular file (a symbolic link is not followed), or none when it is no regular
 /// file or cannot be read.
 std::optional<std::vector<uint8_t>> read(const std::filesystem::path& path);

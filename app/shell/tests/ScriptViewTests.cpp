@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/commands/CommandHooks.h"
@@ -400,6 +404,42 @@ TEST(LibraryPictures, OneRenderAtATimeInOrderAndNeverTwiceForAFailure) {
     later.load(part("a"), false);
     EXPECT_EQ(calls.size(), 3u);
     EXPECT_FALSE(later.image(part("a"), false).isNull());
+}
+
+// Whatever stands in the cache in place of a picture, the library answers at once: the picture is
+// drawn again and takes its place. A named pipe there blocked the library for good, a link to a
+// device that never ends took memory until the program aborted.
+TEST(LibraryPictures, ACacheEntryThatIsNoPictureIsDrawnAgain) {
+    namespace fs = std::filesystem;
+    const fs::path folder = WindowFixtures::freshFolder("thumbnail-entries");
+    const auto part = [](const std::string& source) {
+        return TolvaCore::LibraryPart{source, source, TolvaCore::LibraryPart::Group::home, "cube", {}, source};
+    };
+    const auto entry = [&](const std::string& source) {
+        return folder / (thumbnailKey(source, false).toStdString() + ".png");
+    };
+    ASSERT_EQ(::mkfifo(entry("pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", entry("zero"));
+    fs::create_directory(entry("folder"));
+    std::ofstream(entry("huge")).close();
+    fs::resize_file(entry("huge"), 100'000'000'000); // sparse
+    std::ofstream(entry("small"), std::ios::binary) << "\x89PNG";
+    std::vector<std::pair<std::string, std::function<void(QImage)>>> calls;
+    LibraryThumbnails pictures(std::make_unique<CountingRenderer>(&calls), QString::fromStdString(folder.string()));
+    QImage picture(LibraryThumbnails::width, LibraryThumbnails::height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    for (const std::string source : {"pipe", "zero", "folder", "huge", "small"}) {
+        pictures.load(part(source), false);
+        ASSERT_EQ(calls.size(), 1u) << source << ": drawn again";
+        calls.back().second(picture);
+        calls.clear();
+        EXPECT_FALSE(pictures.image(part(source), false).isNull()) << source;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry(source)))) << source << ": replaced by the picture";
+        LibraryThumbnails later(std::make_unique<CountingRenderer>(&calls), QString::fromStdString(folder.string()));
+        later.load(part(source), false);
+        EXPECT_TRUE(calls.empty()) << source << ": read from the cache";
+        EXPECT_FALSE(later.image(part(source), false).isNull()) << source;
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -199,8 +201,52 @@ TEST(WindowFiles, FailedImportsNameTheFileInOneAlertAndChangeNothing) {
     }
     // A file that went between choosing and reading.
     w.files().importFile(qpath(folder / "gone.stl"));
-    ASSERT_TRUE(w.files().fileError());
-    EXPECT_EQ(w.files().fileError()->message.toStdString(), "The file “gone.stl” could not be read.");
+    ASSERT_TRUE(waitFor([&] { return w.files().fileError().has_value(); })) << "no alert came";
+    EXPECT_EQ(w.files().fileError()->message.toStdString(), "The file “gone.stl” does not exist.");
+}
+
+// Whatever the path chosen names, the import answers at once with a sentence naming it: a named
+// pipe blocked the window until something wrote to it, a link to a device that never ends took
+// memory until the program aborted, and a file larger than its kind takes was read whole first.
+TEST(WindowFiles, AnImportOfWhatIsNoFileOrTooLargeIsRefusedAtOnce) {
+    Hooked w;
+    const fs::path folder = freshFolder("import-no-file");
+    ASSERT_EQ(::mkfifo((folder / "pipe.stl").c_str(), 0600), 0);
+    fs::create_symlink(folder / "pipe.stl", folder / "to-pipe.qvscript");
+    fs::create_symlink("/dev/zero", folder / "zero.stl");
+    fs::create_symlink("/dev/zero", folder / "zero.csv");
+    writeFile(folder / "huge.png", "");
+    fs::resize_file(folder / "huge.png", 2'500'000'000); // sparse
+    writeFile(folder / "huge.txt", "");
+    fs::resize_file(folder / "huge.txt", 9'000'000);
+    struct Case {
+        std::function<void()> request;
+        const char* file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { w.editor().importFileRequest = true; }, "pipe.stl", "“pipe.stl” is a named pipe, not a file."},
+        {[&] { w.editor().scriptRequest = ScriptRequest::runFile; }, "to-pipe.qvscript",
+         "“to-pipe.qvscript” is a named pipe, not a file."},
+        {[&] { w.editor().importFileRequest = true; }, "zero.stl", "“zero.stl” is a device, not a file."},
+        {[&] { w.editor().dataFileRequest = true; }, "zero.csv", "“zero.csv” is a device, not a file."},
+        {[&] { w.editor().photoFileRequest = true; }, "huge.png",
+         "The file “huge.png” is too large: it holds 2.5 GB, and a file of its kind may hold at most 2 GB."},
+        {[&] { w.editor().scriptRequest = ScriptRequest::runFile; }, "huge.txt",
+         "The file “huge.txt” is too large: it holds 9 MB, and a file of its kind may hold at most 8 MB."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        c.request();
+        w.import(folder / c.file);
+        ASSERT_TRUE(waitFor([&] { return w.files().fileError().has_value(); })) << "no alert came";
+        EXPECT_EQ(w.files().fileError()->title, QStringLiteral("Import failed"));
+        EXPECT_EQ(w.files().fileError()->message.toStdString(), c.message);
+        EXPECT_TRUE(w.editor().project->features.empty());
+        EXPECT_FALSE(w.editor().command.get());
+        QTest::keyClick(w.files().alert(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !w.files().alert(); }));
+    }
 }
 
 TEST(WindowFiles, AScriptFileIsRunUnderItsNameWithoutExtension) {
