@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <climits>
 
 #include "app/commands/Commands.h"
 #include "app/editor/Workers.h"
@@ -35,7 +38,6 @@
 #include "app/shell/WindowMenus.h"
 #include "app/viewport/HintText.h"
 #include "core/document/ProjectFile.h"
-#include "core/foundation/SafeFile.h"
 
 namespace Quarvel {
 
@@ -46,6 +48,8 @@ constexpr auto recentKey = "recentProjects";
 constexpr auto packageSuffix = TolvaCore::ProjectFile::packageSuffix.data();
 /// The room between the toolbar's buttons and the inspector switch.
 constexpr int toolbarGap = 16;
+/// The longest path the system takes, in bytes, without its ending zero.
+constexpr qsizetype longestPath = PATH_MAX - 1;
 
 std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
@@ -66,13 +70,24 @@ QByteArray stampOf(const TolvaCore::ProjectFile::Package& package) {
     return hash.result();
 }
 
-// The stamp of the package at `path`; empty where none can be read.
-QByteArray stampOnDisk(const std::filesystem::path& path) {
-    try {
-        return stampOf(TolvaCore::ProjectFile::readPackage(path));
-    } catch (const std::exception&) {
-        return {};
-    }
+// Why the project at `path`, found at `found` (empty where nothing is), cannot be opened; empty
+// where it may be.
+QString unopenable(const QString& path, const QString& found) {
+    // Names reach Qt decoded as UTF-8: the bytes of one that is not arrive as replacement
+    // characters, and the path no longer names what they named.
+    if (found.isEmpty() && path.contains(QChar::ReplacementCharacter))
+        return ProjectWindow::tr("The path “%1” cannot be opened: it holds bytes that are not UTF-8 text.").arg(path);
+    const QString named = found.isEmpty() ? path : found;
+    const qsizetype length = QFile::encodeName(named).size();
+    if (length > longestPath)
+        return ProjectWindow::tr(
+                   "The path of “%1” cannot be opened: it is %2 bytes long, and the system takes paths of "
+                   "at most %3.")
+            .arg(QFileInfo(named).fileName())
+            .arg(length)
+            .arg(longestPath);
+    if (found.isEmpty()) return ProjectWindow::tr("There is no project at “%1”.").arg(path);
+    return {};
 }
 
 // The project of the package at `path`, and the stamp of the bytes it was read from.
@@ -382,17 +397,38 @@ bool ProjectWindow::writeTo(const std::filesystem::path& path) {
 
 bool ProjectWindow::save() {
     if (!path_) return saveAs();
-    // Another window or program may have saved the package since: its work is not lost unasked.
-    if (stampOnDisk(*path_) != savedStamp_ && !overwriteConfirmed()) return false;
+    // Another window or program may have saved, moved or locked the package since: its work is not
+    // lost unasked.
+    if (!overwriteConfirmed()) return false;
     return writeTo(*path_);
 }
 
 bool ProjectWindow::overwriteConfirmed() {
-    return confirmedBeforeLoss(this, tr("Overwrite the project on disk?"),
-                               tr("The project “%1” has changed on disk since this window opened or last saved it. "
-                                  "Do you want to overwrite it with this window's project?")
-                                   .arg(documentName()),
-                               tr("Overwrite"));
+    const QString title = tr("Overwrite the project on disk?");
+    const QString overwrite = tr("Do you want to overwrite it with this window's project?");
+    try {
+        if (stampOf(TolvaCore::ProjectFile::readPackage(*path_)) == savedStamp_) return true;
+    } catch (const TolvaCore::ProjectFile::Failure& failure) {
+        using Kind = TolvaCore::ProjectFile::Failure::Kind;
+        if (failure.kind() == Kind::gone)
+            return confirmedBeforeLoss(this, tr("Save the project again?"),
+                                       tr("The project “%1” is no longer where this window opened or last saved it: "
+                                          "it was moved, renamed or deleted. Do you want to save it there again?")
+                                           .arg(documentName()),
+                                       tr("Save"));
+        if (failure.kind() != Kind::missingProject)
+            return confirmedBeforeLoss(this, title, QString::fromUtf8(failure.what()) + QLatin1Char(' ') + overwrite,
+                                       tr("Overwrite"));
+    } catch (const std::exception& e) {
+        // The project file there cannot be read.
+        return confirmedBeforeLoss(this, title, QString::fromUtf8(e.what()) + QLatin1Char(' ') + overwrite,
+                                   tr("Overwrite"));
+    }
+    return confirmedBeforeLoss(
+        this, title,
+        tr("The project “%1” has changed on disk since this window opened or last saved it. ").arg(documentName()) +
+            overwrite,
+        tr("Overwrite"));
 }
 
 bool ProjectWindow::saveAs() {
@@ -466,25 +502,16 @@ bool ProjectWindow::shows(const QString& source) const {
 
 ProjectWindow* ProjectWindow::open(const QString& path, ShellServices services, QString& failure) {
     const QString found = projectSource(path);
-    if (found.isEmpty()) {
-        failure = tr("There is no project at “%1”.").arg(path);
-        return nullptr;
-    }
+    failure = unopenable(path, found);
+    if (!failure.isEmpty()) return nullptr;
     const QFileInfo source(found);
     try {
         TolvaCore::Project project;
         QByteArray stamp;
-        if (source.isDir()) {
+        if (source.isDir())
             project = readStamped(pathOf(source.filePath()), stamp);
-        } else {
-            const std::optional<std::vector<uint8_t>> bytes = TolvaCore::SafeFile::read(pathOf(source.filePath()));
-            if (!bytes) {
-                failure = tr("The file “%1” could not be read.").arg(source.fileName());
-                return nullptr;
-            }
-            project = TolvaCore::ProjectFile::decode(
-                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-        }
+        else
+            project = TolvaCore::ProjectFile::openFile(pathOf(source.filePath()));
         // Saving replaces the package folder whole: any other folder or file is saved as a new package.
         const bool isPackage = source.isDir() && source.fileName().endsWith(packageSuffix);
         rememberRecentProject(source.filePath());

@@ -97,7 +97,8 @@ private:
     void updateHintBar();
     void revert();
     bool writeTo(const std::filesystem::path& path);
-    /// Asks whether to write over the package that changed on disk; true for Overwrite.
+    /// Whether Save may write over what is on disk: at once where the package is as this window
+    /// read or last saved it; else once the user, told what happened to it, says so.
     bool overwriteConfirmed();
 
     ShellServices services_;

@@ -76,6 +76,8 @@ bool Shell::openAtStart(const QStringList& paths) {
     for (const QString& path : paths) {
         QString failure;
         if (openPath(path, failure)) continue;
+        // Among several, each sentence names the project it is about.
+        if (paths.size() > 1 && !failure.contains(path)) failure = tr("“%1”: %2").arg(path, failure);
         std::fprintf(stderr, "Quarvel: %s\n", qUtf8Printable(failure));
         failures.append(failure);
     }

@@ -1,5 +1,6 @@
 #include "core/document/ProjectFile.h"
 
+#include "core/foundation/JsonDismantling.h"
 #include "core/foundation/SafeFile.h"
 #include "core/model/DocumentError.h"
 
@@ -8,6 +9,10 @@
 namespace TolvaCore::ProjectFile {
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* outOfMemory = "The project could not be opened: it needs more memory than is free.";
+} // namespace
 
 Failure::Failure(Kind kind, int version, const std::string& description)
     : std::runtime_error(description), kind_(kind), version_(version) {}
@@ -24,10 +29,22 @@ Failure Failure::unknownFormat(int version) {
 
 Failure Failure::missingProject() { return {Kind::missingProject, 0, "This project package has no project.json."}; }
 
+Failure Failure::gone(const fs::path& package) {
+    return {Kind::gone, 0,
+            "The project package “" + package.filename().string() +
+                "” is no longer there: it was moved, renamed or deleted."};
+}
+
+Failure Failure::unreadable(const fs::path& package, std::error_code error) {
+    return {Kind::unreadable, 0,
+            "The project package “" + package.filename().string() + "” cannot be read: " + error.message() + "."};
+}
+
 std::string encode(const Project& project) { return dumpJSON(toJSON(project)); }
 
 Project decode(std::string_view text) {
     Json json = parseJSON(text);
+    const Dismantling dismantling(json);
     int version = field<int>(json, "formatVersion");
     if (version > Project::currentFormatVersion) throw Failure::newerFormat(version);
     if (version < Project::firstFormatVersion) throw Failure::unknownFormat(version);
@@ -92,15 +109,20 @@ void requireWithinPackage(const Package& package) {
 } // namespace
 
 Package readPackage(const fs::path& path) {
-    if (!SafeFile::isPlainFolder(path)) throw Failure::missingProject();
-    Package package;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(path, error)) {
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    if (type == fs::file_type::not_found) throw Failure::gone(path);
+    if (error) throw Failure::unreadable(path, error);
+    if (type != fs::file_type::directory) throw Failure::missingProject();
+    fs::directory_iterator entries(path, error);
+    if (error) throw Failure::unreadable(path, error);
+    Package package;
+    for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();
         if (SafeFile::isPlainFile(entry.path())) {
             // Only the project file is read; the thumbnail and other entries are never used.
             if (name == projectEntry)
-                if (auto bytes = SafeFile::read(entry.path())) package.files[name] = std::move(*bytes);
+                package.files[name] = SafeFile::readFile(entry.path(), largestProjectFile, SafeFile::Link::refused);
         } else if (name == attachmentsEntry && SafeFile::isPlainFolder(entry.path())) {
             auto& folder = package.folders[name];
             for (const auto& file : fs::directory_iterator(entry.path(), error)) {
@@ -150,7 +172,16 @@ Project open(const fs::path& path, const std::function<void(const Package&)>& se
         if (seen) seen(package);
         return project(std::move(package));
     } catch (const std::bad_alloc&) {
-        throw DocumentError("The project could not be opened: it needs more memory than is free.");
+        throw DocumentError(outOfMemory);
+    }
+}
+
+Project openFile(const fs::path& path) {
+    try {
+        const std::vector<uint8_t> bytes = SafeFile::readFile(path, largestProjectFile, SafeFile::Link::followed);
+        return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::bad_alloc&) {
+        throw DocumentError(outOfMemory);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/document/Project.h"
@@ -20,15 +21,23 @@ inline constexpr std::string_view packageSuffix = ".quarvel";
 inline constexpr std::string_view projectEntry = "project.json";
 inline constexpr std::string_view thumbnailEntry = "thumbnail.png";
 inline constexpr std::string_view attachmentsEntry = "maps";
+/// The largest project file read, in a package or alone; a larger one is refused by its size
+/// before it is read. The largest projects the program makes are one holding a mesh import of the
+/// most triangles an import may add (48 MB) and, from the Part Library, the spur gear (124 KB).
+inline constexpr std::uintmax_t largestProjectFile = 256'000'000;
 
 /// A failure of opening a package, with its description as `what()`.
 class Failure : public std::runtime_error {
 public:
-    enum class Kind { newerFormat, unknownFormat, missingProject };
+    enum class Kind { newerFormat, unknownFormat, missingProject, gone, unreadable };
     static Failure newerFormat(int version);
     /// A version before the first format, which no version of the program wrote.
     static Failure unknownFormat(int version);
     static Failure missingProject();
+    /// Nothing is at the package's path any more.
+    static Failure gone(const std::filesystem::path& package);
+    /// The package is there, but the system refuses to list it.
+    static Failure unreadable(const std::filesystem::path& package, std::error_code error);
     Kind kind() const { return kind_; }
     /// The file's version, for `newerFormat` and `unknownFormat`.
     int version() const { return version_; }
@@ -60,7 +69,9 @@ Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>
 Project project(Package package);
 
 /// Reads a package directory. Symbolic links are not followed: a linked entry counts as absent.
-/// Throws `Failure::missingProject` when the path is no directory.
+/// Throws `Failure::gone` when nothing is at the path, `Failure::unreadable` when it cannot be
+/// listed, `Failure::missingProject` when it is no directory, and SafeFile::ReadFailure when the
+/// project file cannot be read or is larger than `largestProjectFile`.
 Package readPackage(const std::filesystem::path& path);
 /// Writes the package beside `path`, then swaps it in, so that a failed save leaves the old
 /// package whole. Entries must be plain file names, folders only "maps"; anything else is
@@ -76,6 +87,8 @@ std::filesystem::path outsidePackages(const std::filesystem::path& folder);
 /// `project(readPackage(path))` (a package too large for the free memory ends in a
 /// DocumentError), `seen` handed the package as read, and `writePackage(wrapper(project), path)`.
 Project open(const std::filesystem::path& path, const std::function<void(const Package&)>& seen = {});
+/// The project of a plain project file (a link followed to one), read as a package's project file is.
+Project openFile(const std::filesystem::path& path);
 void save(const Project& project, const std::filesystem::path& path);
 
 } // namespace TolvaCore::ProjectFile

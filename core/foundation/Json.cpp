@@ -1,9 +1,12 @@
 #include "core/foundation/Json.h"
+#include "core/foundation/JsonDismantling.h"
 
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
+
+#include "core/foundation/NumberFormat.h"
 
 namespace TolvaCore {
 
@@ -40,6 +43,9 @@ void JsonError::update() { message_ = path_.empty() ? reason_ : reason_ + " (at 
 namespace {
 
 constexpr size_t maxDepth = 512;
+// The most memory a value parsed from a file may take: a project of the largest file a project
+// may have, made of the shortest values, would take several times this.
+constexpr uint64_t largestValue = 1'000'000'000;
 
 // Length of the UTF-8 sequence starting at text[i], or 0 when it is not well formed (overlong
 // forms, surrogates and code points above U+10FFFF are refused).
@@ -78,27 +84,55 @@ bool isValidUTF8(std::string_view text) {
     return true;
 }
 
-// Deepest nesting of arrays and objects, strings skipped. The parser, the value's copies and
-// the printer all recurse by depth, so the depth is bounded before parsing.
-size_t nestingDepth(std::string_view text) {
-    size_t depth = 0, deepest = 0;
-    bool inString = false;
+// What parsing a text builds, told from the text alone: the deepest nesting of arrays and objects,
+// and a bound of the memory the value takes. The parser, the value's copies and the printer all
+// recurse by depth; and a short text can stand for a value many times its size (each "{}," of
+// three bytes is a map of its own), so both are bounded before parsing.
+struct TextShape {
+    size_t depth = 0;
+    uint64_t memory = 0;
+};
+
+TextShape shapeOf(std::string_view text) {
+    // Bytes per part of a value, each with room to spare: a value, with its share of an array grown
+    // by doubling; a map and a vector of their own; a member's node beside its key, counted as a
+    // string; a string's block.
+    constexpr uint64_t valueCost = 32, objectCost = 64, arrayCost = 48, memberCost = 64, stringCost = 48;
+    TextShape shape;
+    size_t depth = 0;
+    bool inString = false, inScalar = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (inString) {
             if (c == '\\')
                 ++i;
             else if (c == '"')
                 inString = false;
-        } else if (c == '"') {
+            ++shape.memory;
+            continue;
+        }
+        const bool separates = c == ',' || c == ':' || c == '[' || c == ']' || c == '{' || c == '}' || c == ' ' ||
+                               c == '\n' || c == '\r' || c == '\t' || c == '"';
+        if (!separates) {
+            // A number, true, false or null starts.
+            if (!inScalar) shape.memory += valueCost;
+            inScalar = true;
+            continue;
+        }
+        inScalar = false;
+        if (c == '"') {
             inString = true;
+            shape.memory += valueCost + stringCost;
         } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
+            shape.depth = std::max(shape.depth, ++depth);
+            shape.memory += valueCost + (c == '[' ? arrayCost : objectCost);
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == ':') {
+            shape.memory += memberCost;
         }
     }
-    return deepest;
+    return shape;
 }
 
 // nlohmann reads numbers with strtod, which follows the thread's LC_NUMERIC and takes only the
@@ -123,14 +157,42 @@ private:
 
 Json parseJSON(std::string_view text) {
     if (!isValidUTF8(text)) throw JsonError("The file is not valid UTF-8 text.");
-    if (nestingDepth(text) > maxDepth) throw JsonError("The file is nested too deeply to read.");
+    const TextShape shape = shapeOf(text);
+    if (shape.depth > maxDepth) throw JsonError("The file is nested too deeply to read.");
+    if (shape.memory > largestValue)
+        throw JsonError("The file holds too many values to read: they would take " + formatSize(shape.memory) +
+                        " of memory, more than the " + formatSize(largestValue) + " a file may take.");
     const CNumbers cNumbers;
+    // Built into a value of our own, so that whatever stops the parser (memory running out among
+    // them) leaves a value taken apart here, never by nlohmann's destructor.
+    Json value;
     try {
-        return Json::parse(text);
+        nlohmann::detail::json_sax_dom_parser<Json> builder(value, true);
+        Json::sax_parse(text, &builder);
+        return value;
     } catch (const Json::parse_error& error) {
+        dismantleJSON(value);
         throw JsonError("The file is not valid JSON (error near byte " + std::to_string(error.byte) + ").");
     } catch (const Json::exception&) {
+        dismantleJSON(value);
         throw JsonError("The file is not valid JSON.");
+    } catch (...) {
+        dismantleJSON(value);
+        throw;
+    }
+}
+
+void dismantleJSON(Json& json) noexcept {
+    // Depth first, so that every array or object cleared holds nothing but scalars and empty ones,
+    // which go without the list. The depth is bounded by the parsing.
+    if (json.is_array()) {
+        auto& items = json.get_ref<Json::array_t&>();
+        for (Json& item : items) dismantleJSON(item);
+        items.clear();
+    } else if (json.is_object()) {
+        auto& members = json.get_ref<Json::object_t&>();
+        for (auto& member : members) dismantleJSON(member.second);
+        members.clear();
     }
 }
 

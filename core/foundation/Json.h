@@ -70,8 +70,8 @@ private:
     std::string reason_, path_, message_;
 };
 
-/// Parses stored JSON text. Text that is not UTF-8, not JSON, or nested deeper than 512 levels
-/// fails with a JsonError sentence.
+/// Parses stored JSON text. Text that is not UTF-8, not JSON, nested deeper than 512 levels or
+/// whose value would take over 1 GB fails with a JsonError sentence (see JsonDismantling.h).
 Json parseJSON(std::string_view text);
 /// Pretty-printed JSON text with sorted keys; fails with a JsonError when a text is not UTF-8.
 std::string dumpJSON(const Json& json);

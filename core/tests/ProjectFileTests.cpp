@@ -3,6 +3,11 @@
 #include "core/tests/Failure.h"
 #include "core/tests/WriteFaults.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -78,8 +83,8 @@ TEST(ProjectFile, VersionAndMissingProject) {
 
     EXPECT_EQ(failureMessage([] { ProjectFile::project({}); }), "This project package has no project.json.");
     TempDir dir;
-    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "absent"); }),
-              "This project package has no project.json.");
+    EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "absent.quarvel"); }),
+              "The project package “absent.quarvel” is no longer there: it was moved, renamed or deleted.");
     fs::create_directories(dir.path / "empty.quarvel" / "project.json"); // a folder, not a file
     EXPECT_EQ(failureMessage([&] { ProjectFile::open(dir.path / "empty.quarvel"); }),
               "This project package has no project.json.");
@@ -244,6 +249,59 @@ TEST(ProjectFile, MalformedFilesFailWithASentence) {
              {"", "The file is not valid JSON (error near byte 1)."},
          })
         EXPECT_EQ(failureMessage([&] { ProjectFile::decode(c.text); }), c.message);
+}
+
+// A project file larger than any project can be is refused by its size before a byte is read, in
+// a package and alone; one whose values would take more memory than a file may is refused before
+// it is parsed. A 1 GB project.json took 6 GB and ended the program.
+TEST(ProjectFile, ATooLargeProjectIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    const fs::path package = dir.path / "Huge.quarvel";
+    fs::create_directories(package);
+    writeText(package / "project.json", "");
+    fs::resize_file(package / "project.json", 1'000'000'000); // sparse, as is every large file here
+    writeText(dir.path / "Huge.json", "");
+    fs::resize_file(dir.path / "Huge.json", 100'000'000'000);
+    // Eleven million empty objects in 33 MB of text: a map each.
+    std::string objects = R"({"formatVersion": 1, "features": [], "bodies": [], "x": [{})";
+    for (int i = 0; i < 11'000'000; ++i) objects += ",{}";
+    objects += "]}";
+    writeText(dir.path / "Objects.json", objects);
+    EXPECT_EQ(failureMessage([&] { ProjectFile::open(package); }),
+              "The file “project.json” is too large: it holds 1 GB, and a file of its kind may hold at most 256 MB.");
+    EXPECT_EQ(failureMessage([&] { ProjectFile::openFile(dir.path / "Huge.json"); }),
+              "The file “Huge.json” is too large: it holds 100 GB, and a file of its kind may hold at most 256 MB.");
+    EXPECT_EQ(failureMessage([&] { ProjectFile::openFile(dir.path / "Objects.json"); }),
+              "The file holds too many values to read: they would take 1.1 GB of memory, more than the 1 GB a file "
+              "may take.");
+}
+
+// Memory running out while a project is read ends in a sentence, never the program: the half-built
+// value was taken apart by nlohmann's destructor, which takes memory itself, and the program
+// ended. Run in a child whose address space ends a little above what it holds.
+TEST(ProjectFile, MemoryRunningOutWhileReadingIsASentence) {
+    // The child runs the test again alone, free of the threads other tests left.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    // Three million lists of a number: 12 MB, over 200 MB parsed, within every limit.
+    std::string lists = R"({"formatVersion": 1, "features": [], "bodies": [], "x": [[0])";
+    for (int i = 0; i < 3'000'000; ++i) lists += ",[0]";
+    lists += "]}";
+    const fs::path file = dir.path / "Lists.json";
+    writeText(file, lists);
+    lists = {};
+    const auto readWithinLittleMemory = [&] {
+        constexpr rlim_t headroom = 160'000'000;
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        statm >> pages;
+        const rlimit limit{pages * rlim_t(::sysconf(_SC_PAGESIZE)) + headroom, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &limit);
+        const std::string said = failureMessage([&] { ProjectFile::openFile(file); });
+        std::fprintf(stderr, "%s\n", said.c_str());
+        std::_Exit(said == "The project could not be opened: it needs more memory than is free." ? 0 : 1);
+    };
+    EXPECT_EXIT(readWithinLittleMemory(), testing::ExitedWithCode(0), "");
 }
 
 // Entry names reach the file system as paths: none may place a file or folder outside the package,

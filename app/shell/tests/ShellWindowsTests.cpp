@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -228,14 +231,58 @@ TEST(ProjectWindow, OpensAProjectWithAVeryLongNameAtOnce) {
     window->undoStack().setClean();
 }
 
+// An empty package "Box.quarvel" in a folder whose path is longer than the system takes: made and
+// removed a folder at a time from the one above it, as no call takes the whole path.
+struct DeepFolder {
+    static constexpr int levels = 22;
+    const std::string step = std::string(200, 'd');
+    const fs::path base;
+    fs::path path;
+
+    explicit DeepFolder(const fs::path& folder) : base(folder), path(folder) {
+        int at = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < levels; ++i, path /= step) {
+            ::mkdirat(at, step.c_str(), 0755);
+            const int next = ::openat(at, step.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(at);
+            at = next;
+        }
+        ::mkdirat(at, "Box.quarvel", 0755);
+        ::close(at);
+    }
+    ~DeepFolder() {
+        std::vector<int> folders{::open(base.c_str(), O_RDONLY | O_DIRECTORY)};
+        for (int i = 0; i < levels; ++i)
+            folders.push_back(::openat(folders.back(), step.c_str(), O_RDONLY | O_DIRECTORY));
+        ::unlinkat(folders.back(), "Box.quarvel", AT_REMOVEDIR);
+        for (int i = levels; i > 0; --i) {
+            ::close(folders[i]);
+            ::unlinkat(folders[i - 1], step.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folders[0]);
+    }
+};
+
 TEST(ProjectWindow, RefusesWhatIsNoProject) {
     Services s;
     struct Case {
         fs::path path;
         std::string sentence;
-    } cases[] = {{data / "Missing.quarvel", "There is no project at “" + (data / "Missing.quarvel").string() + "”."},
-                 {data / "NotAPackage", "This project package has no project.json."},
-                 {data / "Damaged.json", "The file is not valid JSON (error near byte 35)."}};
+    };
+    // A package whose path is not UTF-8, as Qt hands it on: its bytes turned to replacement characters.
+    const fs::path latin = freshFolder("latin-name") / "Caf\xE9.quarvel";
+    fs::copy(data / "Box.quarvel", latin, fs::copy_options::recursive);
+    const DeepFolder deep(freshFolder("deep-path"));
+    const Case cases[] = {
+        {data / "Missing.quarvel", "There is no project at “" + (data / "Missing.quarvel").string() + "”."},
+        {data / "NotAPackage", "This project package has no project.json."},
+        {data / "Damaged.json", "The file is not valid JSON (error near byte 35)."},
+        {latin,
+         "The path “" + text(latin).toStdString() + "” cannot be opened: it holds bytes that are not UTF-8 text."},
+        {deep.path / "Box.quarvel", "The path of “Box.quarvel” cannot be opened: it is " +
+                                        std::to_string((deep.path / "Box.quarvel").string().size()) +
+                                        " bytes long, and the system takes paths of at most 4095."},
+    };
     for (const Case& c : cases) {
         QString failure;
         EXPECT_EQ(ProjectWindow::open(text(c.path), s.shell, failure), nullptr) << c.path;
@@ -243,25 +290,47 @@ TEST(ProjectWindow, RefusesWhatIsNoProject) {
     }
 }
 
-// Another window or program saved over the package since this window read it: Save asks before
-// writing over that work, and Cancel keeps it. The window's own save is no such change.
+// The size and time of a package's project file, none where there is none.
+std::optional<std::pair<std::uintmax_t, fs::file_time_type>> onDisk(const fs::path& package) {
+    if (!fs::exists(package / "project.json")) return std::nullopt;
+    return std::pair(fs::file_size(package / "project.json"), fs::last_write_time(package / "project.json"));
+}
+
+// Another window or program saved over, deleted, renamed or spoilt the package since this window
+// read it: Save says what happened and asks before writing over that work, and Cancel keeps it. The
+// window's own save is no such change.
 TEST(ProjectWindow, SaveAsksBeforeWritingOverAPackageChangedOnDisk) {
     Services s;
-    const std::string question = "Overwrite the project on disk?\nThe project “Part” has changed on disk since this "
-                                 "window opened or last saved it. Do you want to overwrite it with this window's "
-                                 "project?";
+    const std::string changed = "Overwrite the project on disk?\nThe project “Part” has changed on disk since this "
+                                "window opened or last saved it. Do you want to overwrite it with this window's "
+                                "project?";
+    const std::string gone = "Save the project again?\nThe project “Part” is no longer where this window opened or "
+                             "last saved it: it was moved, renamed or deleted. Do you want to save it there again?";
     const TolvaCore::Project box = TolvaCore::ProjectFile::open(data / "Box.quarvel");
     // What the other writer saved: within the second the window read the package in.
     TolvaCore::Project other = box;
     other.bodies[UUID::random()].name = "Hinge";
+    const auto otherSaves = [&](const fs::path& package) { TolvaCore::ProjectFile::save(other, package); };
+    const auto deleted = [](const fs::path& package) { fs::remove_all(package); };
+    const auto renamed = [](const fs::path& package) { fs::rename(package, package.parent_path() / "Other.quarvel"); };
+    const auto spoilt = [](const fs::path& package) { fs::resize_file(package / "project.json", 300'000'000); };
     struct Case {
         const char* name;
-        bool otherSaves;
+        std::function<void(const fs::path&)> happen;
         QString answer;
+        std::string asked;
         bool written;
-    } cases[] = {{"unchanged on disk", false, {}, true},
-                 {"changed, cancelled", true, QStringLiteral("Cancel"), false},
-                 {"changed, overwritten", true, QStringLiteral("Overwrite"), true}};
+    } cases[] = {
+        {"unchanged on disk", {}, {}, "", true},
+        {"changed, cancelled", otherSaves, QStringLiteral("Cancel"), changed, false},
+        {"changed, overwritten", otherSaves, QStringLiteral("Overwrite"), changed, true},
+        {"deleted, cancelled", deleted, QStringLiteral("Cancel"), gone, false},
+        {"renamed, saved again", renamed, QStringLiteral("Save"), gone, true},
+        {"too large to read, cancelled", spoilt, QStringLiteral("Cancel"),
+         "Overwrite the project on disk?\nThe file “project.json” is too large: it holds 300 MB, and a file of its "
+         "kind may hold at most 256 MB. Do you want to overwrite it with this window's project?",
+         false},
+    };
     for (const Case& c : cases) {
         const fs::path package = freshFolder("changed-on-disk") / "Part.quarvel";
         TolvaCore::ProjectFile::save(box, package);
@@ -270,9 +339,13 @@ TEST(ProjectWindow, SaveAsksBeforeWritingOverAPackageChangedOnDisk) {
         ASSERT_TRUE(window) << failure.toStdString();
         window->show();
         window->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
-        if (c.otherSaves) TolvaCore::ProjectFile::save(other, package);
-        EXPECT_EQ(saveByKeys(*window, c.answer), c.otherSaves ? question : "") << c.name;
-        EXPECT_TRUE(TolvaCore::ProjectFile::open(package) == (c.written ? window->document() : other)) << c.name;
+        if (c.happen) c.happen(package);
+        const auto before = onDisk(package);
+        EXPECT_EQ(saveByKeys(*window, c.answer), c.asked) << c.name;
+        if (c.written)
+            EXPECT_TRUE(TolvaCore::ProjectFile::open(package) == window->document()) << c.name;
+        else
+            EXPECT_EQ(onDisk(package), before) << c.name;
         EXPECT_EQ(window->isWindowModified(), !c.written) << c.name;
         if (c.written) {
             window->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
@@ -462,23 +535,38 @@ TEST(Shell, SaveAsOntoAPackageAnotherWindowShowsIsRefused) {
 // Cancel changes nothing.
 TEST(ProjectWindow, RevertAsksFirst) {
     Services s;
-    const fs::path package = freshFolder("revert-asks") / "Part.quarvel";
-    TolvaCore::ProjectFile::save(TolvaCore::Project{}, package);
-    for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Revert")}) {
+    const std::string question = "Revert to the saved project?\nDo you want to revert “Part” to the project as it "
+                                 "was last saved? The changes made since it was saved will be lost.";
+    struct Case {
+        QString answer;
+        bool deleted;
+        std::vector<std::string> asked;
+        bool reverted;
+    } cases[] = {
+        {QStringLiteral("Cancel"), false, {question}, false},
+        {QStringLiteral("Revert"), false, {question}, true},
+        // Nothing to go back to: the window's project stays as it is.
+        {QStringLiteral("Revert"),
+         true,
+         {question, "The project could not be read\nThe project package “Part.quarvel” is no longer there: it was "
+                    "moved, renamed or deleted."},
+         false},
+    };
+    for (const Case& c : cases) {
+        const fs::path package = freshFolder("revert-asks") / "Part.quarvel";
+        TolvaCore::ProjectFile::save(TolvaCore::Project{}, package);
         QString failure;
         std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(package), s.shell, failure));
         ASSERT_TRUE(window) << failure.toStdString();
         window->show();
         window->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
         const TolvaCore::Project edited = window->document();
-        const auto asked = answering([&] { fileAction(*window, QStringLiteral("Re&vert"))->trigger(); }, {}, answer);
-        EXPECT_EQ(asked, std::vector<std::string>{"Revert to the saved project?\nDo you want to revert “Part” to the "
-                                                  "project as it was last saved? The changes made since it was "
-                                                  "saved will be lost."});
-        const bool reverted = answer == QStringLiteral("Revert");
-        EXPECT_TRUE(window->document() == (reverted ? TolvaCore::Project{} : edited)) << answer.toStdString();
-        EXPECT_EQ(window->isWindowModified(), !reverted) << answer.toStdString();
-        EXPECT_EQ(window->undoStack().canUndo(), !reverted) << answer.toStdString();
+        if (c.deleted) fs::remove_all(package);
+        const auto asked = answering([&] { fileAction(*window, QStringLiteral("Re&vert"))->trigger(); }, {}, c.answer);
+        EXPECT_EQ(asked, c.asked) << c.answer.toStdString();
+        EXPECT_TRUE(window->document() == (c.reverted ? TolvaCore::Project{} : edited)) << c.answer.toStdString();
+        EXPECT_EQ(window->isWindowModified(), !c.reverted) << c.answer.toStdString();
+        EXPECT_EQ(window->undoStack().canUndo(), !c.reverted) << c.answer.toStdString();
         window->undoStack().setClean();
     }
 }
@@ -619,17 +707,30 @@ TEST(Shell, AStartSaysInAnAlertWhatCannotBeOpened) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "no display here";
     Services s;
     const QString missing = text(data / "Missing.quarvel");
-    const QString damaged = QStringLiteral("The file is not valid JSON (error near byte 35).");
+    const QString notAPackage = text(data / "NotAPackage");
+    // Each sentence of several names the project it is about.
+    const QString damaged =
+        QStringLiteral("“%1”: The file is not valid JSON (error near byte 35).").arg(text(data / "Damaged.json"));
     struct Case {
         const char* name;
         QStringList paths;
         bool opened;
         QString said;
-    } cases[] = {{"nothing",
-                  {missing, text(data / "Damaged.json")},
-                  false,
-                  QStringLiteral("There is no project at “%1”.\n").arg(missing) + damaged},
-                 {"one of two", {text(data / "Damaged.json"), text(data / "Box.quarvel")}, true, damaged}};
+    } cases[] = {
+        {"nothing",
+         {missing, text(data / "Damaged.json")},
+         false,
+         QStringLiteral("There is no project at “%1”.\n").arg(missing) + damaged},
+        {"two broken",
+         {notAPackage, text(data / "Damaged.json")},
+         false,
+         QStringLiteral("“%1”: This project package has no project.json.\n").arg(notAPackage) + damaged},
+        {"one of two", {text(data / "Damaged.json"), text(data / "Box.quarvel")}, true, damaged},
+        {"one alone",
+         {text(data / "Damaged.json")},
+         false,
+         QStringLiteral("The file is not valid JSON (error near byte 35).")},
+    };
     const fs::path screens = freshFolder("start-alert");
     for (const Case& c : cases) {
         Shell shell(s.shell);
