@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -243,6 +244,7 @@ ScriptPanelView::ScriptPanelView(std::shared_ptr<Editor> editor, QWidget* parent
     text_->setFrameShape(QFrame::NoFrame);
     text_->document()->setDocumentMargin(textInset);
     new ScriptHighlighter(text_->document());
+    text_->installEventFilter(this);
     connect(text_, &QPlainTextEdit::textChanged, this,
             [this] { editor_->scriptDraft = text_->toPlainText().toStdString(); });
     column->addWidget(text_, 1);
@@ -312,6 +314,20 @@ void ScriptPanelView::saveToFile() {
 }
 
 void ScriptPanelView::run() { panel_->run(); }
+
+bool ScriptPanelView::eventFilter(QObject* watched, QEvent* event) {
+    // After a run the footer says Ctrl+Z undoes it, whether Run was clicked or Ctrl+Return pressed
+    // in the text: until the text changes, undo and redo are the window's, not the typing's.
+    if (watched == text_ && event->type() == QEvent::ShortcutOverride &&
+        panel_->status().kind == ScriptStatus::Kind::ran) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void ScriptPanelView::showDraft() {
     const QString draft = qt(editor_->scriptDraft.get());

@@ -37,6 +37,9 @@ public:
 
     static constexpr int panelWidth = 480;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void showDraft();

@@ -147,6 +147,45 @@ TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
     EXPECT_TRUE(panel()->text()->toPlainText().endsWith(QStringLiteral("wobble 3")));
 }
 
+// The footer's "Ctrl+Z undoes it" holds however the run started, with the keys pressed in the text:
+// Ctrl+Z gives back the project before the run and keeps the typing; once typed again, the text's
+// own undo takes the keys back.
+TEST_F(ScriptWindow, CtrlZAfterARunUndoesTheRunHoweverItStarted) {
+    for (const bool byKeyboard : {true, false}) {
+        open(TolvaCore::ScriptRunner::run("a = box 10, 10, 10 on xy at (0, 0)\n"));
+        menuItem(QStringLiteral("Scrip&t Editor"))->trigger();
+        ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+        ScriptPanelView* view = panel();
+        const TolvaCore::Project before = window->document();
+        view->text()->setFocus();
+        ASSERT_TRUE(waitForKeyboard(*view->text()));
+        view->text()->moveCursor(QTextCursor::End);
+        const QString added = QStringLiteral("b = box 5, 5, 5 on xy at (20, 0)");
+        QTest::keyClick(view->text(), Qt::Key_Return);
+        QTest::keyClicks(view->text(), added);
+        const QString typed = view->text()->toPlainText();
+        if (byKeyboard) {
+            QTest::keyClick(view->text(), Qt::Key_Return, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(view->runButton(), Qt::LeftButton);
+            view->text()->setFocus();
+            ASSERT_TRUE(waitForKeyboard(*view->text()));
+        }
+        ASSERT_EQ(view->statusText(), QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it.")) << byKeyboard;
+        ASSERT_EQ(window->document().features.size(), before.features.size() + 1) << byKeyboard;
+
+        QTest::keyClick(view->text(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(window->document(), before) << byKeyboard;
+        EXPECT_EQ(view->text()->toPlainText(), typed) << byKeyboard;
+
+        QTest::keyClicks(view->text(), QStringLiteral("0"));
+        QTest::keyClick(view->text(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(view->text()->toPlainText().endsWith(QStringLiteral(")0"))) << byKeyboard;
+        EXPECT_EQ(window->document(), before) << byKeyboard;
+        window.reset();
+    }
+}
+
 TEST_F(ScriptWindow, SevenValuesScrollWithinTheirHeight) {
     open({});
     std::string script;
