@@ -291,8 +291,8 @@ struct Builder {
             return;
         }
         case SketchPattern::Kind::offset: {
-            if (!command.sketchBefore) return;
-            const auto box = sketchCurveBounds(command.curves, *command.sketchBefore);
+            if (!command.stepBefore) return;
+            const auto box = sketchCurveBounds(command.curves, *command.stepBefore);
             if (!box) return;
             const Vec3 corner = plane->point({box->second.x, box->first.y});
             const auto u = screenDirection(editor, corner, corner - plane->point(c), scale);

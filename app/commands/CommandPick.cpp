@@ -97,11 +97,11 @@ std::optional<Pick> axisPick(const Editor& editor, Vec2 at) {
 
 // A curve of the sketch being edited that was there before the curve edit, where the draft shows it.
 std::optional<Pick> curveEditPick(const Editor& editor, const Command& command, Vec2 at) {
-    if (!command.sketchBefore || !command.sketchBefore->operation.is<Sketch>() || !command.editing) return std::nullopt;
+    if (!command.stepBefore || !command.stepBefore->operation.is<Sketch>() || !command.editing) return std::nullopt;
     const Project shown = editor.projectWithDraft();
     const Feature* feature = shown[*command.editing];
     if (!feature || !feature->operation.is<Sketch>()) return std::nullopt;
-    const auto& before = command.sketchBefore->operation.get<Sketch>().entities;
+    const auto& before = command.stepBefore->operation.get<Sketch>().entities;
     Sketch pickable = feature->operation.get<Sketch>();
     std::erase_if(pickable.entities, [&](const SketchEntity& e) {
         return std::ranges::find(before, e.id, &SketchEntity::id) == before.end();

@@ -11,6 +11,8 @@
 #include "app/commands/GeneratedCommands.h"
 #include "app/editor/Editor.h"
 #include "app/editor/ShownName.h"
+#include "core/foundation/Json.h"
+#include "core/model/DocumentError.h"
 #include "core/regen/Anchors.h"
 
 namespace Quarvel {
@@ -120,13 +122,71 @@ void namePieces(const RegenResult& result, const Feature& feature, Project& proj
     }
 }
 
+// `now` with every value that `before` and `after` differ in taken from `after`: objects key by key,
+// a key missing on one side counting as a value, lists of one length on all sides (vectors) item by
+// item, anything else whole.
+Json withChanges(const Json& now, const Json& before, const Json& after) {
+    if (before == after) return now;
+    if (now.is_array() && before.is_array() && after.is_array() && now.size() == before.size() &&
+        after.size() == before.size()) {
+        Json merged = Json::array();
+        for (size_t i = 0; i < now.size(); ++i) merged.push_back(withChanges(now[i], before[i], after[i]));
+        return merged;
+    }
+    if (!now.is_object() || !before.is_object() || !after.is_object()) return after;
+    Json merged = now;
+    for (const auto& [key, was] : before.items())
+        if (!after.contains(key)) merged.erase(key);
+    for (const auto& [key, is] : after.items()) {
+        const auto was = before.find(key);
+        if (was != before.end() && *was == is) continue;
+        const auto current = now.find(key);
+        merged[key] = was == before.end() || current == now.end() ? is : withChanges(*current, *was, is);
+    }
+    return merged;
+}
+
+// The step as it is `now` with what the command changed from `before` to `after`: an undo or redo
+// made under the open command keeps what it did to the rest of the step. Where both changed one
+// value the command's stands, and where the mixed values make no record its whole operation does.
+Feature withCommandChanges(const Feature& now, const Feature& before, const Feature& after) {
+    if (now == before) return after;
+    Feature merged = now;
+    if (after.name != before.name) merged.name = after.name;
+    if (after.suppressed != before.suppressed) merged.suppressed = after.suppressed;
+    if (after.operation == before.operation) return merged;
+    const auto whole = [&] {
+        merged.operation = after.operation;
+        merged.anchors = after.anchors;
+        return merged;
+    };
+    if (now.operation == before.operation) return whole();
+    try {
+        merged.operation = decode<FeatureOperation>(
+            withChanges(toJSON(now.operation), toJSON(before.operation), toJSON(after.operation)));
+    } catch (const JsonError&) {
+        return whole();
+    } catch (const DocumentError&) {
+        return whole();
+    }
+    // Anchors belong to the references they measured; references from both sides keep none.
+    const auto references = Anchors::references(merged.operation);
+    if (references == Anchors::references(after.operation))
+        merged.anchors = after.anchors;
+    else if (references != Anchors::references(now.operation))
+        merged.anchors = std::nullopt;
+    return merged;
+}
+
 void commitIntoProject(const Editor& editor, const Command& closed, const Feature& feature, Project& project) {
     if (closed.attachment) project.attachments[closed.attachment->name] = closed.attachment->data;
     if (!closed.editing) {
         project.insert(feature);
         namePieces(editor.result, feature, project);
     } else {
-        project.update(*closed.editing, [&](Feature& f) { f = feature; });
+        project.update(*closed.editing, [&](Feature& f) {
+            f = closed.stepBefore ? withCommandChanges(f, *closed.stepBefore, feature) : feature;
+        });
     }
 }
 
@@ -295,7 +355,8 @@ void beginSketch(Editor& editor) {
 void editFeature(Editor& editor, const UUID& id) {
     const Feature* stored = (*editor.project)[id];
     if (!stored) return;
-    Feature copy = *stored;
+    const Feature before = *stored;
+    Feature copy = before;
     if (const auto resolved = editor.result->resolved.find(id); resolved != editor.result->resolved.end())
         copy.operation = resolved->second;
     if (copy.operation.is<Sketch>()) {
@@ -313,6 +374,7 @@ void editFeature(Editor& editor, const UUID& id) {
     command.targetChosen = true;
     if (const auto* scale = std::get_if<Scale>(&copy.operation.value)) command.perAxis = !scale->isUniform();
     command.activeField = reopenedField(*kind, copy.operation);
+    command.stepBefore = before;
     command.draft = std::move(copy);
     if (*kind == Kind::gearSystem) {
         editor.selectedShaft = std::nullopt;

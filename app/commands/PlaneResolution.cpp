@@ -57,18 +57,18 @@ std::optional<Vec3> curvesMidpoint(const Editor& editor, const CurveRef& curves)
 
 std::optional<Vec2> pickedCurvesCenter(const Editor& editor) {
     const auto& open = editor.command.get();
-    if (!open || !open->sketchBefore) return std::nullopt;
-    const auto box = sketchCurveBounds(open->curves, *open->sketchBefore);
+    if (!open || !open->stepBefore) return std::nullopt;
+    const auto box = sketchCurveBounds(open->curves, *open->stepBefore);
     if (!box) return std::nullopt;
     return (box->first + box->second) * 0.5;
 }
 
 void applySketchPattern(Editor& editor) {
     const auto& open = editor.command.get();
-    if (!open || !open->pattern || !open->sketchBefore || !open->sketchBefore->operation.is<Sketch>()) return;
+    if (!open || !open->pattern || !open->stepBefore || !open->stepBefore->operation.is<Sketch>()) return;
     editor.command.modify([](std::optional<Command>& c) {
-        Feature draft = *c->sketchBefore;
-        draft.operation = c->pattern->apply(c->sketchBefore->operation.get<Sketch>(), c->curves);
+        Feature draft = *c->stepBefore;
+        draft.operation = c->pattern->apply(c->stepBefore->operation.get<Sketch>(), c->curves);
         c->draft = std::move(draft);
     });
     editor.regenerate();

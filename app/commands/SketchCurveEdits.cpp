@@ -37,7 +37,7 @@ void beginSketchPattern(Editor& editor, SketchPattern::Kind kind) {
     command.kind = Command::Kind::sketchModify;
     command.editing = *sketch;
     command.draft = *feature;
-    command.sketchBefore = *feature;
+    command.stepBefore = *feature;
     command.pattern = pattern;
     command.curves = curves;
     Selection picked;

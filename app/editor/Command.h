@@ -199,7 +199,9 @@ struct Command {
     bool axisPicked = false;
     std::optional<TolvaCore::SketchPattern> pattern;
     std::set<UUID> curves;
-    std::optional<TolvaCore::Feature> sketchBefore;
+    /// The step being edited as stored when the command opened it: OK makes what the command
+    /// changed since on the step as it is then, which an undo or redo may have changed meanwhile.
+    std::optional<TolvaCore::Feature> stepBefore;
     bool perAxis = false;
     std::vector<MeasurePick> measured;
     PrintMaterial material = PrintMaterial::pla;

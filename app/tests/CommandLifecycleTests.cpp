@@ -217,6 +217,54 @@ TEST(CommandLifecycle, AnEditWhoseStepWasUndoneMeanwhileSaysItWasNotKept) {
     EXPECT_EQ(editor->selectedFeature.get(), r.sketch);
 }
 
+// An undo or redo while a panel edits a step: OK makes the panel's own change on the step as it is
+// then, so the stored step is what the timeline showed plus that change.
+TEST(CommandLifecycle, OkMakesThePanelsChangeOnTheStepAsAnUndoOrRedoLeftIt) {
+    using Box = Primitive::Kind::Box;
+    const auto size = [](Feature& f) -> Vec3& { return std::get<Box>(f.operation.get<Primitive>().kind.value).size; };
+    const auto rename = [](Feature& f) { f.name = "Zed"; };
+    const auto widen = [&](Feature& f) { size(f).x = 55; };
+    const auto suppress = [](Feature& f) { f.suppressed = true; };
+    const auto deepen = [&](Feature& f) { size(f).y = 25; };
+    const auto narrow = [&](Feature& f) { size(f).x = 40; };
+    const auto none = [](Feature&) {};
+    struct Case {
+        const char* what;
+        std::function<void(Feature&)> opened, changed, panel;
+    };
+    const Case cases[] = {
+        {"undone rename, panel depth", rename, none, deepen},
+        {"undone width, panel depth", widen, none, deepen},
+        {"undone suppression, panel depth", suppress, none, deepen},
+        {"redone rename, panel depth", none, rename, deepen},
+        {"undone width, panel width", widen, none, narrow},
+    };
+    for (const Case& c : cases) {
+        CommandHarness h;
+        Project original;
+        const UUID box =
+            original.append(Primitive{{Box{{10, 20, 30}}}, PlaneRef::standard(StandardPlane::xy)}, "Box 1");
+        const auto with = [&](const std::function<void(Feature&)>& edit) {
+            Project p = original;
+            p.update(box, edit);
+            return p;
+        };
+        auto editor = h.open(with(c.opened));
+        editFeature(*editor, box);
+        h.finishRegeneration();
+        const Project changed = with(c.changed);
+        editor->documentChanged(changed);
+        h.finishRegeneration();
+        editor->command.modify([&](std::optional<Command>& open) { c.panel(*open->draft); });
+        h.finishRegeneration();
+        editor->commitCommand();
+        ASSERT_FALSE(editor->command.get()) << c.what;
+        Feature expected = *changed[box];
+        c.panel(expected);
+        EXPECT_EQ(*(*editor->project)[box], expected) << c.what;
+    }
+}
+
 TEST(CommandLifecycle, CancellingANewGearSystemStopsItsSpinButAReEditKeepsIt) {
     for (const bool reEdit : {false, true}) {
         CommandHarness h;

@@ -481,7 +481,7 @@ struct CurveEdit {
     explicit CurveEdit(SketchPattern::Kind kind) {
         Command command;
         command.kind = Kind::sketchModify;
-        command.sketchBefore = draftOf(sketchOn(PlaneRef::standard(StandardPlane::xy), {picked}));
+        command.stepBefore = draftOf(sketchOn(PlaneRef::standard(StandardPlane::xy), {picked}));
         command.pattern = SketchPattern::make(kind);
         command.curves = {picked.id};
         editor->command = command;
@@ -508,14 +508,14 @@ TEST(PanelRows, CurveGridsAndRingsKeepTheirCountsInRange) {
 TEST(PanelRows, ClearingTheCurvesEmptiesThemAndTheSelectionAndAppliesAgain) {
     CurveEdit edit(SketchPattern::Kind::move);
     rowOf<ValueRow>(edit.model(), "value:X").set(5);
-    EXPECT_NE(edit.editor->command.get()->draft, edit.editor->command.get()->sketchBefore);
+    EXPECT_NE(edit.editor->command.get()->draft, edit.editor->command.get()->stepBefore);
     rowOf<SelectionRow>(edit.model(), "selection:Curves").clear();
     const Command& command = *edit.editor->command.get();
     EXPECT_TRUE(command.curves.empty());
     EXPECT_TRUE(edit.editor->selection->empty());
     EXPECT_EQ(command.activeField, Field::profiles);
     // Applied to no curve, the sketch is as it was.
-    EXPECT_EQ(command.draft->operation, command.sketchBefore->operation);
+    EXPECT_EQ(command.draft->operation, command.stepBefore->operation);
     EXPECT_EQ(rowOf<SelectionRow>(edit.model(), "selection:Curves").value, "None");
 }
 

@@ -103,8 +103,8 @@ TEST(SketchLines, ASweepPathAndACurveEditsNewCopiesStandOut) {
         TopView o(project);
         o.editor->mode = EditorMode::sketch(sketch);
         Command copy = commandOf(Kind::sketchModify);
-        copy.sketchBefore = *(*o.editor->project)[sketch];
-        Feature after = *copy.sketchBefore;
+        copy.stepBefore = *(*o.editor->project)[sketch];
+        Feature after = *copy.stepBefore;
         after.operation.get<Sketch>().entities.push_back(line({0, 9}, {10, 9}));
         copy.draft = after;
         copy.editing = sketch;

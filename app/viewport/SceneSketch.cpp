@@ -21,10 +21,10 @@ constexpr double pointArm = 4, snappedCursorHalf = 6, cursorHalf = 4;
 // The ids of the sketch as it was when the open curve edit began; empty without one.
 std::set<UUID> entitiesBefore(const std::optional<Command>& command) {
     std::set<UUID> ids;
-    if (!command || command->kind != Command::Kind::sketchModify || !command->sketchBefore ||
-        !command->sketchBefore->operation.is<TolvaCore::Sketch>())
+    if (!command || command->kind != Command::Kind::sketchModify || !command->stepBefore ||
+        !command->stepBefore->operation.is<TolvaCore::Sketch>())
         return ids;
-    for (const TolvaCore::SketchEntity& e : command->sketchBefore->operation.get<TolvaCore::Sketch>().entities)
+    for (const TolvaCore::SketchEntity& e : command->stepBefore->operation.get<TolvaCore::Sketch>().entities)
         ids.insert(e.id);
     return ids;
 }
