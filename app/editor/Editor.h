@@ -86,8 +86,9 @@ public:
     Observable<TolvaCore::RegenResult> baseResult;
     /// A regeneration is running or queued.
     Observable<bool> regenerating{false};
-    /// The command whose OK waits for the running regeneration.
-    std::optional<UUID> commitWhenRegenerated;
+    /// The command whose OK waits for the running regeneration: a change the window saves or
+    /// asks about like any other.
+    Observable<std::optional<UUID>> commitWhenRegenerated;
     /// Raised by one whenever the viewport must draw again.
     Observable<int64_t> sceneRevision{0};
 
@@ -224,6 +225,10 @@ public:
     void commitCommand();
     /// Drops the open command's deferred OK and cancels it.
     void cancelCommand();
+    /// Runs `then` on the main thread once the OK waiting for the regeneration is in the project,
+    /// at once when none waits. Never for an OK that came to nothing: its command stays open and
+    /// says why. The wait holds the editor.
+    void afterHeldCommit(std::function<void()> then);
 
     // Sketch mode and the selection.
     /// Opens a sketch for editing and turns the camera to its plane once the running regeneration
@@ -411,7 +416,7 @@ private:
     bool pickExists(const Pick& pick) const;
     void rebuildLibraryPreviewIfOpen();
     void turnToSketchPlane(const UUID& sketch);
-    /// How often the turn to a new sketch and an export look whether the regeneration is over.
+    /// How often the turn to a new sketch, an export and a save look whether the regeneration is over.
     static constexpr HostLoop::Duration regenerationLook = std::chrono::milliseconds(20);
     /// Runs `then` on the main thread once `regenerating` has fallen, looking every `look`. The
     /// wait holds the editor.

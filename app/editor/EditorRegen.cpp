@@ -213,8 +213,10 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
         return;
     }
     regenerating = false;
-    if (const auto deferred = std::exchange(commitWhenRegenerated, std::nullopt)) {
+    // Cleared once the OK is in, so that whoever waits for it finds the project changed.
+    if (const auto deferred = commitWhenRegenerated.get()) {
         if (command.get() && command.get()->id == *deferred) commitCommand();
+        commitWhenRegenerated = std::nullopt;
     }
 }
 
@@ -319,6 +321,16 @@ void Editor::commitCommand() {
         return;
     }
     host_.commands.commit(*this);
+}
+
+void Editor::afterHeldCommit(std::function<void()> then) {
+    const std::optional<UUID> held = commitWhenRegenerated.get();
+    if (!held) return then();
+    host_.loop.startTimer(regenerationLook, [self = shared_from_this(), held, then = std::move(then)]() mutable {
+        if (self->commitWhenRegenerated.get() == held) return self->afterHeldCommit(std::move(then));
+        if (self->command.get() && self->command.get()->id == *held) return;
+        then();
+    });
 }
 
 void Editor::cancelCommand() {

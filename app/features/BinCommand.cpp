@@ -52,7 +52,7 @@ void placeWhenCommitted(const std::weak_ptr<Editor>& weak, const UUID& command, 
     if (!editor) return;
     const auto& open = editor->command.get();
     if (open && open->id == command) {
-        if (editor->commitWhenRegenerated != command) return;
+        if (editor->commitWhenRegenerated.get() != command) return;
         editor->host().loop.startTimer(
             commitLook, [weak, command, draft, outlines] { placeWhenCommitted(weak, command, draft, outlines); });
         return;

@@ -1,11 +1,15 @@
 #include "app/inspector/NumberField.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/inspector/FormParts.h"
 
 namespace Quarvel {
 
@@ -21,7 +25,11 @@ NumberStyle localeNumberStyle() {
 
 NumberField::NumberField(const QString& title, Binding<double> value, const QString& unit, QWidget* parent)
     : QWidget(parent), value_(std::move(value)) {
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(fieldSpacing);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(fieldSpacing);
     auto* label = new QLabel(title, this);
@@ -37,9 +45,26 @@ NumberField::NumberField(const QString& title, Binding<double> value, const QStr
         unitLabel->setForegroundRole(QPalette::PlaceholderText);
         row->addWidget(unitLabel);
     }
-    // Return and leaving the field both end an edit.
+    refusal_ = new QLabel(this);
+    refusal_->setWordWrap(true);
+    refusal_->setTextFormat(Qt::PlainText);
+    QPalette palette = refusal_->palette();
+    palette.setColor(QPalette::WindowText, FormColors::failure);
+    refusal_->setPalette(palette);
+    refusal_->hide();
+    column->addWidget(refusal_);
+    // Return and leaving the field both end an edit; typing again takes back what was refused.
     connect(field_, &QLineEdit::editingFinished, this, &NumberField::commit);
+    connect(field_, &QLineEdit::textEdited, refusal_, &QWidget::hide);
     refresh();
+}
+
+bool NumberField::finishFocusedEdit(const QWidget& window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window.window()) return true;
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (auto* number = qobject_cast<NumberField*>(w)) return number->commit();
+    return true;
 }
 
 void NumberField::refresh() {
@@ -48,18 +73,26 @@ void NumberField::refresh() {
     field_->setModified(false);
 }
 
-void NumberField::commit() {
+bool NumberField::commit() {
     // Leaving a field the user did not type in writes nothing: its text is the rounded display.
+    bool taken = true;
     if (field_->isModified()) {
         field_->setModified(false);
-        if (const auto number = parseFieldNumber(field_->text().toStdString(), localeNumberStyle())) {
+        const QString typed = field_->text();
+        if (const auto number = parseFieldNumber(typed.toStdString(), localeNumberStyle())) {
+            refusal_->hide();
             // The write may rebuild the section that holds this field.
             const QPointer<NumberField> self(this);
             value_.set(*number);
-            if (!self) return;
+            if (!self) return true;
+        } else {
+            taken = false;
+            refusal_->setText(tr("“%1” is not a number.").arg(typed.trimmed()));
+            refusal_->show();
         }
     }
     refresh();
+    return taken;
 }
 
 void NumberField::changeEvent(QEvent* event) {

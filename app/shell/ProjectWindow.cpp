@@ -24,6 +24,7 @@
 #include "app/icons/Symbol.h"
 #include "app/inspector/BrowserPanel.h"
 #include "app/inspector/InspectorPanel.h"
+#include "app/inspector/NumberField.h"
 #include "app/inspector/TimelineBar.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/shell/CommandSearchView.h"
@@ -50,6 +51,16 @@ constexpr auto packageSuffix = TolvaCore::ProjectFile::packageSuffix.data();
 constexpr int toolbarGap = 16;
 /// The longest path the system takes, in bytes, without its ending zero.
 constexpr qsizetype longestPath = PATH_MAX - 1;
+
+// Set while Quit closes the windows: a window that closes later, once the OK it waited for is
+// saved, goes on with the quit.
+bool quitting = false;
+
+void quitProgram() {
+    quitting = true;
+    QApplication::closeAllWindows();
+    quitting = false;
+}
 
 std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
@@ -181,6 +192,8 @@ ProjectWindow::~ProjectWindow() {
     // joined with them, so its run stops rather than finishing work nobody will see.
     editor_->onChange = nullptr;
     editor_->stopRegeneration();
+    // A stack that is not clean says so once more as it goes, after the editor the title asks.
+    disconnect(undo_, nullptr, this, nullptr);
     delete files_;
     qDeleteAll(findChildren<CommandSearchView*>());
     delete tabPicker_;
@@ -259,7 +272,7 @@ void ProjectWindow::buildMenus() {
     addFileItems(*file, *editor_);
     file->addSeparator();
     file->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
-    file->addAction(tr("&Quit"), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
+    file->addAction(tr("&Quit"), QKeySequence::Quit, qApp, [] { quitProgram(); });
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     QAction* undo = undo_->createUndoAction(this, tr("&Undo"));
@@ -324,6 +337,7 @@ void ProjectWindow::watchRequests() {
     e.message.subscribe([this] { updateHintBar(); });
     e.mode.subscribe([this] { updateHintBar(); });
     e.tool.subscribe([this] { updateHintBar(); });
+    e.commitWhenRegenerated.subscribe([this] { updateTitle(); });
 
     // The file panels answer the imports, the script files and the exports; the script views the
     // script panel, the Part Library and the smart objects.
@@ -367,8 +381,10 @@ QString ProjectWindow::documentName() const {
 
 void ProjectWindow::updateTitle() {
     setWindowTitle(documentName() + QStringLiteral("[*] — Quarvel"));
-    setWindowModified(!undo_->isClean());
+    setWindowModified(hasChanges());
 }
+
+bool ProjectWindow::hasChanges() const { return !undo_->isClean() || editor_->commitWhenRegenerated.get(); }
 
 void ProjectWindow::updateFileActions() {
     revert_->setEnabled(path_ && !undo_->isClean());
@@ -395,7 +411,15 @@ bool ProjectWindow::writeTo(const std::filesystem::path& path) {
     return true;
 }
 
+bool ProjectWindow::readyToSave(std::function<void()> again) {
+    if (!NumberField::finishFocusedEdit(*this)) return false;
+    if (!editor_->commitWhenRegenerated.get()) return true;
+    editor_->afterHeldCommit(std::move(again));
+    return false;
+}
+
 bool ProjectWindow::save() {
+    if (!readyToSave([this] { save(); })) return false;
     if (!path_) return saveAs();
     // Another window or program may have saved, moved or locked the package since: its work is not
     // lost unasked.
@@ -432,6 +456,7 @@ bool ProjectWindow::overwriteConfirmed() {
 }
 
 bool ProjectWindow::saveAs() {
+    if (!readyToSave([this] { saveAs(); })) return false;
     const QString name = readFrom_.isEmpty() ? tr("Untitled") : QFileInfo(readFrom_).completeBaseName();
     SaveProjectDialog dialog(this, name, [this](const QString& package) -> QWidget* {
         const QString source = projectSource(package);
@@ -474,14 +499,26 @@ void ProjectWindow::revert() {
 }
 
 void ProjectWindow::closeEvent(QCloseEvent* event) {
-    if (undo_->isClean()) return event->accept();
+    // A number typed but not confirmed is a change; one its field refuses keeps the window open.
+    if (!NumberField::finishFocusedEdit(*this)) return event->ignore();
+    if (!hasChanges()) return event->accept();
     const auto answer =
         QMessageBox::question(this, tr("Save changes?"), tr("Do you want to save the changes to this project?"),
                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save()))
-        event->ignore();
-    else
-        event->accept();
+    if (answer == QMessageBox::Discard) return event->accept();
+    event->ignore();
+    if (answer != QMessageBox::Save) return;
+    if (editor_->commitWhenRegenerated.get()) {
+        // The OK waiting for the rebuild is saved once it is in; the window closes then, and a
+        // quit goes on.
+        editor_->afterHeldCommit([this, goOn = quitting] {
+            if (!save()) return;
+            close();
+            if (goOn) quitProgram();
+        });
+        return;
+    }
+    if (save()) event->accept();
 }
 
 QString ProjectWindow::projectSource(const QString& path) {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,11 +66,15 @@ public:
     void findTool();
     /// Writes the project to its package; asks for a place when it has none, and whether to
     /// overwrite a package that changed on disk since this window read or saved it. False when not
-    /// saved.
+    /// saved. Like Save As and closing, it first finishes the number being typed in the focused
+    /// field, and stops where the field refuses it; an OK waiting for the running rebuild is saved
+    /// too: the save is made once it is in, and false returned now.
     bool save();
     /// Asks for a new place, and saves there. A package chosen is saved over once confirmed, unless
     /// another window shows it: that window comes forward and nothing is written.
     bool saveAs();
+    /// Changes not saved: an undo step since the last save, or an OK waiting for the running rebuild.
+    bool hasChanges() const;
     /// Un-minimises, raises and activates the window.
     void bringForward();
 
@@ -97,6 +102,10 @@ private:
     void updateHintBar();
     void revert();
     bool writeTo(const std::filesystem::path& path);
+    /// Whether a save may write now: finishes the number being typed in the focused field, false
+    /// where the field refuses it; with an OK waiting for the running rebuild, false, and `again`
+    /// runs once it is in.
+    bool readyToSave(std::function<void()> again);
     /// Whether Save may write over what is on disk: at once where the package is as this window
     /// read or last saved it; else once the user, told what happened to it, says so.
     bool overwriteConfirmed();

@@ -18,6 +18,7 @@
 
 #include "app/editor/Editor.h"
 #include "app/icons/Symbol.h"
+#include "app/inspector/NumberField.h"
 #include "app/scripts/ScriptEditor.h"
 #include "app/panelviews/ScriptValuesView.h"
 #include "app/commands/CommandHooks.h"
@@ -313,7 +314,9 @@ void ScriptPanelView::saveToFile() {
     refresh();
 }
 
-void ScriptPanelView::run() { panel_->run(); }
+void ScriptPanelView::run() {
+    if (NumberField::finishFocusedEdit(*window())) panel_->run();
+}
 
 bool ScriptPanelView::eventFilter(QObject* watched, QEvent* event) {
     // After a run the footer says Ctrl+Z undoes it, whether Run was clicked or Ctrl+Return pressed

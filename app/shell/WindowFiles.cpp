@@ -17,6 +17,7 @@
 #include "app/commands/CommandHooks.h"
 #include "app/editor/Editor.h"
 #include "app/editor/EditorReading.h"
+#include "app/inspector/NumberField.h"
 #include "app/scripts/ScriptFiles.h"
 #include "app/shell/ScriptSheetViews.h"
 #include "app/shell/ExportSheet.h"
@@ -310,7 +311,8 @@ void WindowFiles::showRunSheet(ScriptToRun script) {
 }
 
 void WindowFiles::openExportSheet(const Exporter::Preset& preset) {
-    if (exportSheet_) return;
+    // The bodies exported include the number being typed in the focused field.
+    if (exportSheet_ || !NumberField::finishFocusedEdit(window_)) return;
     exportPreset_ = preset;
     exportSheet_ = new ExportSheet(
         editor_, baseName_().toStdString(), editor_.exportOptions(preset),

@@ -90,7 +90,7 @@ TEST(CommandLifecycle, OkDuringARegenerationCommitsOnceAfterItAndCancelPreventsI
         begin(*editor, readyExtrude(r));
         const UUID draft = editor->command.get()->draft->id;
         editor->commitCommand();
-        EXPECT_EQ(editor->commitWhenRegenerated, editor->command.get()->id);
+        EXPECT_EQ(editor->commitWhenRegenerated.get(), editor->command.get()->id);
         EXPECT_FALSE((*editor->project)[draft]);
         if (cancel) editor->cancelCommand();
         h.finishRegeneration();
@@ -101,6 +101,46 @@ TEST(CommandLifecycle, OkDuringARegenerationCommitsOnceAfterItAndCancelPreventsI
             EXPECT_EQ(editor->project->features.size(), 3u);
         }
     }
+}
+
+// What waits for an OK held by the regeneration (a save) runs once the step is in the project, or
+// once the command was cancelled; after an OK whose step failed to build it never runs, the
+// command staying open.
+TEST(CommandLifecycle, WorkAfterAHeldOkWaitsForItAndNeverFollowsOneThatCameToNothing) {
+    struct Case {
+        const char* what;
+        Vec2 profile;
+        bool cancel;
+        std::optional<bool> ranWithStep;
+    };
+    const Case cases[] = {
+        {"applied", {0, 0}, false, true},
+        {"cancelled", {0, 0}, true, false},
+        {"failed", {50, 50}, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CommandHarness h;
+        const auto r = ExtrudedRectangle::make();
+        auto editor = h.open(r.project);
+        begin(*editor, commandOf(Kind::extrude, Extrude{r.sketch, {c.profile}, {}, 5}));
+        const UUID draft = editor->command.get()->draft->id;
+        editor->commitCommand();
+        ASSERT_TRUE(editor->commitWhenRegenerated.get()) << c.what;
+        std::optional<bool> ranWithStep;
+        editor->afterHeldCommit([&] { ranWithStep = (*editor->project)[draft] != nullptr; });
+        h.loop.advance(1s);
+        EXPECT_FALSE(ranWithStep) << c.what;
+        if (c.cancel) editor->cancelCommand();
+        h.finishRegeneration();
+        h.loop.advance(1s);
+        EXPECT_EQ(ranWithStep, c.ranWithStep) << c.what;
+        EXPECT_EQ(editor->command.get().has_value(), !c.ranWithStep) << c.what;
+    }
+    CommandHarness h;
+    auto editor = h.open(ExtrudedRectangle::make().project);
+    bool ran = false;
+    editor->afterHeldCommit([&] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 TEST(CommandLifecycle, ACommandThatIsNotReadyOrFailedStaysOpen) {

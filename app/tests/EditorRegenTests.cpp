@@ -84,7 +84,7 @@ TEST(EditorRegen, ADeferredOkCommitsOnceAfterTheLastRun) {
         EXPECT_EQ(h.commands.commits, 0); // not before the last run
         h.finishRegeneration();
         EXPECT_EQ(h.commands.commits, c.commits);
-        EXPECT_FALSE(editor->commitWhenRegenerated);
+        EXPECT_FALSE(editor->commitWhenRegenerated.get());
         editor->regenerate();
         h.finishRegeneration();
         EXPECT_EQ(h.commands.commits, c.commits); // once only
@@ -118,7 +118,7 @@ TEST(EditorRegen, OkWithoutARunningRegenerationCommitsAtOnce) {
     editor->command = openCommand(Command::Kind::extrude);
     editor->commitCommand();
     EXPECT_EQ(h.commands.commits, 1);
-    EXPECT_FALSE(editor->commitWhenRegenerated);
+    EXPECT_FALSE(editor->commitWhenRegenerated.get());
 }
 
 TEST(EditorRegen, EditsReachTheDocumentAndItsEchoIsDropped) {

@@ -30,6 +30,8 @@
 #include <fstream>
 #include <functional>
 
+#include "app/commands/Commands.h"
+#include "app/inspector/NumberField.h"
 #include "app/shell/Shell.h"
 #include "app/shell/Viewport.h"
 #include "app/shell/QtHost.h"
@@ -622,6 +624,151 @@ TEST(ProjectWindow, RevertAndOpenRecentAreOffWhenThereIsNothingToDo) {
     answering([&] { savedRevert->trigger(); }, {}, QStringLiteral("Revert"));
     EXPECT_EQ(saved->document(), TolvaCore::Project{});
     EXPECT_FALSE(savedRevert->isEnabled());
+}
+
+// The width of the box the test package holds, as saved in `package`.
+double savedWidth(const fs::path& package) {
+    const TolvaCore::Project saved = TolvaCore::ProjectFile::open(package);
+    return std::get<TolvaCore::Primitive::Kind::Box>(
+               saved.features.front().operation.get<TolvaCore::Primitive>().kind.value)
+        .size.x;
+}
+
+// A window on a fresh copy of the box package, shown and built.
+std::unique_ptr<ProjectWindow> boxWindow(Services& s, const fs::path& package) {
+    fs::remove_all(package);
+    fs::copy(data / "Box.quarvel", package, fs::copy_options::recursive);
+    QString failure;
+    std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(package), s.shell, failure));
+    EXPECT_TRUE(window) << failure.toStdString();
+    if (!window) return window;
+    window->show();
+    EXPECT_TRUE(waitUntilActive(*window));
+    EXPECT_TRUE(waitFor([&] { return !window->editor().regenerating.get(); }));
+    return window;
+}
+
+// OK pressed in the box's panel while its preview is rebuilt, with the box's width changed to 8:
+// the OK waits for the rebuild.
+void okDuringRebuild(ProjectWindow& window) {
+    Editor& editor = window.editor();
+    editFeature(editor, editor.project->features.front().id);
+    modifyDraftOperation(editor, [](TolvaCore::FeatureOperation& operation) {
+        std::get<TolvaCore::Primitive::Kind::Box>(operation.get<TolvaCore::Primitive>().kind.value).size.x = 8;
+    });
+    ASSERT_TRUE(editor.regenerating.get());
+    editor.commitCommand();
+    ASSERT_TRUE(editor.commitWhenRegenerated.get());
+}
+
+// An OK waiting for the rebuild is a change from the moment it is pressed: the title says so, Save
+// writes it once it is in, and closing or quitting asks, saving it when told to.
+TEST(ProjectWindow, AnOkPressedDuringARebuildIsSavedOrAskedAbout) {
+    Services s;
+    const std::string question = "Save changes?\nDo you want to save the changes to this project?";
+    struct Case {
+        const char* what;
+        std::function<void(ProjectWindow&)> act;
+        QString answer;
+        bool asks, closes;
+        double saved;
+    };
+    const auto close = [](ProjectWindow& w) { QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier); };
+    const auto quit = [](ProjectWindow& w) { fileAction(w, QStringLiteral("&Quit"))->trigger(); };
+    const Case cases[] = {
+        {"Ctrl+S", [](ProjectWindow& w) { QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier); }, {}, false, false, 8},
+        {"close, saved", close, QStringLiteral("Save"), true, true, 8},
+        {"close, discarded", close, QStringLiteral("Discard"), true, true, 20},
+        {"close, cancelled", close, QStringLiteral("Cancel"), true, false, 20},
+        {"quit, saved", quit, QStringLiteral("Save"), true, true, 8},
+    };
+    for (const Case& c : cases) {
+        const fs::path package = freshFolder("held-ok") / "Part.quarvel";
+        auto window = boxWindow(s, package);
+        ASSERT_TRUE(window);
+        okDuringRebuild(*window);
+        EXPECT_TRUE(window->isWindowModified()) << c.what;
+        const auto asked = answering([&] { c.act(*window); }, {}, c.answer);
+        EXPECT_EQ(asked, c.asks ? std::vector<std::string>{question} : std::vector<std::string>{}) << c.what;
+        // Once the OK is in, the window holds a change unless it was saved.
+        const bool written = c.saved == 8;
+        EXPECT_TRUE(waitFor([&] {
+            return !window->editor().commitWhenRegenerated.get() && window->hasChanges() != written;
+        })) << c.what;
+        EXPECT_TRUE(waitFor([&] { return window->isVisible() != c.closes; })) << c.what;
+        EXPECT_EQ(savedWidth(package), c.saved) << c.what;
+        window->undoStack().setClean();
+    }
+}
+
+// The number field being typed in, by its title.
+NumberField* numberField(ProjectWindow& window, const QString& title) {
+    for (NumberField* field : window.findChildren<NumberField*>())
+        if (field->isVisible() && field->field()->accessibleName() == title) return field;
+    return nullptr;
+}
+
+// A number typed into the inspector and not confirmed is what Save, closing and an export take, as
+// after Return; text the field refuses is said under it, and nothing is written or closed.
+TEST(ProjectWindow, ANumberTypedButNotConfirmedIsSavedAndOneRefusedStopsTheSave) {
+    LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+    Services s;
+    struct Case {
+        const char* what;
+        QString typed;
+        std::function<void(QLineEdit&)> act;
+        QString answer;
+        std::vector<std::string> asked;
+        double saved;
+        bool shown;
+        double shownWidth;
+    };
+    const auto save = [](QLineEdit& f) { QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier); };
+    const auto close = [](QLineEdit& f) { QTest::keyClick(&f, Qt::Key_W, Qt::ControlModifier); };
+    const auto exportSheet = [](QLineEdit& f) {
+        QTest::keyClick(&f, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        auto& window = static_cast<ProjectWindow&>(*f.window());
+        ASSERT_TRUE(waitFor([&] { return window.files().exportSheet() != nullptr; }));
+        window.files().exportSheet()->reject();
+    };
+    const std::vector<std::string> question{"Save changes?\nDo you want to save the changes to this project?"};
+    const Case cases[] = {
+        {"Ctrl+S", QStringLiteral("55"), save, {}, {}, 55, true, 55},
+        {"close, saved", QStringLiteral("55"), close, QStringLiteral("Save"), question, 55, false, 55},
+        {"export", QStringLiteral("55"), exportSheet, QStringLiteral("Cancel"), {}, 20, true, 55},
+        {"refused, Ctrl+S", QStringLiteral("abc"), save, {}, {}, 20, true, 20},
+        {"refused, close", QStringLiteral("abc"), close, QStringLiteral("Discard"), {}, 20, true, 20},
+    };
+    for (const Case& c : cases) {
+        const fs::path package = freshFolder("typed-number") / "Part.quarvel";
+        auto window = boxWindow(s, package);
+        ASSERT_TRUE(window);
+        const std::string before = bytesOf(package / "project.json");
+        window->editor().selectedFeature = window->document().features.front().id;
+        NumberField* width = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (width = numberField(*window, QStringLiteral("Width"))) != nullptr; }));
+        QLineEdit& field = *width->field();
+        QTest::mouseClick(&field, Qt::LeftButton);
+        ASSERT_TRUE(waitForKeyboard(field));
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&field, c.typed);
+        const QPointer<NumberField> typedIn(width);
+        EXPECT_EQ(answering([&] { c.act(field); }, {}, c.answer), c.asked) << c.what;
+        EXPECT_TRUE(waitFor([&] { return window->isVisible() == c.shown; })) << c.what;
+        EXPECT_EQ(savedWidth(package), c.saved) << c.what;
+        const double shownWidth =
+            std::get<TolvaCore::Primitive::Kind::Box>(
+                window->document().features.front().operation.get<TolvaCore::Primitive>().kind.value)
+                .size.x;
+        EXPECT_EQ(shownWidth, c.shownWidth) << c.what;
+        if (c.typed == QStringLiteral("abc")) {
+            ASSERT_TRUE(typedIn) << c.what;
+            EXPECT_TRUE(typedIn->refusal()->isVisible()) << c.what;
+            EXPECT_EQ(typedIn->refusal()->text(), QStringLiteral("“abc” is not a number.")) << c.what;
+            EXPECT_EQ(bytesOf(package / "project.json"), before) << c.what;
+        }
+        window->undoStack().setClean();
+    }
 }
 
 TEST(Shell, NewWindowsCascadeFromTheLast) {
