@@ -54,7 +54,8 @@ void Editor::enterSketch(const UUID& sketch) {
 void Editor::newSketch(const TolvaCore::PlaneRef& plane) {
     const TolvaCore::Sketch sketch{plane, {}};
     TolvaCore::Anchors::Shapes shapes;
-    for (const TolvaCore::BodyResult& body : result->bodies) shapes.emplace(body.id, body.shape);
+    for (const TolvaCore::BodyResult& body : result->bodies)
+        if (!shapes.contains(body.id)) shapes.set(body.id, body.shape);
     auto anchors = TolvaCore::Anchors::measure(sketch, shapes);
     UUID id;
     updateProject([&](Project& p) {

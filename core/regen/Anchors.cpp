@@ -97,8 +97,8 @@ struct Visitor {
 };
 
 const Shape* shapeOf(const Shapes& shapes, const UUID& body) {
-    auto it = shapes.find(body);
-    return it == shapes.end() || !it->second ? nullptr : it->second.get();
+    const ShapeRef* shape = shapes.lookup(body);
+    return shape ? shape->get() : nullptr;
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 // Finding the faces and edges a step refers to again after earlier steps changed their bodies:
 // the references each operation holds, measuring them as anchors, and re-finding them by score.
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "core/document/FeatureOperation.h"
+#include "core/foundation/SharedMap.h"
 #include "core/model/Anchor.h"
 #include "kernel/core/Shape.h"
 
@@ -20,7 +20,7 @@ struct Reference {
     friend bool operator==(const Reference&, const Reference&) = default;
 };
 
-using Shapes = std::map<UUID, TolvaKernel::ShapeRef>;
+using Shapes = SharedMap<UUID, TolvaKernel::ShapeRef>;
 
 /// Every face and edge reference of the operation, in its fixed visiting order.
 std::vector<Reference> references(const FeatureOperation& operation);

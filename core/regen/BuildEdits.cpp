@@ -25,8 +25,8 @@ ShapeRef required(const State& state, const UUID& body, const char* message) {
 // Files one new body under the step's id, made of the shapes fused in order.
 void addFused(const Step& step, const std::vector<ShapeRef>& shapes) {
     ShapeRef fused = fuseInOrder(shapes);
-    step.state.order.push_back(step.id);
-    step.state.shapes[step.id] = fused;
+    step.state.order.append(step.id);
+    step.state.shapes.set(step.id, fused);
 }
 } // namespace
 
@@ -38,13 +38,13 @@ FeatureStatus buildEdgeTreatment(const Step& step, const EdgeTreatment& treatmen
             throw Failure("Edge " + std::to_string(int64_t(e) + 1) + " no longer exists after earlier changes.");
     if (fillet) {
         if (auto bed = step.services.bedFillet(treatment, *shape))
-            step.state.bedFillets[step.id] = *bed;
+            step.state.bedFillets.set(step.id, *bed);
         else
             step.state.bedFillets.erase(step.id);
     }
     requireFinite({treatment.value});
-    step.state.shapes[treatment.body] = fillet ? step.services.fillet(*shape, treatment.edges, treatment.value)
-                                               : step.services.chamfer(*shape, treatment.edges, treatment.value);
+    step.state.shapes.set(treatment.body, fillet ? step.services.fillet(*shape, treatment.edges, treatment.value)
+                                                 : step.services.chamfer(*shape, treatment.edges, treatment.value));
     return FeatureStatus::ok();
 }
 
@@ -60,7 +60,7 @@ FeatureStatus buildMove(const Step& step, const Move& move) {
         if (move.copy)
             copies.push_back(moved);
         else
-            step.state.shapes[id] = moved;
+            step.state.shapes.set(id, moved);
     }
     // Every listed body is copied, the copies fused into the one new body in order.
     if (move.copy) addFused(step, copies);
@@ -82,7 +82,7 @@ FeatureStatus buildPattern(const Step& step, const BodyPattern& pattern) {
         for (const auto& m : motions) moved.push_back(Kernel::transform(*shape, m));
         if (pattern.join) {
             moved.insert(moved.begin(), shape);
-            step.state.shapes[id] = fuseInOrder(moved);
+            step.state.shapes.set(id, fuseInOrder(moved));
         } else {
             copies.insert(copies.end(), moved.begin(), moved.end());
         }
@@ -100,7 +100,7 @@ FeatureStatus buildScale(const Step& step, const Scale& scale) {
     requireFinite(scale.pivot);
     const auto m = scale.matrix();
     for (const UUID& id : scale.bodies)
-        step.state.shapes[id] = Kernel::transform(*required(step.state, id, "A body to scale no longer exists."), m);
+        step.state.shapes.set(id, Kernel::transform(*required(step.state, id, "A body to scale no longer exists."), m));
     return FeatureStatus::ok();
 }
 
@@ -119,11 +119,11 @@ FeatureStatus buildCombine(const Step& step, const Combine& record) {
     if (result->solidCount() == 0)
         throw Failure(record.operation == ResultMode::cut ? "This cut would remove the whole body."
                                                           : "The bodies do not overlap.");
-    step.state.shapes[*record.target] = result;
+    step.state.shapes.set(*record.target, result);
     if (!record.keepTools)
         for (const UUID& id : tools) {
             step.state.shapes.erase(id);
-            std::erase(step.state.order, id);
+            step.state.order.erase(id);
         }
     return FeatureStatus::ok();
 }
@@ -137,7 +137,7 @@ FeatureStatus buildMirror(const Step& step, const Mirror& mirror) {
         ShapeRef shape = required(step.state, id, "A body to mirror no longer exists.");
         ShapeRef mirrored = Kernel::transform(*shape, m);
         if (mirror.join)
-            step.state.shapes[id] = Kernel::boolean(*shape, *mirrored, BooleanOp::fuse);
+            step.state.shapes.set(id, Kernel::boolean(*shape, *mirrored, BooleanOp::fuse));
         else
             copies.push_back(mirrored);
     }

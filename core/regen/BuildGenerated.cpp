@@ -22,7 +22,10 @@ FeatureStatus recordOrBake(const Step& step, const UUID& body, const Shape& shap
         auto notes = Regenerator::bakeFinish(shape, body, bakeFaces, finish, step.state, step.services);
         return notes ? FeatureStatus::warning(*notes) : FeatureStatus::ok();
     }
-    step.state.finishes[body].push_back({step.id, std::move(finish), Regenerator::faceAnchors(faces, shape, body)});
+    std::vector<Regenerator::FinishRecord> records;
+    if (const auto* earlier = step.state.finishes.lookup(body)) records = *earlier;
+    records.push_back({step.id, std::move(finish), Regenerator::faceAnchors(faces, shape, body)});
+    step.state.finishes.set(body, std::move(records));
     return FeatureStatus::ok();
 }
 
@@ -57,7 +60,7 @@ FeatureStatus buildPlaceCopies(const Step& step, const PlaceCopies& record) {
     auto object = step.project.object(record.object);
     if (!object) throw Failure("The smart object of these copies is gone.");
     const State& state = step.state;
-    ShapeRef shape = step.services.placeCopies(record, *object, state.shapes,
+    ShapeRef shape = step.services.placeCopies(record, *object, state.shapes.toMap(),
                                                [&state](const PlaneRef& ref) { return sketchPlane(ref, state); });
     combine(shape, record.mode, record.target, std::nullopt, step.id, step.state);
     return FeatureStatus::ok();
@@ -89,7 +92,7 @@ FeatureStatus buildBrimEars(const Step& step, const BrimEars& ears) {
     const double height = shape->bounds().min.z;
     std::vector<ShapeRef> disks;
     for (Vec2 c : corners) disks.push_back(brimEar(c, ears, height));
-    step.state.shapes[*ears.body] = Kernel::boolean(*shape, *Kernel::fuseAll(disks), BooleanOp::fuse);
+    step.state.shapes.set(*ears.body, Kernel::boolean(*shape, *Kernel::fuseAll(disks), BooleanOp::fuse));
     return FeatureStatus::ok();
 }
 
@@ -133,15 +136,15 @@ FeatureStatus buildFlowLines(const Step& step, const FlowLines& record) {
 
 FeatureStatus buildGearSystem(const Step& step, const GearSystem& record) {
     const GearLayout layout = record.layout ? *record.layout : step.services.solveGears(record);
-    step.state.gearLayouts[step.id] = layout;
+    step.state.gearLayouts.set(step.id, layout);
     const Plane plane = sketchPlane(record.plane, step.state);
     requireFinite({record.module, record.pressureAngle, record.width, record.layerGap});
     auto out = step.services.gearBodies(record, layout, plane, step.project.fitSettings());
     for (size_t n = 0; n < out.bodies.size(); ++n) {
         const UUID id = GearSystem::partID(int(n), step.id);
-        step.state.order.push_back(id);
-        step.state.shapes[id] = out.bodies[n].shape;
-        step.state.partInfo[id] = {out.bodies[n].name, out.bodies[n].color, false, std::nullopt};
+        step.state.order.append(id);
+        step.state.shapes.set(id, out.bodies[n].shape);
+        step.state.partInfo.set(id, {out.bodies[n].name, out.bodies[n].color, false, std::nullopt});
     }
     std::vector<std::string> messages;
     if (record.layout) messages = step.services.gearProblems(*record.layout, record);

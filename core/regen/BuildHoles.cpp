@@ -104,8 +104,8 @@ FeatureStatus buildHole(const Step& step, const Hole& record) {
     if (std::abs(result->volume() - body->volume()) < volumeTolerance)
         return FeatureStatus::warning("The holes miss the body.");
     if (h.diameter >= Hole::sagDiameter && h.roof == Hole::Roof::round && Hole::roofDirection(n))
-        step.state.sidewaysHoles[step.id] = h.diameter;
-    step.state.shapes[*target] = result;
+        step.state.sidewaysHoles.set(step.id, h.diameter);
+    step.state.shapes.set(*target, result);
     return FeatureStatus::ok();
 }
 
@@ -139,7 +139,7 @@ FeatureStatus buildThread(const Step& step, const ScrewThread& record) {
         const double removed = shape->volume() - result->volume();
         if (result->solidCount() >= 1 && removed > threadLowShare * tool->volume() &&
             removed < threadHighShare * tool->volume()) {
-            step.state.shapes[*t.body] = result;
+            step.state.shapes.set(*t.body, result);
             return FeatureStatus::ok();
         }
     }

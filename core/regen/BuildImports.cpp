@@ -21,8 +21,8 @@ const Vec3f& paletteColor(int n) {
     return palette[size_t(n) % palette.size()];
 }
 
-void addOnce(std::vector<UUID>& order, const UUID& id) {
-    if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
+void addOnce(SharedList<UUID>& order, const UUID& id) {
+    if (!order.contains(id)) order.append(id);
 }
 
 // The name and palette start of the pieces of a split body.
@@ -50,14 +50,14 @@ FeatureStatus splitBed(const Step& step, const Split& split) {
     auto out = step.services.bedSplit(*shape, *split.bed, split.connector,
                                       connectorGap(split.connector, step.project).value_or(0), split.apart);
     const PieceNaming naming = pieceNaming(step.project, *split.body);
-    step.state.bedLayouts[step.id] = out.layout;
+    step.state.bedLayouts.set(step.id, out.layout);
     for (size_t i = 0; i < out.pieces.size(); ++i) {
         const UUID id = Split::partID(int(i), step.id, *split.body);
-        step.state.shapes[id] = out.pieces[i];
+        step.state.shapes.set(id, out.pieces[i]);
         if (i == 0) continue;
         addOnce(step.state.order, id);
         const std::string label = i < out.layout.labels.size() ? out.layout.labels[i] : std::to_string(i + 1);
-        step.state.partInfo[id] = pieceInfo(naming, label, int(i));
+        step.state.partInfo.set(id, pieceInfo(naming, label, int(i)));
     }
     return notesStatus(out.notes);
 }
@@ -76,12 +76,12 @@ FeatureStatus splitCurves(const Step& step, Split split) {
     requireFinite({split.clearance, split.minWall, split.cornerRound});
     auto out = step.services.jointSplit(*shape, split, *sp.sketch, sp.plane);
     const PieceNaming naming = pieceNaming(step.project, *split.body);
-    step.state.layouts[step.id] = out.layout;
+    step.state.layouts.set(step.id, out.layout);
     for (size_t i = 0; i < out.pieces.size(); ++i) {
         const UUID id = Split::partID(int(i), step.id, *split.body);
-        step.state.shapes[id] = out.pieces[i];
+        step.state.shapes.set(id, out.pieces[i]);
         if (i >= 1) addOnce(step.state.order, id);
-        if (i >= 2) step.state.partInfo[id] = pieceInfo(naming, std::to_string(i + 1), int(i));
+        if (i >= 2) step.state.partInfo.set(id, pieceInfo(naming, std::to_string(i + 1), int(i)));
     }
     return notesStatus(out.notes);
 }
@@ -122,19 +122,19 @@ FeatureStatus splitPlane(const Step& step, const Split& split) {
         else if (drilled.someLeftOut)
             warnings.push_back("Some connectors were left out where the parts are too thin or narrow for them.");
     }
-    step.state.shapes[*split.body] = keep;
-    step.state.order.push_back(step.id);
-    step.state.shapes[step.id] = other;
+    step.state.shapes.set(*split.body, keep);
+    step.state.order.append(step.id);
+    step.state.shapes.set(step.id, other);
     return notesStatus(warnings);
 }
 } // namespace
 
 FeatureStatus buildMeshImport(const Step& step, const MeshImport& record) {
     // The id is placed first: a mesh that makes no solid keeps its place in the order.
-    step.state.order.push_back(step.id);
+    step.state.order.append(step.id);
     const auto floats = record.floats();
     for (float f : floats) requireFinite({double(f)});
-    step.state.shapes[step.id] = Kernel::solid(floats);
+    step.state.shapes.set(step.id, Kernel::solid(floats));
     return FeatureStatus::ok();
 }
 
@@ -145,11 +145,11 @@ FeatureStatus buildStepImport(const Step& step, const StepImport& record) {
     const auto solids = step.services.importSTEP(file->second);
     for (size_t i = 0; i < solids.size(); ++i) {
         const UUID id = StepImport::partID(int(i), step.id);
-        step.state.order.push_back(id);
-        step.state.shapes[id] = solids[i].shape;
+        step.state.order.append(id);
+        step.state.shapes.set(id, solids[i].shape);
         std::string name = solids[i].name;
         if (name.empty()) name = i == 0 ? record.name : record.name + " " + std::to_string(i + 1);
-        step.state.partInfo[id] = {name, solids[i].color.value_or(paletteColor(int(i))), false, std::nullopt};
+        step.state.partInfo.set(id, {name, solids[i].color.value_or(paletteColor(int(i))), false, std::nullopt});
     }
     return FeatureStatus::ok();
 }

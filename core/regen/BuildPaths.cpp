@@ -116,7 +116,7 @@ FeatureStatus buildEmboss(const Step& step, const Emboss& emboss) {
         ShapeRef result = Kernel::boolean(*body, *prism, cutIn ? BooleanOp::cut : BooleanOp::fuse);
         ShapeRef inlay = emboss.isInlay() ? Kernel::boolean(*body, *prism, BooleanOp::common) : nullptr;
         if (inlay) placeEmbossed(inlay, step.id, step.state);
-        step.state.shapes[*target] = result;
+        step.state.shapes.set(*target, result);
         return FeatureStatus::ok();
     }
 
@@ -134,13 +134,13 @@ FeatureStatus buildEmboss(const Step& step, const Emboss& emboss) {
             return FeatureStatus::warning("The profiles do not lie over the body.");
         ShapeRef inlay = emboss.isInlay() ? Kernel::boolean(*body, *tool, BooleanOp::common) : nullptr;
         if (inlay) placeEmbossed(inlay, step.id, step.state);
-        step.state.shapes[*target] = result;
+        step.state.shapes.set(*target, result);
         return FeatureStatus::ok();
     }
     ShapeRef layer = Kernel::boolean(*step.services.offset(*body, emboss.depth), *body, BooleanOp::cut);
     ShapeRef tool = Kernel::boolean(*prism, *layer, BooleanOp::common);
     if (tool->volume() < volumeTolerance) return FeatureStatus::warning("The profiles do not lie over the body.");
-    step.state.shapes[*target] = Kernel::boolean(*body, *tool, BooleanOp::fuse);
+    step.state.shapes.set(*target, Kernel::boolean(*body, *tool, BooleanOp::fuse));
     return FeatureStatus::ok();
 }
 
@@ -161,7 +161,7 @@ FeatureStatus buildShell(const Step& step, const Shell& shell) {
         throw Failure("This body cannot be shelled this way: the wall may be too thick for it, it may be hollow "
                       "already, or the opened face meets rounded edges. Try a thinner wall or open other faces.");
     }
-    step.state.shapes[*shell.body] = result;
+    step.state.shapes.set(*shell.body, result);
     return FeatureStatus::ok();
 }
 
@@ -176,7 +176,7 @@ FeatureStatus buildOffsetFaces(const Step& step, const OffsetFaces& record) {
     ShapeRef result = step.services.offsetFaces(*shape, record.faces, record.distance);
     if (result->solidCount() < 1 || !(result->volume() > volumeTolerance))
         throw Failure("The faces cannot move that far.");
-    step.state.shapes[*record.body] = result;
+    step.state.shapes.set(*record.body, result);
     return FeatureStatus::ok();
 }
 

@@ -44,10 +44,10 @@ void requireFinite(const std::vector<Vec2>& points) {
 
 FeatureStatus buildSketch(const Step& step, const Sketch& sketch) {
     const Plane plane = sketchPlane(sketch.plane, step.state);
-    step.state.planes[step.id] = plane;
+    step.state.planes.set(step.id, plane);
     const auto curves = segments(drawnEntities(sketch.entities));
     requireFinite(curves);
-    step.state.regions[step.id] = regions(Kernel::regions(plane, curves), plane);
+    step.state.regions.set(step.id, regions(Kernel::regions(plane, curves), plane));
     return FeatureStatus::ok();
 }
 

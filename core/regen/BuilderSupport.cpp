@@ -188,8 +188,8 @@ bool holdsProfilePoint(const SketchRegion& region, const Revolve& revolve) {
 void combine(const ShapeRef& shape, ResultMode mode, const std::optional<UUID>& target,
              const std::optional<UUID>& defaultTarget, const UUID& id, State& state) {
     auto addNew = [&] {
-        state.order.push_back(id);
-        state.shapes[id] = shape;
+        state.order.append(id);
+        state.shapes.set(id, shape);
     };
     if (mode == ResultMode::newBody) return addNew();
     std::optional<UUID> body = target;
@@ -206,7 +206,7 @@ void combine(const ShapeRef& shape, ResultMode mode, const std::optional<UUID>& 
     ShapeRef result = Kernel::boolean(*current, *shape, op);
     if (result->solidCount() < 1)
         throw Failure(mode == ResultMode::cut ? "This cut would remove the whole body." : "The shapes do not overlap.");
-    state.shapes[*body] = result;
+    state.shapes.set(*body, result);
 }
 
 bool boxesOverlap(const UUID& body, const Shape::Bounds& b, const State& state) {
@@ -264,8 +264,8 @@ std::vector<ShapeRef> transformed(const std::vector<ShapeRef>& shapes, const std
 
 void placeEmbossed(const ShapeRef& shape, const UUID& id, State& state) {
     if (!(shape->volume() > volumeTolerance)) throw Failure("The profiles do not lie over the body.");
-    if (std::find(state.order.begin(), state.order.end(), id) == state.order.end()) state.order.push_back(id);
-    state.shapes[id] = shape;
+    if (!state.order.contains(id)) state.order.append(id);
+    state.shapes.set(id, shape);
 }
 
 double overlapVolume(const Shape& body, const Shape& profile, const Vec3& direction, double distance) {

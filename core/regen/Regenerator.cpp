@@ -77,18 +77,18 @@ RegenResult Regenerator::evaluate(const Project& project) {
     cachedFeatures_.assign(active.begin(), active.end());
 
     RegenResult result;
-    result.status = state.status;
+    result.status = state.status.toMap();
     for (size_t i = active.size(); i < project.features.size(); ++i)
         result.status[project.features[i].id] = FeatureStatus::suppressed();
-    result.sketchPlanes = state.planes;
-    result.sketchRegions = state.regions;
-    result.splitLayouts = state.layouts;
-    result.bedLayouts = state.bedLayouts;
-    result.gearLayouts = state.gearLayouts;
-    result.anchors = state.anchors;
-    result.resolved = state.resolved;
-    result.bedFillets = state.bedFillets;
-    result.sidewaysHoles = state.sidewaysHoles;
+    result.sketchPlanes = state.planes.toMap();
+    result.sketchRegions = state.regions.toMap();
+    result.splitLayouts = state.layouts.toMap();
+    result.bedLayouts = state.bedLayouts.toMap();
+    result.gearLayouts = state.gearLayouts.toMap();
+    result.anchors = state.anchors.toMap();
+    result.resolved = state.resolved.toMap();
+    result.bedFillets = state.bedFillets.toMap();
+    result.sidewaysHoles = state.sidewaysHoles.toMap();
     for (const auto& [id, info] : state.partInfo)
         if (state.shape(id)) result.partInfo[id] = info;
     addBodies(state, active, result);

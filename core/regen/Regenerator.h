@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/document/Project.h"
+#include "core/foundation/SharedMap.h"
 #include "core/model/BuildFailure.h"
 #include "core/regen/RegenResult.h"
 #include "core/regen/RegenServices.h"
@@ -34,26 +35,26 @@ public:
         friend bool operator==(const FinishRecord&, const FinishRecord&) = default;
     };
 
-    /// What the timeline has built so far. A value: copies share the kernel shapes and region
-    /// meshes, and are made after every step.
+    /// What the timeline has built so far. A value made after every step and kept for each: copies
+    /// share their entries, so that a step's copy costs only what the step changed.
     struct State {
         /// Body ids in creation order.
-        std::vector<UUID> order;
-        std::map<UUID, TolvaKernel::ShapeRef> shapes;
-        std::map<UUID, TolvaKernel::Plane> planes;
-        std::map<UUID, std::vector<SketchRegion>> regions;
-        std::map<UUID, FeatureStatus> status;
-        std::map<UUID, SplitLayout> layouts;
-        std::map<UUID, BedLayout> bedLayouts;
-        std::map<UUID, GearLayout> gearLayouts;
-        std::map<UUID, BodyInfo> partInfo;
+        SharedList<UUID> order;
+        SharedMap<UUID, TolvaKernel::ShapeRef> shapes;
+        SharedMap<UUID, TolvaKernel::Plane> planes;
+        SharedMap<UUID, std::vector<SketchRegion>> regions;
+        SharedMap<UUID, FeatureStatus> status;
+        SharedMap<UUID, SplitLayout> layouts;
+        SharedMap<UUID, BedLayout> bedLayouts;
+        SharedMap<UUID, GearLayout> gearLayouts;
+        SharedMap<UUID, BodyInfo> partInfo;
         /// Measured before the step ran.
-        std::map<UUID, std::vector<Anchor>> anchors;
+        SharedMap<UUID, std::vector<Anchor>> anchors;
         /// Only where re-resolving changed the stored operation.
-        std::map<UUID, FeatureOperation> resolved;
-        std::map<UUID, std::vector<FinishRecord>> finishes;
-        std::map<UUID, PrintAware::BedFillet> bedFillets;
-        std::map<UUID, double> sidewaysHoles;
+        SharedMap<UUID, FeatureOperation> resolved;
+        SharedMap<UUID, std::vector<FinishRecord>> finishes;
+        SharedMap<UUID, PrintAware::BedFillet> bedFillets;
+        SharedMap<UUID, double> sidewaysHoles;
 
         /// The shape of a body, or null.
         TolvaKernel::ShapeRef shape(const UUID& body) const;

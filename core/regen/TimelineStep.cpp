@@ -9,8 +9,8 @@ namespace TolvaCore {
 using namespace TolvaKernel;
 
 TolvaKernel::ShapeRef Regenerator::State::shape(const UUID& body) const {
-    auto it = shapes.find(body);
-    return it == shapes.end() ? nullptr : it->second;
+    const TolvaKernel::ShapeRef* shape = shapes.lookup(body);
+    return shape ? *shape : nullptr;
 }
 
 std::string Regenerator::kernelMessage(const std::string& text) {
@@ -34,7 +34,7 @@ std::optional<std::string> Regenerator::bakeFinish(const Shape& shape, const UUI
                                                    const std::vector<int64_t>& faces, const SurfaceFinish& finish,
                                                    State& state, const RegenServices& services) {
     auto baked = services.bakeFinish(shape, faces, finish);
-    state.shapes[body] = baked.shape;
+    state.shapes.set(body, baked.shape);
     if (baked.notes.empty()) return std::nullopt;
     return Regen::notesStatus(baked.notes).message();
 }
@@ -43,14 +43,13 @@ namespace {
 
 // A body this step made or changed whose boolean the kernel could only mend, or hand out with
 // flaws, is said on the step: such a result never passes as sound.
-FeatureStatus degradedWarning(FeatureStatus status, const std::map<UUID, ShapeRef>& before,
-                              const std::map<UUID, ShapeRef>& after) {
+FeatureStatus degradedWarning(FeatureStatus status, const Anchors::Shapes& before, const Anchors::Shapes& after) {
     TolvaKernel::ResultRank worst = TolvaKernel::ResultRank::sound;
-    for (const auto& [id, shape] : after) {
-        const auto old = before.find(id);
-        if (!shape || (old != before.end() && old->second == shape)) continue;
-        worst = std::max(worst, shape->rank());
-    }
+    after.forEachChange(before, [&](const auto& entry) {
+        const auto& [id, shape] = entry;
+        const ShapeRef* old = before.lookup(id);
+        if (shape && (!old || *old != shape)) worst = std::max(worst, shape->rank());
+    });
     if (worst == TolvaKernel::ResultRank::sound || status.is<FeatureStatus::Failed>()) return status;
     std::string message = worst == TolvaKernel::ResultRank::mended
                               ? "The kernel had to repair the result of this step; check its shape."
@@ -65,7 +64,7 @@ FeatureStatus degradedWarning(FeatureStatus status, const std::map<UUID, ShapeRe
 
 void Regenerator::apply(const Feature& feature, const Project& project, State& state, const RegenServices& services) {
     if (feature.suppressed) {
-        state.status[feature.id] = FeatureStatus::suppressed();
+        state.status.set(feature.id, FeatureStatus::suppressed());
         return;
     }
     state.resolved.erase(feature.id);
@@ -73,11 +72,12 @@ void Regenerator::apply(const Feature& feature, const Project& project, State& s
     if (feature.anchors && !feature.anchors->empty()) {
         FeatureOperation resolved = Anchors::resolve(operation, *feature.anchors, state.shapes);
         if (!(resolved == operation)) {
-            state.resolved[feature.id] = resolved;
+            state.resolved.set(feature.id, resolved);
             operation = std::move(resolved);
         }
     }
-    if (!Anchors::references(operation).empty()) state.anchors[feature.id] = Anchors::measure(operation, state.shapes);
+    if (!Anchors::references(operation).empty())
+        state.anchors.set(feature.id, Anchors::measure(operation, state.shapes));
 
     // A failing step leaves every body as it found them; only the deliberate early records
     // (sketch plane, gear layout, bed fillet, a mesh import's place in the order) stay.
@@ -89,11 +89,11 @@ void Regenerator::apply(const Feature& feature, const Project& project, State& s
         TolvaKernel::checkCancelled();
         state.shapes = shapesBefore;
         if (!operation.is<MeshImport>()) state.order = orderBefore;
-        state.status[feature.id] = FeatureStatus::failed(std::move(message));
+        state.status.set(feature.id, FeatureStatus::failed(std::move(message)));
     };
     try {
         FeatureStatus status = Regen::build({feature.id, project, state, services}, operation);
-        state.status[feature.id] = degradedWarning(std::move(status), shapesBefore, state.shapes);
+        state.status.set(feature.id, degradedWarning(std::move(status), shapesBefore, state.shapes));
     } catch (const KernelError& error) {
         fail(kernelMessage(error.message));
     } catch (const Failure& error) {

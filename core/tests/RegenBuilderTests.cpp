@@ -43,7 +43,7 @@ TEST(Builder, IncompleteStepsWarnAndWriteNothing) {
         const Feature& step = one.add(c.operation);
         const auto state = one.build();
         EXPECT_EQ(state.status.at(step.id), FeatureStatus::warning(c.warning)) << c.warning;
-        EXPECT_EQ(state.order, std::vector<UUID>{plate});
+        EXPECT_EQ(bodyOrder(state), std::vector<UUID>{plate});
         EXPECT_NEAR(state.shape(plate)->volume(), 1000, 1e-9);
     }
 }
@@ -89,7 +89,7 @@ TEST(Builder, GearSystemsMakeOneBodyPerShaftAndThePlateUnderPartIDs) {
     EXPECT_EQ(state.status.at(gears.id), FeatureStatus::ok());
     const std::vector<UUID> ids{GearSystem::partID(0, gears.id), GearSystem::partID(1, gears.id),
                                 GearSystem::partID(2, gears.id)};
-    EXPECT_EQ(state.order, ids);
+    EXPECT_EQ(bodyOrder(state), ids);
     EXPECT_EQ(state.partInfo.at(ids[0]).name, "Gear 1 \u2013 input, 13 t");
     EXPECT_EQ(state.partInfo.at(ids[2]).name, "Base plate");
     EXPECT_EQ(state.gearLayouts.at(gears.id).gears.size(), 2u);
@@ -101,7 +101,7 @@ TEST(Builder, SketchesExtrudeIntoBodiesUnderTheStepsId) {
     const UUID plate = t.add(extrude(sketch, -5)).id;
     const auto state = t.build();
     ASSERT_EQ(state.regions.at(sketch).size(), 1u);
-    EXPECT_EQ(state.order, std::vector<UUID>{plate});
+    EXPECT_EQ(bodyOrder(state), std::vector<UUID>{plate});
     EXPECT_NEAR(state.shape(plate)->volume(), 200, 1e-9);
     EXPECT_NEAR(boundsOf(state, plate).min.z, -5, 1e-9);
 }
@@ -135,7 +135,7 @@ TEST(Builder, MoveWithCopyCopiesEveryListedBody) {
     const UUID b = t.add(box({3, 3, 3}, {10, 0})).id;
     const UUID copy = t.add(Move{{a, b}, {0, 0, 5}, {}, {}, true}).id;
     const auto state = t.build();
-    EXPECT_EQ(state.order, (std::vector<UUID>{a, b, copy}));
+    EXPECT_EQ(bodyOrder(state), (std::vector<UUID>{a, b, copy}));
     EXPECT_NEAR(state.shape(copy)->volume(), 8 + 27, 1e-9);
     EXPECT_NEAR(boundsOf(state, copy).min.z, 5, 1e-9);
     EXPECT_NEAR(boundsOf(state, a).min.z, 0, 1e-9);
@@ -150,7 +150,7 @@ TEST(Builder, PlaneSplitKeepsTheNormalSideUnderTheBodysId) {
     EXPECT_NEAR(state.shape(plate)->volume(), 2000, 1e-6);
     EXPECT_NEAR(state.shape(split)->volume(), 2000, 1e-6);
     EXPECT_NEAR(boundsOf(state, plate).min.z, 5, 1e-9);
-    EXPECT_EQ(state.order, (std::vector<UUID>{plate, split}));
+    EXPECT_EQ(bodyOrder(state), (std::vector<UUID>{plate, split}));
     EXPECT_EQ(state.status.at(miss), FeatureStatus::failed("The plane does not cut through this body."));
 }
 
@@ -185,7 +185,7 @@ TEST(Builder, HolesWithoutTargetDrillTheLastBodyThatHasAShape) {
     Hole hole = Hole::make(PlaneRef::standard(StandardPlane::xy, 5), {{10, 10}});
     const UUID drilled = t.add(hole).id;
     const auto state = t.build();
-    EXPECT_EQ(state.order, (std::vector<UUID>{plate, broken}));
+    EXPECT_EQ(bodyOrder(state), (std::vector<UUID>{plate, broken}));
     EXPECT_FALSE(state.shape(broken));
     EXPECT_EQ(state.status.at(drilled), FeatureStatus::ok());
     EXPECT_LT(state.shape(plate)->volume(), 2000);
@@ -202,12 +202,13 @@ TEST(Builder, StepSolidsWithoutNamesTakeTheStepsName) {
     const UUID step = t.add(StepImport{"Bracket", "bracket.step"}).id;
     const UUID missing = t.add(StepImport{"Other", "other.step"}).id;
     const auto state = t.build();
-    ASSERT_EQ(state.order.size(), 3u);
-    EXPECT_EQ(state.order[0], step);
+    const auto order = bodyOrder(state);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], step);
     const char* names[] = {"Bracket", "Bracket 2", "Bracket 3"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(state.partInfo.at(state.order[size_t(i)]).name, names[i]);
-        EXPECT_EQ(state.partInfo.at(state.order[size_t(i)]).color, BodyInfo::palette()[size_t(i)]);
+        EXPECT_EQ(state.partInfo.at(order[size_t(i)]).name, names[i]);
+        EXPECT_EQ(state.partInfo.at(order[size_t(i)]).color, BodyInfo::palette()[size_t(i)]);
     }
     EXPECT_EQ(state.status.at(missing),
               FeatureStatus::failed("The STEP file “other.step” is missing from the project."));
@@ -350,7 +351,7 @@ TEST(Builder, RibsStandOnEitherSideOfTheirSketchAndAlwaysJoin) {
         const UUID step = t.add(rib).id;
         const auto state = t.build();
         EXPECT_EQ(state.status.at(step), FeatureStatus::ok());
-        EXPECT_EQ(state.order, std::vector<UUID>{step});
+        EXPECT_EQ(bodyOrder(state), std::vector<UUID>{step});
         EXPECT_NEAR(depth > 0 ? boundsOf(state, step).max.z : -boundsOf(state, step).min.z, 3, 1e-9);
     }
 }
@@ -387,10 +388,12 @@ TEST(BuilderSupport, AutomaticTargetsPreferSharedVolumeThenTouch) {
     auto block = [](Vec3 at, Vec3 size) { return Kernel::box(size, Plane::make(at, {0, 0, 1}, {1, 0, 0})); };
     Regenerator::State state;
     const UUID a = UUID::random(), b = UUID::random();
-    state.order = {a, b};
+    state.order.append(a);
+    state.order.append(b);
     // An L whose box holds the corner it leaves empty, and a block beside that corner.
-    state.shapes[a] = Kernel::boolean(*block({0, 0, 0}, {10, 2, 10}), *block({0, 0, 0}, {2, 10, 10}), BooleanOp::fuse);
-    state.shapes[b] = block({4, 9, 0}, {6, 6, 10});
+    state.shapes.set(a,
+                     Kernel::boolean(*block({0, 0, 0}, {10, 2, 10}), *block({0, 0, 0}, {2, 10, 10}), BooleanOp::fuse));
+    state.shapes.set(b, block({4, 9, 0}, {6, 6, 10}));
     // Sharing volume with both, mostly the second.
     EXPECT_EQ(Regen::autoTarget(*block({1, 5, 2}, {8, 8, 2}), std::nullopt, state), b);
     // In the L's empty corner and touching the block: no shared volume, so the one it touches.

@@ -76,6 +76,33 @@ TEST(Regenerator, RebuildsOnlyFromTheFirstChangedStep) {
     EXPECT_EQ(Regenerator().evaluate(Project{}).status.size(), 0u);
 }
 
+TEST(Regenerator, TheStatesOfALongTimelineShareItsBodies) {
+    // A state is kept for every step: were each a whole copy, each body would be held once for
+    // every later step, and the memory would grow with the square of the steps.
+    constexpr int steps = 300, edited = 150, rolledBackTo = 10;
+    Project project;
+    for (int i = 0; i < steps; ++i) project.features.push_back(makeStep(box({1, 1, 1}, {2.0 * i, 0})));
+    Regenerator regenerator;
+    const RegenResult first = regenerator.evaluate(project);
+    ASSERT_EQ(first.bodies.size(), size_t(steps));
+    EXPECT_EQ(first.bodies.front().shape.use_count(), first.bodies.back().shape.use_count());
+
+    // The states kept stay as their steps left them while later ones change.
+    project.features[edited].operation = box({1, 3, 1}, {2.0 * edited, 0});
+    const RegenResult edit = regenerator.evaluate(project);
+    EXPECT_EQ(regenerator.lastApplied(), steps - edited);
+    EXPECT_EQ(edit.bodies[edited - 1].mesh, first.bodies[edited - 1].mesh);
+    EXPECT_NEAR(edit.bodies[edited].shape->volume(), 3, 1e-9);
+    project.rollback = rolledBackTo;
+    EXPECT_EQ(regenerator.evaluate(project).bodies.size(), size_t(rolledBackTo));
+    project.rollback.reset();
+    const RegenResult again = regenerator.evaluate(project);
+    EXPECT_EQ(regenerator.lastApplied(), steps - rolledBackTo);
+    ASSERT_EQ(again.bodies.size(), size_t(steps));
+    EXPECT_EQ(again.bodies[rolledBackTo - 1].mesh, first.bodies[rolledBackTo - 1].mesh);
+    EXPECT_NEAR(again.bodies[edited].shape->volume(), 3, 1e-9);
+}
+
 TEST(Regenerator, SmartObjectsAndFitsRebuildFromTheStepsThatUseThem) {
     RegenServices services = RegenServices::standard();
     services.placeCopies = [](const PlaceCopies&, const SmartObject&, const auto&, const auto&) {

@@ -39,6 +39,9 @@ inline Regenerator::State run(const Project& project, const RegenServices& servi
     return state;
 }
 
+/// The state's bodies in creation order.
+inline std::vector<UUID> bodyOrder(const Regenerator::State& state) { return {state.order.begin(), state.order.end()}; }
+
 /// Steps applied in order to one project; the state after the last.
 struct Timeline {
     Project project;

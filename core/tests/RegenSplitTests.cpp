@@ -21,7 +21,7 @@ TEST(RegenSplit, BedSplitsNamePiecesByTheirLabelsAndDrillPins) {
 
     EXPECT_EQ(state.status.at(step), FeatureStatus::ok());
     const UUID second = Split::partID(1, step, plate);
-    EXPECT_EQ(state.order, (std::vector<UUID>{plate, second}));
+    EXPECT_EQ(bodyOrder(state), (std::vector<UUID>{plate, second}));
     EXPECT_EQ(state.partInfo.at(second).name, "Shelf A2");
     const BedLayout& layout = state.bedLayouts.at(step);
     EXPECT_EQ(layout.counts, (std::array<int, 3>{2, 1, 1}));
@@ -130,7 +130,7 @@ TEST(RegenSplit, CurveSplitsKeepTheBodyAndNumberTheLaterParts) {
 
     EXPECT_EQ(state.status.at(step), FeatureStatus::ok());
     const UUID third = Split::partID(2, step, lid);
-    EXPECT_EQ(state.order, (std::vector<UUID>{lid, step, third}));
+    EXPECT_EQ(bodyOrder(state), (std::vector<UUID>{lid, step, third}));
     EXPECT_FALSE(state.partInfo.contains(step));
     EXPECT_EQ(state.partInfo.at(third).name, "Lid 3");
     EXPECT_NEAR(state.shape(lid)->bounds().max.x, 30, 1e-9);
