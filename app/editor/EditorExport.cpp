@@ -1,6 +1,8 @@
 // The export sheet's remembered choices and the making of export files.
 #include "app/editor/Editor.h"
 
+#include <memory>
+
 namespace Quarvel {
 
 namespace Exporter = TolvaCore::Exporter;
@@ -38,7 +40,10 @@ void Editor::makeExportFiles(const Exporter::Options& options, const std::string
             } catch (...) {
                 outcome.failure = "The files could not be made.";
             }
-            loop.post([done, outcome = std::move(outcome)] { done(outcome); });
+            // Shared, so that handing the files to the loop never copies them: they may be as large
+            // as memory allows.
+            loop.post(
+                [done, outcome = std::make_shared<ExportOutcome>(std::move(outcome))] { done(std::move(*outcome)); });
         });
     });
 }

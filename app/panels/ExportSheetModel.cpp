@@ -79,6 +79,12 @@ void ExportSheetModel::prepare() {
     });
 }
 
+std::vector<Exporter::File> ExportSheetModel::takeFiles() {
+    std::vector<Exporter::File> files = std::move(files_).value_or(std::vector<Exporter::File>{});
+    files_.reset();
+    return files;
+}
+
 ExportStatus ExportSheetModel::status(const ByteCountText& size) const {
     if (failure_) return {*failure_, true};
     if (files_) {

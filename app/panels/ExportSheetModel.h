@@ -54,6 +54,8 @@ public:
     void setBody(const TolvaCore::UUID& body, bool chosen);
 
     const std::optional<std::vector<TolvaCore::Exporter::File>>& files() const { return files_; }
+    /// Hands the prepared files on, moved: the model holds none after.
+    std::vector<TolvaCore::Exporter::File> takeFiles();
     const std::optional<std::string>& failure() const { return failure_; }
     ExportStatus status(const ByteCountText& size) const;
 

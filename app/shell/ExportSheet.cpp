@@ -176,7 +176,7 @@ ExportSheet::ExportSheet(Editor& editor, std::string baseName, Exporter::Options
     export_ = new QPushButton(tr("Export…"), this);
     export_->setDefault(true);
     connect(export_, &QPushButton::clicked, this, [this, save = std::move(save)] {
-        if (model_->files()) save(*model_->files(), model_->options());
+        if (model_->files()) save(model_->takeFiles(), model_->options());
     });
     buttons->addWidget(cancel);
     buttons->addWidget(export_);

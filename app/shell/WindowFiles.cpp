@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "app/commands/CommandHooks.h"
 #include "app/editor/Editor.h"
@@ -121,11 +124,33 @@ WindowFiles::WindowFiles(QWidget& window, Editor& editor, std::function<QString(
     watchRequests();
 }
 
+/// An export handed to the worker, written once: by the worker, or by the window as it goes when
+/// the worker has not come to it, since the worker drops what still waits when the window goes.
+struct WindowFiles::PendingExport {
+    ExportDocument document;
+    std::filesystem::path path;
+    std::atomic<bool> taken = false;
+
+    /// The failure's sentence; none when it was written, or taken by the other side.
+    std::optional<std::string> write() {
+        if (taken.exchange(true)) return std::nullopt;
+        // Freed once written, not when the last holder goes.
+        const ExportDocument written = std::move(document);
+        try {
+            written.write(path);
+        } catch (const ExportDocument::Failure& failure) {
+            return failure.what();
+        }
+        return std::nullopt;
+    }
+};
+
 WindowFiles::~WindowFiles() {
     // The panels hold the editor; they go with this, before it.
     for (QObject* panel :
          std::initializer_list<QObject*>{importer_, exporter_, exportSheet_, svgSheet_, reading_, runSheet_, alert_})
         delete panel;
+    for (const auto& pending : exports_) (void)pending->write();
 }
 
 void WindowFiles::watchRequests() {
@@ -353,15 +378,27 @@ void WindowFiles::presentExporter(ExportDocument document, const ExportTarget& t
     const QString name = QString::fromStdString(target.name);
     exporter_->selectFile(target.suffix.empty() ? name : name + "." + QString::fromStdString(target.suffix));
     connect(exporter_, &QFileDialog::finished, this,
-            [this, panel = exporter_, document = std::move(document)](int result) {
+            [this, panel = exporter_, document = std::move(document)](int result) mutable {
                 if (result != QDialog::Accepted || panel->selectedFiles().isEmpty()) return;
-                try {
-                    document.write(std::filesystem::path(panel->selectedFiles().front().toStdU16String()));
-                } catch (const ExportDocument::Failure& failure) {
-                    fail(tr("Export failed"), QString::fromUtf8(failure.what()));
-                }
+                writeExport(std::move(document),
+                            std::filesystem::path(panel->selectedFiles().front().toStdU16String()));
             });
     exporter_->open();
+}
+
+void WindowFiles::writeExport(ExportDocument document, const std::filesystem::path& path) {
+    std::erase_if(exports_, [](const auto& pending) { return pending->taken.load(); });
+    auto pending = std::make_shared<PendingExport>(std::move(document), path);
+    exports_.push_back(pending);
+    // Beside the export's preparation, on the thread that made its files: a large file takes
+    // seconds to write.
+    HostLoop& loop = editor_.host().loop;
+    editor_.host().print.run([pending, &loop, self = QPointer<WindowFiles>(this)] {
+        if (auto failure = pending->write())
+            loop.post([self, failure = std::move(*failure)] {
+                if (self) self->fail(tr("Export failed"), QString::fromUtf8(failure));
+            });
+    });
 }
 
 void WindowFiles::fail(const QString& title, const QString& message) {

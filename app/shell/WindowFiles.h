@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,8 @@ public:
     /// The export sheet's Export…: remembers the options, closes the sheet and offers the files
     /// to the file exporter.
     void saveExport(std::vector<TolvaCore::Exporter::File> files, const TolvaCore::Exporter::Options& options);
-    /// Shows the file exporter proposing `target` and writes `document` where the user chooses.
+    /// Shows the file exporter proposing `target` and writes `document` where the user chooses,
+    /// away from the window's thread; a failure comes back to the alert.
     void presentExporter(ExportDocument document, const ExportTarget& target, const QString& filter);
     /// Set while the alert is up.
     const std::optional<FileError>& fileError() const { return fileError_; }
@@ -83,6 +85,8 @@ public:
     QMessageBox* alert() const { return alert_; }
 
 private:
+    struct PendingExport;
+
     void watchRequests();
     void read(const QString& path, ImportKind kind);
     /// Shows the reading sheet of a file and runs `read` away from the window's thread under the
@@ -92,6 +96,7 @@ private:
     void showSVGSheet(TolvaCore::SVGDrawing drawing);
     void showRunSheet(ScriptToRun script);
     void fail(const QString& title, const QString& message);
+    void writeExport(ExportDocument document, const std::filesystem::path& path);
 
     QWidget& window_;
     Editor& editor_;
@@ -110,6 +115,8 @@ private:
     QPointer<QDialog> reading_;
     QPointer<QDialog> runSheet_;
     QPointer<QMessageBox> alert_;
+    /// Exports handed to the worker: one still waiting when the window goes is written as it goes.
+    std::vector<std::shared_ptr<PendingExport>> exports_;
 };
 
 } // namespace Quarvel

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include "app/tests/EditorFixtures.h"
 
 namespace Quarvel {
@@ -74,6 +76,42 @@ TEST(EditorExport, AnExportWaitsForTheRunningRegeneration) {
     EXPECT_FALSE(outcome->failure);
     ASSERT_EQ(outcome->files.size(), 1u);
     EXPECT_EQ(outcome->files[0].name, editor->bodyName(sample.extrude) + ".stl");
+}
+
+TEST(EditorExport, TheFilesComeBackWithoutACopy) {
+    // A file may be as large as memory allows: the bytes made away from the main thread are the
+    // ones the continuation takes, with no second copy beside them.
+    const auto heapInUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    Harness h;
+    TolvaCore::Project project;
+    const UUID ball = project.append(TolvaCore::Primitive{{TolvaCore::Primitive::Kind::Sphere{50}},
+                                                          TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+                                                          {0, 0},
+                                                          TolvaCore::ResultMode::newBody,
+                                                          std::nullopt});
+    auto editor = h.make(project);
+    editor->regenerate();
+    h.finishRegeneration();
+    size_t before = 0, atHandOver = 0;
+    std::optional<Editor::ExportOutcome> outcome;
+    editor->makeExportFiles({Exporter::Format::stl, {ball}, false, Exporter::Quality::fine}, "ball",
+                            [&](Editor::ExportOutcome o) {
+                                atHandOver = heapInUse();
+                                outcome = std::move(o);
+                            });
+    h.loop.runPosted();
+    ASSERT_EQ(h.print.waiting(), 1u);
+    h.print.release();
+    before = heapInUse();
+    h.loop.runPosted();
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->files.size(), 1u);
+    const size_t bytes = outcome->files[0].data.size();
+    ASSERT_GT(bytes, 1000000u);
+    EXPECT_LT(atHandOver, before + bytes / 2);
 }
 
 TEST(EditorExport, TheExportersSentenceComesBack) {

@@ -1,14 +1,13 @@
 #include "core/export/Exporter.h"
 
 #include "core/exchange/MeshFile.h"
+#include "core/foundation/SafeFile.h"
 #include "kernel/core/Kernel.h"
 #include "kernel/core/KernelError.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace TolvaCore::Exporter {
@@ -38,12 +37,11 @@ Mesh meshOf(const BodyResult& body, Quality quality, const RegenResult& result) 
     return TolvaKernel::Kernel::mesh(*body.shape, linearDeflection(quality), angularDeflection(quality), true);
 }
 
+// In one block of the file's size: grown as it is read, a large file would cost twice its size.
 std::vector<uint8_t> readWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        throw KernelError(KernelError::Kind::io, "The exported STEP file could not be read back.");
-    return data;
+    std::optional<std::vector<uint8_t>> data = SafeFile::read(path);
+    if (!data) throw KernelError(KernelError::Kind::io, "The exported STEP file could not be read back.");
+    return std::move(*data);
 }
 
 /// Removes the temporary file however the export leaves.

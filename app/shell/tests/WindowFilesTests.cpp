@@ -653,6 +653,63 @@ TEST(WindowFiles, TheSheetWantsABodyAndDropsStalePreparations) {
     EXPECT_EQ(w.settings.string(Editor::exportFormatKey), "stl");
 }
 
+// The prepared file may be as large as memory allows: it is handed on, not copied, and written
+// away from the window's thread, however long that takes.
+TEST(WindowFiles, ExportHandsOnThePreparedBytesThemselves) {
+    TwoBoxes sample;
+    FilesWindow w(sample.project);
+    ASSERT_TRUE(waitFor([&] { return !w.editor().regenerating.get() && w.editor().result->bodies.size() == 2; }));
+    const uint8_t* handed = nullptr;
+    ExportSheet sheet(
+        w.editor(), "Parts", w.editor().exportOptions({}),
+        [&](std::vector<Exporter::File> files, const Exporter::Options&) { handed = files.front().data.data(); },
+        &w.window);
+    sheet.show();
+    ASSERT_TRUE(waitFor([&] { return sheet.model().files().has_value(); }));
+    const uint8_t* prepared = sheet.model().files()->front().data.data();
+    click(sheet.exportButton());
+    EXPECT_EQ(handed, prepared);
+}
+
+TEST(WindowFiles, AnExportIsWrittenAwayFromTheWindowsThread) {
+    TwoBoxes sample;
+    const fs::path folder = freshFolder("export-away");
+    FilesWindow w(sample.project);
+    ASSERT_TRUE(waitFor([&] { return !w.editor().regenerating.get() && w.editor().result->bodies.size() == 2; }));
+    w.settings.set(Editor::exportFormatKey, std::string("stl"));
+    w.settings.set(Editor::exportFilePerBodyKey, false);
+    QTest::keyClick(&w.window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ExportSheet* sheet = w.files().exportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet->model().files().has_value(); }));
+    const std::vector<uint8_t> prepared = sheet->model().files()->front().data;
+    // While the thread that writes is held, the window has the panel's answer and no file yet.
+    HeldReader held(w.editor());
+    click(sheet->exportButton());
+    FilesWindow::choose(w.files().exporter(), folder, QStringLiteral("Parts"));
+    QApplication::processEvents();
+    EXPECT_FALSE(fs::exists(folder / "Parts.stl"));
+    held.open();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "Parts.stl"); }));
+    EXPECT_EQ(bytesOf(readFile(folder / "Parts.stl")), prepared);
+    EXPECT_FALSE(w.files().fileError());
+}
+
+TEST(WindowFiles, AnExportStillWaitingWhenTheWindowGoesIsWrittenAsItGoes) {
+    const fs::path folder = freshFolder("export-at-close");
+    auto w = std::make_unique<FilesWindow>();
+    HeldReader held(w->editor());
+    // Let go once the file panels have gone, before the window's threads stop.
+    QObject::connect(&w->files(), &QObject::destroyed, [&held] { held.open(); });
+    w->files().presentExporter(ExportDocument{bytesOf("solid")}, ExportTarget{"Part", "stl", false},
+                               QStringLiteral("STL files (*.stl)"));
+    FilesWindow::choose(w->files().exporter(), folder, QStringLiteral("Part"));
+    QApplication::processEvents();
+    EXPECT_FALSE(fs::exists(folder / "Part.stl"));
+    w.reset();
+    EXPECT_EQ(readFile(folder / "Part.stl"), "solid");
+}
+
 TEST(WindowFiles, AFailedExportKeepsTheOldFile) {
     FilesWindow w;
     const fs::path folder = freshFolder("export-failed");
