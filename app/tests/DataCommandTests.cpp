@@ -64,8 +64,10 @@ TEST(DataToBody, TheFileIsKeptBesideOneOfTheSameName) {
 TEST(DataToBody, AFileNameCanOnlyNameAnAttachmentInsideTheProject) {
     CommandHarness h;
     auto editor = h.open();
-    for (const auto& [file, kept] : {std::pair{"../../up/secret.csv", "secret.csv"}, std::pair{"..", "table"},
-                                     std::pair{".hidden.csv", "hidden.csv"}}) {
+    const std::string longest(Project::attachmentNameBytes - std::string(".csv").size(), 't');
+    using Case = std::pair<std::string, std::string>;
+    for (const auto& [file, kept] : {Case{"../../up/secret.csv", "secret.csv"}, Case{"..", "table"},
+                                     Case{".hidden.csv", "hidden.csv"}, Case{longest + "tt.csv", longest + ".csv"}}) {
         startDataBody(*editor, file, bytesOf("1,2"));
         EXPECT_EQ(draftRecord<DataBody>(editor).file, kept) << file;
         EXPECT_TRUE(Project::isValidAttachmentName(draftRecord<DataBody>(editor).file)) << file;

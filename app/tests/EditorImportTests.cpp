@@ -7,6 +7,7 @@
 
 #include "app/tests/EditorFixtures.h"
 #include "core/document/MeshImport.h"
+#include "core/document/ProjectFile.h"
 #include "core/document/StepImport.h"
 #include "core/exchange/MeshFileFailure.h"
 #include "kernel/core/Kernel.h"
@@ -120,6 +121,26 @@ TEST(EditorImport, StepFilesKeepTheirBytesUnderFreeNames) {
     EXPECT_EQ(p.attachments.at("bracket 2.step"), bytes);
     EXPECT_EQ(p.bodies.at(p.features[0].id).name, "Bracket");
     EXPECT_EQ(editor->selectedFeature.get(), p.features[1].id);
+}
+
+// A STEP file's name, hidden or of the longest a folder holds, gives an attachment the package
+// can hold, so that the project that imported it is saved.
+TEST(EditorImport, StepFilesOfAnyNameLeaveTheProjectSaveable) {
+    Harness h;
+    auto editor = h.make();
+    const auto bytes = stepOf({{"Bracket", std::nullopt}});
+    const std::string longest(TolvaCore::Project::attachmentNameBytes - std::string(".step").size(), 'a');
+    for (const std::string& base : {std::string(".hid"), longest, longest}) editor->importMesh(bytes, base, "step");
+    const Project& p = editor->project;
+    ASSERT_EQ(p.features.size(), 3u);
+    EXPECT_EQ(p.features[0].operation.get<TolvaCore::StepImport>().file, "hid.step");
+    EXPECT_EQ(p.features[1].operation.get<TolvaCore::StepImport>().file, longest + ".step");
+    EXPECT_EQ(p.features[2].operation.get<TolvaCore::StepImport>().file, longest.substr(2) + " 2.step");
+    const auto package = std::filesystem::temp_directory_path() / ("editor-import-" + UUID::random().string() +
+                                                                   std::string(TolvaCore::ProjectFile::packageSuffix));
+    EXPECT_NO_THROW(TolvaCore::ProjectFile::save(p, package));
+    EXPECT_EQ(TolvaCore::ProjectFile::open(package).attachments, p.attachments);
+    std::filesystem::remove_all(package);
 }
 
 TEST(EditorImport, UnnamedStepSolidsAreNumberedAndColouredFromThePalette) {

@@ -188,6 +188,8 @@ TEST(GeneratedCommands, MapFilesStartByTheirKind) {
          {MapImport::Height::Exaggeration{10}}},
         {"plan.svg", {'<'}, {MapImport::Source::Contours{"plan.svg"}}, data, std::nullopt, range},
         {"photo.png", {1, 2, 3}, {MapImport::Source::File{"photo.png"}}, grey, std::nullopt, range},
+        // A hidden file's attachment is not hidden in the package.
+        {".hills.png", {1, 2, 3}, {MapImport::Source::File{"hills.png"}}, grey, std::nullopt, range},
         // A broken elevation file keeps the record's defaults; the build reports it.
         {"broken.asc", {'x'}, {MapImport::Source::File{"broken.asc"}}, grey, std::nullopt, range},
     };

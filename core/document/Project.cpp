@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <set>
 
 #include "core/model/DocumentError.h"
@@ -13,6 +12,23 @@ namespace TolvaCore {
 
 using TolvaKernel::Vec2;
 using TolvaKernel::Vec3f;
+
+namespace {
+
+// The name of an attachment whose file name is all dots.
+constexpr std::string_view unnamedAttachment = "attachment";
+
+// `text` cut to at most `bytes` bytes, never inside a UTF-8 character.
+std::string cutAtCharacter(std::string text, size_t bytes) {
+    constexpr unsigned char continuationMask = 0xC0, continuation = 0x80;
+    if (text.size() <= bytes) return text;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & continuationMask) == continuation) --end;
+    text.resize(end);
+    return text;
+}
+
+} // namespace
 
 const std::array<Vec3f, 6>& BodyInfo::palette() { return bodyPalette(); }
 
@@ -111,13 +127,21 @@ void Project::remove(const UUID& id) {
 }
 
 std::string Project::attachmentName(const std::string& fileName) const {
-    if (attachments.empty() || !attachments.count(fileName)) return fileName;
-    std::filesystem::path path(fileName);
-    std::string extension = path.has_extension() ? path.extension().string().substr(1) : "";
-    std::string stem = extension.empty() ? fileName : fileName.substr(0, fileName.size() - extension.size() - 1);
-    for (size_t n = 2;; ++n) {
-        std::string name = stem + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension);
-        if (!attachments.count(name)) return name;
+    // The name after any separator, unhidden: every import makes a name the package can hold.
+    std::string name = fileName.substr(fileName.find_last_of("/\\") + 1);
+    std::erase(name, '\0');
+    name.erase(0, name.find_first_not_of('.'));
+    if (name.empty()) name = unnamedAttachment;
+    const size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    // An extension that would leave the name little room is cut with it.
+    if (extension.size() > attachmentNameBytes / 2) extension.clear();
+    const std::string stem = name.substr(0, name.size() - extension.size());
+    for (size_t n = 1;; ++n) {
+        const std::string number = n == 1 ? "" : " " + std::to_string(n);
+        std::string candidate =
+            cutAtCharacter(stem, attachmentNameBytes - extension.size() - number.size()) + number + extension;
+        if (!attachments.count(candidate)) return candidate;
     }
 }
 

@@ -88,8 +88,12 @@ struct Project {
     /// Takes the step out with its body information; the marker follows.
     void remove(const UUID& id);
 
-    /// A name under which a file can be attached without replacing another ("terrain 2.png").
+    /// A name under which a file can be attached without replacing another ("terrain 2.png") and
+    /// which the package can hold: the file's own name without leading dots, cut to
+    /// `attachmentNameBytes` at a character boundary, the extension kept.
     std::string attachmentName(const std::string& fileName) const;
+    /// The longest file name, in bytes, of the file systems a package lives on.
+    static constexpr size_t attachmentNameBytes = 255;
     /// A plain file name: no separator, not "." or "..", no leading dot, not empty.
     static bool isValidAttachmentName(std::string_view name);
     /// Stores the bytes under `attachmentName(fileName)` and gives that name. Throws

@@ -169,6 +169,41 @@ TEST(Project, AttachmentNames) {
     EXPECT_EQ(p.attachments.at("terrain 3.png"), std::vector<uint8_t>{9});
 }
 
+// Whatever file an import names, its attachment is one the package can hold and replaces none.
+TEST(Project, AttachmentNamesAreOnesAPackageCanHold) {
+    const size_t limit = Project::attachmentNameBytes;
+    const std::string longStem(limit - std::string(".step").size(), 'a');
+    // 259 bytes, of which 86 three-byte characters: the cut falls inside one.
+    std::string wide = "a";
+    for (int i = 0; i < 86; ++i) wide += "\u5DDD";
+    const std::string cut = wide.substr(0, 1 + 84 * 3);
+    struct Case {
+        std::string file;
+        std::vector<std::string> held;
+        std::string named;
+    } cases[] = {
+        {".hid.step", {}, "hid.step"},
+        {"..step", {}, "step"},
+        {"...", {}, "attachment"},
+        {"..\\up\\cyl.step", {}, "cyl.step"},
+        {"maps/cyl.step", {"cyl.step"}, "cyl 2.step"},
+        {longStem + ".step", {}, longStem + ".step"},
+        {longStem + ".step", {longStem + ".step"}, longStem.substr(2) + " 2.step"},
+        {wide, {}, cut},
+        {wide, {cut}, cut + " 2"},
+        // An extension as long as a name is cut with it.
+        {"a." + std::string(limit, 'x'), {}, "a." + std::string(limit - 2, 'x')},
+    };
+    for (const Case& c : cases) {
+        Project p;
+        for (const std::string& held : c.held) p.attachments[held] = {1};
+        const std::string named = p.attachmentName(c.file);
+        EXPECT_EQ(named, c.named) << c.file;
+        EXPECT_LE(named.size(), limit) << c.file;
+        EXPECT_TRUE(Project::isValidAttachmentName(named)) << c.file;
+    }
+}
+
 TEST(Project, AttachmentNamesMustBePlainFileNames) {
     Project p;
     for (const char* bad : {"", ".", "..", ".hidden", "../escape.png", "maps/x.png", "a\\b.png", "/etc/passwd"}) {
