@@ -1,14 +1,8 @@
 #include "app/shell/SaveProjectDialog.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QItemSelectionModel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
-#include <QPushButton>
 
 #include "app/shell/Questions.h"
 #include "core/document/ProjectFile.h"
@@ -17,87 +11,40 @@ namespace Quarvel {
 
 namespace {
 
-namespace ProjectFile = TolvaCore::ProjectFile;
-constexpr auto packageSuffix = ProjectFile::packageSuffix.data();
-
-std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
-QString textOf(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
-
-// The outermost package `path` lies inside, which a save of that project would replace whole;
-// empty where it lies inside none.
-QString packageHolding(const QString& path) {
-    const std::filesystem::path folder = pathOf(path).parent_path().lexically_normal();
-    const std::filesystem::path outside = ProjectFile::outsidePackages(folder);
-    if (outside == folder) return {};
-    return textOf(outside / *folder.lexically_relative(outside).begin());
-}
+constexpr auto packageSuffix = TolvaCore::ProjectFile::packageSuffix.data();
 
 } // namespace
 
 SaveProjectDialog::SaveProjectDialog(QWidget* parent, const QString& name,
                                      std::function<QWidget*(const QString& package)> windowShowing)
-    : QFileDialog(parent, tr("Save Project"), QDir::currentPath()), windowShowing_(std::move(windowShowing)) {
-    // The platform's own dialog goes into a package as into any folder.
-    setOption(QFileDialog::DontUseNativeDialog);
-    setAcceptMode(QFileDialog::AcceptSave);
+    : SaveFileDialog(parent, tr("Save Project"), QDir::currentPath()), windowShowing_(std::move(windowShowing)) {
     setNameFilter(tr("Quarvel projects (*%1)").arg(packageSuffix));
-    // The program may have been started inside a package.
-    leavePackages();
     selectFile(name + packageSuffix);
-    // Back, Forward and the folder list reach a package's inside too: the dialog leaves it at once,
-    // once Qt has done changing folders.
-    if (auto* folders = findChild<QFileSystemModel*>()) {
-        connect(folders, &QFileSystemModel::rootPathChanged, this, &SaveProjectDialog::leavePackages,
-                Qt::QueuedConnection);
-        connect(folders, &QFileSystemModel::directoryLoaded, this, &SaveProjectDialog::nameAcceptButton,
-                Qt::QueuedConnection);
-    }
-    // A package double-clicked is chosen, as its name typed would be.
-    connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
-        if (!ProjectFile::isPackage(pathOf(folder))) return;
-        leavePackages();
-        selectFile(QFileInfo(folder).fileName());
-        choose(QDir::cleanPath(folder));
-    });
-    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        connect(name, &QLineEdit::textChanged, this, &SaveProjectDialog::nameAcceptButton);
-    if (auto* list = findChild<QListView*>(QStringLiteral("listView")))
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &SaveProjectDialog::nameAcceptButton);
 }
 
-void SaveProjectDialog::leavePackages() {
-    const std::filesystem::path at = pathOf(directory().absolutePath()).lexically_normal();
-    const std::filesystem::path outside = ProjectFile::outsidePackages(at);
-    if (outside != at) setDirectory(textOf(outside));
-    nameAcceptButton();
-}
-
-void SaveProjectDialog::nameAcceptButton() {
-    const QStringList selected = selectedFiles();
-    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QPushButton* button = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
-    if (button && selected.size() == 1 && ProjectFile::isPackage(pathOf(selected.front())))
-        button->setText(tr("&Save"));
-}
-
-void SaveProjectDialog::accept() {
-    const QStringList selected = selectedFiles();
-    if (selected.size() != 1) return QFileDialog::accept();
-    const QString typed = QDir::cleanPath(selected.front());
-    if (const QString package = packageHolding(typed); !package.isEmpty()) {
+void SaveProjectDialog::chooseOutside(const QString& path) {
+    // Any other folder is gone into, as in every save dialog.
+    if (QFileInfo(path).isDir()) return SaveFileDialog::chooseOutside(path);
+    const QString package = path.endsWith(packageSuffix) ? path : path + packageSuffix;
+    // A name with nothing before the suffix, or any name starting with a dot, would hide the package.
+    if (const QString name = QFileInfo(package).fileName(); name.startsWith(QLatin1Char('.'))) {
         QMessageBox::warning(this, tr("The project could not be saved"),
-                             tr("“%1” lies inside the project package “%2”. A project cannot be saved inside "
-                                "another; choose a folder outside it.")
-                                 .arg(QDir::toNativeSeparators(typed), QFileInfo(package).fileName()));
+                             tr("“%1” would be a hidden package, which the Open dialog does not list. Type a name "
+                                "that does not start with a dot.")
+                                 .arg(name));
         return;
     }
-    // Any other folder is gone into, as in every save dialog.
-    if (QFileInfo(typed).isDir() && !ProjectFile::isPackage(pathOf(typed))) return QFileDialog::accept();
-    choose(typed.endsWith(packageSuffix) ? typed : typed + packageSuffix);
+    choosePackage(package);
 }
 
-void SaveProjectDialog::choose(const QString& package) {
+void SaveProjectDialog::refuseInside(const QString& path, const QString& package) {
+    QMessageBox::warning(this, tr("The project could not be saved"),
+                         tr("“%1” lies inside the project package “%2”. A project cannot be saved inside another; "
+                            "choose a folder outside it.")
+                             .arg(QDir::toNativeSeparators(path), QFileInfo(package).fileName()));
+}
+
+void SaveProjectDialog::choosePackage(const QString& package) {
     const QFileInfo info(package);
     if (info.exists() || info.isSymLink()) {
         // A project has one window: another window's package is not replaced under it.

@@ -2,14 +2,15 @@
 // The Save Project dialog. A package is one item: choosing it, by its name typed with or without
 // the suffix or by a click, means saving over it, asked first; the dialog never goes into one,
 // and no project is saved inside another's package, which a later save would replace whole.
-#include <QFileDialog>
 #include <QPointer>
 
 #include <functional>
 
+#include "app/shell/SaveFileDialog.h"
+
 namespace Quarvel {
 
-class SaveProjectDialog final : public QFileDialog {
+class SaveProjectDialog final : public SaveFileDialog {
 public:
     /// Offers `name` with the package suffix. `windowShowing` answers which other window of the
     /// program shows a package, if any: saving over that one is refused.
@@ -21,14 +22,10 @@ public:
     /// The window that shows the package chosen, where that refused the save.
     QWidget* refusedFor() const { return refusedFor_; }
 
-    void accept() override;
-
 private:
-    void choose(const QString& package);
-    /// Where the dialog shows a package's inside, it goes to the folder holding the package.
-    void leavePackages();
-    /// The accept button says Save over a package, which Qt, seeing a folder, would name Open.
-    void nameAcceptButton();
+    void choosePackage(const QString& package) override;
+    void chooseOutside(const QString& path) override;
+    void refuseInside(const QString& path, const QString& package) override;
 
     std::function<QWidget*(const QString&)> windowShowing_;
     QString chosen_;

@@ -1,6 +1,5 @@
 #include "app/shell/ScriptPanelView.h"
 
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "app/scripts/ScriptEditor.h"
 #include "app/panelviews/ScriptValuesView.h"
 #include "app/commands/CommandHooks.h"
+#include "app/shell/SaveFileDialog.h"
 #include "core/script/ScriptSyntax.h"
 
 namespace Quarvel {
@@ -306,11 +306,13 @@ QString ScriptPanelView::statusText() const { return status_->text(); }
 
 void ScriptPanelView::saveToFile() {
     const QString name = qt(defaultScriptFileName(editor_->scriptDraft.get())) + QStringLiteral(".qvscript");
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save Script"), name, tr("Scripts (*.qvscript)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    SaveFileDialog dialog(this, tr("Save Script"));
+    dialog.setNameFilter(tr("Scripts (*.qvscript)"));
+    dialog.selectFile(name);
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     editor_->scriptSaveRequested = false;
-    if (path.isEmpty()) return;
-    panel_->saveTo(std::filesystem::path(path.toStdU16String()));
+    if (!chosen) return;
+    panel_->saveTo(std::filesystem::path(dialog.selectedFiles().front().toStdU16String()));
     refresh();
 }
 

@@ -25,7 +25,7 @@
 #include "app/shell/ScriptSheetViews.h"
 #include "app/shell/ExportSheet.h"
 #include "app/shell/SVGImportSheet.h"
-#include "core/document/ProjectFile.h"
+#include "app/shell/SaveFileDialog.h"
 #include "core/formula/DataBodies.h"
 #include "core/foundation/SafeFile.h"
 
@@ -107,12 +107,11 @@ QString exportFilter(Exporter::Format format) {
     return QObject::tr("%1 files (*.%2)").arg(title, QString::fromStdString(Exporter::rawValue(format)));
 }
 
-/// A window-modal file panel that goes when it closes.
-QFileDialog* filePanel(QWidget& window, const QString& title, QFileDialog::AcceptMode mode) {
-    auto* panel = new QFileDialog(&window, title);
+/// `panel`, made window-modal and to go when it closes.
+template <class Panel>
+Panel* filePanel(Panel* panel) {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
-    panel->setAcceptMode(mode);
     return panel;
 }
 
@@ -196,7 +195,7 @@ void WindowFiles::openImporter(ImportKind kind) {
     openedImport_ = kind;
     const ImportPanel panel = importPanel(kind);
     if (!importer_) {
-        importer_ = filePanel(window_, {}, QFileDialog::AcceptOpen);
+        importer_ = filePanel(new QFileDialog(&window_));
         importer_->setFileMode(QFileDialog::ExistingFile);
         connect(importer_, &QFileDialog::finished, this, [this, panel = importer_](int result) {
             importKind_.reset();
@@ -365,15 +364,13 @@ void WindowFiles::saveExport(std::vector<Exporter::File> files, const Exporter::
 
 void WindowFiles::presentExporter(ExportDocument document, const ExportTarget& target, const QString& filter) {
     delete exporter_;
-    exporter_ = filePanel(window_, target.folder ? tr("Export to a Folder") : tr("Export"), QFileDialog::AcceptSave);
-    exporter_->setNameFilter(filter);
-    // Beside the project's package, else in the folder the last file panel showed, which may be a
-    // package opened through it.
+    // Beside the project's package, else in the folder the last file panel showed, out of the
+    // package it may have shown.
     const std::optional<std::filesystem::path> package = package_();
-    const std::filesystem::path start = TolvaCore::ProjectFile::outsidePackages(
-        package ? package->parent_path()
-                : std::filesystem::path(exporter_->directory().absolutePath().toStdU16String()));
-    exporter_->setDirectory(QString::fromStdU16String(start.u16string()));
+    exporter_ = filePanel(
+        new SaveFileDialog(&window_, target.folder ? tr("Export to a Folder") : tr("Export"),
+                           package ? QString::fromStdU16String(package->parent_path().u16string()) : QString()));
+    exporter_->setNameFilter(filter);
     if (!target.suffix.empty()) exporter_->setDefaultSuffix(QString::fromStdString(target.suffix));
     const QString name = QString::fromStdString(target.name);
     exporter_->selectFile(target.suffix.empty() ? name : name + "." + QString::fromStdString(target.suffix));

@@ -157,12 +157,23 @@ bool isPackage(const fs::path& path) {
            fs::exists(path / projectEntry, error);
 }
 
+std::optional<fs::path> outermostPackage(const fs::path& folder) {
+    // Through a link a folder lies inside a package its path does not name: the path as the file
+    // system resolves it counts.
+    std::error_code error;
+    fs::path at = fs::weakly_canonical(folder, error);
+    if (error) at = folder.lexically_normal();
+    std::optional<fs::path> outermost;
+    for (; at.has_relative_path(); at = at.parent_path())
+        if (at.has_filename() && isPackage(at)) outermost = at;
+    return outermost;
+}
+
 fs::path outsidePackages(const fs::path& folder) {
+    if (std::optional<fs::path> package = outermostPackage(folder)) return package->parent_path();
     fs::path outside = folder.lexically_normal();
     // A trailing separator names the folder before it.
     if (!outside.has_filename() && outside.has_relative_path()) outside = outside.parent_path();
-    for (fs::path at = outside; at.has_relative_path(); at = at.parent_path())
-        if (isPackage(at)) outside = at.parent_path();
     return outside;
 }
 

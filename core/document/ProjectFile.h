@@ -80,6 +80,8 @@ void writePackage(const Package& package, const std::filesystem::path& path);
 
 /// Whether `path` is a package: a directory named with `packageSuffix` that holds `projectEntry`.
 bool isPackage(const std::filesystem::path& path);
+/// The outermost package `folder` is or lies inside, its links resolved; none where it lies in none.
+std::optional<std::filesystem::path> outermostPackage(const std::filesystem::path& folder);
 /// `folder`, or where it lies inside a package, the directory holding the outermost one: a package
 /// is one item, never a place to save into.
 std::filesystem::path outsidePackages(const std::filesystem::path& folder);

@@ -355,6 +355,10 @@ TEST(ProjectFile, OutsidePackagesLeavesEveryPackageAFolderLiesIn) {
     writeText(part / "inner.quarvel" / "project.json", minimal);
     // Named as a package, but holding no project.
     fs::create_directories(dir.path / "empty.quarvel");
+    // Links into a package, and one to a plain folder, which is left as named.
+    fs::create_directory_symlink(part, dir.path / "Shortcut");
+    fs::create_directory_symlink(part / "maps", dir.path / "Maps");
+    fs::create_directory_symlink(dir.path / "empty.quarvel", dir.path / "Plain");
     const std::pair<fs::path, fs::path> cases[] = {
         {part, dir.path},
         {part.string() + "/", dir.path},
@@ -364,6 +368,10 @@ TEST(ProjectFile, OutsidePackagesLeavesEveryPackageAFolderLiesIn) {
         {dir.path, dir.path},
         {dir.path / "empty.quarvel", dir.path / "empty.quarvel"},
         {dir.path / "missing.quarvel", dir.path / "missing.quarvel"},
+        {dir.path / "Shortcut", dir.path},
+        {dir.path / "Shortcut" / "Inner", dir.path},
+        {dir.path / "Maps", dir.path},
+        {dir.path / "Plain", dir.path / "Plain"},
     };
     for (const auto& [folder, outside] : cases) EXPECT_EQ(ProjectFile::outsidePackages(folder), outside) << folder;
 }

@@ -415,7 +415,7 @@ TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
         window.show();
         ASSERT_TRUE(waitUntilActive(window));
         window.editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
-        QString lookIn;
+        QString lookIn, acceptLabel;
         const auto asked = answering(
             [&] { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); },
             [&](QFileDialog& dialog, int seen) {
@@ -425,6 +425,8 @@ TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
                         QTest::qWait(200);
                     }
                     lookIn = dialog.directory().absolutePath();
+                    if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+                        acceptLabel = buttons->button(QDialogButtonBox::Save)->text();
                     return dialog.reject();
                 }
                 dialog.setDirectory(text(folder));
@@ -439,6 +441,7 @@ TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
         } else {
             EXPECT_EQ(bytesOf(keep / "project.json"), saved) << c.name;
             EXPECT_EQ(lookIn.toStdString(), folder.string()) << c.name << ": the dialog went into the package";
+            EXPECT_EQ(acceptLabel, QStringLiteral("&Save")) << c.name;
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled[*] — Quarvel")) << c.name;
         }
         EXPECT_EQ(window.isWindowModified(), !replaced) << c.name;
@@ -448,18 +451,34 @@ TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
 }
 
 // No project is saved inside another's package, which that project's next save replaces whole:
-// a path inside one gets a sentence and nothing is written. The dialog never starts inside one.
-TEST(ProjectWindow, SaveAsNeverSavesInsideAPackage) {
+// a path inside one, through a link too, gets a sentence and nothing is written. Nor is a project
+// saved as a hidden package, which the Open dialog would not list. The dialog never starts inside
+// a package.
+TEST(ProjectWindow, SaveAsNeverSavesInsideAPackageNorHidesOne) {
     Services s;
     const fs::path folder = freshFolder("save-as-inside");
     const fs::path keep = boxWithMaps(folder / "Keep.quarvel");
+    fs::create_directory_symlink(keep, folder / "Shortcut");
     const std::string saved = bytesOf(keep / "project.json");
+    const auto inside = [](const fs::path& named) {
+        return "The project could not be saved\n“" + named.string() +
+               "” lies inside the project package “Keep.quarvel”. A project cannot be saved inside another; choose "
+               "a folder outside it.";
+    };
+    const auto hidden = [](const std::string& name) {
+        return "The project could not be saved\n“" + name +
+               "” would be a hidden package, which the Open dialog does not list. Type a name that does not start "
+               "with a dot.";
+    };
     struct Case {
         QString typed;
-        fs::path named;
-    } cases[] = {{text(keep / "Inner"), keep / "Inner"},
-                 {"Keep.quarvel/Inner.quarvel", keep / "Inner.quarvel"},
-                 {"Keep.quarvel/maps/Inner", keep / "maps" / "Inner"}};
+        std::string sentence;
+    } cases[] = {{text(keep / "Inner"), inside(keep / "Inner")},
+                 {"Keep.quarvel/Inner.quarvel", inside(keep / "Inner.quarvel")},
+                 {"Keep.quarvel/maps/Inner", inside(keep / "maps" / "Inner")},
+                 {"Shortcut/Inner", inside(folder / "Shortcut" / "Inner")},
+                 {".quarvel", hidden(".quarvel")},
+                 {".Inner", hidden(".Inner.quarvel")}};
     // Started from a terminal in the package's maps folder.
     const QString started = QDir::currentPath();
     QDir::setCurrent(text(keep / "maps"));
@@ -477,19 +496,85 @@ TEST(ProjectWindow, SaveAsNeverSavesInsideAPackage) {
                                      },
                                      {});
         EXPECT_EQ(startedIn.toStdString(), folder.string()) << c.typed.toStdString();
-        EXPECT_EQ(asked, std::vector<std::string>{"The project could not be saved\n“" + c.named.string() +
-                                                  "” lies inside the project package “Keep.quarvel”. A project "
-                                                  "cannot be saved inside another; choose a folder outside it."})
-            << c.typed.toStdString();
+        EXPECT_EQ(asked, std::vector{c.sentence}) << c.typed.toStdString();
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled[*] — Quarvel"));
     }
     QDir::setCurrent(started);
     EXPECT_EQ(bytesOf(keep / "project.json"), saved);
     std::vector<std::string> held;
-    for (const auto& entry : fs::recursive_directory_iterator(keep))
-        held.push_back(entry.path().lexically_relative(keep).string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        held.push_back(entry.path().lexically_relative(folder).string());
     std::sort(held.begin(), held.end());
-    EXPECT_EQ(held, (std::vector<std::string>{"maps", "project.json"}));
+    EXPECT_EQ(held,
+              (std::vector<std::string>{"Keep.quarvel", "Keep.quarvel/maps", "Keep.quarvel/project.json", "Shortcut"}));
+}
+
+// Neither an export nor a script is saved over a package or inside one, where the project's next
+// save would lose it: choosing one, however, gets a sentence, writes nothing, and leaves the
+// dialog beside the package.
+TEST(ProjectWindow, ExportsAndScriptsAreNeverSavedInOrOverAPackage) {
+    Services s;
+    const fs::path folder = freshFolder("save-file-package");
+    const fs::path keep = boxWithMaps(folder / "Keep.quarvel");
+    const std::string package = "The file could not be saved\n“Keep.quarvel” is a project package. Choose another "
+                                "name, or a folder outside it.";
+    const auto inside = [](const fs::path& named) {
+        return "The file could not be saved\n“" + named.string() +
+               "” lies inside the project package “Keep.quarvel”. A file cannot be saved inside a project package; "
+               "choose a folder outside it.";
+    };
+    struct Dialog {
+        const char* name;
+        std::function<void(ProjectWindow&)> open;
+        QString suffix; // the one the dialog adds to a name typed without one
+    } dialogs[] = {{"export",
+                    [](ProjectWindow& window) {
+                        window.editor().imageToSave = ImageToSave{"View.png", {1}};
+                    },
+                    ".png"},
+                   {"save script",
+                    [](ProjectWindow& window) {
+                        window.editor().scriptPanelOpen = true;
+                        window.editor().scriptSaveRequested = true;
+                        // The panel asks once the request has been announced.
+                        waitFor([] { return QApplication::activeModalWidget() != nullptr; });
+                    },
+                    ""}};
+    struct Case {
+        std::function<void(QFileDialog&, const QString&)> choose;
+        QString item;
+    } cases[] = {{typeName, "Keep.quarvel"},
+                 {doubleClickName, "Keep.quarvel"},
+                 {clickName, "Keep.quarvel"},
+                 {typeName, "Keep.quarvel/Copy"},
+                 {typeName, "Keep.quarvel/maps/Copy"}};
+    for (const Dialog& d : dialogs)
+        for (const Case& c : cases) {
+            const std::string name = std::string(d.name) + ", " + c.item.toStdString();
+            ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+            window.show();
+            ASSERT_TRUE(waitUntilActive(window));
+            QString lookIn;
+            const auto asked = answering([&] { d.open(window); },
+                                         [&](QFileDialog& dialog, int seen) {
+                                             if (seen > 0) {
+                                                 lookIn = dialog.directory().absolutePath();
+                                                 return dialog.reject();
+                                             }
+                                             dialog.setDirectory(text(folder));
+                                             c.choose(dialog, c.item);
+                                         },
+                                         {});
+            const bool isPackage = c.item == QStringLiteral("Keep.quarvel");
+            EXPECT_EQ(asked, std::vector{isPackage ? package : inside(folder / (c.item + d.suffix).toStdString())})
+                << name;
+            EXPECT_EQ(lookIn.toStdString(), folder.string()) << name;
+            std::vector<std::string> held;
+            for (const auto& entry : fs::recursive_directory_iterator(keep))
+                held.push_back(entry.path().lexically_relative(keep).string());
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(held, (std::vector<std::string>{"maps", "project.json"})) << name;
+        }
 }
 
 // A project has one window: Save As onto the package another window shows is refused with a
