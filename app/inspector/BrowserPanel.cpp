@@ -1,18 +1,23 @@
 #include "app/inspector/BrowserPanel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
-#include "app/inspector/EditorPanel.h"
+#include "app/inspector/ListPanel.h"
 #include "app/inspector/PanelMenu.h"
 #include "app/panels/BrowserModel.h"
 
@@ -83,12 +88,57 @@ private:
     bool doubled_ = false;
 };
 
-class BrowserList final : public EditorPanel {
+// The rows stand as in a column laid out by the style.
+int layoutMetric(QStyle::PixelMetric which) { return std::max(0, QApplication::style()->pixelMetric(which)); }
+
+QMargins layoutMargins() {
+    return {layoutMetric(QStyle::PM_LayoutLeftMargin), layoutMetric(QStyle::PM_LayoutTopMargin),
+            layoutMetric(QStyle::PM_LayoutRightMargin), layoutMetric(QStyle::PM_LayoutBottomMargin)};
+}
+
+struct SectionTitle {
+    QString text;
+    friend bool operator==(const SectionTitle&, const SectionTitle&) = default;
+};
+struct NoBodies {
+    friend bool operator==(const NoBodies&, const NoBodies&) = default;
+};
+struct SketchesHeader {
+    /// "Hide All" or "Show All"; none without sketches.
+    std::string button;
+    friend bool operator==(const SketchesHeader&, const SketchesHeader&) = default;
+};
+using BrowserEntry = std::variant<SectionTitle, NoBodies, BodyRowModel, SketchesHeader, SketchRowModel,
+                                  SmartObjectRowModel, OriginRowModel>;
+
+// The text whose width adds to a row's least width beyond that of a row of its kind.
+QString widthText(const BrowserEntry& entry) {
+    return std::visit(
+        [](const auto& row) -> QString {
+            using Row = std::decay_t<decltype(row)>;
+            if constexpr (std::is_same_v<Row, SectionTitle>) return row.text;
+            if constexpr (std::is_same_v<Row, SketchesHeader>) return qs(row.button);
+            if constexpr (std::is_same_v<Row, SketchRowModel>) return qs(row.name);
+            if constexpr (std::is_same_v<Row, OriginRowModel>) return qs(row.title);
+            if constexpr (std::is_same_v<Row, SmartObjectRowModel>)
+                return qs(row.name) + QString::number(row.placements);
+            return {};
+        },
+        entry);
+}
+
+// Rows of one kind are alike in height; a header with a button is taller than one without.
+int kindOf(const BrowserEntry& entry) {
+    const auto* header = std::get_if<SketchesHeader>(&entry);
+    return int(entry.index()) * 2 + (header && !header->button.empty() ? 1 : 0);
+}
+
+// The rows of the project; only those in view exist as widgets.
+class BrowserList final : public ListPanel {
 public:
-    explicit BrowserList(std::shared_ptr<Editor> editor) : EditorPanel(std::move(editor), nullptr) {
+    explicit BrowserList(std::shared_ptr<Editor> editor)
+        : ListPanel(std::move(editor), Qt::Vertical, layoutMargins(), layoutMetric(QStyle::PM_LayoutVerticalSpacing)) {
         setObjectName(QStringLiteral("BrowserList"));
-        auto* column = new QVBoxLayout(this);
-        column->setAlignment(Qt::AlignTop);
         watch(this->editor().project);
         watch(this->editor().result);
         watch(this->editor().selection);
@@ -98,26 +148,67 @@ public:
 
 protected:
     void rebuild() override {
-        auto* column = static_cast<QVBoxLayout*>(layout());
-        clearLayout();
         const BrowserModel model = browserModel(editor());
-        column->addWidget(sectionTitle(tr("Project"), this));
-        column->addWidget(sectionTitle(tr("Bodies"), this));
-        if (model.bodies.empty()) {
-            auto* none = new QLabel(qs(std::string(noBodiesText)), this);
-            none->setForegroundRole(QPalette::PlaceholderText);
-            column->addWidget(none);
+        std::vector<BrowserEntry> entries;
+        entries.reserve(model.bodies.size() + model.sketches.size() + model.smartObjects.size() + 8);
+        entries.emplace_back(SectionTitle{tr("Project")});
+        entries.emplace_back(SectionTitle{tr("Bodies")});
+        if (model.bodies.empty()) entries.emplace_back(NoBodies{});
+        entries.insert(entries.end(), model.bodies.begin(), model.bodies.end());
+        entries.emplace_back(SketchesHeader{model.sketchesButton});
+        entries.insert(entries.end(), model.sketches.begin(), model.sketches.end());
+        if (!model.smartObjects.empty()) entries.emplace_back(SectionTitle{tr("Smart Objects")});
+        entries.insert(entries.end(), model.smartObjects.begin(), model.smartObjects.end());
+        entries.emplace_back(SectionTitle{tr("Origin")});
+        entries.insert(entries.end(), model.origins.begin(), model.origins.end());
+
+        // One row of each kind made for the purpose gives the kind's extent: rows lay themselves out.
+        struct Sample {
+            Extent extent;
+            int textWidth = 0;
+        };
+        std::map<int, Sample> samples;
+        std::vector<Extent> extents;
+        extents.reserve(entries.size());
+        for (const BrowserEntry& entry : entries) {
+            const int textWidth = buttonTextWidth(font(), widthText(entry));
+            auto sample = samples.find(kindOf(entry));
+            if (sample == samples.end()) {
+                const std::unique_ptr<QWidget> row(make(entry));
+                sample = samples
+                             .emplace(kindOf(entry),
+                                      Sample{{row->sizeHint().height(), row->minimumSizeHint().width()}, textWidth})
+                             .first;
+            }
+            const Sample& kind = sample->second;
+            extents.push_back({kind.extent.along, kind.extent.across + textWidth - kind.textWidth});
         }
-        for (const BodyRowModel& body : model.bodies) column->addWidget(bodyRow(body));
-        column->addWidget(sketchesHeader(model.sketchesButton));
-        for (const SketchRowModel& sketch : model.sketches) column->addWidget(sketchRow(sketch));
-        if (!model.smartObjects.empty()) column->addWidget(sectionTitle(tr("Smart Objects"), this));
-        for (const SmartObjectRowModel& object : model.smartObjects) column->addWidget(smartObjectRow(object));
-        column->addWidget(sectionTitle(tr("Origin"), this));
-        for (const OriginRowModel& origin : model.origins) column->addWidget(originRow(origin));
+        std::swap(entries_, entries);
+        setRows(std::move(extents), [&](size_t i) { return i < entries.size() && entries[i] == entries_[i]; });
     }
 
+    QWidget* makeRow(size_t index) override { return make(entries_[index]); }
+
 private:
+    QWidget* make(const BrowserEntry& entry) {
+        return std::visit(
+            [this](const auto& row) -> QWidget* {
+                using Row = std::decay_t<decltype(row)>;
+                if constexpr (std::is_same_v<Row, SectionTitle>) return sectionTitle(row.text, this);
+                if constexpr (std::is_same_v<Row, NoBodies>) {
+                    auto* none = new QLabel(qs(std::string(noBodiesText)), this);
+                    none->setForegroundRole(QPalette::PlaceholderText);
+                    return none;
+                }
+                if constexpr (std::is_same_v<Row, BodyRowModel>) return bodyRow(row);
+                if constexpr (std::is_same_v<Row, SketchesHeader>) return sketchesHeader(row.button);
+                if constexpr (std::is_same_v<Row, SketchRowModel>) return sketchRow(row);
+                if constexpr (std::is_same_v<Row, SmartObjectRowModel>) return smartObjectRow(row);
+                if constexpr (std::is_same_v<Row, OriginRowModel>) return originRow(row);
+            },
+            entry);
+    }
+
     QWidget* bodyRow(const BodyRowModel& body) {
         auto* row = new QWidget(this);
         row->setObjectName(QStringLiteral("BodyRow"));
@@ -249,6 +340,8 @@ private:
         });
         return row;
     }
+
+    std::vector<BrowserEntry> entries_;
 };
 
 } // namespace

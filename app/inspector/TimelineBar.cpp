@@ -1,13 +1,14 @@
 #include "app/inspector/TimelineBar.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <optional>
+
 #include "app/icons/ToolIcons.h"
-#include "app/inspector/EditorPanel.h"
+#include "app/inspector/ListPanel.h"
 #include "app/inspector/PanelMenu.h"
 #include "app/panels/TimelineModel.h"
 
@@ -84,13 +85,12 @@ private:
     UUID id_;
 };
 
-class TimelineRow final : public EditorPanel {
+// The chips and the marker; only those in view exist as widgets.
+class TimelineRow final : public ListPanel {
 public:
-    explicit TimelineRow(std::shared_ptr<Editor> editor) : EditorPanel(std::move(editor), nullptr) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(sidePadding, edgePadding, sidePadding, edgePadding);
-        row->setSpacing(rowSpacing);
-        row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    explicit TimelineRow(std::shared_ptr<Editor> editor)
+        : ListPanel(std::move(editor), Qt::Horizontal, QMargins(sidePadding, edgePadding, sidePadding, edgePadding),
+                    rowSpacing) {
         watch(this->editor().project);
         watch(this->editor().selectedFeature);
         watch(this->editor().result);
@@ -99,16 +99,49 @@ public:
 
 protected:
     void rebuild() override {
-        auto* row = static_cast<QHBoxLayout*>(layout());
-        clearLayout();
         const TimelineBarModel bar = timelineBar(editor());
+        std::vector<Entry> entries;
+        entries.reserve(bar.chips.size() + 1);
         for (size_t i = 0; i <= bar.chips.size(); ++i) {
-            if (i == bar.marker) row->addWidget(marker());
-            if (i < bar.chips.size()) row->addWidget(new Chip(editor(), bar.chips[i], this));
+            if (i == bar.marker) entries.emplace_back();
+            if (i < bar.chips.size()) entries.emplace_back(bar.chips[i]);
         }
+        std::vector<Extent> extents;
+        extents.reserve(entries.size());
+        const ChipSize size = chipSize(bar.chips);
+        for (const Entry& entry : entries)
+            extents.push_back(entry ? Extent{size.frame + textWidth(*entry), size.height}
+                                    : Extent{markerWidth, markerHeight});
+        std::swap(entries_, entries);
+        setRows(std::move(extents), [&](size_t i) { return i < entries.size() && entries[i] == entries_[i]; });
+    }
+
+    QWidget* makeRow(size_t index) override {
+        const Entry& entry = entries_[index];
+        return entry ? new Chip(editor(), *entry, this) : marker();
     }
 
 private:
+    /// A chip, or the rollback marker where empty.
+    using Entry = std::optional<TimelineChip>;
+    /// A chip is as wide as its text and a frame the same for every chip (icon, padding, border).
+    struct ChipSize {
+        int frame = 0, height = 0;
+    };
+
+    // Measured on one chip made for the purpose: the style sheet's padding is known only to Qt.
+    ChipSize chipSize(const std::vector<TimelineChip>& chips) {
+        if (chips.empty()) return {};
+        const Chip sample(editor(), chips.front(), this);
+        const QSize hint = sample.sizeHint();
+        return {hint.width() - textWidth(chips.front()), hint.height()};
+    }
+
+    int textWidth(const TimelineChip& chip) {
+        // A struck-through chip measures as a plain one.
+        return buttonTextWidth(font(), QString::fromStdString(chip.name));
+    }
+
     QWidget* marker() {
         auto* marker = new QWidget(this);
         marker->setObjectName(QStringLiteral("RollbackMarker"));
@@ -119,6 +152,8 @@ private:
             QStringLiteral("background: %1; border-radius: 1px;").arg(palette().color(QPalette::Highlight).name()));
         return marker;
     }
+
+    std::vector<Entry> entries_;
 };
 
 } // namespace
