@@ -139,7 +139,7 @@ struct PhotoDraft {
 /// A file the command brings into the project's attachments when it is committed.
 struct CommandAttachment {
     std::string name;
-    std::vector<uint8_t> data;
+    TolvaCore::SharedBytes data;
 };
 
 struct Command {

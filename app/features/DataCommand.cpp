@@ -60,7 +60,7 @@ std::function<void()> readDataBody(Editor& editor, const std::vector<uint8_t>& b
     if (body.cell < gaplessBelow) body.gap = 0;
     body.logScale = table->spansOrders(logOrders);
     // Shared, so that the change stays copyable without copying the file.
-    auto data = std::make_shared<std::vector<uint8_t>>(bytes);
+    SharedBytes data(bytes);
     return [&editor, name, body = std::move(body), data, table] {
         if (editor.command.get()) editor.cancelCommand();
         if (editor.mode->sketchID()) editor.leaveSketch();
@@ -71,7 +71,7 @@ std::function<void()> readDataBody(Editor& editor, const std::vector<uint8_t>& b
         // The click that places the body on a face or an origin plane is taken while the plane
         // is the active input.
         command.activeField = Command::Field::plane;
-        command.attachment = CommandAttachment{placed.file, std::move(*data)};
+        command.attachment = CommandAttachment{placed.file, data};
         command.dataTable = table;
         command.draft =
             Feature{UUID::random(), editor.project->nextName(placed.name), false, std::move(placed), std::nullopt};

@@ -39,6 +39,7 @@
 #include "app/shell/WindowMenus.h"
 #include "app/viewport/HintText.h"
 #include "core/document/ProjectFile.h"
+#include "core/foundation/SafeFile.h"
 
 namespace Quarvel {
 
@@ -64,20 +65,26 @@ void quitProgram() {
 
 std::filesystem::path pathOf(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
+// Starts an entry of a stamp: the name's ending zero and the byte count keep one entry from
+// running into the next.
+void addEntry(QCryptographicHash& hash, const std::string& name, quint64 size) {
+    hash.addData(QByteArrayView(name.c_str(), qsizetype(name.size() + 1)));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+}
+
+// An entry of a stamp with its bytes.
+void addFile(QCryptographicHash& hash, const std::string& name, const std::vector<uint8_t>& bytes) {
+    addEntry(hash, name, bytes.size());
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
 // What a package holds as a project reads it, each entry by its name and bytes; a folder without
 // files counts as none.
 QByteArray stampOf(const TolvaCore::ProjectFile::Package& package) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto add = [&hash](const std::string& name, const std::vector<uint8_t>& bytes) {
-        // The name's ending zero and the byte count keep one entry from running into the next.
-        hash.addData(QByteArrayView(name.c_str(), qsizetype(name.size() + 1)));
-        const quint64 size = bytes.size();
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
-    };
-    for (const auto& [name, bytes] : package.files) add(name, bytes);
+    for (const auto& [name, bytes] : package.files) addFile(hash, name, bytes);
     for (const auto& [folder, files] : package.folders)
-        for (const auto& [name, bytes] : files) add(folder + "/" + name, bytes);
+        for (const auto& [name, bytes] : files) addFile(hash, folder + "/" + name, bytes);
     return hash.result();
 }
 
@@ -99,6 +106,28 @@ QString unopenable(const QString& path, const QString& found) {
             .arg(longestPath);
     if (found.isEmpty()) return ProjectWindow::tr("There is no project at “%1”.").arg(path);
     return {};
+}
+
+// The stamp `stampOf` takes of the package at `path` as `ProjectFile::readPackage` reads it, the
+// attachments hashed as they are read rather than held: they may be larger than the memory to
+// spare. Throws as `readPackage`; empty where an attachment stops being readable on the way.
+QByteArray stampOnDisk(const std::filesystem::path& path) {
+    namespace ProjectFile = TolvaCore::ProjectFile;
+    namespace SafeFile = TolvaCore::SafeFile;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const ProjectFile::PackageFile& file : ProjectFile::projectFiles(path)) {
+        if (file.folder.empty()) {
+            addFile(hash, file.name,
+                    SafeFile::readFile(file.path, ProjectFile::largestProjectFile, SafeFile::Link::refused));
+            continue;
+        }
+        QFile in(QString::fromStdU16String(file.path.u16string()));
+        // A file the reader cannot read is no part of what the project read, as in `stampOf`.
+        if (!SafeFile::isPlainFile(file.path) || !in.open(QIODevice::ReadOnly)) continue;
+        addEntry(hash, file.folder + "/" + file.name, quint64(in.size()));
+        if (!hash.addData(&in)) return {};
+    }
+    return hash.result();
 }
 
 // The project of the package at `path`, and the stamp of the bytes it was read from.
@@ -395,7 +424,10 @@ bool ProjectWindow::isUntouched() const { return !path_ && readFrom_.isEmpty() &
 
 bool ProjectWindow::writeTo(const std::filesystem::path& path) {
     try {
-        const TolvaCore::ProjectFile::Package package = TolvaCore::ProjectFile::wrapper(document_);
+        TolvaCore::ProjectFile::Package package = TolvaCore::ProjectFile::wrapper(document_);
+        // The files the project could not read are those of its own package; another one's stay
+        // or go by what they are there.
+        if (path != path_) package.unreadable.clear();
         TolvaCore::ProjectFile::writePackage(package, path);
         savedStamp_ = stampOf(package);
     } catch (const std::exception& e) {
@@ -431,7 +463,7 @@ bool ProjectWindow::overwriteConfirmed() {
     const QString title = tr("Overwrite the project on disk?");
     const QString overwrite = tr("Do you want to overwrite it with this window's project?");
     try {
-        if (stampOf(TolvaCore::ProjectFile::readPackage(*path_)) == savedStamp_) return true;
+        if (stampOnDisk(*path_) == savedStamp_) return true;
     } catch (const TolvaCore::ProjectFile::Failure& failure) {
         using Kind = TolvaCore::ProjectFile::Failure::Kind;
         if (failure.kind() == Kind::gone)

@@ -141,7 +141,7 @@ std::string Project::attachmentName(const std::string& fileName) const {
         const std::string number = n == 1 ? "" : " " + std::to_string(n);
         std::string candidate =
             cutAtCharacter(stem, attachmentNameBytes - extension.size() - number.size()) + number + extension;
-        if (!attachments.count(candidate)) return candidate;
+        if (!attachments.count(candidate) && !unreadableAttachments.count(candidate)) return candidate;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/document/FeatureOperation.h"
+#include "core/foundation/SharedBytes.h"
 #include "core/model/Fit.h"
 #include "core/document/LibraryInstance.h"
 #include "core/model/Anchor.h"
@@ -63,7 +64,10 @@ struct Project {
     std::optional<FitSettings> fit;
     std::optional<std::vector<LibraryInstance>> libraryInstances;
     /// Files kept in the package (height maps, data tables, STEP files), by plain file name.
-    std::map<std::string, std::vector<uint8_t>> attachments;
+    std::map<std::string, SharedBytes> attachments;
+    /// Files of the package's attachments folder that are there but could not be read, by name,
+    /// with the reason: the steps that use one say why, and saving keeps the file as it is.
+    std::map<std::string, std::string> unreadableAttachments;
 
     static Project make(std::vector<Feature> features = {});
     /// The built-in bracket: seven steps and one body "Bracket". New ids on every call.
@@ -88,9 +92,9 @@ struct Project {
     /// Takes the step out with its body information; the marker follows.
     void remove(const UUID& id);
 
-    /// A name under which a file can be attached without replacing another ("terrain 2.png") and
-    /// which the package can hold: the file's own name without leading dots, cut to
-    /// `attachmentNameBytes` at a character boundary, the extension kept.
+    /// A name under which a file can be attached without replacing another, readable or not
+    /// ("terrain 2.png"), and which the package can hold: the file's own name without leading
+    /// dots, cut to `attachmentNameBytes` at a character boundary, the extension kept.
     std::string attachmentName(const std::string& fileName) const;
     /// The longest file name, in bytes, of the file systems a package lives on.
     static constexpr size_t attachmentNameBytes = 255;
@@ -129,7 +133,7 @@ Json toJSON(const Feature& feature);
 Feature fromJSON(const Json& json, Feature*);
 Json toJSON(const BodyInfo& info);
 BodyInfo fromJSON(const Json& json, BodyInfo*);
-/// The project's JSON object; attachments are not part of it.
+/// The project's JSON object; attachments, readable or not, are not part of it.
 Json toJSON(const Project& project);
 Project fromJSON(const Json& json, Project*);
 

@@ -4,7 +4,15 @@
 #include "core/foundation/SafeFile.h"
 #include "core/model/DocumentError.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <new>
+#include <system_error>
 
 namespace TolvaCore::ProjectFile {
 
@@ -75,6 +83,7 @@ Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>
             folder[name] = bytes;
         }
     }
+    package.unreadable = project.unreadableAttachments;
     return package;
 }
 
@@ -87,10 +96,19 @@ Project project(Package package) {
     if (folder != package.folders.end())
         for (auto& [name, data] : folder->second)
             if (Project::isValidAttachmentName(name)) result.attachments[name] = std::move(data);
+    for (auto& [name, reason] : package.unreadable)
+        if (Project::isValidAttachmentName(name) && !result.attachments.count(name))
+            result.unreadableAttachments[name] = std::move(reason);
     return result;
 }
 
 namespace {
+
+/// How much of a file is compared with the bytes it may hold at a time.
+constexpr size_t comparedChunk = size_t(1) << 20;
+/// Why an attachment that was opened was not read whole.
+constexpr std::string_view tooLargeForMemory = "it needs more memory than is free";
+std::string inputError() { return std::generic_category().message(EIO); }
 
 // Entries become paths below the package: each must be a plain name, in a folder the format has.
 void requireWithinPackage(const Package& package) {
@@ -106,9 +124,118 @@ void requireWithinPackage(const Package& package) {
     }
 }
 
+// Why the entry `file` of the attachments folder cannot be read as an attachment, or nothing when
+// it can: it is opened without following a link or waiting on a device, and closed at once.
+std::optional<std::string> unreadableReason(const fs::path& file) {
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(file, error).type();
+    if (error) return error.message();
+    switch (type) {
+    case fs::file_type::regular: break;
+    case fs::file_type::not_found: return std::generic_category().message(ENOENT);
+    case fs::file_type::symlink: return "it is a symbolic link, and links in a package are not followed";
+    default: return "it is not a regular file";
+    }
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return std::generic_category().message(errno);
+    ::close(descriptor);
+    return std::nullopt;
+}
+
+// Whether `file` is a regular file holding exactly `bytes`, compared a chunk at a time.
+bool holds(const fs::path& file, const SharedBytes& bytes) {
+    std::error_code error;
+    if (!SafeFile::isPlainFile(file) || fs::file_size(file, error) != bytes.size() || error) return false;
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    std::vector<uint8_t> chunk(std::min(comparedChunk, bytes.size()) + 1);
+    size_t at = 0;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || size_t(got) > bytes.size() - at ||
+            std::memcmp(chunk.data(), bytes.data() + at, size_t(got)) != 0) {
+            ::close(descriptor);
+            return got == 0 && at == bytes.size();
+        }
+        at += size_t(got);
+    }
+}
+
+// The entries moved from the package being replaced into the one being built: moved back when
+// the save fails, so that they never go with the half-built package.
+class Carried {
+public:
+    // Moves `from` to `to`; false when the file system refuses.
+    bool move(const fs::path& from, const fs::path& to) {
+        std::error_code error;
+        fs::rename(from, to, error);
+        if (!error) moved_.emplace_back(from, to);
+        return !error;
+    }
+    // Moves `from` to `to`, or copies it where it cannot be moved.
+    void carry(const fs::path& from, const fs::path& to) {
+        if (!move(from, to)) fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    // Moves every entry back; false when one stays in the new package.
+    bool restore() {
+        bool whole = true;
+        for (auto entry = moved_.rbegin(); entry != moved_.rend(); ++entry) {
+            std::error_code error;
+            fs::rename(entry->second, entry->first, error);
+            whole = whole && !error;
+        }
+        moved_.clear();
+        return whole;
+    }
+
+private:
+    std::vector<std::pair<fs::path, fs::path>> moved_;
+};
+
+// The names in `folder`, read before any of them moves, in order.
+std::vector<std::string> entryNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+// Whether an entry of the attachments folder stays as it is: it is no attachment, or one the
+// project could not read. A readable attachment the package does not hold is the project's, gone
+// from it.
+bool keptAttachment(const Package& package, const std::string& name, const fs::path& file) {
+    return !Project::isValidAttachmentName(name) || package.unreadable.count(name) || unreadableReason(file);
+}
+
+// Carries into `fresh` what the package at `path` holds that is not the project's.
+void keepOthers(const Package& package, const fs::path& path, const fs::path& fresh, Carried& carried) {
+    if (!SafeFile::isPlainFolder(path)) return;
+    const auto attachments = package.folders.find(std::string(attachmentsEntry));
+    for (const std::string& name : entryNames(path)) {
+        const fs::path entry = path / name;
+        if (name == projectEntry || name == thumbnailEntry || package.files.count(name)) continue;
+        if (name != attachmentsEntry) {
+            carried.carry(entry, fresh / name);
+        } else if (!SafeFile::isPlainFolder(entry)) {
+            if (attachments != package.folders.end())
+                throw DocumentError("The project could not be saved: “" + name +
+                                    "” in the package is not a folder, so the attachments have nowhere to go.");
+            carried.carry(entry, fresh / name);
+        } else {
+            for (const std::string& file : entryNames(entry)) {
+                if (attachments != package.folders.end() && attachments->second.count(file)) continue;
+                if (!keptAttachment(package, file, entry / file)) continue;
+                fs::create_directories(fresh / name);
+                carried.carry(entry / file, fresh / name / file);
+            }
+        }
+    }
+}
+
 } // namespace
 
-Package readPackage(const fs::path& path) {
+std::vector<PackageFile> projectFiles(const fs::path& path) {
     std::error_code error;
     const fs::file_type type = fs::symlink_status(path, error).type();
     if (type == fs::file_type::not_found) throw Failure::gone(path);
@@ -116,20 +243,42 @@ Package readPackage(const fs::path& path) {
     if (type != fs::file_type::directory) throw Failure::missingProject();
     fs::directory_iterator entries(path, error);
     if (error) throw Failure::unreadable(path, error);
+    // Only the project file and the attachments are read; the thumbnail and other entries are never used.
+    std::vector<PackageFile> files;
+    if (SafeFile::isPlainFile(path / projectEntry))
+        files.push_back({"", std::string(projectEntry), path / projectEntry});
+    const fs::path folder = path / attachmentsEntry;
+    if (!SafeFile::isPlainFolder(folder)) return files;
+    std::vector<std::string> names;
+    // A folder among the attachments is none of them.
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (std::string name = entry.path().filename().string();
+            Project::isValidAttachmentName(name) && !SafeFile::isPlainFolder(entry.path()))
+            names.push_back(std::move(name));
+    std::ranges::sort(names);
+    for (std::string& name : names) files.push_back({std::string(attachmentsEntry), name, folder / name});
+    return files;
+}
+
+Package readPackage(const fs::path& path) {
     Package package;
-    for (const auto& entry : entries) {
-        std::string name = entry.path().filename().string();
-        if (SafeFile::isPlainFile(entry.path())) {
-            // Only the project file is read; the thumbnail and other entries are never used.
-            if (name == projectEntry)
-                package.files[name] = SafeFile::readFile(entry.path(), largestProjectFile, SafeFile::Link::refused);
-        } else if (name == attachmentsEntry && SafeFile::isPlainFolder(entry.path())) {
-            auto& folder = package.folders[name];
-            for (const auto& file : fs::directory_iterator(entry.path(), error)) {
-                std::string fileName = file.path().filename().string();
-                if (Project::isValidAttachmentName(fileName) && SafeFile::isPlainFile(file.path()))
-                    if (auto bytes = SafeFile::read(file.path())) folder[fileName] = std::move(*bytes);
-            }
+    for (const PackageFile& file : projectFiles(path)) {
+        if (file.folder.empty()) {
+            package.files[file.name] = SafeFile::readFile(file.path, largestProjectFile, SafeFile::Link::refused);
+            continue;
+        }
+        if (const std::optional<std::string> reason = unreadableReason(file.path)) {
+            package.unreadable[file.name] = *reason;
+            continue;
+        }
+        try {
+            package.folders[file.folder][file.name] =
+                SafeFile::readFile(file.path, std::numeric_limits<std::uintmax_t>::max(), SafeFile::Link::refused);
+        } catch (const SafeFile::ReadFailure& failure) {
+            // Kept, as one that could not be opened: the next save must not drop it.
+            package.unreadable[file.name] = failure.kind() == SafeFile::ReadFailure::Kind::tooLarge
+                                                ? std::string(tooLargeForMemory)
+                                                : unreadableReason(file.path).value_or(inputError());
         }
     }
     return package;
@@ -137,15 +286,25 @@ Package readPackage(const fs::path& path) {
 
 void writePackage(const Package& package, const fs::path& path) {
     requireWithinPackage(package);
+    Carried carried;
     try {
-        SafeFile::replace(path, [&](const fs::path& fresh) {
-            fs::create_directory(fresh);
-            for (const auto& [name, bytes] : package.files) SafeFile::write(fresh / name, bytes);
-            for (const auto& [folder, files] : package.folders) {
-                fs::create_directory(fresh / folder);
-                for (const auto& [name, bytes] : files) SafeFile::write(fresh / folder / name, bytes);
-            }
-        });
+        SafeFile::replace(
+            path,
+            [&](const fs::path& fresh) {
+                fs::create_directory(fresh);
+                for (const auto& [name, bytes] : package.files) SafeFile::write(fresh / name, bytes);
+                for (const auto& [folder, files] : package.folders) {
+                    fs::create_directory(fresh / folder);
+                    // A file that holds the bytes already goes over as it is: neither written
+                    // again nor made to take more room than it does.
+                    for (const auto& [name, bytes] : files)
+                        if (!holds(path / folder / name, bytes) ||
+                            !carried.move(path / folder / name, fresh / folder / name))
+                            SafeFile::write(fresh / folder / name, bytes);
+                }
+                keepOthers(package, path, fresh, carried);
+            },
+            [&] { return carried.restore(); });
     } catch (const SafeFile::Failure& failure) {
         throw DocumentError(failure.sentence("The project could not be saved"));
     }

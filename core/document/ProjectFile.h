@@ -48,10 +48,12 @@ private:
     int version_;
 };
 
-/// A package in memory: files at the top and folders of files.
+/// A package in memory: files at the top and folders of files, and the attachments that were
+/// there but could not be read, by name with the reason.
 struct Package {
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::map<std::string, std::map<std::string, std::vector<uint8_t>>> folders;
+    std::map<std::string, SharedBytes> files;
+    std::map<std::string, std::map<std::string, SharedBytes>> folders;
+    std::map<std::string, std::string> unreadable;
     friend bool operator==(const Package&, const Package&) = default;
 };
 
@@ -61,21 +63,39 @@ std::string encode(const Project& project);
 /// format: `Failure::unknownFormat`), then the whole project; a malformed file throws JsonError. Attachments are empty.
 Project decode(std::string_view json);
 
-/// The package of a project. Throws DocumentError for an attachment name that is not a plain
-/// file name, JsonError when a text cannot be written.
+/// The package of a project, sharing its attachments' bytes. Throws DocumentError for an
+/// attachment name that is not a plain file name, JsonError when a text cannot be written.
 Package wrapper(const Project& project, const std::optional<std::vector<uint8_t>>& thumbnail = std::nullopt);
-/// The project of a package, with its attachments (entries that are no plain file names skipped),
-/// moved out of the package.
+/// The project of a package, with its attachments, readable or not (entries that are no plain
+/// file names skipped), moved out of the package.
 Project project(Package package);
 
-/// Reads a package directory. Symbolic links are not followed: a linked entry counts as absent.
-/// Throws `Failure::gone` when nothing is at the path, `Failure::unreadable` when it cannot be
-/// listed, `Failure::missingProject` when it is no directory, and SafeFile::ReadFailure when the
-/// project file cannot be read or is larger than `largestProjectFile`.
+/// A file of a package that a project reads: under `name` at the top, or in `folder`.
+struct PackageFile {
+    std::string folder;
+    std::string name;
+    std::filesystem::path path;
+};
+/// The files a project reads from the package at `path`, in `Package`'s order, without reading
+/// them: the project file when it is a regular file, and every entry of the attachments folder
+/// named as an attachment that is no folder, readable or not. Throws `Failure::gone` when nothing
+/// is at the path, `Failure::unreadable` when it cannot be listed and `Failure::missingProject`
+/// when it is no directory.
+std::vector<PackageFile> projectFiles(const std::filesystem::path& path);
+/// Reads a package directory: the project file and the attachments. Symbolic links are not
+/// followed: a linked project file counts as absent, a linked attachment as unreadable, as one
+/// that is no regular file or that the system refuses to read. Throws as `projectFiles`, and
+/// SafeFile::ReadFailure when the project file cannot be read or is larger than
+/// `largestProjectFile`.
 Package readPackage(const std::filesystem::path& path);
 /// Writes the package beside `path`, then swaps it in, so that a failed save leaves the old
-/// package whole. Entries must be plain file names, folders only "maps"; anything else is
-/// refused before a byte is written. Throws DocumentError with a sentence on failure.
+/// package whole. The package at `path` keeps what is not the project's: every entry but the
+/// project file, the thumbnail and the attachments folder, and in that folder the unreadable
+/// attachments and every entry that is no attachment, are moved into the new package unchanged
+/// (copied where they cannot be moved), and so is an attachment whose bytes are the package's
+/// rather than being written again. Entries must be plain file names, folders only "maps";
+/// anything else is refused before a byte is written. Throws DocumentError with a sentence on
+/// failure.
 void writePackage(const Package& package, const std::filesystem::path& path);
 
 /// Whether `path` is a package: a directory named with `packageSuffix` that holds `projectEntry`.

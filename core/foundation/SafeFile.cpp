@@ -263,20 +263,25 @@ void placeByRenames(const fs::path& fresh, const fs::path& target) {
     throw Failure(target, EBUSY);
 }
 
-void replace(const fs::path& path, const std::function<void(const fs::path&)>& fill) {
+void replace(const fs::path& path, const std::function<void(const fs::path&)>& fill,
+             const std::function<bool()>& restore) {
     requireReplaceable(path);
     const fs::path fresh = sibling(path, savingPurpose);
+    // What `fill` moved in goes back out first; the fresh entry stays where something would be lost with it.
+    const auto discard = [&] {
+        if (!restore || restore()) removeAll(fresh);
+    };
     try {
         fill(fresh);
         place(fresh, path);
     } catch (const Failure& failure) {
-        removeAll(fresh);
+        discard();
         throw Failure(path, failure.reason());
     } catch (const fs::filesystem_error& failure) {
-        removeAll(fresh);
+        discard();
         throw Failure(path, failure.code().value());
     } catch (...) {
-        removeAll(fresh);
+        discard();
         throw;
     }
 }

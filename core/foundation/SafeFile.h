@@ -81,10 +81,13 @@ void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 /// at `path` (file or folder, removed once the new entry stands) in one step. A folder is thus
 /// replaced whole, never merged into. The fresh name keeps within `maxNameBytes`; a target name
 /// longer than that, a folder that cannot be entered or written and a target without write
-/// permission fail before `fill` runs. When `fill` or the swap fails, the fresh entry is removed
-/// and the old one stands untouched; the failure goes on to the caller, a file system failure as
-/// a `Failure` naming `path`. Nothing is left beside `path` either way.
-void replace(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& fill);
+/// permission fail before `fill` runs. When `fill` or the swap fails, the old entry stands,
+/// `restore` moves what `fill` moved into the fresh entry back out, and the fresh entry is removed
+/// (kept when `restore` answers that something stays in it, so that nothing is lost); the failure
+/// goes on to the caller, a file system failure as a `Failure` naming `path`. Nothing is left
+/// beside `path` either way, unless `restore` answered so.
+void replace(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& fill,
+             const std::function<bool()>& restore = {});
 /// Replaces the file at `path` with one holding `bytes`, as above.
 void replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

@@ -4,6 +4,7 @@
 #include "core/maps/ContourMap.h"
 #include "core/maps/MapImport.h"
 #include "core/maps/MapRaster.h"
+#include "core/foundation/SharedBytes.h"
 #include "core/surface/HeightField.h"
 #include "kernel/core/Vector.h"
 
@@ -18,7 +19,7 @@
 namespace TolvaCore::MapBodies {
 
 /// The project's attached files by name.
-using Attachments = std::map<std::string, std::vector<uint8_t>>;
+using Attachments = std::map<std::string, SharedBytes>;
 
 /// The most points a map field or a globe may have.
 inline constexpr int64_t largestGrid = 1000000;

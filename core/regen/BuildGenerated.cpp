@@ -67,13 +67,11 @@ FeatureStatus buildPlaceCopies(const Step& step, const PlaceCopies& record) {
 }
 
 FeatureStatus buildData(const Step& step, const DataBody& record) {
-    auto file = step.project.attachments.find(record.file);
-    if (file == step.project.attachments.end())
-        throw Failure("The table “" + record.file + "” is missing from the project.");
+    const SharedBytes& file = attachment(step, record.file, "The table");
     const Plane plane = sketchPlane(record.plane, step.state);
     requireFinite({record.cell, record.gap, record.height, record.base, record.diameter});
     requireFinite(record.position);
-    ShapeRef shape = step.services.dataBody(record, file->second, plane);
+    ShapeRef shape = step.services.dataBody(record, file, plane);
     combine(shape, record.mode, record.target, std::nullopt, step.id, step.state);
     return FeatureStatus::ok();
 }
@@ -117,6 +115,12 @@ FeatureStatus buildMap(const Step& step, const MapImport& record) {
     } else if (record.shape.is<MapImport::Outline::Face>()) {
         profile = faceShape(record.plane, step.state);
     }
+    // The map builder tells a missing file; one the package holds but could not read is told here.
+    std::visit(
+        [&](const auto& source) {
+            if constexpr (requires { source.name; }) requireReadable(step, source.name, "The map file");
+        },
+        record.source.value);
     const Plane plane = sketchPlane(record.plane, step.state);
     requireFinite(record.position);
     auto out = step.services.mapBody(record, step.project.attachments, plane, profile);

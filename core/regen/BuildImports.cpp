@@ -139,10 +139,7 @@ FeatureStatus buildMeshImport(const Step& step, const MeshImport& record) {
 }
 
 FeatureStatus buildStepImport(const Step& step, const StepImport& record) {
-    auto file = step.project.attachments.find(record.file);
-    if (file == step.project.attachments.end())
-        throw Failure("The STEP file “" + record.file + "” is missing from the project.");
-    const auto solids = step.services.importSTEP(file->second);
+    const auto solids = step.services.importSTEP(attachment(step, record.file, "The STEP file"));
     for (size_t i = 0; i < solids.size(); ++i) {
         const UUID id = StepImport::partID(int(i), step.id);
         step.state.order.append(id);

@@ -76,6 +76,11 @@ void requireFinite(const std::vector<Segment>& curves);
 std::optional<UUID> lastBodyMade(const State& state);
 /// Warning of the notes joined with single spaces, or ok without notes.
 FeatureStatus notesStatus(const std::vector<std::string>& notes);
+/// Fails the step when the attachment `name` is in the package but could not be read, saying why;
+/// `kind` opens the sentence ("The STEP file").
+void requireReadable(const Step& step, const std::string& name, const std::string& kind);
+/// The bytes of the attachment `name`; fails the step when it could not be read or is missing.
+const SharedBytes& attachment(const Step& step, const std::string& name, const std::string& kind);
 
 // Sketches, planes and profiles.
 

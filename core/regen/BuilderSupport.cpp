@@ -60,6 +60,19 @@ std::optional<UUID> lastBodyMade(const State& state) {
     return std::nullopt;
 }
 
+void requireReadable(const Step& step, const std::string& name, const std::string& kind) {
+    const auto& unreadable = step.project.unreadableAttachments;
+    if (const auto file = unreadable.find(name); file != unreadable.end() && !step.project.attachments.count(name))
+        throw Failure(kind + " “" + name + "” could not be read: " + file->second + ".");
+}
+
+const SharedBytes& attachment(const Step& step, const std::string& name, const std::string& kind) {
+    requireReadable(step, name, kind);
+    const auto file = step.project.attachments.find(name);
+    if (file == step.project.attachments.end()) throw Failure(kind + " “" + name + "” is missing from the project.");
+    return file->second;
+}
+
 FeatureStatus notesStatus(const std::vector<std::string>& notes) {
     if (notes.empty()) return FeatureStatus::ok();
     std::string text;

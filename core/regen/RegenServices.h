@@ -99,8 +99,8 @@ struct RegenServices {
         std::vector<std::string> notes;
     };
     std::function<Generated(const FlowLines&, const Plane&)> flowLines;
-    std::function<Generated(const MapImport&, const std::map<std::string, std::vector<uint8_t>>& attachments,
-                            const Plane&, const ShapeRef& profile)>
+    std::function<Generated(const MapImport&, const std::map<std::string, SharedBytes>& attachments, const Plane&,
+                            const ShapeRef& profile)>
         mapBody;
 
     /// All copies of a smart object as one shape, placed on the given bodies; planes of the

@@ -239,8 +239,10 @@ std::vector<std::string> sourceLines(std::string_view script) {
 }
 
 // What a script that replaces `previous` keeps of it: body colours and settings, the library
-// parts whose steps are all still there, and the sketches' visibility.
+// parts whose steps are all still there, the sketches' visibility, and the package's attachments
+// it could not read, which stay the package's.
 void carryOver(const Project& previous, Project& project) {
+    project.unreadableAttachments = previous.unreadableAttachments;
     for (auto& [id, info] : project.bodies)
         if (auto old = previous.bodies.find(id); old != previous.bodies.end()) {
             info.color = old->second.color;

@@ -77,8 +77,8 @@ const RegenServices& RegenServices::standard() {
             auto body = FlowLinesBodies::build(lines, plane);
             return Generated{std::move(body.shape), std::move(body.notes)};
         };
-        s.mapBody = [](const MapImport& map, const std::map<std::string, vector<uint8_t>>& attachments,
-                       const Plane& plane, const ShapeRef& profile) {
+        s.mapBody = [](const MapImport& map, const std::map<std::string, SharedBytes>& attachments, const Plane& plane,
+                       const ShapeRef& profile) {
             auto built = MapBodies::build(map, attachments, plane, profile);
             return Generated{std::move(built.shape), std::move(built.notes)};
         };

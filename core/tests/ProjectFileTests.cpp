@@ -4,6 +4,7 @@
 #include "core/tests/WriteFaults.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,8 +128,7 @@ TEST(ProjectFile, AttachmentNamesAreRefusedOnReadAndWrite) {
     ProjectFile::Package package;
     package.files["project.json"] = bytes(minimal);
     package.folders["maps"] = {{"ok.png", {1}}, {"../up.png", {2}}, {".hidden", {3}}, {"a/b.png", {4}}};
-    EXPECT_EQ(ProjectFile::project(package).attachments,
-              (std::map<std::string, std::vector<uint8_t>>{{"ok.png", {1}}}));
+    EXPECT_EQ(ProjectFile::project(package).attachments, (std::map<std::string, SharedBytes>{{"ok.png", {1}}}));
 }
 
 TEST(ProjectFile, SymbolicLinksAreNotFollowed) {
@@ -148,8 +148,7 @@ TEST(ProjectFile, SymbolicLinksAreNotFollowed) {
     writeText(package / "project.json", minimal);
     fs::create_symlink(outside / "secret.txt", package / "maps" / "secret.txt");
     writeText(package / "maps" / "map.png", "png");
-    EXPECT_EQ(ProjectFile::open(package).attachments,
-              (std::map<std::string, std::vector<uint8_t>>{{"map.png", bytes("png")}}));
+    EXPECT_EQ(ProjectFile::open(package).attachments, (std::map<std::string, SharedBytes>{{"map.png", bytes("png")}}));
 
     fs::path linkedMaps = dir.path / "q.quarvel";
     fs::create_directories(linkedMaps);
@@ -374,4 +373,174 @@ TEST(ProjectFile, OutsidePackagesLeavesEveryPackageAFolderLiesIn) {
         {dir.path / "Plain", dir.path / "Plain"},
     };
     for (const auto& [folder, outside] : cases) EXPECT_EQ(ProjectFile::outsidePackages(folder), outside) << folder;
+}
+
+namespace {
+
+// Every entry below `folder` by its path inside it, links not followed.
+std::set<std::string> entriesBelow(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        found.insert(entry.path().lexically_relative(folder).string());
+    return found;
+}
+
+std::string textOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct stat statOf(const fs::path& path) {
+    struct stat found {};
+    ::lstat(path.c_str(), &found);
+    return found;
+}
+
+// Lets every user change `folder`: the saves below run as an ordinary user, for whom a file of
+// mode 000 cannot be read as it can by the superuser.
+void openToEveryone(const fs::path& folder) { fs::permissions(folder, fs::perms::all); }
+
+} // namespace
+
+// A package is a folder people put notes, pictures and exports into: a save writes the project's
+// own entries and moves every other one over as it is, attachments the project could not read
+// included; the only entries it drops are an old thumbnail and an attachment the project dropped.
+TEST(ProjectFile, SavingKeepsWhatIsNotTheProjects) {
+    TempDir dir;
+    const fs::path path = dir.path / "Keep.quarvel";
+    Project project = ProjectFile::decode(minimal);
+    project.attachments["terrain.png"] = {1, 2};
+    project.attachments["dropped.png"] = {3};
+    ProjectFile::save(project, path);
+    writeText(path / "thumbnail.png", "an old picture");
+    writeText(path / "notes.txt", "notes");
+    writeText(path / "Copy.3mf", "export");
+    fs::create_directories(path / "refs");
+    writeText(path / "refs" / "photo.png", "photo");
+    writeText(path / "maps" / ".hidden", "hidden");
+    writeText(path / "maps" / "cyl.step", "solid");
+    fs::permissions(path / "maps" / "cyl.step", fs::perms::none);
+    fs::create_symlink(dir.path / "elsewhere.step", path / "maps" / "linked.step");
+    fs::create_directory(path / "maps" / "folder.step");
+    ASSERT_EQ(::mkfifo((path / "maps" / "pipe.step").c_str(), 0600), 0);
+    for (const fs::path& folder : {dir.path, path, path / "maps", path / "refs", path / "maps" / "folder.step"})
+        openToEveryone(folder);
+    const ino_t notes = statOf(path / "notes.txt").st_ino, refs = statOf(path / "refs").st_ino;
+
+    EXPECT_EQ(asOrdinaryUser([&] {
+                  return failureMessage([&] {
+                      Project read = ProjectFile::open(path);
+                      read.attachments.erase("dropped.png");
+                      ProjectFile::save(read, path);
+                  });
+              }),
+              "no failure");
+    const std::set<std::string> kept = {"project.json",     "notes.txt",
+                                        "Copy.3mf",         "refs",
+                                        "refs/photo.png",   "maps",
+                                        "maps/terrain.png", "maps/.hidden",
+                                        "maps/cyl.step",    "maps/linked.step",
+                                        "maps/folder.step", "maps/pipe.step"};
+    EXPECT_EQ(entriesBelow(path), kept);
+    // Moved, not copied.
+    EXPECT_EQ(statOf(path / "notes.txt").st_ino, notes);
+    EXPECT_EQ(statOf(path / "refs").st_ino, refs);
+    EXPECT_EQ(textOf(path / "refs" / "photo.png"), "photo");
+    EXPECT_EQ(fs::read_symlink(path / "maps" / "linked.step"), dir.path / "elsewhere.step");
+    EXPECT_EQ(fs::symlink_status(path / "maps" / "cyl.step").permissions(), fs::perms::none);
+    // Read as the superuser, who may read the file of mode 000.
+    EXPECT_EQ(ProjectFile::open(path).attachments,
+              (std::map<std::string, SharedBytes>{{"cyl.step", bytes("solid")}, {"terrain.png", {1, 2}}}));
+    EXPECT_EQ(entriesBelow(dir.path).size(), kept.size() + 1) << "nothing beside the package";
+}
+
+// An attachment that is there but cannot be read is told apart from one that is missing, with the
+// reason; no later import takes its name.
+TEST(ProjectFile, AttachmentsThatCannotBeReadKeepTheirNameAndReason) {
+    TempDir dir;
+    const fs::path path = dir.path / "p.quarvel";
+    fs::create_directories(path / "maps");
+    writeText(path / "project.json", minimal);
+    writeText(path / "maps" / "read.png", "png");
+    writeText(path / "maps" / "cyl.step", "solid");
+    fs::permissions(path / "maps" / "cyl.step", fs::perms::none);
+    fs::create_symlink(path / "maps" / "read.png", path / "maps" / "linked.png");
+    // A folder is no attachment at all.
+    fs::create_directory(path / "maps" / "folder.step");
+    ASSERT_EQ(::mkfifo((path / "maps" / "pipe.step").c_str(), 0600), 0);
+    const std::string said = asOrdinaryUser([&] {
+        std::string found;
+        const Project read = ProjectFile::open(path);
+        for (const auto& [name, data] : read.attachments) found += name + " read\n";
+        for (const auto& [name, reason] : read.unreadableAttachments) found += name + ": " + reason + "\n";
+        return found + read.attachmentName("linked.png");
+    });
+    EXPECT_EQ(said, "read.png read\n"
+                    "cyl.step: Permission denied\n"
+                    "linked.png: it is a symbolic link, and links in a package are not followed\n"
+                    "pipe.step: it is not a regular file\n"
+                    "linked 2.png");
+}
+
+// A save that fails after moving entries over into the new package moves them back: the package
+// is as it was, and nothing is left beside it.
+TEST(ProjectFile, AFailedSaveMovesWhatItCarriedBack) {
+    TempDir dir;
+    const fs::path path = dir.path / "p.quarvel";
+    ProjectFile::save(ProjectFile::decode(minimal), path);
+    writeText(path / "a note.txt", "note");
+    // Where the attachments must go stands the user's file: it is found after the note moved.
+    writeText(path / "maps", "mine");
+    const std::set<std::string> before = entriesBelow(path);
+    const ino_t note = statOf(path / "a note.txt").st_ino;
+
+    Project attached = ProjectFile::decode(minimal);
+    attached.attachments["terrain.png"] = {1};
+    EXPECT_EQ(failureMessage([&] { ProjectFile::save(attached, path); }),
+              "The project could not be saved: “maps” in the package is not a folder, so the attachments have "
+              "nowhere to go.");
+    EXPECT_EQ(entriesBelow(path), before);
+    EXPECT_EQ(statOf(path / "a note.txt").st_ino, note);
+    EXPECT_EQ(textOf(path / "maps"), "mine");
+    EXPECT_EQ(entriesBelow(dir.path).size(), before.size() + 1) << "nothing beside the package";
+}
+
+// An attachment the package holds already goes over as the same file, so a save costs no
+// rewrite of it and a sparse file stays sparse; one whose bytes changed is written.
+TEST(ProjectFile, AnUnchangedAttachmentIsNotWrittenAgain) {
+    constexpr uintmax_t holeSize = uintmax_t(64) << 20;
+    TempDir dir;
+    const fs::path path = dir.path / "p.quarvel";
+    Project project = ProjectFile::decode(minimal);
+    project.attachments["other.png"] = {1};
+    ProjectFile::save(project, path);
+    const fs::path sparse = path / "maps" / "sparse.bin";
+    writeText(sparse, "");
+    fs::resize_file(sparse, holeSize);
+    const struct stat before = statOf(sparse);
+
+    Project read = ProjectFile::open(path);
+    read.features.push_back(Project::sample().features.front());
+    ProjectFile::save(read, path);
+    const struct stat after = statOf(sparse);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(ProjectFile::open(path), read);
+
+    // Changed bytes of the same size are written.
+    std::vector<uint8_t> changed(holeSize, 0);
+    changed.back() = 1;
+    read.attachments["sparse.bin"] = std::move(changed);
+    ProjectFile::save(read, path);
+    EXPECT_EQ(ProjectFile::open(path), read);
+}
+
+// A package and the project it came from hold one copy of each attachment between them.
+TEST(ProjectFile, PackagesShareTheAttachmentsBytes) {
+    Project project = ProjectFile::decode(minimal);
+    project.attachments["terrain.png"] = {1, 2, 3};
+    const uint8_t* bytes = project.attachments.at("terrain.png").data();
+    ProjectFile::Package package = ProjectFile::wrapper(project);
+    EXPECT_EQ(package.folders.at("maps").at("terrain.png").data(), bytes);
+    EXPECT_EQ(ProjectFile::project(std::move(package)).attachments.at("terrain.png").data(), bytes);
 }

@@ -214,6 +214,30 @@ TEST(Builder, StepSolidsWithoutNamesTakeTheStepsName) {
               FeatureStatus::failed("The STEP file “other.step” is missing from the project."));
 }
 
+// An attachment the package holds but could not read is told apart from a missing one: each step
+// that uses one names the file and the reason.
+TEST(Builder, AttachmentsThatCouldNotBeReadSayWhy) {
+    Timeline t;
+    const std::string link = "it is a symbolic link, and links in a package are not followed";
+    t.project.unreadableAttachments = {{"cyl.step", "Permission denied"},
+                                       {"sales.csv", "it is not a regular file"},
+                                       {"hill.png", link},
+                                       {"lines.svg", "Permission denied"}};
+    DataBody bars;
+    bars.name = "Sales";
+    bars.file = "sales.csv";
+    const std::pair<UUID, std::string> cases[] = {
+        {t.add(StepImport{"Cyl", "cyl.step"}).id, "The STEP file “cyl.step” could not be read: Permission denied."},
+        {t.add(bars).id, "The table “sales.csv” could not be read: it is not a regular file."},
+        {t.add(MapImport::make("Hill", {MapImport::Source::File{"hill.png"}}, {MapImport::Values::Grey{false}})).id,
+         "The map file “hill.png” could not be read: " + link + "."},
+        {t.add(MapImport::make("Lines", {MapImport::Source::Contours{"lines.svg"}}, {})).id,
+         "The map file “lines.svg” could not be read: Permission denied."},
+    };
+    const auto state = t.build();
+    for (const auto& [step, sentence] : cases) EXPECT_EQ(state.status.at(step), FeatureStatus::failed(sentence));
+}
+
 TEST(BuilderSupport, RevolveProblems) {
     const std::vector<Vec2> rectangle{{-5, 0}, {5, 0}, {5, 3}, {-5, 3}};
     const Plane& xy = Plane::xy();
