@@ -25,6 +25,7 @@ namespace {
 
 constexpr int frameWidth = 1600, frameHeight = 1000;
 constexpr double boxSide = 10, boxPitch = 12;
+constexpr int bedRow = 100;
 
 struct Gl {
     QOffscreenSurface surface;
@@ -60,12 +61,12 @@ Gl* gl() {
     return shared;
 }
 
-// `count` boxes in a cube of rows, each a body of its own.
-TolvaCore::RegenResult boxes(int count) {
-    const int side = int(std::ceil(std::cbrt(double(count))));
+// `count` boxes in rows of `row` along x, rows of rows along y, layers up z (as many rows as
+// `layer` is long), each a body of its own.
+TolvaCore::RegenResult boxes(int count, int row, int layer) {
     TolvaCore::RegenResult result;
     for (int k = 0; k < count; ++k) {
-        const TolvaKernel::Vec3 at{boxPitch * (k % side), boxPitch * (k / side % side), boxPitch * (k / side / side)};
+        const TolvaKernel::Vec3 at{boxPitch * (k % row), boxPitch * (k / row % layer), boxPitch * (k / row / layer)};
         TolvaCore::BodyResult body;
         body.id = UUID::random();
         body.shape =
@@ -76,12 +77,12 @@ TolvaCore::RegenResult boxes(int count) {
     return result;
 }
 
-void BM_FrameOfBoxes(benchmark::State& state) {
+void frameOf(benchmark::State& state, TolvaCore::RegenResult bodies) {
     Gl* g = gl();
     if (!g) return state.SkipWithError("no OpenGL 3.3 context here");
     Fixtures::Harness harness;
     std::shared_ptr<Editor> editor = harness.make();
-    editor->result = boxes(int(state.range(0)));
+    editor->result = std::move(bodies);
     editor->viewSize = ViewSize{double(frameWidth), double(frameHeight)};
     editor->zoomToFit(false);
     QOpenGLFunctions& f = *g->context.functions();
@@ -94,6 +95,18 @@ void BM_FrameOfBoxes(benchmark::State& state) {
     for (auto _ : state) frame();
     g->frame->release();
 }
+
+// A cube of boxes, many deep wherever the view looks: the most each pixel is drawn.
+void BM_FrameOfBoxes(benchmark::State& state) {
+    const int count = int(state.range(0)), side = int(std::ceil(std::cbrt(double(count))));
+    frameOf(state, boxes(count, side, side));
+}
 BENCHMARK(BM_FrameOfBoxes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Boxes side by side on the bed, 100 a row, as a script's two nested repeats place them.
+void BM_FrameOfBoxesOnTheBed(benchmark::State& state) {
+    frameOf(state, boxes(int(state.range(0)), bedRow, int(state.range(0))));
+}
+BENCHMARK(BM_FrameOfBoxesOnTheBed)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

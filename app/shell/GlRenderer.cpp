@@ -4,8 +4,10 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "app/viewport/Scene.h"
 
@@ -35,15 +37,18 @@ constexpr const char* shadedVertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in uint face;
+layout(location = 3) in vec3 color;
 uniform usamplerBuffer flags;
 out vec3 worldPosition;
 out vec3 worldNormal;
 flat out uint flag;
+flat out vec3 bodyColor;
 void main() {
     vec4 world = model * vec4(position, 1.0);
     worldPosition = world.xyz;
     worldNormal = mat3(model) * normal;
     flag = texelFetch(flags, int(face)).r;
+    bodyColor = color;
     gl_Position = viewProjection * world;
 }
 )";
@@ -51,10 +56,10 @@ void main() {
 // Lit by a light at the eye and a fixed key light; overhangs, hover and selection tint the colour,
 // a section removes everything in front of its plane, layer lines darken every layer's top.
 constexpr const char* shadedFragment = R"(
-uniform vec4 bodyColor;
 in vec3 worldPosition;
 in vec3 worldNormal;
 flat in uint flag;
+flat in vec3 bodyColor;
 out vec4 fragment;
 void main() {
     if (section.xyz != vec3(0.0) && dot(section.xyz, worldPosition) > section.w) discard;
@@ -77,7 +82,8 @@ void main() {
 }
 )";
 
-// Each instance is one segment, drawn as a quad of its width in view points across the screen.
+// Each segment comes as the four corners of a quad of its width in view points across the screen,
+// numbered by the vertex's index.
 constexpr const char* lineVertex = R"(
 layout(location = 0) in vec4 a;
 layout(location = 1) in vec4 b;
@@ -93,8 +99,9 @@ void main() {
     dir = len > 1e-6 ? dir / len : vec2(1.0, 0.0);
     vec2 across = vec2(-dir.y, dir.x);
     float halfWidth = 0.5 * a.w * viewport.z;
-    bool atB = gl_VertexID >= 2;
-    float side = (gl_VertexID == 0 || gl_VertexID == 2) ? -1.0 : 1.0;
+    int corner = gl_VertexID % 4;
+    bool atB = corner >= 2;
+    float side = (corner == 0 || corner == 2) ? -1.0 : 1.0;
     vec4 p = atB ? pb : pa;
     vec2 offset = across * side * halfWidth + dir * (atB ? 0.5 : -0.5) * halfWidth;
     p.xy += offset / halfView * p.w;
@@ -120,19 +127,55 @@ void main() {
 }
 )";
 
-} // namespace
+// The corners of a segment's quad as two triangles.
+constexpr std::array<uint32_t, 6> quadCorners{0, 1, 2, 2, 1, 3};
 
-struct GlRenderer::BodyBuffers {
+// One vertex of the bodies' shared buffer: the body's own vertex with its face counted across all
+// the bodies drawn (where its flag lies), and the body's colour.
+struct BatchVertex {
+    FaceVertex vertex;
+    float red, green, blue;
+};
+static_assert(sizeof(BatchVertex) == 40);
+
+// What the shared buffer holds of a body, in the frame's drawing order.
+struct BatchedBody {
+    UUID id;
     TolvaKernel::ShapeRef shape;
     size_t finishKey = 0;
+    Float4 color{};
+    bool spins = false;
+    friend bool operator==(const BatchedBody&, const BatchedBody&) = default;
+};
+
+// A stretch of the shared indices drawn by one call: bodies of one depth offset, or one spinning
+// gear with its own model.
+struct BodyRun {
+    Scene::DepthOffset offset;
+    size_t firstIndex = 0, indexCount = 0;
+    std::optional<UUID> spinning;
+};
+
+} // namespace
+
+// Every visible body in one vertex and one index buffer, grouped by depth offset, so that a frame
+// makes a few draws however many bodies it shows: each draw costs a renderer its setup (Mesa's
+// software one more than the drawing of a small body), and each change of the flags' texture or
+// of the colour between draws more. Built again when a body, its shape, finish, colour or place in
+// the order changes; the face flags are written every frame.
+struct GlRenderer::BodyBatch {
+    std::vector<BatchedBody> bodies;
+    // The bodies in the buffer's order with their face counts: their flags follow one another in
+    // the flags' texture.
+    std::vector<std::pair<UUID, int>> faces;
+    std::vector<BodyRun> runs;
     GLuint array = 0, vertices = 0, indices = 0, flagBuffer = 0, flagTexture = 0;
-    GLsizei indexCount = 0;
-    int faceCount = 0;
 };
 
 std::unique_ptr<GlRenderer> GlRenderer::make(QString& failure) {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     std::unique_ptr<GlRenderer> renderer(new GlRenderer);
+    renderer->batch_ = std::make_unique<BodyBatch>();
     if (!context || !renderer->initializeOpenGLFunctions()) {
         // The driver's own words say what it offers instead.
         const auto* offered = context ? context->functions()->glGetString(GL_VERSION) : nullptr;
@@ -192,8 +235,8 @@ bool GlRenderer::build(QString& failure) {
     glBufferData(GL_UNIFORM_BUFFER, sizeof(SceneUniforms), nullptr, GL_DYNAMIC_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, uniformBinding, uniforms_);
 
-    // Lines and fills read records of 4-float columns: per instance (a segment) or per vertex.
-    const auto columns = [&](GLuint& array, GLuint& buffer, GLsizei stride, GLuint count, GLuint divisor) {
+    // Lines and fills read records of 4-float columns, one a vertex.
+    const auto columns = [&](GLuint& array, GLuint& buffer, GLsizei stride, GLuint count) {
         glGenVertexArrays(1, &array);
         glGenBuffers(1, &buffer);
         glBindVertexArray(array);
@@ -201,83 +244,141 @@ bool GlRenderer::build(QString& failure) {
         for (GLuint k = 0; k < count; ++k) {
             glEnableVertexAttribArray(k);
             glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(uintptr_t(16 * k)));
-            glVertexAttribDivisor(k, divisor);
         }
     };
-    columns(lineArray_, lineBuffer_, sizeof(LineSegment), 3, 1);
-    columns(fillArray_, fillBuffer_, sizeof(FillVertex), 2, 0);
+    // A segment's four corners are each a copy of it, and the lines' indices make two triangles
+    // of them: drawn as instances, each segment cost Mesa's software renderer a pass of its vertex
+    // stage of its own.
+    columns(lineArray_, lineBuffer_, sizeof(LineSegment), 3);
+    glGenBuffers(1, &lineIndices_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lineIndices_); // kept by the lines' vertex array
+    columns(fillArray_, fillBuffer_, sizeof(FillVertex), 2);
+
+    BodyBatch& b = *batch_;
+    glGenVertexArrays(1, &b.array);
+    glBindVertexArray(b.array);
+    glGenBuffers(1, &b.vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                          reinterpret_cast<const void*>(offsetof(FaceVertex, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribIPointer(2, 1, GL_UNSIGNED_INT, sizeof(BatchVertex),
+                           reinterpret_cast<const void*>(offsetof(FaceVertex, face)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                          reinterpret_cast<const void*>(offsetof(BatchVertex, red)));
+    glGenBuffers(1, &b.indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices);
     glBindVertexArray(0);
+    glGenBuffers(1, &b.flagBuffer);
+    glGenTextures(1, &b.flagTexture);
     return true;
 }
 
 GlRenderer::~GlRenderer() {
     // Without OpenGL 3.3 the functions were never loaded, and nothing was made.
     if (!isInitialized()) return;
-    bodies_.clear();
     glDeleteProgram(shaded_);
     glDeleteProgram(lines_);
     glDeleteProgram(fills_);
-    const GLuint buffers[] = {uniforms_, lineBuffer_, fillBuffer_};
-    glDeleteBuffers(3, buffers);
-    const GLuint arrays[] = {lineArray_, fillArray_};
-    glDeleteVertexArrays(2, arrays);
+    const BodyBatch& b = *batch_;
+    const GLuint buffers[] = {uniforms_, lineBuffer_, lineIndices_, fillBuffer_, b.vertices, b.indices, b.flagBuffer};
+    glDeleteBuffers(GLsizei(std::size(buffers)), buffers);
+    const GLuint arrays[] = {lineArray_, fillArray_, b.array};
+    glDeleteVertexArrays(GLsizei(std::size(arrays)), arrays);
+    glDeleteTextures(1, &b.flagTexture);
 }
 
-void GlRenderer::syncBodyBuffers(const std::vector<TolvaCore::BodyResult>& bodies) {
-    std::map<UUID, std::unique_ptr<BodyBuffers>> next;
-    for (const TolvaCore::BodyResult& body : bodies) {
-        auto old = bodies_.find(body.id);
-        if (old != bodies_.end() && old->second->shape == body.shape && old->second->finishKey == body.finishKey) {
-            next[body.id] = std::move(old->second);
-            continue;
+void GlRenderer::syncBodyBatch(const std::vector<TolvaCore::BodyResult>& bodies, const TolvaCore::Project& project,
+                               const GearSpinTransforms& spins) {
+    std::vector<BatchedBody> wanted;
+    wanted.reserve(bodies.size());
+    for (const TolvaCore::BodyResult& body : bodies)
+        wanted.push_back(
+            {body.id, body.shape, body.finishKey, Scene::bodyColor(project, body.id), spins.count(body.id) > 0});
+    BodyBatch& b = *batch_;
+    if (wanted == b.bodies) return;
+
+    // The bodies of one depth offset, in drawing order, the spinning gears among them last.
+    std::vector<std::pair<Scene::DepthOffset, std::vector<size_t>>> groups;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const TolvaKernel::Mesh* mesh = bodies[i].mesh.get();
+        if (!mesh || mesh->positions.empty() || mesh->indices.empty()) continue;
+        const Scene::DepthOffset offset = Scene::depthOffset(i, bodies.size());
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == offset; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {offset, {}});
+        group->second.push_back(i);
+    }
+    std::vector<BatchVertex> vertices;
+    std::vector<uint32_t> indices;
+    size_t vertexCount = 0, indexCount = 0;
+    for (const auto& group : groups)
+        for (const size_t i : group.second) {
+            vertexCount += bodies[i].mesh->positions.size();
+            indexCount += bodies[i].mesh->indices.size();
         }
-        if (!body.mesh || body.mesh->positions.empty() || body.mesh->indices.empty()) continue;
-        const std::vector<FaceVertex> vertices = Scene::faceVertices(*body.mesh);
-        auto b = std::make_unique<BodyBuffers>();
-        b->shape = body.shape;
-        b->finishKey = body.finishKey;
-        b->indexCount = GLsizei(body.mesh->indices.size());
-        b->faceCount = body.mesh->faceCount();
-        glGenVertexArrays(1, &b->array);
-        glBindVertexArray(b->array);
-        glGenBuffers(1, &b->vertices);
-        glBindBuffer(GL_ARRAY_BUFFER, b->vertices);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(FaceVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FaceVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FaceVertex), reinterpret_cast<const void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribIPointer(2, 1, GL_UNSIGNED_INT, sizeof(FaceVertex), reinterpret_cast<const void*>(24));
-        glGenBuffers(1, &b->indices);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->indices);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(body.mesh->indices.size() * sizeof(uint32_t)),
-                     body.mesh->indices.data(), GL_STATIC_DRAW);
-        glBindVertexArray(0);
-        glGenBuffers(1, &b->flagBuffer);
-        glGenTextures(1, &b->flagTexture);
-        ++uploads_;
-        next[body.id] = std::move(b);
+    vertices.reserve(vertexCount);
+    indices.reserve(indexCount);
+    b.faces.clear();
+    b.runs.clear();
+    uint32_t faceBase = 0;
+    const auto append = [&](size_t i) {
+        const TolvaKernel::Mesh& mesh = *bodies[i].mesh;
+        const Float4& color = wanted[i].color;
+        const auto first = uint32_t(vertices.size());
+        for (FaceVertex v : Scene::faceVertices(mesh)) {
+            v.face += faceBase;
+            vertices.push_back({v, color[0], color[1], color[2]});
+        }
+        for (const uint32_t index : mesh.indices) indices.push_back(first + index);
+        b.faces.emplace_back(bodies[i].id, mesh.faceCount());
+        faceBase += uint32_t(std::max(mesh.faceCount(), 1)); // as many as the body's flags
+    };
+    for (const auto& [offset, members] : groups) {
+        BodyRun shared{offset, indices.size(), 0, std::nullopt};
+        for (const size_t i : members)
+            if (!wanted[i].spins) append(i);
+        shared.indexCount = indices.size() - shared.firstIndex;
+        if (shared.indexCount > 0) b.runs.push_back(shared);
+        for (const size_t i : members) {
+            if (!wanted[i].spins) continue;
+            const size_t firstIndex = indices.size();
+            append(i);
+            b.runs.push_back({offset, firstIndex, indices.size() - firstIndex, bodies[i].id});
+        }
     }
-    // What is left in the old cache belongs to bodies no longer drawn.
-    for (auto& [id, b] : bodies_) {
-        if (!b) continue;
-        glDeleteVertexArrays(1, &b->array);
-        const GLuint buffers[] = {b->vertices, b->indices, b->flagBuffer};
-        glDeleteBuffers(3, buffers);
-        glDeleteTextures(1, &b->flagTexture);
-    }
-    bodies_ = std::move(next);
+    glBindVertexArray(b.array);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(BatchVertex)), vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    b.bodies = std::move(wanted);
+    ++uploads_;
 }
 
 void GlRenderer::drawLines(const std::vector<LineSegment>& lines) {
     if (lines.empty()) return;
+    std::vector<LineSegment> corners;
+    corners.reserve(4 * lines.size());
+    for (const LineSegment& line : lines) corners.insert(corners.end(), 4, line);
     glUseProgram(lines_);
     glBindVertexArray(lineArray_);
     glBindBuffer(GL_ARRAY_BUFFER, lineBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(lines.size() * sizeof(LineSegment)), lines.data(), GL_STREAM_DRAW);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(lines.size()));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(LineSegment)), corners.data(), GL_STREAM_DRAW);
+    if (lineQuads_ < lines.size()) {
+        std::vector<uint32_t> indices;
+        indices.reserve(quadCorners.size() * lines.size());
+        for (size_t quad = 0; quad < lines.size(); ++quad)
+            for (const uint32_t corner : quadCorners) indices.push_back(uint32_t(4 * quad + corner));
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
+        lineQuads_ = lines.size();
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(quadCorners.size() * lines.size()), GL_UNSIGNED_INT, nullptr);
 }
 
 void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, int drawableWidth, int drawableHeight) {
@@ -299,39 +400,41 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     glDisable(GL_BLEND);
     glUseProgram(shaded_);
     glUniform1i(glGetUniformLocation(shaded_, "flags"), 0);
-    const GLint colourAt = glGetUniformLocation(shaded_, "bodyColor");
     const std::vector<TolvaCore::BodyResult> bodies = editor.visibleBodies();
-    const TolvaCore::Project& project = editor.projectWithDraft();
     // The gears' turns change with the clock: taken once, the same for faces and edges.
     const GearSpinTransforms spins = gearSpinTransforms(editor);
-    syncBodyBuffers(bodies);
-    // A body's model is written only where it differs from the one before (most are the
-    // identity): a write to the buffer the earlier draws read makes a renderer wait for them
-    // (Mesa's software one does, draw by draw).
-    std::array<float, 16> written = uniforms.model;
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        const auto found = bodies_.find(bodies[i].id);
-        if (found == bodies_.end()) continue;
-        const BodyBuffers& b = *found->second;
-        const Scene::DepthOffset offset = Scene::depthOffset(i, bodies.size());
-        glPolygonOffset(offset.slope, offset.bias);
-        const std::vector<uint32_t> flags = Scene::faceFlags(editor, commandReady, bodies[i].id, b.faceCount);
-        glBindBuffer(GL_TEXTURE_BUFFER, b.flagBuffer);
+    syncBodyBatch(bodies, editor.projectWithDraft(), spins);
+    const BodyBatch& batch = *batch_;
+    std::vector<uint32_t> flags;
+    for (const auto& [id, faceCount] : batch.faces) {
+        const std::vector<uint32_t> own = Scene::faceFlags(editor, commandReady, id, faceCount);
+        flags.insert(flags.end(), own.begin(), own.end());
+    }
+    bodyDraws_ = 0;
+    if (!batch.runs.empty()) {
+        glBindBuffer(GL_TEXTURE_BUFFER, batch.flagBuffer);
         glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(flags.size() * sizeof(uint32_t)), flags.data(), GL_STREAM_DRAW);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_BUFFER, b.flagTexture);
-        glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, b.flagBuffer);
-        const Float4 colour = Scene::bodyColor(project, bodies[i].id);
-        glUniform4fv(colourAt, 1, colour.data());
-        const std::array<float, 16> model = Scene::bodyModel(spins, bodies[i].id);
+        glBindTexture(GL_TEXTURE_BUFFER, batch.flagTexture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, batch.flagBuffer);
+        glBindVertexArray(batch.array);
+    }
+    // A model is written only where it differs from the one before (most are the identity): a
+    // write to the buffer the earlier draws read makes a renderer wait for them (Mesa's software
+    // one does).
+    std::array<float, 16> written = uniforms.model;
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    for (const BodyRun& run : batch.runs) {
+        glPolygonOffset(run.offset.slope, run.offset.bias);
+        const std::array<float, 16> model = run.spinning ? Scene::bodyModel(spins, *run.spinning) : uniforms.model;
         if (model != written) {
             glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
             glBufferSubData(GL_UNIFORM_BUFFER, offsetof(SceneUniforms, model), sizeof model, model.data());
             written = model;
         }
-        glBindVertexArray(b.array);
-        glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(run.firstIndex * sizeof(uint32_t)));
+        ++bodyDraws_;
     }
     glPolygonOffset(0, 0);
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -6,12 +6,12 @@
 #include <QOpenGLFunctions_3_3_Core>
 #include <QString>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/editor/Editor.h"
+#include "app/features/GearSpin.h"
 #include "app/viewport/SceneRecords.h"
 
 namespace Quarvel {
@@ -38,21 +38,27 @@ public:
     /// Renders the scene off screen at `width` × `height` points times `scale` (4 samples, resolved).
     std::optional<Image> renderImage(const Editor& editor, bool commandReady, double width, double height,
                                      double scale);
-    /// Body buffers built since the renderer was made: a body whose shape and finish stay is not
-    /// uploaded again.
+    /// Times the bodies' buffers were built since the renderer was made: a frame whose bodies keep
+    /// their shapes, finishes, colours and order uploads nothing.
     int uploads() const { return uploads_; }
+    /// The draws of bodies the last frame made: one for each depth offset in use and one for each
+    /// spinning gear, however many bodies it showed.
+    int bodyDraws() const { return bodyDraws_; }
 
 private:
-    struct BodyBuffers;
+    struct BodyBatch;
     GlRenderer() = default;
     bool build(QString& failure);
-    void syncBodyBuffers(const std::vector<TolvaCore::BodyResult>& bodies);
+    void syncBodyBatch(const std::vector<TolvaCore::BodyResult>& bodies, const TolvaCore::Project& project,
+                       const GearSpinTransforms& spins);
     void drawLines(const std::vector<LineSegment>& lines);
 
     unsigned shaded_ = 0, lines_ = 0, fills_ = 0;
-    unsigned uniforms_ = 0, lineBuffer_ = 0, fillBuffer_ = 0, lineArray_ = 0, fillArray_ = 0;
-    std::map<UUID, std::unique_ptr<BodyBuffers>> bodies_;
-    int uploads_ = 0;
+    unsigned uniforms_ = 0, lineBuffer_ = 0, lineIndices_ = 0, fillBuffer_ = 0, lineArray_ = 0, fillArray_ = 0;
+    // Segments the line indices cover.
+    size_t lineQuads_ = 0;
+    std::unique_ptr<BodyBatch> batch_;
+    int uploads_ = 0, bodyDraws_ = 0;
 };
 
 } // namespace Quarvel

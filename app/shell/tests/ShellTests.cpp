@@ -31,6 +31,7 @@
 #include "app/shell/Viewport.h"
 #include "app/shell/sessions/TestPlatform.h"
 #include "app/shell/tests/WindowFixtures.h"
+#include "app/viewport/Scene.h"
 #include "core/document/Primitive.h"
 #include "core/document/Split.h"
 #include "core/document/ProjectFile.h"
@@ -220,6 +221,83 @@ TEST(GlRenderer, RendersOffscreenAndUploadsABodyOnce) {
         if (h && h->bytes != image->bytes) hovered = h;
     }
     EXPECT_TRUE(hovered);
+}
+
+// Many bodies are drawn in a few calls, however many there are, each still in its own colour and
+// with its own faces' flags.
+TEST(GlRenderer, DrawsManyBodiesInAFewCallsEachInItsColourAndFlags) {
+    OffscreenContext gl;
+    if (!gl.ready) GTEST_SKIP() << "no OpenGL context here";
+    QString failure;
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::make(failure);
+    ASSERT_TRUE(renderer) << failure.toStdString();
+
+    Services s;
+    ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+    Editor& editor = window.editor();
+    constexpr int count = 40, row = 8;
+    constexpr double side = 10, pitch = 12;
+    const TolvaKernel::Vec3f red{0.9f, 0.1f, 0.1f}, blue{0.1f, 0.1f, 0.9f};
+    TolvaCore::Project project = editor.project.get();
+    TolvaCore::RegenResult result;
+    for (int k = 0; k < count; ++k) {
+        TolvaCore::BodyResult body;
+        body.id = UUID::random();
+        body.shape = TolvaKernel::Kernel::box(
+            {side, side, side},
+            TolvaKernel::Plane::make({pitch * (k % row), pitch * (k / row), 0}, {0, 0, 1}, {1, 0, 0}));
+        body.mesh = std::make_shared<TolvaKernel::Mesh>(TolvaKernel::Kernel::mesh(*body.shape, 0.1, 0.5, false));
+        result.bodies.push_back(body);
+        project.bodies[body.id] = TolvaCore::BodyInfo{"Box", k % 2 ? blue : red};
+    }
+    editor.project = project;
+    editor.result = result;
+    Camera top = editor.camera.get();
+    top.rotation = Quat::identity();
+    editor.camera = top;
+    editor.viewSize = ViewSize{160, 100};
+    editor.zoomToFit(false);
+
+    // The middle of each box's top face, in the picture's pixels (BGRA).
+    constexpr double scale = 2;
+    const auto topOf = [&](const GlRenderer::Image& image, int k) {
+        const TolvaKernel::Vec3 centre{pitch * (k % row) + side / 2, pitch * (k / row) + side / 2, side};
+        const std::optional<Vec2> at = editor.camera->project(centre, editor.viewSize.get());
+        const int x = int(at.value().x * scale), y = int(at.value().y * scale);
+        return std::array<uint8_t, 4>{image.bytes[size_t(4 * (y * image.width + x))],
+                                      image.bytes[size_t(4 * (y * image.width + x) + 1)],
+                                      image.bytes[size_t(4 * (y * image.width + x) + 2)], 0};
+    };
+    const std::optional<GlRenderer::Image> plain = renderer->renderImage(editor, false, 160, 100, scale);
+    ASSERT_TRUE(plain);
+    EXPECT_GE(renderer->bodyDraws(), 1);
+    EXPECT_LE(renderer->bodyDraws(), int(Scene::depthLevels));
+    for (int k = 0; k < count; ++k) {
+        const auto pixel = topOf(*plain, k);
+        EXPECT_EQ(pixel[2] > pixel[0], k % 2 == 0) << "box " << k << " is not in its colour";
+    }
+
+    // A hovered face tints its own body alone, and nothing is uploaded for it.
+    const int uploads = renderer->uploads();
+    constexpr int hovered = 29;
+    const TolvaKernel::Mesh& mesh = *result.bodies[hovered].mesh;
+    int topFace = -1;
+    for (int f = 0; f < mesh.faceCount() && topFace < 0; ++f)
+        if (mesh.normals[mesh.indices[3 * mesh.faceTriangleStart[f]]].z > 0.99f) topFace = f;
+    ASSERT_GE(topFace, 0);
+    editor.hover = Pick::face(result.bodies[hovered].id, topFace);
+    const std::optional<GlRenderer::Image> tinted = renderer->renderImage(editor, false, 160, 100, scale);
+    ASSERT_TRUE(tinted);
+    EXPECT_EQ(renderer->uploads(), uploads);
+    for (int k = 0; k < count; ++k) EXPECT_EQ(topOf(*tinted, k) != topOf(*plain, k), k == hovered) << "box " << k;
+
+    // A body given another colour shows it.
+    project.bodies[result.bodies[0].id].color = blue;
+    editor.project = project;
+    const std::optional<GlRenderer::Image> recoloured = renderer->renderImage(editor, false, 160, 100, scale);
+    ASSERT_TRUE(recoloured);
+    const auto first = topOf(*recoloured, 0);
+    EXPECT_LT(first[2], first[0]);
 }
 
 // A 20 mm box regenerated in a real window: it shows shaded over the grid, a drag turns it and a
