@@ -412,10 +412,19 @@ std::optional<RayHit> TriangleTree::nearestHit(std::span<const Vec3f> positions,
 std::optional<RayHit> MeshPickCache::hit(const std::shared_ptr<const TolvaKernel::Mesh>& mesh, const Vec3& origin,
                                          const Vec3& direction) {
     if (!mesh) return std::nullopt;
-    std::erase_if(entries, [](const auto& e) { return e.second.mesh.expired(); });
     auto it = entries.find(mesh.get());
-    if (it == entries.end())
+    // A tree under this address whose mesh is gone belongs to an earlier mesh made there.
+    if (it != entries.end() && it->second.mesh.expired()) {
+        entries.erase(it);
+        it = entries.end();
+    }
+    if (it == entries.end()) {
+        if (entries.size() >= sweepAt) {
+            std::erase_if(entries, [](const auto& e) { return e.second.mesh.expired(); });
+            sweepAt = std::max(fewestBeforeSweep, 2 * entries.size());
+        }
         it = entries.emplace(mesh.get(), Entry{mesh, TriangleTree::build(mesh->positions, mesh->indices)}).first;
+    }
     return it->second.tree.nearestHit(mesh->positions, mesh->indices, origin, direction);
 }
 

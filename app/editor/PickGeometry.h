@@ -3,6 +3,7 @@
 // fast on large meshes, and the distances and grid spacing of pointer input.
 #include "kernel/core/Mesh.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,18 +53,25 @@ private:
 };
 
 /// Trees of render meshes, each built the first time its mesh is picked and kept while that
-/// mesh lives. Meshes are immutable and shared, so a live mesh's tree is never stale.
+/// mesh lives. Meshes are immutable and shared, so a live mesh's tree is never stale. The trees of
+/// meshes gone are dropped once they could be as many as the live ones: a pick asks once per body,
+/// so dropping them at every ask would cost the square of the bodies.
 class MeshPickCache {
 public:
     std::optional<RayHit> hit(const std::shared_ptr<const TolvaKernel::Mesh>& mesh, const TolvaKernel::Vec3& origin,
                               const TolvaKernel::Vec3& direction);
+    /// The trees kept, of meshes gone included.
+    size_t size() const { return entries.size(); }
 
 private:
     struct Entry {
         std::weak_ptr<const TolvaKernel::Mesh> mesh;
         TriangleTree tree;
     };
+    static constexpr size_t fewestBeforeSweep = 64;
     std::map<const TolvaKernel::Mesh*, Entry> entries;
+    /// The count of trees at which those of meshes gone are dropped.
+    size_t sweepAt = fewestBeforeSweep;
 };
 
 /// The distance from p to the segment from a to b (to a when they coincide).

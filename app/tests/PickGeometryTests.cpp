@@ -161,6 +161,20 @@ TEST(MeshPickCache, KeepsTreesOnlyForLiveMeshes) {
     EXPECT_EQ(cache.hit(nullptr, {0.5, 0.2, 3}, {0, 0, -1}), std::nullopt);
 }
 
+// Each mesh is picked and then dropped, so that the next is often made where the last one was: it
+// gets a tree of its own, and the trees of meshes gone do not pile up.
+TEST(MeshPickCache, AMeshMadeWhereAnotherWasGetsItsOwnTree) {
+    constexpr int meshes = 500;
+    MeshPickCache cache;
+    for (int i = 0; i < meshes; ++i) {
+        auto mesh = std::make_shared<TolvaKernel::Mesh>();
+        for (const Vec3f& corner : squares) mesh->positions.push_back({corner.x, corner.y, float(i % 2)});
+        mesh->indices = {0, 1, 2, 0, 2, 3};
+        EXPECT_EQ(cache.hit(mesh, {0.5, 0.2, 10}, {0, 0, -1}), (RayHit{10.0 - i % 2, 0})) << i;
+    }
+    EXPECT_LT(cache.size(), size_t(meshes / 2));
+}
+
 TEST(PointerGeometry, GridStep) {
     struct Case {
         double scale, step;
