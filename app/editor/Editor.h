@@ -202,7 +202,8 @@ public:
     /// The document's project after undo, redo or revert: stored without `onChange`.
     void documentChanged(const Project& changed);
 
-    /// Asks for a regeneration; requests during a run fold into one further run.
+    /// Asks for a regeneration; requests during a run fold into one further run, and one for
+    /// a project other than the run under way builds stops that run at its next check.
     void regenerate();
     /// Stops the run under way at its next check, dropping its results; the project is built
     /// again afterwards unless the window has gone meanwhile. For a window that closes, and for
@@ -440,6 +441,8 @@ private:
     bool pendingRegen_ = false;
     /// The run under way's; every run gets its own.
     std::shared_ptr<TolvaKernel::Cancellation> regenStop_;
+    /// What the run under way builds, shared with it.
+    std::shared_ptr<const Project> regenBase_, regenShown_;
     Observable<TolvaCore::PrintSettings> printSettings_;
     /// A text entity at `p`; along the curve under it for the text-on-path tool.
     void placeText(TolvaKernel::Vec2 p);

@@ -129,6 +129,9 @@ void Editor::rebuildLibraryPreviewIfOpen() {
 void Editor::regenerate() {
     if (regenRunning_) {
         pendingRegen_ = true;
+        // A newer value stops the run under way at its next check: its results would only be
+        // replaced, and the newer one would wait for it.
+        if (!(*regenShown_ == projectWithDraft()) || !(*regenBase_ == baseProject())) regenStop_->cancel();
         return;
     }
     regenerating = true;
@@ -138,13 +141,15 @@ void Editor::regenerate() {
     // The run holds the editor until its results are applied. Its cancellation reaches every
     // step and every thread the regenerator's builders spread their work over.
     regenStop_ = std::make_shared<TolvaKernel::Cancellation>();
-    backend.run([self = shared_from_this(), &backend, &loop, stop = regenStop_, base = baseProject(),
-                 shown = projectWithDraft()]() mutable {
+    regenBase_ = std::make_shared<const Project>(baseProject());
+    regenShown_ = std::make_shared<const Project>(projectWithDraft());
+    backend.run([self = shared_from_this(), &backend, &loop, stop = regenStop_, base = regenBase_,
+                 shown = regenShown_]() mutable {
         RegenOutcome outcome;
         try {
             const TolvaKernel::CancellationScope scope(stop.get());
-            outcome.base = backend.evaluate(base);
-            outcome.shown = backend.evaluate(shown);
+            outcome.base = backend.evaluate(*base);
+            outcome.shown = backend.evaluate(*shown);
         } catch (const TolvaKernel::Cancelled& e) {
             // Another's cancellation is a failure of the run: running again would meet it again.
             if (stop->cancelled())
@@ -181,6 +186,7 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
     if (outcome.stopped) {
         // Nothing changed; the results shown must still catch up with the project.
         regenRunning_ = pendingRegen_ = false;
+        regenBase_ = regenShown_ = nullptr;
         regenerate();
         return;
     }
@@ -207,6 +213,7 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
     bumpSceneRevision();
     startPrintCheck();
     regenRunning_ = false;
+    regenBase_ = regenShown_ = nullptr;
     if (pendingRegen_) {
         pendingRegen_ = false;
         regenerate();

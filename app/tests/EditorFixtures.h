@@ -105,6 +105,7 @@ public:
     TolvaCore::RegenResult evaluate(const TolvaCore::Project& project) override {
         ++evaluations;
         evaluated.push_back(project);
+        if (const auto* stop = TolvaKernel::currentCancellation(); stop && stop->cancelled()) ++stoppedBeforeEvaluating;
         if (failNext) {
             failNext = false;
             throw std::runtime_error("The backend broke.");
@@ -120,6 +121,8 @@ public:
     }
 
     int evaluations = 0;
+    /// Evaluations asked for by a run already stopped: they build nothing.
+    int stoppedBeforeEvaluating = 0;
     std::vector<TolvaCore::Project> evaluated;
     bool failNext = false;
 

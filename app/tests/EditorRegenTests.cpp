@@ -111,6 +111,49 @@ TEST(EditorRegen, CancellingTheCommandStopsTheRunUnderWay) {
     EXPECT_EQ(editor->result->bodies.size(), 1u);
 }
 
+// A request for another project than the run under way builds stops that run at its next check:
+// its results are never shown, and the newest value shows after the time of its own run.
+TEST(EditorRegen, ANewerProjectStopsTheRunUnderWay) {
+    enum class Meanwhile { edit, draft, sameProject };
+    for (const Meanwhile meanwhile : {Meanwhile::edit, Meanwhile::draft, Meanwhile::sameProject}) {
+        Harness h;
+        h.commands.ready = true;
+        const auto sample = ExtrudedRectangle::make();
+        auto editor = h.make(sample.project);
+        auto height = [&](Feature f, double distance) {
+            f.operation.get<TolvaCore::Extrude>().distance = distance;
+            return f;
+        };
+        editor->regenerate();
+        switch (meanwhile) {
+        case Meanwhile::edit:
+            editor->updateProject(
+                [&](Project& p) { p.update(sample.extrude, [&](Feature& f) { f = height(f, 20); }); });
+            break;
+        case Meanwhile::draft: {
+            Command c = openCommand(Command::Kind::extrude, height(*sample.project[sample.extrude], 20));
+            c.editing = sample.extrude;
+            editor->command = c;
+            editor->regenerate();
+            break;
+        }
+        case Meanwhile::sameProject: editor->regenerate(); break;
+        }
+        h.regen.release();
+        h.loop.runPosted();
+        const bool stops = meanwhile != Meanwhile::sameProject;
+        EXPECT_EQ(h.regen.stoppedBeforeEvaluating, stops ? 1 : 0) << int(meanwhile);
+        EXPECT_EQ(editor->result->bodies.empty(), stops) << int(meanwhile); // its results are not shown
+        EXPECT_FALSE(editor->message.get());                                // stopped, not failed
+        EXPECT_EQ(h.regen.waiting(), 1u);
+        h.finishRegeneration();
+        EXPECT_FALSE(editor->regenerating.get());
+        ASSERT_EQ(editor->result->bodies.size(), 1u);
+        const double top = meanwhile == Meanwhile::sameProject ? 10 : 20;
+        EXPECT_NEAR(editor->result->bodies[0].shape->bounds().max.z, top, 1e-9) << int(meanwhile);
+    }
+}
+
 TEST(EditorRegen, OkWithoutARunningRegenerationCommitsAtOnce) {
     Harness h;
     h.commands.ready = true;
@@ -423,6 +466,24 @@ TEST(EditorRegen, StoppingReachesALongStepOnTheWorkerThread) {
     EXPECT_FALSE(editor->message.get());     // stopped, not failed
     EXPECT_TRUE(editor->regenerating.get()); // built again, from the cube
     editor->stopRegeneration();
+}
+
+// An edit during a long step: the step stops rather than finishing, and its 216 pieces are never
+// shown; the edited project's results are the first to arrive.
+TEST(EditorRegen, AnEditStopsALongStepOnTheWorkerThread) {
+    WindowServices window;
+    ManualLoop& loop = window.loop;
+    auto editor = window.make(TolvaCore::LongWork::bedSplitProject());
+    std::vector<size_t> shown;
+    editor->result.subscribe([&] { shown.push_back(editor->result->bodies.size()); });
+    editor->regenerate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // into the split
+    editor->updateProject([](Project& p) { p.features.pop_back(); });
+    while (editor->regenerating.get()) {
+        ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(60)));
+        loop.runPosted();
+    }
+    EXPECT_EQ(shown, std::vector<size_t>{1});
 }
 
 } // namespace
