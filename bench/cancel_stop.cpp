@@ -1,5 +1,6 @@
 // Time from a cancellation to the return of each long generator, cancelled 100 ms into its work:
-// 0 bed split, 1 data bars, 2 finish mesh, 3 STEP export, 4 STEP import, 5 regeneration.
+// 0 bed split, 1 data bars, 2 finish mesh, 3 STEP export, 4 STEP import, 5 regeneration, 6 script
+// run.
 #include "core/tests/LongWork.h"
 
 #include <benchmark/benchmark.h>
@@ -36,4 +37,4 @@ static void timeToStop(benchmark::State& state) {
     state.SetLabel(generator.name);
     std::filesystem::remove_all(scratch);
 }
-BENCHMARK(timeToStop)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(timeToStop)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -37,6 +37,7 @@
 #include "core/print/PrintCheck.h"
 #include "core/print/PrintSettings.h"
 #include "core/regen/RegenResult.h"
+#include "core/script/ScriptSyntax.h"
 #include "core/sketch/SVGDrawing.h"
 #include "core/sketch/Sketch.h"
 #include "kernel/core/Plane.h"
@@ -48,6 +49,13 @@ using TolvaCore::Project;
 /// Names the edits of one focus of a field, so that they make one undo step.
 using MergeKey = uint64_t;
 inline constexpr MergeKey noMerge = 0;
+
+/// How a script run ended: it ran and rebuilt the project, it failed with `error`, or it was
+/// dropped before it finished; the last two changed nothing.
+struct ScriptRunEnd {
+    std::optional<TolvaCore::ScriptError> error;
+    bool dropped = false;
+};
 
 /// The services of the window and the subsystems around the editor. They outlive the editor.
 struct EditorHost {
@@ -301,8 +309,13 @@ public:
     void placeSVG(const TolvaCore::SVGDrawing& drawing, double width);
     /// A map file goes into the open map command, or starts one.
     void importMap(const std::string& fileName, const std::vector<uint8_t>& data);
-    /// Rebuilds the project from a script; throws the run's error before anything changes.
-    void runScriptFile(const std::string& script, bool adding);
+    /// Runs a script away from the main thread, after the regenerations handed over before it,
+    /// and rebuilds the project from it once it ran; a run that fails changes nothing. `ended`
+    /// is told on the main thread how the run ended. A newer run, an edit of the project and
+    /// stopScriptRun drop the run under way, stopping it at its next check.
+    void runScriptFile(const std::string& script, bool adding, std::function<void(ScriptRunEnd)> ended);
+    /// Drops the script run under way, if any: for a window that closes and a sheet cancelled.
+    void stopScriptRun();
     /// A mesh or STEP file becomes a new import step, framed once it is built; throws the
     /// reader's error before anything changes. readMesh (EditorReading.h) reads it off this thread.
     void importMesh(const std::vector<uint8_t>& data, const std::string& baseName, const std::string& extension);
@@ -433,6 +446,15 @@ private:
         bool cancelled = false;
     };
     std::shared_ptr<PrintTask> printTask_;
+    /// The script run under way: its stop and whom to tell how it ended.
+    struct ScriptTask {
+        TolvaKernel::Cancellation stop;
+        std::function<void(ScriptRunEnd)> ended;
+    };
+    std::shared_ptr<ScriptTask> scriptTask_;
+    /// Applies a finished run, unless it was dropped meanwhile.
+    void endScriptRun(const std::shared_ptr<ScriptTask>& task, std::optional<Project> built,
+                      std::optional<TolvaCore::ScriptError> error);
     std::shared_ptr<CameraAnimation> cameraAnimation_;
 
     EditorHost host_;

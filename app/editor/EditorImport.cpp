@@ -82,15 +82,54 @@ void Editor::importMap(const std::string& fileName, const std::vector<uint8_t>& 
     }
 }
 
-void Editor::runScriptFile(const std::string& script, bool adding) {
-    Project built = TolvaCore::ScriptRunner::run(script, &project.get(), adding);
-    if (command.get()) cancelCommand();
-    if (mode->sketchID()) leaveSketch();
-    selection = Selection{};
-    hover = std::nullopt;
-    setProject(std::move(built));
-    if (const auto feature = selectedFeature.get(); feature && !(*project)[*feature]) selectedFeature = std::nullopt;
-    regenerate();
+void Editor::runScriptFile(const std::string& script, bool adding, std::function<void(ScriptRunEnd)> ended) {
+    stopScriptRun();
+    auto task = std::make_shared<ScriptTask>();
+    task->ended = std::move(ended);
+    scriptTask_ = task;
+    HostLoop& loop = host_.loop;
+    host_.regen.run([self = shared_from_this(), &loop, task, script, adding, previous = project.get()] {
+        std::optional<Project> built;
+        std::optional<TolvaCore::ScriptError> error;
+        try {
+            const TolvaKernel::CancellationScope scope(&task->stop);
+            built = TolvaCore::ScriptRunner::run(script, &previous, adding);
+        } catch (const TolvaKernel::Cancelled& e) {
+            if (task->stop.cancelled()) return; // dropped: nobody waits for it
+            error = TolvaCore::ScriptError(1, e.what());
+        } catch (const TolvaCore::ScriptError& e) {
+            error = e;
+        } catch (const std::exception& e) {
+            error = TolvaCore::ScriptError(1, e.what());
+        }
+        loop.post(
+            [self = std::move(self), task = std::move(task), built = std::move(built),
+             error = std::move(error)]() mutable { self->endScriptRun(task, std::move(built), std::move(error)); });
+    });
+}
+
+void Editor::stopScriptRun() {
+    const auto task = std::exchange(scriptTask_, nullptr);
+    if (!task) return;
+    task->stop.cancel();
+    task->ended(ScriptRunEnd{std::nullopt, true});
+}
+
+void Editor::endScriptRun(const std::shared_ptr<ScriptTask>& task, std::optional<Project> built,
+                          std::optional<TolvaCore::ScriptError> error) {
+    if (scriptTask_ != task) return;
+    scriptTask_ = nullptr;
+    if (built) {
+        if (command.get()) cancelCommand();
+        if (mode->sketchID()) leaveSketch();
+        selection = Selection{};
+        hover = std::nullopt;
+        setProject(std::move(*built));
+        if (const auto feature = selectedFeature.get(); feature && !(*project)[*feature])
+            selectedFeature = std::nullopt;
+        regenerate();
+    }
+    task->ended(ScriptRunEnd{std::move(error)});
 }
 
 std::function<void()> readMesh(Editor& editor, const std::vector<uint8_t>& data, const std::string& baseName,

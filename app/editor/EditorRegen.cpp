@@ -58,6 +58,8 @@ void Editor::updateProject(const std::function<void(Project&)>& edit, MergeKey m
     Project copy = project;
     edit(copy);
     if (copy == project.get()) return;
+    // A script run under way was started on the project before this edit.
+    stopScriptRun();
     project = std::move(copy);
     if (onChange) onChange(project, merge);
     rebuildLibraryPreviewIfOpen();
@@ -115,6 +117,7 @@ void Editor::setRollback(const std::optional<UUID>& after) {
 
 void Editor::documentChanged(const Project& changed) {
     if (changed == project.get()) return;
+    stopScriptRun();
     project = changed;
     if (const auto sketch = mode->sketchID(); sketch && !changed[*sketch]) mode = EditorMode::model();
     if (const auto feature = selectedFeature.get(); feature && !changed[*feature]) selectedFeature = std::nullopt;

@@ -79,19 +79,28 @@ ScriptPanel::~ScriptPanel() {
 }
 
 void ScriptPanel::run() {
+    cancelPendingRun();
     const std::string draft = editor_.scriptDraft;
     saveFailure_ = std::nullopt;
-    try {
-        editor_.runScriptFile(draft, false);
-        error_ = std::nullopt;
-        ran_ = true;
-        editor_.scriptDraftRun.set(draft);
-    } catch (const ScriptError& e) {
-        error_ = e;
-        showLine(e.line);
-    } catch (const std::exception& e) {
-        error_ = ScriptError(1, e.what());
+    error_ = std::nullopt;
+    ran_ = false;
+    editor_.runScriptFile(draft, false, [&editor = editor_, panel = std::weak_ptr(self_), draft](ScriptRunEnd end) {
+        if (!end.error && !end.dropped) editor.scriptDraftRun.set(draft);
+        if (const auto open = panel.lock()) (*open)->runEnded(std::move(end));
+    });
+    // After the run it replaced was told its end.
+    running_ = true;
+    if (ran) ran();
+}
+
+void ScriptPanel::runEnded(ScriptRunEnd end) {
+    running_ = false;
+    if (end.error) {
+        error_ = std::move(end.error);
+        showLine(error_->line);
     }
+    // Typing while it ran leaves the draft edited.
+    ran_ = !end.error && !end.dropped && editor_.scriptDraft.get() == editor_.scriptDraftRun.get();
     if (ran) ran();
 }
 
@@ -132,6 +141,7 @@ std::vector<TolvaCore::ScriptParameter> ScriptPanel::parameters() const {
 ScriptStatus ScriptPanel::status() const {
     using Kind = ScriptStatus::Kind;
     if (saveFailure_) return {Kind::saveFailed, *saveFailure_};
+    if (running_) return {Kind::running, std::string(runningText)};
     if (error_) return {Kind::error, error_->errorDescription()};
     if (ran_) return {Kind::ran, "Rebuilt from the script. Ctrl+Z undoes it."};
     if (editor_.scriptDraft.get() == editor_.scriptDraftRun.get())

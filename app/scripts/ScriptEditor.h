@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace Quarvel {
 
 class Editor;
+struct ScriptRunEnd;
 
 /// Opens the panel on `script` (which then counts as not run), or on the timeline as a script
 /// unless the draft holds edits not run yet. Opening turns the ribbon to its code tab.
@@ -42,7 +44,7 @@ TextRange lineRange(const std::string& text, int line);
 
 /// What the panel's footer says.
 struct ScriptStatus {
-    enum class Kind { error, saveFailed, ran, inStep, edited };
+    enum class Kind { error, saveFailed, ran, inStep, edited, running };
     Kind kind = Kind::inStep;
     std::string text;
     friend bool operator==(const ScriptStatus&, const ScriptStatus&) = default;
@@ -58,7 +60,9 @@ public:
     ScriptPanel(const ScriptPanel&) = delete;
     ScriptPanel& operator=(const ScriptPanel&) = delete;
 
-    /// Runs the draft as the whole timeline; a failure shows in the footer and selects its line.
+    /// Starts a run of the draft as the whole timeline, dropping the run under way; once it
+    /// ends a failure shows in the footer and selects its line. Closing the panel leaves the run
+    /// going.
     void run();
     /// The value controls' handlers: rewrite the draft and schedule the live run.
     void setValue(const std::string& name, double value);
@@ -78,7 +82,8 @@ public:
     const std::optional<TolvaCore::ScriptError>& error() const { return error_; }
     /// Set by the panel to select an erring line; the view takes it and clears it.
     std::optional<TextRange> selection;
-    /// Told after every run, the live ones included, so that the view shows its outcome.
+    /// Told when a run starts and when it ends, the live ones included, so that the view shows
+    /// its state.
     std::function<void()> ran;
     bool showValues = true;
 
@@ -87,14 +92,20 @@ public:
     /// takes that height and scrolls.
     static constexpr int valuesMaxHeight = 230;
     static constexpr std::size_t valuesScrollFrom = 7;
+    /// What the footer and the run sheet say while a run is under way.
+    static constexpr std::string_view runningText = "Running the script\u2026";
 
 private:
     void cancelPendingRun();
+    void runEnded(ScriptRunEnd end);
 
     Editor& editor_;
     std::optional<TolvaCore::ScriptError> error_;
     std::optional<std::string> saveFailure_;
     bool ran_ = false;
+    bool running_ = false;
+    /// Held only by the panel: a run that ends after the panel closed finds it gone.
+    std::shared_ptr<ScriptPanel*> self_ = std::make_shared<ScriptPanel*>(this);
     std::optional<HostLoop::TimerId> pendingRun_;
     uint64_t draftWatch_ = 0;
 };

@@ -70,16 +70,17 @@ void RunSheet::setText(const std::string& value, const std::string& text) {
     error = std::nullopt;
 }
 
-bool RunSheet::run(Editor& editor) {
-    try {
-        editor.runScriptFile(source, adding && offersAdding(editor));
-        return true;
-    } catch (const ScriptError& e) {
-        error = e;
-    } catch (const std::exception& e) {
-        error = ScriptError(1, e.what());
-    }
-    return false;
+void RunSheet::run(Editor& editor, std::function<void(ScriptRunEnd)> ended) {
+    error = std::nullopt;
+    editor.runScriptFile(source, adding && offersAdding(editor), std::move(ended));
+    // After the run it replaced was told its end.
+    running = true;
+}
+
+bool RunSheet::runEnded(ScriptRunEnd end) {
+    running = false;
+    error = std::move(end.error);
+    return !error && !end.dropped;
 }
 
 bool RunSheet::offersAdding(const Editor& editor) { return !editor.project->features.empty(); }

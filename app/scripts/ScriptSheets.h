@@ -1,6 +1,7 @@
 #pragma once
 // The models of the script views' sheets: the Part Library window, the sheet that runs a script
 // file, and the sheet that edits one smart object.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace Quarvel {
 
 class Editor;
+struct ScriptRunEnd;
 
 /// The Part Library window: the built-in parts and the user's, filtered by group and search text.
 struct LibraryBrowser {
@@ -48,13 +50,18 @@ struct RunSheet {
     /// The steps go at the end of the timeline, else they replace it.
     bool adding = true;
     std::optional<TolvaCore::ScriptError> error;
+    /// Its run is under way.
+    bool running = false;
 
     /// The value controls' handlers: rewrite the script and clear the error; nothing runs.
     void setValue(const std::string& value, double number);
     void setText(const std::string& value, const std::string& text);
-    /// Runs the script into the project (replacing an empty timeline whatever `adding` says);
-    /// true when it ran and the sheet closes, else `error` tells why.
-    bool run(Editor& editor);
+    /// Starts the script's run into the project (replacing an empty timeline whatever `adding`
+    /// says), dropping the run under way; `ended` is told how it ended, for `runEnded`.
+    void run(Editor& editor, std::function<void(ScriptRunEnd)> ended);
+    /// Takes the end of its run: true when it ran and the sheet closes, else `error` tells why
+    /// (none when the run was dropped).
+    bool runEnded(ScriptRunEnd end);
 
     /// The choice between adding and replacing is offered only while the project has steps.
     static bool offersAdding(const Editor& editor);

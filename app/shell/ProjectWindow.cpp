@@ -218,8 +218,10 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
 
 ProjectWindow::~ProjectWindow() {
     // The view and the editor go before the services they use; the regeneration's thread is
-    // joined with them, so its run stops rather than finishing work nobody will see.
+    // joined with them, so its run and a script run stop rather than finishing work nobody will
+    // see. The script run's end is told while its panel and sheet are still there.
     editor_->onChange = nullptr;
+    editor_->stopScriptRun();
     editor_->stopRegeneration();
     // A stack that is not clean says so once more as it goes, after the editor the title asks.
     disconnect(undo_, nullptr, this, nullptr);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -15,6 +16,7 @@
 #include "app/icons/Symbol.h"
 #include "app/icons/ToolIcons.h"
 #include "app/panelviews/ScriptValuesView.h"
+#include "app/scripts/ScriptEditor.h"
 
 namespace Quarvel {
 
@@ -116,6 +118,9 @@ RunScriptDialog::RunScriptDialog(std::shared_ptr<Editor> editor, RunSheet sheet,
 
     error_ = errorLine(this);
     column->addWidget(error_);
+    running_ = new QLabel(qt(std::string(ScriptPanel::runningText)), this);
+    running_->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(running_);
 
     auto* buttons = new QHBoxLayout;
     auto* editScript = new QPushButton(tr("Edit Script"), this);
@@ -133,14 +138,22 @@ RunScriptDialog::RunScriptDialog(std::shared_ptr<Editor> editor, RunSheet sheet,
     run_ = new QPushButton(tr("Run"), this);
     run_->setDefault(true);
     connect(run_, &QPushButton::clicked, this, [this] {
-        if (sheet_.run(*editor_)) {
-            accept();
-        } else {
-            refresh();
-        }
+        sheet_.run(*editor_, [sheet = QPointer(this)](ScriptRunEnd end) {
+            if (!sheet) return;
+            if (sheet->sheet_.runEnded(std::move(end))) {
+                sheet->accept();
+            } else {
+                sheet->refresh();
+            }
+        });
+        refresh();
     });
     buttons->addWidget(run_);
     column->addLayout(buttons);
+    // Cancel, Escape and Edit Script drop the sheet's run under way.
+    connect(this, &QDialog::rejected, this, [this] {
+        if (sheet_.running) editor_->stopScriptRun();
+    });
     refresh();
 }
 
@@ -160,6 +173,7 @@ void RunScriptDialog::refresh() {
     }
     note_->setText(qt(sheet_.addingNote()));
     showErrorText(error_, sheet_.error ? std::optional(sheet_.error->errorDescription()) : std::nullopt);
+    running_->setVisible(sheet_.running);
     adjustSize();
 }
 

@@ -47,6 +47,7 @@ private:
     QRadioButton* add_ = nullptr;
     QLabel* note_ = nullptr;
     QLabel* error_ = nullptr;
+    QLabel* running_ = nullptr;
     QPushButton* run_ = nullptr;
 };
 

@@ -276,11 +276,22 @@ TEST(EditorImport, AScriptRebuildsTheProject) {
     int documents = 0;
     editor->onChange = [&](const Project&, MergeKey) { ++documents; };
 
-    EXPECT_ANY_THROW(editor->runScriptFile("this is not a script (", false));
+    std::vector<ScriptRunEnd> ends;
+    const auto tell = [&](ScriptRunEnd end) { ends.push_back(std::move(end)); };
+    editor->runScriptFile("this is not a script (", false, tell);
+    h.finishRegeneration();
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_TRUE(ends[0].error);
+    EXPECT_FALSE(ends[0].dropped);
     EXPECT_EQ(editor->mode.get(), EditorMode::sketch(sample.sketch)); // a failed run changes nothing
     EXPECT_FALSE(editor->selection->empty());
+    EXPECT_EQ(documents, 0);
 
-    editor->runScriptFile("", false);
+    editor->runScriptFile("", false, tell);
+    EXPECT_EQ(h.commands.cancels, 0); // not before it ran
+    h.finishRegeneration();
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[1].error || ends[1].dropped);
     EXPECT_EQ(h.commands.cancels, 1);
     EXPECT_EQ(editor->mode.get(), EditorMode::model());
     EXPECT_TRUE(editor->selection->empty());

@@ -486,5 +486,26 @@ TEST(EditorRegen, AnEditStopsALongStepOnTheWorkerThread) {
     EXPECT_EQ(shown, std::vector<size_t>{1});
 }
 
+// Closing the window during a script's long statement: the stop reaches the modelling the script
+// asked for on the worker thread, and the thread comes free for the next job.
+TEST(EditorRegen, StoppingAScriptRunReachesItsModellingOnTheWorkerThread) {
+    WindowServices window;
+    ManualLoop& loop = window.loop;
+    auto editor = window.make({});
+    std::vector<ScriptRunEnd> ends;
+    editor->runScriptFile(std::string(TolvaCore::LongWork::slowScript), false,
+                          [&](ScriptRunEnd end) { ends.push_back(end); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    editor->stopScriptRun();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].dropped);
+    editor->regenerate(); // runs once the script's job has returned
+    ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(60)));
+    loop.runPosted();
+    EXPECT_FALSE(editor->regenerating.get());
+    EXPECT_TRUE(editor->project->features.empty());
+    EXPECT_EQ(ends.size(), 1u);
+}
+
 } // namespace
 } // namespace Quarvel

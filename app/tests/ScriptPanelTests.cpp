@@ -76,8 +76,9 @@ TEST(ScriptPanel, ValueEditsRunOnceAQuarterSecondAfterTheLast) {
     h.loop.advance(100ms);
     panel.setValue("w", 31);
     h.loop.advance(240ms);
-    EXPECT_EQ(h.changes, 0);
+    EXPECT_EQ(h.regen.waiting(), 0u);
     h.loop.advance(10ms);
+    h.finishRegeneration();
     EXPECT_EQ(h.changes, 1);
     EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::ran);
     EXPECT_EQ(panel.status().text, "Rebuilt from the script. Ctrl+Z undoes it.");
@@ -112,6 +113,7 @@ TEST(ScriptPanel, AFailedRunShowsItsLineAndSelectsIt) {
     openScriptPanel(*editor, std::string("box 1, 1, 1 on xy at (0, 0)\nwobble 3"));
     ScriptPanel panel(*editor);
     panel.run();
+    h.finishRegeneration();
     ASSERT_TRUE(panel.error());
     EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::error);
     EXPECT_TRUE(panel.status().text.starts_with("Line 2: ")) << panel.status().text;
@@ -121,8 +123,76 @@ TEST(ScriptPanel, AFailedRunShowsItsLineAndSelectsIt) {
     editor->scriptDraft.set("box 1, 1, 1 on xy at (0, 0)\n");
     EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::edited);
     panel.run();
+    h.finishRegeneration();
     EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::ran);
     EXPECT_EQ(h.changes, 1);
+}
+
+// A run goes to the worker and the panel answers at once; the project stays as it was until the
+// run has ended.
+TEST(ScriptPanel, TheProjectStaysAsItWasUntilTheRunEnds) {
+    PanelHarness h;
+    auto editor = h.openCounting();
+    openScriptPanel(*editor, std::string("box 1, 1, 1 on xy at (0, 0)\n"));
+    ScriptPanel panel(*editor);
+    int told = 0;
+    panel.ran = [&] { ++told; };
+    panel.run();
+    EXPECT_EQ(h.changes, 0);
+    EXPECT_TRUE(editor->project->features.empty());
+    EXPECT_EQ(panel.status(), (ScriptStatus{ScriptStatus::Kind::running, "Running the script\u2026"}));
+    EXPECT_EQ(told, 1);
+    // Typing meanwhile is taken and leaves the run going; the draft shows edited once it ran.
+    editor->scriptDraft.set(editor->scriptDraft.get() + "# more\n");
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::running);
+    ASSERT_EQ(h.regen.waiting(), 1u);
+    h.finishRegeneration();
+    EXPECT_EQ(h.changes, 1);
+    EXPECT_EQ(editor->project->features.size(), 1u);
+    EXPECT_EQ(editor->result->bodies.size(), 1u);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::edited);
+    EXPECT_EQ(editor->scriptDraftRun.get(), "box 1, 1, 1 on xy at (0, 0)\n");
+}
+
+// Run again, an edit of the project and the window closing each drop the run under way, as a
+// newer rebuild drops an older one: its project is never kept.
+TEST(ScriptPanel, ANewerRunAnEditOrClosingDropsTheRunUnderWay) {
+    enum class Meanwhile { runAgain, edit, close };
+    for (const Meanwhile meanwhile : {Meanwhile::runAgain, Meanwhile::edit, Meanwhile::close}) {
+        PanelHarness h;
+        auto editor = h.open();
+        std::vector<Project> kept;
+        editor->onChange = [&](const Project& p, MergeKey) { kept.push_back(p); };
+        openScriptPanel(*editor, std::string("box 1, 1, 1 on xy at (0, 0)\n"));
+        ScriptPanel panel(*editor);
+        panel.run();
+        switch (meanwhile) {
+        case Meanwhile::runAgain:
+            editor->scriptDraft.set("box 2, 2, 2 on xy at (0, 0)\n");
+            panel.run();
+            break;
+        case Meanwhile::edit:
+            editor->updateProject([](Project& p) { p.append(Primitive{{Primitive::Kind::Sphere{3}}}); });
+            break;
+        case Meanwhile::close: editor->stopScriptRun(); break;
+        }
+        EXPECT_EQ(panel.status().kind,
+                  meanwhile == Meanwhile::runAgain ? ScriptStatus::Kind::running : ScriptStatus::Kind::edited)
+            << int(meanwhile);
+        h.finishRegeneration();
+        const size_t edits = meanwhile == Meanwhile::close ? 0 : 1;
+        ASSERT_EQ(kept.size(), edits) << int(meanwhile);
+        if (edits) {
+            const auto& kind = kept.back().features.at(0).operation.get<Primitive>().kind;
+            EXPECT_EQ(kind.is<Primitive::Kind::Box>(), meanwhile == Meanwhile::runAgain);
+            if (meanwhile == Meanwhile::runAgain) EXPECT_EQ(kind.get<Primitive::Kind::Box>().size.x, 2);
+        }
+        EXPECT_EQ(editor->project.get(), edits ? kept.back() : Project{});
+        EXPECT_EQ(panel.status().kind,
+                  meanwhile == Meanwhile::runAgain ? ScriptStatus::Kind::ran : ScriptStatus::Kind::edited)
+            << int(meanwhile);
+    }
 }
 
 TEST(ScriptPanel, LinesAreFoundByTheirNumber) {

@@ -42,12 +42,22 @@ TEST(LibraryWindow, GroupsListOnlyWhatHasPartsAndCountAllOfThem) {
     EXPECT_EQ(browser.emptyMessage(), "No parts here yet.");
 }
 
+// Runs the sheet's script to its end; whether the sheet closes.
+bool runToEnd(CommandHarness& h, Editor& editor, RunSheet& sheet) {
+    std::optional<bool> closes;
+    sheet.run(editor, [&](ScriptRunEnd end) { closes = sheet.runEnded(std::move(end)); });
+    EXPECT_TRUE(sheet.running);
+    h.finishRegeneration();
+    EXPECT_FALSE(sheet.running);
+    return closes.value_or(false);
+}
+
 TEST(RunScriptSheet, ValuesRewriteTheScriptAndAnErrorStaysUntilOneChanges) {
     CommandHarness h;
     auto editor = h.open();
     RunSheet sheet{"Peg", "w = 2  # Width\nbox w, 1, 1 on xy at (0, 0)\nwobble\n"};
     EXPECT_FALSE(RunSheet::offersAdding(*editor)) << "an empty project hides Add and Replace";
-    EXPECT_FALSE(sheet.run(*editor));
+    EXPECT_FALSE(runToEnd(h, *editor, sheet));
     ASSERT_TRUE(sheet.error);
     EXPECT_EQ(sheet.error->line, 3);
     EXPECT_TRUE(editor->project->features.empty());
@@ -56,17 +66,32 @@ TEST(RunScriptSheet, ValuesRewriteTheScriptAndAnErrorStaysUntilOneChanges) {
     sheet.setValue("w", 5);
     EXPECT_FALSE(sheet.error);
     EXPECT_TRUE(sheet.source.starts_with("w = 5"));
-    EXPECT_TRUE(sheet.run(*editor));
+    EXPECT_TRUE(runToEnd(h, *editor, sheet));
     EXPECT_EQ(editor->project->features.size(), 1u);
 
     // With steps the script goes at the end, or replaces them.
     EXPECT_TRUE(RunSheet::offersAdding(*editor));
-    EXPECT_TRUE(sheet.run(*editor));
+    EXPECT_TRUE(runToEnd(h, *editor, sheet));
     EXPECT_EQ(editor->project->features.size(), 2u);
     sheet.adding = false;
     EXPECT_EQ(sheet.addingNote(), "The timeline becomes the script's steps. Ctrl+Z brings the project back.");
-    EXPECT_TRUE(sheet.run(*editor));
+    EXPECT_TRUE(runToEnd(h, *editor, sheet));
     EXPECT_EQ(editor->project->features.size(), 1u);
+}
+
+// Cancel drops the sheet's run: the project stays as it was and the sheet is told, without an error.
+TEST(RunScriptSheet, AStoppedRunChangesNothing) {
+    CommandHarness h;
+    auto editor = h.open();
+    RunSheet sheet{"Peg", "box 1, 1, 1 on xy at (0, 0)\n"};
+    std::optional<bool> closes;
+    sheet.run(*editor, [&](ScriptRunEnd end) { closes = sheet.runEnded(std::move(end)); });
+    editor->stopScriptRun();
+    EXPECT_EQ(closes, false);
+    EXPECT_FALSE(sheet.running);
+    EXPECT_FALSE(sheet.error);
+    h.finishRegeneration();
+    EXPECT_TRUE(editor->project->features.empty());
 }
 
 TEST(SmartObjectEditor, SavesCheckedScriptsAndRefusesToDeletePlacedObjects) {

@@ -2,6 +2,7 @@
 
 #include "kernel/core/Kernel.h"
 #include "kernel/core/Mesh.h"
+#include "kernel/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,8 @@ std::optional<int> roundFace(bool hole, const Shape& shape) {
         try {
             isHole = Regenerator::isHole(shape, *cylinder);
         } catch (const std::exception&) {
-            continue; // a face the ring test cannot measure is no answer
+            TolvaKernel::checkCancelled(); // stopped, not failed
+            continue;                      // a face the ring test cannot measure is no answer
         }
         if (isHole != hole) continue;
         if (!best || props->area > bestArea) {
@@ -113,6 +115,7 @@ std::vector<int> ScriptGeometry::edges(std::string_view word, const Shape& shape
     try {
         mesh = TolvaKernel::Kernel::mesh(shape, deflection, edgeMeshAngularDeflection, false);
     } catch (const std::exception&) {
+        TolvaKernel::checkCancelled(); // stopped, not failed
         return out;
     }
     if (mesh.positions.empty()) return out;

@@ -2,6 +2,7 @@
 
 #include "core/script/ScriptNames.h"
 #include "core/script/ScriptRunInternal.h"
+#include "kernel/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,9 @@ const Value* Runner::variable(std::string_view name) const {
 
 void Runner::execute(const std::vector<Statement>& statements, const std::optional<UUID>& sketch) {
     for (const Statement& s : statements) {
+        // A run on a worker stops here when the window no longer wants it; the statement budget
+        // bounds loops, not the modelling that a statement asking for faces or edges does.
+        TolvaKernel::checkCancelled();
         if (budget-- <= 0) throw ScriptError(s.line(), "The script runs too long (a loop that never ends?).");
         statement(s, sketch);
     }
@@ -93,6 +97,7 @@ void Runner::repeat(const Statement::RepeatLoop& loop, const std::optional<UUID>
     int passes = 0;
     for (double v = from; goesOn(v); v += step) {
         if (++passes > maxRepeatPasses) throw ScriptError(loop.line, "This repeat goes round more than 10 000 times.");
+        TolvaKernel::checkCancelled(); // a pass may hold no statement
         variables[loop.variable] = {v};
         execute(loop.body, sketch);
     }

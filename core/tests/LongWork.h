@@ -4,6 +4,7 @@
 #include "core/formula/DataBodies.h"
 #include "core/print/BedGrid.h"
 #include "core/regen/Regenerator.h"
+#include "core/script/ScriptRunner.h"
 #include "core/surface/FinishMesh.h"
 #include "kernel/core/Kernel.h"
 #include "kernel/core/Parallel.h"
@@ -50,6 +51,12 @@ inline Project bedSplitProject() {
     return project;
 }
 
+/// A script whose fillet asks for the top edges of 900 overlapping spheres joined: the run models
+/// the pattern then and there, for minutes.
+inline constexpr std::string_view slowScript = "b = sphere r 5\n"
+                                               "pattern b along x 30 every 8 and y 30 every 8\n"
+                                               "fillet b edges top r 0.5\n";
+
 /// Every long generator at a size that runs for a second or more; `scratch` is a folder for
 /// the files written. Their inputs (the table of the bars, the file to import, written here) are
 /// made first, uncancelled, so that a run is the generator's work alone.
@@ -95,6 +102,14 @@ inline std::vector<Generator> generators(const std::filesystem::path& scratch) {
     all.push_back({"regeneration", [] {
                        Regenerator regenerator;
                        regenerator.evaluate(bedSplitProject());
+                   }});
+    // Its statements alone, no modelling: 10,000 steps appended.
+    all.push_back({"script run", [] {
+                       ScriptRunner::run("repeat i from 1 to 100\n"
+                                         "repeat j from 1 to 100\n"
+                                         "box 1, 1, 1 at (i * 2, j * 2)\n"
+                                         "end\n"
+                                         "end\n");
                    }});
     return all;
 }

@@ -103,9 +103,10 @@ TEST(WindowSessions, PrintReadySplit) {
     ASSERT_TRUE(s.check(script->statusText() == QStringLiteral("Edited – press Run to rebuild the part."),
                         QStringLiteral("the status reads “%1”").arg(script->statusText())));
     ASSERT_TRUE(s.click(QStringLiteral("Run")));
+    ASSERT_TRUE(
+        s.waitFor([&] { return script->statusText() == QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it."); },
+                  QStringLiteral("the script run did not end in its rebuild")));
     s.settle();
-    ASSERT_TRUE(s.check(script->statusText() == QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it."),
-                        QStringLiteral("the status reads “%1”").arg(script->statusText())));
     const double thinned = volumeOf(editor);
     ASSERT_TRUE(
         s.check(thinned < placed,

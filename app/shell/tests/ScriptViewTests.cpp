@@ -132,7 +132,8 @@ TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
     QTest::keyClick(view->text(), Qt::Key_Return);
     QTest::keyClicks(view->text(), QStringLiteral("wobble 3"));
     QTest::keyClick(view->text(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(view->statusText().startsWith(QStringLiteral("Line "))) << view->statusText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return view->statusText().startsWith(QStringLiteral("Line ")); }))
+        << view->statusText().toStdString();
     EXPECT_EQ(view->text()->textCursor().selectedText(), QStringLiteral("wobble 3"));
     screenshot(view, QStringLiteral("script-panel-error"));
     screenshot(window.get(), QStringLiteral("script-panel-window"));
@@ -171,7 +172,9 @@ TEST_F(ScriptWindow, CtrlZAfterARunUndoesTheRunHoweverItStarted) {
             view->text()->setFocus();
             ASSERT_TRUE(waitForKeyboard(*view->text()));
         }
-        ASSERT_EQ(view->statusText(), QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it.")) << byKeyboard;
+        ASSERT_TRUE(waitFor([&] {
+            return view->statusText() == QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it.");
+        })) << byKeyboard;
         ASSERT_EQ(window->document().features.size(), before.features.size() + 1) << byKeyboard;
 
         QTest::keyClick(view->text(), Qt::Key_Z, Qt::ControlModifier);
@@ -312,7 +315,7 @@ TEST_F(ScriptWindow, TheRunSheetSaysWhenThereIsNothingToSet) {
         found |= label->isVisible() && label->text() == QStringLiteral("This script has no values to set.");
     EXPECT_TRUE(found) << (none ? none->text().toStdString() : "");
     QTest::mouseClick(sheet.runButton(), Qt::LeftButton);
-    EXPECT_EQ(window->document().features.size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return window->document().features.size() == 1u; }));
 }
 
 // Renders nothing itself: answers each request when the test says, and counts them.
