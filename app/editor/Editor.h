@@ -427,7 +427,6 @@ private:
         bool stopped = false;
     };
     void applyRegeneration(RegenOutcome outcome);
-    bool pickExists(const Pick& pick) const;
     void rebuildLibraryPreviewIfOpen();
     void turnToSketchPlane(const UUID& sketch);
     /// How often the turn to a new sketch, an export and a save look whether the regeneration is over.

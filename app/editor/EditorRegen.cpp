@@ -47,6 +47,33 @@ private:
     std::map<UUID, std::unordered_set<UUID>> ids_;
 };
 
+// Whether `pick` still names something of the result `r`, of the sketch open (`sketch`) or of a
+// sketch step's curves, or is one of the origin's planes and axes, which are always there.
+bool pickExists(const Pick& pick, const TolvaCore::RegenResult& r, EntityIds& entities,
+                const std::optional<UUID>& sketch) {
+    return std::visit(
+        [&](const auto& p) -> bool {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, Pick::Face>) {
+                const auto* body = r.body(p.body);
+                return body && body->mesh && body->mesh->faceCount() > p.index;
+            } else if constexpr (std::is_same_v<T, Pick::Edge>) {
+                const auto* body = r.body(p.body);
+                return body && body->mesh && body->mesh->edgeCount() > p.index;
+            } else if constexpr (std::is_same_v<T, Pick::Region>) {
+                const auto regions = r.sketchRegions.find(p.sketch);
+                return regions != r.sketchRegions.end() && int(regions->second.size()) > p.index;
+            } else if constexpr (std::is_same_v<T, Pick::SketchEntity>) {
+                return sketch && entities.contains(*sketch, p.id);
+            } else if constexpr (std::is_same_v<T, Pick::Curve>) {
+                return entities.contains(p.sketch, p.entity);
+            } else {
+                return true;
+            }
+        },
+        pick.value);
+}
+
 } // namespace
 
 MergeKey Editor::newMergeKey() {
@@ -134,7 +161,8 @@ void Editor::regenerate() {
         pendingRegen_ = true;
         // A newer value stops the run under way at its next check: its results would only be
         // replaced, and the newer one would wait for it.
-        if (!(*regenShown_ == projectWithDraft()) || !(*regenBase_ == baseProject())) regenStop_->cancel();
+        if (!regenStop_->cancelled() && (!(*regenShown_ == projectWithDraft()) || !(*regenBase_ == baseProject())))
+            regenStop_->cancel();
         return;
     }
     regenerating = true;
@@ -204,15 +232,8 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
     // one, so `regenerating` never falls while a run is under way.
     EntityIds entities(project);
     const std::optional<UUID> sketch = mode->sketchID();
-    selection.modify([&](Selection& s) {
-        s.filter([&](const Pick& pick) {
-            if (pick.is<Pick::SketchEntity>())
-                return sketch && entities.contains(*sketch, pick.get<Pick::SketchEntity>().id);
-            if (pick.is<Pick::Curve>())
-                return entities.contains(pick.get<Pick::Curve>().sketch, pick.get<Pick::Curve>().entity);
-            return pickExists(pick);
-        });
-    });
+    selection.modify(
+        [&](Selection& s) { s.filter([&](const Pick& pick) { return pickExists(pick, result, entities, sketch); }); });
     bumpSceneRevision();
     startPrintCheck();
     regenRunning_ = false;
@@ -228,29 +249,6 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
         if (command.get() && command.get()->id == *deferred) commitCommand();
         commitWhenRegenerated = std::nullopt;
     }
-}
-
-// Picks of the result, and the origin's planes and axes; the picks of sketch entities and curves
-// are looked up among the ids applyRegeneration gathers once for the whole selection.
-bool Editor::pickExists(const Pick& pick) const {
-    const RegenResult& r = result;
-    return std::visit(
-        [&](const auto& p) -> bool {
-            using T = std::decay_t<decltype(p)>;
-            if constexpr (std::is_same_v<T, Pick::Face>) {
-                const auto* body = r.body(p.body);
-                return body && body->mesh && body->mesh->faceCount() > p.index;
-            } else if constexpr (std::is_same_v<T, Pick::Edge>) {
-                const auto* body = r.body(p.body);
-                return body && body->mesh && body->mesh->edgeCount() > p.index;
-            } else if constexpr (std::is_same_v<T, Pick::Region>) {
-                const auto regions = r.sketchRegions.find(p.sketch);
-                return regions != r.sketchRegions.end() && int(regions->second.size()) > p.index;
-            } else {
-                return true; // origin planes and axes are always there
-            }
-        },
-        pick.value);
 }
 
 const Project& Editor::projectWithDraft() const {

@@ -464,6 +464,11 @@ bool ProjectWindow::save() {
 bool ProjectWindow::overwriteConfirmed() {
     const QString title = tr("Overwrite the project on disk?");
     const QString overwrite = tr("Do you want to overwrite it with this window's project?");
+    // The project file there cannot be read.
+    const auto unreadable = [&](const std::exception& e) {
+        return confirmedBeforeLoss(this, title, QString::fromUtf8(e.what()) + QLatin1Char(' ') + overwrite,
+                                   tr("Overwrite"));
+    };
     try {
         if (stampOnDisk(*path_) == savedStamp_) return true;
     } catch (const TolvaCore::ProjectFile::Failure& failure) {
@@ -474,13 +479,9 @@ bool ProjectWindow::overwriteConfirmed() {
                                           "it was moved, renamed or deleted. Do you want to save it there again?")
                                            .arg(documentName()),
                                        tr("Save"));
-        if (failure.kind() != Kind::missingProject)
-            return confirmedBeforeLoss(this, title, QString::fromUtf8(failure.what()) + QLatin1Char(' ') + overwrite,
-                                       tr("Overwrite"));
+        if (failure.kind() != Kind::missingProject) return unreadable(failure);
     } catch (const std::exception& e) {
-        // The project file there cannot be read.
-        return confirmedBeforeLoss(this, title, QString::fromUtf8(e.what()) + QLatin1Char(' ') + overwrite,
-                                   tr("Overwrite"));
+        return unreadable(e);
     }
     return confirmedBeforeLoss(
         this, title,
@@ -542,17 +543,14 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     if (answer == QMessageBox::Discard) return event->accept();
     event->ignore();
     if (answer != QMessageBox::Save) return;
-    if (editor_->commitWhenRegenerated.get()) {
-        // The OK waiting for the rebuild is saved once it is in; the window closes then, and a
-        // quit goes on.
-        editor_->afterHeldCommit([this, goOn = quitting] {
-            if (!save()) return;
-            close();
-            if (goOn) quitProgram();
-        });
-        return;
-    }
-    if (save()) event->accept();
+    // An OK waiting for the rebuild is saved once it is in; the window closes then, and a quit
+    // goes on.
+    const bool ready = readyToSave([this, goOn = quitting] {
+        if (!save()) return;
+        close();
+        if (goOn) quitProgram();
+    });
+    if (ready && save()) event->accept();
 }
 
 QString ProjectWindow::projectSource(const QString& path) {

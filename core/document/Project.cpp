@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "core/foundation/SafeFile.h"
 #include "core/model/DocumentError.h"
 
 namespace TolvaCore {
@@ -17,16 +18,6 @@ namespace {
 
 // The name of an attachment whose file name is all dots.
 constexpr std::string_view unnamedAttachment = "attachment";
-
-// `text` cut to at most `bytes` bytes, never inside a UTF-8 character.
-std::string cutAtCharacter(std::string text, size_t bytes) {
-    constexpr unsigned char continuationMask = 0xC0, continuation = 0x80;
-    if (text.size() <= bytes) return text;
-    size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & continuationMask) == continuation) --end;
-    text.resize(end);
-    return text;
-}
 
 } // namespace
 
@@ -140,7 +131,7 @@ std::string Project::attachmentName(const std::string& fileName) const {
     for (size_t n = 1;; ++n) {
         const std::string number = n == 1 ? "" : " " + std::to_string(n);
         std::string candidate =
-            cutAtCharacter(stem, attachmentNameBytes - extension.size() - number.size()) + number + extension;
+            SafeFile::cutToBytes(stem, attachmentNameBytes - extension.size() - number.size()) + number + extension;
         if (!attachments.count(candidate) && !unreadableAttachments.count(candidate)) return candidate;
     }
 }

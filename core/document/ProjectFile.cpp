@@ -267,10 +267,6 @@ Package readPackage(const fs::path& path) {
             package.files[file.name] = SafeFile::readFile(file.path, largestProjectFile, SafeFile::Link::refused);
             continue;
         }
-        if (const std::optional<std::string> reason = unreadableReason(file.path)) {
-            package.unreadable[file.name] = *reason;
-            continue;
-        }
         try {
             package.folders[file.folder][file.name] =
                 SafeFile::readFile(file.path, std::numeric_limits<std::uintmax_t>::max(), SafeFile::Link::refused);

@@ -169,12 +169,7 @@ std::string fileName(const std::string& name) {
     for (char& c : cleaned)
         if (c == '/' || c == ':' || c == '\\') c = '-';
     cleaned = trimmed(cleaned);
-    if (cleaned.size() > longestName) {
-        size_t cut = longestName;
-        // Back up over UTF-8 continuation bytes so no character is split.
-        while (cut > 0 && (static_cast<unsigned char>(cleaned[cut]) & 0xC0) == 0x80) --cut;
-        cleaned = trimmed(cleaned.substr(0, cut));
-    }
+    if (cleaned.size() > longestName) cleaned = trimmed(SafeFile::cutToBytes(std::move(cleaned), longestName));
     return cleaned.empty() ? "Untitled" : cleaned;
 }
 

@@ -60,14 +60,6 @@ void removeAll(const fs::path& path) {
     fs::remove_all(path, ignored);
 }
 
-// The first `bytes` bytes of `name`, not splitting a UTF-8 character.
-std::string cutToBytes(std::string name, std::size_t bytes) {
-    if (name.size() <= bytes) return name;
-    while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
-    name.resize(bytes);
-    return name;
-}
-
 // A name beside `target` that nothing uses yet, within the name limit however long the target's
 // name is. Any answer but "not there" other than a taken name (a folder that cannot be entered)
 // is the target's failure.
@@ -132,6 +124,14 @@ Failure::Failure(fs::path target, std::string reason)
 
 std::string Failure::sentence(std::string_view failed) const {
     return std::string(failed) + " to “" + target_.filename().string() + "”: " + reason_ + ".";
+}
+
+std::string cutToBytes(std::string name, std::size_t bytes) {
+    constexpr unsigned char continuationMask = 0xC0, continuation = 0x80;
+    if (name.size() <= bytes) return name;
+    while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & continuationMask) == continuation) --bytes;
+    name.resize(bytes);
+    return name;
 }
 
 bool isPlainFile(const fs::path& path) { return typeOf(path) == fs::file_type::regular; }

@@ -16,6 +16,9 @@ namespace TolvaCore::SafeFile {
 /// The longest name of one entry, in bytes, that the file systems of a Linux desktop hold.
 inline constexpr std::size_t maxNameBytes = 255;
 
+/// `name` cut to at most `bytes` bytes, never inside a UTF-8 character.
+std::string cutToBytes(std::string name, std::size_t bytes);
+
 /// A write that failed: the entry the user named, and why.
 class Failure : public std::runtime_error {
 public:
