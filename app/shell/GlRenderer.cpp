@@ -148,17 +148,17 @@ struct BatchedBody {
     friend bool operator==(const BatchedBody&, const BatchedBody&) = default;
 };
 
-// A stretch of the shared indices drawn by one call: bodies of one depth offset, or one spinning
-// gear with its own model.
+// A stretch of the shared indices drawn by one call: bodies of one depth level in their order, or
+// one spinning gear with its own model.
 struct BodyRun {
-    Scene::DepthOffset offset;
+    size_t level = 0;
     size_t firstIndex = 0, indexCount = 0;
     std::optional<UUID> spinning;
 };
 
 } // namespace
 
-// Every visible body in one vertex and one index buffer, grouped by depth offset, so that a frame
+// Every visible body in one vertex and one index buffer, grouped by depth level, so that a frame
 // makes a few draws however many bodies it shows: each draw costs a renderer its setup (Mesa's
 // software one more than the drawing of a small body), and each change of the flags' texture or
 // of the colour between draws more. Built again when a body, its shape, finish, colour or place in
@@ -168,6 +168,7 @@ struct GlRenderer::BodyBatch {
     // The bodies in the buffer's order with their face counts: their flags follow one another in
     // the flags' texture.
     std::vector<std::pair<UUID, int>> faces;
+    // By level, the back-most first.
     std::vector<BodyRun> runs;
     GLuint array = 0, vertices = 0, indices = 0, flagBuffer = 0, flagTexture = 0;
 };
@@ -302,21 +303,18 @@ void GlRenderer::syncBodyBatch(const std::vector<TolvaCore::BodyResult>& bodies,
     BodyBatch& b = *batch_;
     if (wanted == b.bodies) return;
 
-    // The bodies of one depth offset, in drawing order, the spinning gears among them last.
-    std::vector<std::pair<Scene::DepthOffset, std::vector<size_t>>> groups;
+    // The bodies of each depth level, in drawing order, the spinning gears among them last.
+    const std::vector<size_t> levels = Scene::bodyDepthLevels(bodies, spins);
+    std::vector<std::vector<size_t>> groups(Scene::depthLevels + 1);
     for (size_t i = 0; i < bodies.size(); ++i) {
         const TolvaKernel::Mesh* mesh = bodies[i].mesh.get();
-        if (!mesh || mesh->positions.empty() || mesh->indices.empty()) continue;
-        const Scene::DepthOffset offset = Scene::depthOffset(i, bodies.size());
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == offset; });
-        if (group == groups.end()) group = groups.insert(groups.end(), {offset, {}});
-        group->second.push_back(i);
+        if (mesh && !mesh->positions.empty() && !mesh->indices.empty()) groups[levels[i]].push_back(i);
     }
     std::vector<BatchVertex> vertices;
     std::vector<uint32_t> indices;
     size_t vertexCount = 0, indexCount = 0;
     for (const auto& group : groups)
-        for (const size_t i : group.second) {
+        for (const size_t i : group) {
             vertexCount += bodies[i].mesh->positions.size();
             indexCount += bodies[i].mesh->indices.size();
         }
@@ -337,8 +335,9 @@ void GlRenderer::syncBodyBatch(const std::vector<TolvaCore::BodyResult>& bodies,
         b.faces.emplace_back(bodies[i].id, mesh.faceCount());
         faceBase += uint32_t(std::max(mesh.faceCount(), 1)); // as many as the body's flags
     };
-    for (const auto& [offset, members] : groups) {
-        BodyRun shared{offset, indices.size(), 0, std::nullopt};
+    for (size_t level = 0; level < groups.size(); ++level) {
+        const std::vector<size_t>& members = groups[level];
+        BodyRun shared{level, indices.size(), 0, std::nullopt};
         for (const size_t i : members)
             if (!wanted[i].spins) append(i);
         shared.indexCount = indices.size() - shared.firstIndex;
@@ -347,7 +346,7 @@ void GlRenderer::syncBodyBatch(const std::vector<TolvaCore::BodyResult>& bodies,
             if (!wanted[i].spins) continue;
             const size_t firstIndex = indices.size();
             append(i);
-            b.runs.push_back({offset, firstIndex, indices.size() - firstIndex, bodies[i].id});
+            b.runs.push_back({level, firstIndex, indices.size() - firstIndex, bodies[i].id});
         }
     }
     glBindVertexArray(b.array);
@@ -393,7 +392,8 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof uniforms, &uniforms);
 
-    // Bodies: depth written; each pushed behind the lines, a later body in front of an earlier one.
+    // Bodies: depth written; each pushed behind the lines, a later body in front of an earlier one
+    // whose faces coincide with its own.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -423,9 +423,9 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
     // write to the buffer the earlier draws read makes a renderer wait for them (Mesa's software
     // one does).
     std::array<float, 16> written = uniforms.model;
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    for (const BodyRun& run : batch.runs) {
-        glPolygonOffset(run.offset.slope, run.offset.bias);
+    const auto drawRun = [&](const BodyRun& run, size_t level) {
+        const Scene::DepthOffset offset = Scene::depthOffset(level);
+        glPolygonOffset(offset.slope, offset.bias);
         const std::array<float, 16> model = run.spinning ? Scene::bodyModel(spins, *run.spinning) : uniforms.model;
         if (model != written) {
             glBindBuffer(GL_UNIFORM_BUFFER, uniforms_);
@@ -435,6 +435,24 @@ void GlRenderer::draw(const Editor& editor, bool commandReady, ViewSize view, in
         glDrawElements(GL_TRIANGLES, GLsizei(run.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(run.firstIndex * sizeof(uint32_t)));
         ++bodyDraws_;
+    };
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    const auto ordered = std::find_if(batch.runs.begin(), batch.runs.end(),
+                                      [](const BodyRun& run) { return run.level == Scene::depthLevels; });
+    for (auto run = batch.runs.begin(); run != ordered; ++run) drawRun(*run, run->level);
+    if (ordered != batch.runs.end()) {
+        // The bodies past the shared levels: their depth first, at the front-most shared level, then
+        // their colours a level in front of it without writing depth, in order, so that each shows
+        // over the bodies before it where their faces coincide and stays behind whatever lies in
+        // front of it.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        for (auto run = ordered; run != batch.runs.end(); ++run) drawRun(*run, Scene::depthLevels - 1);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        for (auto run = ordered; run != batch.runs.end(); ++run) drawRun(*run, Scene::depthLevels);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
     }
     glPolygonOffset(0, 0);
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -41,8 +41,8 @@ public:
     /// Times the bodies' buffers were built since the renderer was made: a frame whose bodies keep
     /// their shapes, finishes, colours and order uploads nothing.
     int uploads() const { return uploads_; }
-    /// The draws of bodies the last frame made: one for each depth offset in use and one for each
-    /// spinning gear, however many bodies it showed.
+    /// The draws of bodies the last frame made: one for each depth level in use (two for the
+    /// bodies past the shared levels) and one for each spinning gear, however many bodies it showed.
     int bodyDraws() const { return bodyDraws_; }
 
 private:

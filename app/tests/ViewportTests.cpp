@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
+#include <map>
 
 #include "app/commands/CommandStarts.h"
 #include "app/tests/EditorFixtures.h"
@@ -68,26 +68,75 @@ TEST(Scene, FaceFlagsMarkHoverSelectionAndPicksOfAnOpenExtrude) {
     EXPECT_EQ(Scene::faceFlags(*editor, false, body, 0), std::vector<uint32_t>{0}); // one flag without faces
 }
 
-TEST(Scene, LaterBodiesSitInFrontAndAllBehindTheLines) {
-    const std::vector<Scene::DepthOffset> expected{{6, 4}, {4, 3}, {2, 2}};
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Scene::depthOffset(i, 3), expected[i]);
+TEST(Scene, LaterLevelsSitInFrontAndAllBehindTheLines) {
+    for (size_t level = 0; level <= Scene::depthLevels; ++level) {
+        const Scene::DepthOffset offset = Scene::depthOffset(level);
+        EXPECT_GE(offset.bias, 0) << level;
+        EXPECT_GT(offset.slope, 0) << level;
+        if (level == 0) continue;
+        const Scene::DepthOffset below = Scene::depthOffset(level - 1);
+        EXPECT_LT(offset.bias, below.bias) << level;
+        EXPECT_LT(offset.slope, below.slope) << level;
+    }
+    EXPECT_EQ(Scene::depthOffset(Scene::depthLevels - 1), (Scene::DepthOffset{2, 2}));
 }
 
-TEST(Scene, AThousandBodiesTakeAFewOffsetsAndNeighboursStayApart) {
-    constexpr size_t count = 1000;
-    std::set<std::pair<float, float>> offsets;
-    for (size_t i = 0; i < count; ++i) {
-        const Scene::DepthOffset offset = Scene::depthOffset(i, count);
-        offsets.insert({offset.bias, offset.slope});
-        EXPECT_GT(offset.bias, 0) << i;
-        EXPECT_GT(offset.slope, 0) << i;
-        // Of two bodies near in the drawing order, whose faces coincide where one was made from
-        // the other, each keeps an offset of its own.
-        for (size_t j = i + 1; j < std::min(count, i + Scene::depthLevels); ++j)
-            EXPECT_NE(Scene::depthOffset(j, count), offset) << i << " and " << j;
+// A box `height` high on the corner of a 10 mm square, and a small box far from it, the `k`th.
+TolvaCore::BodyResult nestedBox(double height) { return resultBox({0, 0, 0}, {10, 10, height}); }
+TolvaCore::BodyResult farBox(int k) { return resultBox({30.0 + 4 * k, 30, 0}, {2, 2, 2}); }
+
+TEST(Scene, BodiesWhoseBoundsMeetTakeLevelsInTheirOrder) {
+    struct Case {
+        const char* name;
+        std::vector<TolvaCore::BodyResult> bodies;
+        std::map<size_t, size_t> levels; // of the bodies named; every other one is 0
+    };
+    std::vector<Case> cases;
+    cases.reserve(8); // each case's bodies are filled in through a pointer to it
+    const auto add = [&](const char* name, std::map<size_t, size_t> levels) {
+        cases.push_back({name, {}, std::move(levels)});
+        return &cases.back().bodies;
+    };
+    // A box inside a cube, then boxes far away: only the second is lifted, however many follow.
+    for (const int count : {2, 17, 33, 1000}) {
+        auto* bodies = add("a cube, a box inside, others far", {{1, 1}});
+        *bodies = {nestedBox(10), nestedBox(5)};
+        for (int k = 2; k < count; ++k) bodies->push_back(farBox(k));
     }
-    EXPECT_EQ(offsets.size(), Scene::depthLevels);
-    EXPECT_EQ(Scene::depthOffset(count - 1, count), (Scene::DepthOffset{2, 2}));
+    // The box inside made 17th: still one above the cube.
+    auto* late = add("the box inside the 17th", {{16, 1}});
+    late->push_back(nestedBox(10));
+    for (int k = 1; k < 16; ++k) late->push_back(farBox(k));
+    late->push_back(nestedBox(5));
+    // Boxes face to face, in a row: their bounds touch, so each is one above the one before.
+    auto* row = add("a row of touching boxes", {{1, 1}, {2, 2}});
+    for (int k = 0; k < 3; ++k) row->push_back(resultBox({10.0 * k, 0, 0}, {10, 10, 10}));
+    // Twenty boxes one inside the other: the levels stop at the last shared one and the rest, and
+    // a later box meeting them, are drawn in order past it.
+    std::map<size_t, size_t> stacked;
+    for (size_t k = 1; k < 20; ++k) stacked[k] = std::min(k, Scene::depthLevels);
+    stacked[21] = Scene::depthLevels;
+    auto* stack = add("twenty nested boxes", stacked);
+    for (int k = 0; k < 20; ++k) stack->push_back(nestedBox(10 - 0.25 * k));
+    stack->push_back(farBox(1));
+    stack->push_back(resultBox({9, 9, 0}, {2, 2, 2}));
+
+    for (const Case& c : cases) {
+        const std::vector<size_t> levels = Scene::bodyDepthLevels(c.bodies, {});
+        ASSERT_EQ(levels.size(), c.bodies.size()) << c.name;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const auto named = c.levels.find(i);
+            EXPECT_EQ(levels[i], named == c.levels.end() ? 0 : named->second) << c.name << ", body " << i + 1;
+        }
+    }
+}
+
+TEST(Scene, ASpinningGearMeetsWhatItMayTurnInto) {
+    // A long bar beside a box, 1 mm apart: at rest their bounds do not meet, turned they may.
+    const std::vector<TolvaCore::BodyResult> bodies{resultBox({0, 0, 0}, {20, 2, 2}), resultBox({0, 3, 0}, {2, 2, 2})};
+    EXPECT_EQ(Scene::bodyDepthLevels(bodies, {}), (std::vector<size_t>{0, 0}));
+    const GearSpinTransforms spins{{bodies[0].id, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+    EXPECT_EQ(Scene::bodyDepthLevels(bodies, spins), (std::vector<size_t>{0, 1}));
 }
 
 TEST(Scene, UniformsCountTinyViewsAsOnePointAndMarkOrthographicViews) {

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/editor/PickGeometry.h"
 #include "app/viewport/SceneInternal.h"
 #include "core/print/PrinterProfile.h"
+#include "kernel/core/Shape.h"
 
 namespace Quarvel::Scene {
 
 using TolvaKernel::Mesh;
 using TolvaKernel::Vec3f;
+using Bounds = TolvaKernel::Shape::Bounds;
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr double gridMajorTolerance = 0.001; // of a step
 constexpr double axisLengthInSteps = 4;
 constexpr float axisWidth = 2, gridWidth = 1;
 constexpr float bedWidth = 3, bedInnerWidth = 1.5f, bedInnerScale = 0.985f;
+constexpr double coincidenceMargin = 0.01;     // mm between two bodies' bounds that still counts as meeting
 constexpr double bedFloorTolerance = 0.000001; // mm below the bed a body may reach
 constexpr Float4 bedWarning{0.9f, 0.35f, 0.2f, 0.95f};
 constexpr float bedAlpha = 0.9f;
@@ -47,6 +51,26 @@ const std::vector<TolvaCore::FaceRef>& pickedFaces(const TolvaCore::FeatureOpera
 Vec3f transformed(const std::array<float, 16>& m, const Vec3f& p) {
     return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
             m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+// The box around what a mesh draws, grown so that faces nearer than the margin count as meeting,
+// and for a spinning gear by its diagonal: it turns about a shaft through itself, so whatever it
+// turns to stays within that reach of its bounds. Absent without positions.
+std::optional<Bounds> drawnBounds(const Mesh& mesh, bool spins) {
+    if (mesh.positions.empty()) return std::nullopt;
+    const Vec3f& first = mesh.positions.front();
+    Bounds b{{first.x, first.y, first.z}, {first.x, first.y, first.z}};
+    for (const Vec3f& p : mesh.positions) {
+        b.min = {std::min(b.min.x, double(p.x)), std::min(b.min.y, double(p.y)), std::min(b.min.z, double(p.z))};
+        b.max = {std::max(b.max.x, double(p.x)), std::max(b.max.y, double(p.y)), std::max(b.max.z, double(p.z))};
+    }
+    const double grow = coincidenceMargin + (spins ? TolvaKernel::length(b.max - b.min) : 0);
+    return Bounds{b.min - Vec3{grow, grow, grow}, b.max + Vec3{grow, grow, grow}};
+}
+
+bool meet(const Bounds& a, const Bounds& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
+           b.min.z <= a.max.z;
 }
 
 // Rounds halves away from zero, as the grid's counts are defined.
@@ -102,12 +126,39 @@ std::vector<uint32_t> faceFlags(const Editor& editor, bool commandReady, const U
     return flags;
 }
 
-DepthOffset depthOffset(size_t index, size_t count) {
-    // From the last body back, repeating after `depthLevels`: a renderer may prepare its work
-    // anew for every offset it meets (Mesa's software one compiles code for each), so a frame
-    // meets no more than these however many bodies it draws.
-    const float k = float((count - 1 - index) % depthLevels);
+DepthOffset depthOffset(size_t level) {
+    // Counted from the front-most of the shared levels, one step two units of depth and one of the
+    // face's slope: more than a rasteriser's rounding between two meshes of one plane. The level
+    // above them all still lies behind the lines, which are pulled towards the eye.
+    const float k = float(depthLevels) - 1 - float(std::min(level, depthLevels));
     return {2 * k + 2, k + 2};
+}
+
+std::vector<size_t> bodyDepthLevels(const std::vector<TolvaCore::BodyResult>& bodies, const GearSpinTransforms& spins) {
+    std::vector<std::optional<Bounds>> bounds;
+    bounds.reserve(bodies.size());
+    double widest = 0; // along x, which bounds the search for the bodies meeting one
+    for (const TolvaCore::BodyResult& body : bodies) {
+        bounds.push_back(body.mesh ? drawnBounds(*body.mesh, spins.count(body.id) > 0) : std::nullopt);
+        if (bounds.back()) widest = std::max(widest, bounds.back()->max.x - bounds.back()->min.x);
+    }
+    std::vector<size_t> byX;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (bounds[i]) byX.push_back(i);
+    const auto leastX = [&](size_t i) { return bounds[i]->min.x; };
+    std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return leastX(a) < leastX(b); });
+    std::vector<size_t> levels(bodies.size(), 0);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (!bounds[i]) continue;
+        const Bounds& own = *bounds[i];
+        size_t level = 0;
+        auto it = std::lower_bound(byX.begin(), byX.end(), own.min.x - widest,
+                                   [&](size_t j, double x) { return leastX(j) < x; });
+        for (; it != byX.end() && leastX(*it) <= own.max.x && level < depthLevels; ++it)
+            if (*it < i && meet(*bounds[*it], own)) level = std::max(level, levels[*it] + 1);
+        levels[i] = std::min(level, depthLevels);
+    }
+    return levels;
 }
 
 Float4 bodyColor(const TolvaCore::Project& project, const UUID& body) {

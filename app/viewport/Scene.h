@@ -27,16 +27,26 @@ std::vector<FaceVertex> faceVertices(const TolvaKernel::Mesh& mesh);
 /// has its one flag.
 std::vector<uint32_t> faceFlags(const Editor& editor, bool commandReady, const UUID& body, int faceCount);
 
-/// How far body `index` of `count` is pushed back in depth: behind the lines drawn after it, and
-/// of two coinciding surfaces of bodies fewer than `depthLevels` apart in the drawing order, the
-/// later body in front. The offsets repeat every `depthLevels` bodies, so that a frame of many
-/// bodies takes no more than that many.
+/// How far a body is pushed back in depth, by its depth level: behind the lines drawn after it, and
+/// a level in front of the one below it.
 struct DepthOffset {
     float bias, slope;
     friend bool operator==(const DepthOffset&, const DepthOffset&) = default;
 };
+/// The levels a frame draws in one call each: a renderer may prepare its work anew for every
+/// offset it meets (Mesa's software one compiles code for each), so a frame meets no more than
+/// these and one more however many bodies it draws.
 inline constexpr size_t depthLevels = 16;
-DepthOffset depthOffset(size_t index, size_t count);
+/// The offset of `level`, 0 the back-most, up to `depthLevels` (a level in front of all the rest).
+DepthOffset depthOffset(size_t level);
+
+/// The depth level of each body, so that of two bodies whose faces coincide the later is drawn in
+/// front however many bodies there are: 0 for a body whose bounds (grown for a spinning gear by as
+/// far as it may turn) meet no earlier body's, else one above the highest level among the earlier
+/// bodies whose bounds meet its own. The levels stop at `depthLevels`: the bodies there are drawn
+/// in order, each in front of the bodies drawn before it where their faces coincide, at the cost
+/// of drawing them twice. A body without a mesh has level 0.
+std::vector<size_t> bodyDepthLevels(const std::vector<TolvaCore::BodyResult>& bodies, const GearSpinTransforms& spins);
 
 /// The body's colour from the project's body table, opaque; a neutral grey without an entry.
 Float4 bodyColor(const TolvaCore::Project& project, const UUID& body);

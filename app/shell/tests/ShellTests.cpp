@@ -20,6 +20,8 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
+#include <string>
 
 #include "app/commands/Commands.h"
 #include "app/commands/CommandHooks.h"
@@ -298,6 +300,86 @@ TEST(GlRenderer, DrawsManyBodiesInAFewCallsEachInItsColourAndFlags) {
     ASSERT_TRUE(recoloured);
     const auto first = topOf(*recoloured, 0);
     EXPECT_LT(first[2], first[0]);
+}
+
+// Where two bodies' faces coincide, the later body shows, however many bodies there are and
+// however far apart the two are in the order: a cube and a box half its height inside it share
+// the lower half of their front face.
+TEST(GlRenderer, TheLaterOfTwoCoincidingFacesShowsWhateverTheCount) {
+    OffscreenContext gl;
+    if (!gl.ready) GTEST_SKIP() << "no OpenGL context here";
+    QString failure;
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::make(failure);
+    ASSERT_TRUE(renderer) << failure.toStdString();
+
+    const TolvaKernel::Vec3f blue{0.2f, 0.4f, 0.9f}, orange{0.95f, 0.55f, 0.15f};
+    const auto box = [](TolvaKernel::Vec3 corner, TolvaKernel::Vec3 size) {
+        TolvaCore::BodyResult body;
+        body.id = UUID::random();
+        body.shape = TolvaKernel::Kernel::box(size, TolvaKernel::Plane::make(corner, {0, 0, 1}, {1, 0, 0}));
+        body.mesh = std::make_shared<TolvaKernel::Mesh>(TolvaKernel::Kernel::mesh(*body.shape, 0.1, 0.5, false));
+        return body;
+    };
+    const auto far = [&](int k) { return box({30.0 + 4 * k, 30, 0}, {2, 2, 2}); };
+    struct Case {
+        std::string name;
+        std::vector<TolvaCore::BodyResult> bodies;
+        size_t front; // the body whose colour the shared face shows; every other one is blue
+    };
+    std::vector<Case> cases;
+    for (const int count : {2, 17, 33, 1000}) {
+        Case c{std::to_string(count) + " bodies", {box({0, 0, 0}, {10, 10, 10}), box({0, 0, 0}, {10, 10, 5})}, 1};
+        for (int k = 2; k < count; ++k) c.bodies.push_back(far(k));
+        cases.push_back(std::move(c));
+    }
+    Case late{"the box inside 17th", {box({0, 0, 0}, {10, 10, 10})}, 16};
+    for (int k = 1; k < 16; ++k) late.bodies.push_back(far(k));
+    late.bodies.push_back(box({0, 0, 0}, {10, 10, 5}));
+    cases.push_back(std::move(late));
+    // More boxes one inside the other than there are depth levels.
+    Case nested{"twenty nested boxes", {}, 19};
+    for (int k = 0; k < 20; ++k) nested.bodies.push_back(box({0, 0, 0}, {10, 10, 10 - 0.25 * k}));
+    cases.push_back(std::move(nested));
+
+    Services s;
+    ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
+    Editor& editor = window.editor();
+    for (const Case& c : cases) {
+        TolvaCore::Project project = editor.project.get();
+        TolvaCore::RegenResult result;
+        result.bodies = c.bodies;
+        for (size_t k = 0; k < c.bodies.size(); ++k)
+            project.bodies[c.bodies[k].id] = TolvaCore::BodyInfo{"Box", k == c.front ? orange : blue};
+        editor.project = project;
+        editor.result = result;
+        // From the front and a little above, so that the inner boxes' tops lie behind the cube's face.
+        Camera camera = editor.camera.get();
+        camera.target = {5, 0, 5};
+        camera.distance = 40;
+        camera.rotation = Quat::fromAxisAngle({1, 0, 0}, 70 * std::numbers::pi / 180);
+        editor.camera = camera;
+        editor.viewSize = ViewSize{160, 100};
+        constexpr double scale = 2;
+        const std::optional<GlRenderer::Image> image = renderer->renderImage(editor, false, 160, 100, scale);
+        ASSERT_TRUE(image) << c.name;
+        // BGRA at a point of the front face.
+        const auto colourAt = [&](double x, double z) {
+            const std::optional<Vec2> at = editor.camera->project({x, 0, z}, editor.viewSize.get());
+            const size_t i = size_t(4 * (int(at.value().y * scale) * image->width + int(at.value().x * scale)));
+            return std::array<int, 3>{image->bytes[i + 2], image->bytes[i + 1], image->bytes[i]};
+        };
+        for (const double x : {1.0, 3.0, 5.0, 7.0, 9.0}) {
+            for (const double z : {0.5, 1.5, 2.5, 3.5, 4.5}) {
+                const auto shared = colourAt(x, z);
+                EXPECT_GT(shared[0], shared[2])
+                    << c.name << ": the shared face is not in the later body's colour at " << x << ", " << z;
+            }
+            for (const double z : {6.5, 8.5}) {
+                const auto above = colourAt(x, z);
+                EXPECT_LT(above[0], above[2]) << c.name << ": the cube's own face is not blue at " << x << ", " << z;
+            }
+        }
+    }
 }
 
 // A 20 mm box regenerated in a real window: it shows shaded over the grid, a drag turns it and a
