@@ -141,8 +141,10 @@ void Viewport::showNotice(const QString& failure, QWidget* over) {
 
 void Viewport::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (drawing_) drawing_->setGeometry(rect());
+    // The editor's view size first: the drawing draws its first frame at the new size as it is
+    // resized, and nothing asks for another until the scene or the pointer changes.
     input_.resized(width(), height());
+    if (drawing_) drawing_->setGeometry(rect());
     viewCube_->place();
     viewOptions_->place();
 }

@@ -10,8 +10,12 @@
 #include <QThread>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLWidget>
 #include <QTest>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -450,6 +454,66 @@ TEST(ProjectWindow, ABoxOpensShadedAndTurnsWithADrag) {
     hovered.save(QString::fromStdString((screens / "hovered.png").string()));
     const QColor tinted = hovered.pixelColor(pixel);
     EXPECT_GT(tinted.blue() - tinted.red(), plain.blue() - plain.red() + 20);
+}
+
+// The view's picture as last drawn, read from its drawing's framebuffer: a grab would draw it anew.
+QImage lastFrame(Viewport& view) {
+    auto* drawing = view.findChild<QOpenGLWidget*>();
+    drawing->makeCurrent();
+    const QSize size = drawing->size() * drawing->devicePixelRatio();
+    QOpenGLFramebufferObject copy(size);
+    QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, drawing->defaultFramebufferObject());
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.handle());
+    gl.glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    const QImage image = copy.toImage();
+    drawing->doneCurrent();
+    return image;
+}
+
+// Once the window is made smaller the view shows its new size, drawn as a move of the pointer would
+// draw it, without one.
+TEST(ProjectWindow, TheFrameAfterAResizeIsDrawnAtTheNewSize) {
+    if (!viewDraws()) GTEST_SKIP() << "no OpenGL view here";
+    Services s;
+    TolvaCore::Project project;
+    project.append(TolvaCore::Primitive{{TolvaCore::Primitive::Kind::Box{{20, 20, 20}}},
+                                        TolvaCore::PlaneRef::standard(TolvaCore::StandardPlane::xy),
+                                        {0, 0},
+                                        TolvaCore::ResultMode::newBody,
+                                        std::nullopt});
+    ProjectWindow window(project, std::nullopt, s.shell);
+    window.resize(1200, 800);
+    window.show();
+    Editor& editor = window.editor();
+    ASSERT_TRUE(waitFor([&] { return !editor.regenerating.get() && !editor.result->bodies.empty(); }));
+    ASSERT_TRUE(window.viewport().renderer()) << "the window's view failed where OpenGL 3.3 runs";
+    editor.zoomToFit(false);
+    Viewport& view = window.viewport();
+    int frames = 0;
+    QObject::connect(view.findChild<QOpenGLWidget*>(), &QOpenGLWidget::frameSwapped, [&] { ++frames; });
+    const auto shownAgain = [&] {
+        const int seen = frames;
+        return waitFor([&] { return frames > seen; });
+    };
+    ASSERT_TRUE(shownAgain());
+
+    const QSize before = view.size();
+    window.windowHandle()->resize(900, 650); // as the window system does
+    ASSERT_TRUE(waitFor([&] { return view.size() != before; }));
+    ASSERT_TRUE(shownAgain());
+    const QImage resized = lastFrame(view);
+    const QPoint corner(5, 5);
+    QMouseEvent move(QEvent::MouseMove, corner, view.mapToGlobal(corner), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    ASSERT_TRUE(shownAgain());
+    const QImage moved = lastFrame(view);
+    ASSERT_EQ(resized.size(), moved.size());
+    int differing = 0;
+    for (int y = 0; y < moved.height(); ++y)
+        for (int x = 0; x < moved.width(); ++x) differing += resized.pixel(x, y) != moved.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 // A box split along a sketch line with jigsaw locks, in a real window seen from above, regenerated.
