@@ -162,7 +162,8 @@ protected:
         entries.emplace_back(SectionTitle{tr("Origin")});
         entries.insert(entries.end(), model.origins.begin(), model.origins.end());
 
-        // One row of each kind made for the purpose gives the kind's extent: rows lay themselves out.
+        // One row of each kind made for the purpose gives the kind's extent, as rows lay themselves
+        // out, and whether Tab stops in it.
         struct Sample {
             Extent extent;
             int textWidth = 0;
@@ -175,13 +176,12 @@ protected:
             auto sample = samples.find(kindOf(entry));
             if (sample == samples.end()) {
                 const std::unique_ptr<QWidget> row(make(entry));
-                sample = samples
-                             .emplace(kindOf(entry),
-                                      Sample{{row->sizeHint().height(), row->minimumSizeHint().width()}, textWidth})
-                             .first;
+                const Extent extent{row->sizeHint().height(), row->minimumSizeHint().width(), hasTabStop(*row)};
+                sample = samples.emplace(kindOf(entry), Sample{extent, textWidth}).first;
             }
             const Sample& kind = sample->second;
-            extents.push_back({kind.extent.along, kind.extent.across + textWidth - kind.textWidth});
+            extents.push_back(
+                {kind.extent.along, kind.extent.across + textWidth - kind.textWidth, kind.extent.tabStop});
         }
         std::swap(entries_, entries);
         setRows(std::move(extents), [&](size_t i) { return i < entries.size() && entries[i] == entries_[i]; });

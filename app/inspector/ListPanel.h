@@ -6,6 +6,12 @@
 // rows fill the width and a horizontal one's are centred) from the extents the subclass gives
 // for every row, and makes a row's widget when it scrolls into view. A rebuild keeps the widget
 // of every row the subclass says is unchanged.
+//
+// Tab and Shift+Tab walk the rows in list order, made or not: Qt's own chain would put a row made
+// late at the window's end and cannot reach rows not made, so the panel steps itself, bringing
+// the next row with a tab stop into view. Around the rows the window's chain holds the panel and
+// an end of its own, both tab stops that pass the focus on at once: Tab from before the list
+// enters it at its first stop, Shift+Tab from past it at its last, as a list of every row would.
 #include <QFontMetrics>
 #include <QHash>
 #include <QMargins>
@@ -36,6 +42,8 @@ protected:
         /// Its size across the axis: a horizontal list's row height; a vertical list's rows fill
         /// its width, and this is their least width.
         int across = 0;
+        /// Whether Tab stops in the row; the panel steps over rows without, made or not.
+        bool tabStop = false;
     };
     /// Takes the list anew: one extent per row. `unchanged(i)` says that row i shows what row i
     /// of the list before did, so that its widget stays; every other row is made afresh.
@@ -45,11 +53,15 @@ protected:
     /// The width a tool button in `font` gives `text`, cached by text while the font stays: a
     /// rebuild meets the same names again.
     int buttonTextWidth(const QFont& font, const QString& text);
+    /// Whether Tab stops at the row or a widget in it, made for the purpose or shown.
+    static bool hasTabStop(QWidget& row);
 
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     bool vertical() const { return orientation_ == Qt::Vertical; }
@@ -58,6 +70,15 @@ private:
     /// Makes the rows that came into view, deletes those that left it and places the others.
     void placeRows();
     QRect rowRect(size_t index) const;
+    /// Scrolls the row into view, which makes it; its widget, or none if it could not be shown.
+    QWidget* bringIntoView(size_t index);
+    /// Puts the made rows' focusable widgets in the window's chain between the panel and its end.
+    void chainRows();
+    /// Gives the focus to the first stop (the last going back) of the rows from `index` on, or
+    /// else to the window's stop past the list (before it going back).
+    void focusRows(std::ptrdiff_t index, bool next);
+    /// Passes the focus that came to the panel or its end by Tab or Shift+Tab on into the rows.
+    void enter(Qt::FocusReason reason);
 
     Qt::Orientation orientation_;
     QMargins margins_;
@@ -67,6 +88,8 @@ private:
     std::vector<int> starts_;
     int across_ = 0;
     std::map<size_t, QWidget*> made_;
+    /// The list's end in the window's tab chain.
+    QWidget* tabEnd_;
     QWidget* watchedViewport_ = nullptr;
     struct TextMetrics {
         explicit TextMetrics(const QFont& font) : font(font), metrics(font) {}

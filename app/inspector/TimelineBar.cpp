@@ -110,7 +110,7 @@ protected:
         extents.reserve(entries.size());
         const ChipSize size = chipSize(bar.chips);
         for (const Entry& entry : entries)
-            extents.push_back(entry ? Extent{size.frame + textWidth(*entry), size.height}
+            extents.push_back(entry ? Extent{size.frame + textWidth(*entry), size.height, size.tabStop}
                                     : Extent{markerWidth, markerHeight});
         std::swap(entries_, entries);
         setRows(std::move(extents), [&](size_t i) { return i < entries.size() && entries[i] == entries_[i]; });
@@ -124,17 +124,19 @@ protected:
 private:
     /// A chip, or the rollback marker where empty.
     using Entry = std::optional<TimelineChip>;
-    /// A chip is as wide as its text and a frame the same for every chip (icon, padding, border).
+    /// A chip is as wide as its text and a frame the same for every chip (icon, padding, border);
+    /// Tab stops at every chip or none.
     struct ChipSize {
         int frame = 0, height = 0;
+        bool tabStop = false;
     };
 
     // Measured on one chip made for the purpose: the style sheet's padding is known only to Qt.
     ChipSize chipSize(const std::vector<TimelineChip>& chips) {
         if (chips.empty()) return {};
-        const Chip sample(editor(), chips.front(), this);
+        Chip sample(editor(), chips.front(), this);
         const QSize hint = sample.sizeHint();
-        return {hint.width() - textWidth(chips.front()), hint.height()};
+        return {hint.width() - textWidth(chips.front()), hint.height(), hasTabStop(sample)};
     }
 
     int textWidth(const TimelineChip& chip) {
