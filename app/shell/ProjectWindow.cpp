@@ -424,13 +424,13 @@ void ProjectWindow::updateFileActions() {
 
 bool ProjectWindow::isUntouched() const { return !path_ && readFrom_.isEmpty() && undo_->count() == 0; }
 
-bool ProjectWindow::writeTo(const std::filesystem::path& path) {
+bool ProjectWindow::writeTo(const std::filesystem::path& path, TolvaCore::ProjectFile::Others others) {
     try {
         TolvaCore::ProjectFile::Package package = TolvaCore::ProjectFile::wrapper(document_);
-        // The files the project could not read are those of its own package; another one's stay
-        // or go by what they are there.
-        if (path != path_) package.unreadable.clear();
-        TolvaCore::ProjectFile::writePackage(package, path);
+        // The files the project could not read are those of its own package, which Save As does
+        // not keep.
+        if (others == TolvaCore::ProjectFile::Others::dropped) package.unreadable.clear();
+        TolvaCore::ProjectFile::writePackage(package, path, others);
         savedStamp_ = stampOf(package);
     } catch (const std::exception& e) {
         QMessageBox::warning(this, tr("The project could not be saved"), QString::fromUtf8(e.what()));
@@ -458,7 +458,7 @@ bool ProjectWindow::save() {
     // Another window or program may have saved, moved or locked the package since: its work is not
     // lost unasked.
     if (!overwriteConfirmed()) return false;
-    return writeTo(*path_);
+    return writeTo(*path_, TolvaCore::ProjectFile::Others::kept);
 }
 
 bool ProjectWindow::overwriteConfirmed() {
@@ -503,7 +503,8 @@ bool ProjectWindow::saveAs() {
     });
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (auto* other = qobject_cast<ProjectWindow*>(dialog.refusedFor())) other->bringForward();
-    return accepted && writeTo(pathOf(dialog.chosen()));
+    // A package chosen over was to be replaced, everything it holds lost, as the dialog said.
+    return accepted && writeTo(pathOf(dialog.chosen()), TolvaCore::ProjectFile::Others::dropped);
 }
 
 void ProjectWindow::bringForward() {

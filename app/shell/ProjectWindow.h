@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/editor/Editor.h"
+#include "core/document/ProjectFile.h"
 
 class QAction;
 class QLabel;
@@ -101,7 +102,7 @@ private:
     void updateInspector();
     void updateHintBar();
     void revert();
-    bool writeTo(const std::filesystem::path& path);
+    bool writeTo(const std::filesystem::path& path, TolvaCore::ProjectFile::Others others);
     /// Whether a save may write now: finishes the number being typed in the focused field, false
     /// where the field refuses it; with an OK waiting for the running rebuild, false, and `again`
     /// runs once it is in.

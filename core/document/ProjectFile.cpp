@@ -162,38 +162,7 @@ bool holds(const fs::path& file, const SharedBytes& bytes) {
     }
 }
 
-// The entries moved from the package being replaced into the one being built: moved back when
-// the save fails, so that they never go with the half-built package.
-class Carried {
-public:
-    // Moves `from` to `to`; false when the file system refuses.
-    bool move(const fs::path& from, const fs::path& to) {
-        std::error_code error;
-        fs::rename(from, to, error);
-        if (!error) moved_.emplace_back(from, to);
-        return !error;
-    }
-    // Moves `from` to `to`, or copies it where it cannot be moved.
-    void carry(const fs::path& from, const fs::path& to) {
-        if (!move(from, to)) fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-    // Moves every entry back; false when one stays in the new package.
-    bool restore() {
-        bool whole = true;
-        for (auto entry = moved_.rbegin(); entry != moved_.rend(); ++entry) {
-            std::error_code error;
-            fs::rename(entry->second, entry->first, error);
-            whole = whole && !error;
-        }
-        moved_.clear();
-        return whole;
-    }
-
-private:
-    std::vector<std::pair<fs::path, fs::path>> moved_;
-};
-
-// The names in `folder`, read before any of them moves, in order.
+// The names in `folder`, in order.
 std::vector<std::string> entryNames(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -209,26 +178,28 @@ bool keptAttachment(const Package& package, const std::string& name, const fs::p
 }
 
 // Carries into `fresh` what the package at `path` holds that is not the project's.
-void keepOthers(const Package& package, const fs::path& path, const fs::path& fresh, Carried& carried) {
+void keepOthers(const Package& package, const fs::path& path, const fs::path& fresh) {
     if (!SafeFile::isPlainFolder(path)) return;
     const auto attachments = package.folders.find(std::string(attachmentsEntry));
     for (const std::string& name : entryNames(path)) {
         const fs::path entry = path / name;
         if (name == projectEntry || name == thumbnailEntry || package.files.count(name)) continue;
         if (name != attachmentsEntry) {
-            carried.carry(entry, fresh / name);
+            SafeFile::carry(entry, fresh / name);
         } else if (!SafeFile::isPlainFolder(entry)) {
             if (attachments != package.folders.end())
                 throw DocumentError("The project could not be saved: “" + name +
                                     "” in the package is not a folder, so the attachments have nowhere to go.");
-            carried.carry(entry, fresh / name);
+            SafeFile::carry(entry, fresh / name);
         } else {
             for (const std::string& file : entryNames(entry)) {
                 if (attachments != package.folders.end() && attachments->second.count(file)) continue;
                 if (!keptAttachment(package, file, entry / file)) continue;
-                fs::create_directories(fresh / name);
-                carried.carry(entry / file, fresh / name / file);
+                if (!SafeFile::isPlainFolder(fresh / name)) SafeFile::makeFolder(fresh / name);
+                SafeFile::carry(entry / file, fresh / name / file);
             }
+            // Made writable to be filled, it keeps the mode the user gave the old one.
+            if (SafeFile::isPlainFolder(fresh / name)) SafeFile::copyMode(entry, fresh / name);
         }
     }
 }
@@ -280,27 +251,28 @@ Package readPackage(const fs::path& path) {
     return package;
 }
 
-void writePackage(const Package& package, const fs::path& path) {
+void writePackage(const Package& package, const fs::path& path, Others others) {
     requireWithinPackage(package);
-    Carried carried;
+    const bool keep = others == Others::kept;
     try {
-        SafeFile::replace(
-            path,
-            [&](const fs::path& fresh) {
-                fs::create_directory(fresh);
-                for (const auto& [name, bytes] : package.files) SafeFile::write(fresh / name, bytes);
-                for (const auto& [folder, files] : package.folders) {
-                    fs::create_directory(fresh / folder);
-                    // A file that holds the bytes already goes over as it is: neither written
-                    // again nor made to take more room than it does.
-                    for (const auto& [name, bytes] : files)
-                        if (!holds(path / folder / name, bytes) ||
-                            !carried.move(path / folder / name, fresh / folder / name))
-                            SafeFile::write(fresh / folder / name, bytes);
-                }
-                keepOthers(package, path, fresh, carried);
-            },
-            [&] { return carried.restore(); });
+        SafeFile::removeLeftovers(path);
+        // The package at `path` is only read until the new one takes its place: what goes over
+        // unchanged is linked, never moved, so that a save cut off anywhere leaves it whole.
+        SafeFile::replace(path, [&](const fs::path& fresh) {
+            SafeFile::makeFolder(fresh);
+            for (const auto& [name, bytes] : package.files) SafeFile::write(fresh / name, bytes);
+            for (const auto& [folder, files] : package.folders) {
+                SafeFile::makeFolder(fresh / folder);
+                // A file that holds the bytes already goes over as it is: neither written again
+                // nor made to take more room than it does.
+                for (const auto& [name, bytes] : files)
+                    if (keep && holds(path / folder / name, bytes))
+                        SafeFile::carry(path / folder / name, fresh / folder / name);
+                    else
+                        SafeFile::write(fresh / folder / name, bytes);
+            }
+            if (keep) keepOthers(package, path, fresh);
+        });
     } catch (const SafeFile::Failure& failure) {
         throw DocumentError(failure.sentence("The project could not be saved"));
     }

@@ -88,15 +88,26 @@ std::vector<PackageFile> projectFiles(const std::filesystem::path& path);
 /// SafeFile::ReadFailure when the project file cannot be read or is larger than
 /// `largestProjectFile`.
 Package readPackage(const std::filesystem::path& path);
-/// Writes the package beside `path`, then swaps it in, so that a failed save leaves the old
-/// package whole. The package at `path` keeps what is not the project's: every entry but the
-/// project file, the thumbnail and the attachments folder, and in that folder the unreadable
-/// attachments and every entry that is no attachment, are moved into the new package unchanged
-/// (copied where they cannot be moved), and so is an attachment whose bytes are the package's
-/// rather than being written again. Entries must be plain file names, folders only "maps";
-/// anything else is refused before a byte is written. Throws DocumentError with a sentence on
-/// failure.
-void writePackage(const Package& package, const std::filesystem::path& path);
+/// What a save does with the entries that the package it writes over holds and that are not the
+/// project's.
+enum class Others {
+    /// Kept: the user's notes, pictures and exports stay in the package.
+    kept,
+    /// Dropped with the package, as Save As over another package says it will.
+    dropped,
+};
+
+/// Writes the package beside `path`, then swaps it in, so that at every instant `path` holds the
+/// old package or the new one, whole. With `Others::kept` the new package keeps what is not the
+/// project's: every entry but the project file, the thumbnail and the attachments folder, and in
+/// that folder the unreadable attachments and every entry that is no attachment, go over
+/// unchanged, and so does an attachment whose bytes are the package's rather than being written
+/// again; each as a hard link to the same file (a copy where the file system refuses a link), its
+/// folders made anew in their modes, the old package left as it is until the new one stands. What
+/// an earlier save cut off midway left beside `path` is removed first. Entries must be plain file
+/// names, folders only "maps"; anything else is refused before a byte is written. Throws
+/// DocumentError with a sentence on failure.
+void writePackage(const Package& package, const std::filesystem::path& path, Others others = Others::kept);
 
 /// Whether `path` is a package: a directory named with `packageSuffix` that holds `projectEntry`.
 bool isPackage(const std::filesystem::path& path);

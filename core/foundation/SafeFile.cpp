@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -55,9 +56,62 @@ fs::file_type typeOf(const fs::path& path) {
     return fs::symlink_status(path, error).type();
 }
 
-void removeAll(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+void step() {
+    if (!beforeStep) return;
+    const int error = errno;
+    beforeStep();
+    errno = error;
+}
+
+// The names in `folder`, read whole before any of them changes.
+std::vector<std::string> namesIn(const fs::path& folder, std::error_code& error) {
+    std::vector<std::string> names;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names.push_back(entry->path().filename().string());
+    return names;
+}
+
+// Removes the entry at `path`, a folder with all it holds; the first error number, or 0. A folder
+// the user made read-only is opened up as it goes: it goes with the entry.
+int removeTree(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(info.st_mode)) {
+        if ((info.st_mode & S_IRWXU) != S_IRWXU) {
+            step();
+            ::chmod(path.c_str(), (info.st_mode & ~S_IFMT) | S_IRWXU);
+        }
+        std::error_code error;
+        int failed = 0;
+        for (const std::string& name : namesIn(path, error))
+            if (const int removal = removeTree(path / name); failed == 0) failed = removal;
+        if (error) return error.value();
+        if (failed != 0) return failed;
+        step();
+        return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+    }
+    step();
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+// Removes an entry set aside from `target`: one left would stay beside it.
+void removeOrFail(const fs::path& entry, const fs::path& target) {
+    if (const int failed = removeTree(entry)) throw Failure(target, failed);
+}
+
+// The name `sibling` draws beside `target` for `purpose` and `number`.
+std::string drawnName(const fs::path& target, std::string_view purpose, uint64_t number) {
+    const std::string suffix = "." + std::string(purpose) + "-" + std::to_string(number);
+    return cutToBytes(target.filename().string(), maxNameBytes - suffix.size()) + suffix;
+}
+
+// Whether `name` is one `sibling` draws beside `target` for `purpose`.
+bool isDrawnFor(const fs::path& target, std::string_view name, std::string_view purpose) {
+    const size_t digits = name.size() - (name.find_last_not_of("0123456789") + 1);
+    uint64_t number = 0;
+    const char* end = name.data() + name.size();
+    const auto read = std::from_chars(end - digits, end, number);
+    return digits > 0 && read.ec == std::errc() && number < drawRange && name == drawnName(target, purpose, number);
 }
 
 // A name beside `target` that nothing uses yet, within the name limit however long the target's
@@ -68,15 +122,44 @@ fs::path sibling(const fs::path& target, std::string_view purpose) {
     std::random_device random;
     for (int draw = 0; draw < maxDraws; ++draw) {
         const uint64_t number = (uint64_t(random()) << 32 | random()) % drawRange;
-        const std::string suffix = "." + std::string(purpose) + "-" + std::to_string(number);
-        const fs::path candidate =
-            target.parent_path() / (cutToBytes(target.filename().string(), maxNameBytes - suffix.size()) + suffix);
+        const fs::path candidate = target.parent_path() / drawnName(target, purpose, number);
         struct stat info {};
         if (::lstat(candidate.c_str(), &info) == 0) continue;
         if (errno != ENOENT) throw Failure(target, errno);
         return candidate;
     }
     throw Failure(target, EEXIST);
+}
+
+// Every folder inside a folder being replaced is read as its entries are carried over, and emptied
+// once the new folder stands: one that cannot be read, or that holds entries and cannot be written
+// while another user owns it (its owner is let in as it is emptied), fails, named by its path
+// inside `target`.
+void requireEmptiable(const fs::path& target) {
+    std::vector<fs::path> pending{fs::path()};
+    while (!pending.empty()) {
+        const fs::path inside = std::move(pending.back());
+        pending.pop_back();
+        const fs::path folder = inside.empty() ? target : target / inside;
+        const auto refusal = [&](std::string_view what, int error) {
+            if (inside.empty()) return Failure(target, error);
+            return Failure(target,
+                           "its folder “" + inside.string() + "” " + std::string(what) + ": " + std::strerror(error));
+        };
+        std::error_code error;
+        bool holds = false;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            holds = true;
+            if (entry->symlink_status(error).type() == fs::file_type::directory)
+                pending.push_back(inside / entry->path().filename());
+        }
+        if (error) throw refusal("cannot be read", error.value());
+        if (inside.empty() || !holds || ::access(folder.c_str(), W_OK | X_OK) == 0) continue;
+        const int denied = errno;
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0 || info.st_uid != ::geteuid())
+            throw refusal("cannot be changed", denied);
+    }
 }
 
 // A name the file system can hold, and nothing at it that the user has kept from being changed:
@@ -90,7 +173,9 @@ void requireReplaceable(const fs::path& target) {
     }
     if (S_ISLNK(info.st_mode)) return;
     if ((info.st_mode & writeBits) == 0) throw Failure(target, std::string(writeProtected));
-    if (S_ISDIR(info.st_mode) && ::access(target.c_str(), W_OK) != 0) throw Failure(target, errno);
+    if (!S_ISDIR(info.st_mode)) return;
+    if (::access(target.c_str(), W_OK) != 0) throw Failure(target, errno);
+    requireEmptiable(target);
 }
 
 // Whether a rename failed only because an entry stands at the target.
@@ -99,14 +184,19 @@ bool isTaken(int error) { return error == ENOTEMPTY || error == EEXIST || error 
 // Whether the file system cannot swap two entries in one step.
 bool cannotSwap(int error) { return error == EINVAL || error == ENOSYS || error == EXDEV; }
 
+// Whether the file system refuses a hard link where a copy may do: across mounts, to a file
+// another user owns, past the most links a file may have, or on a file system without links.
+bool linkRefused(int error) { return error == EXDEV || error == EPERM || error == EMLINK || error == EOPNOTSUPP; }
+
+// Puts `fresh` at `target`; afterwards `fresh` holds what stood at the target, or nothing.
 void place(const fs::path& fresh, const fs::path& target) {
     for (int attempt = 0; attempt < maxPlacings; ++attempt) {
-        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-            removeAll(fresh); // now what stood at the target
-            return;
+        step();
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return;
+        if (errno == ENOENT) {
+            step();
+            if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
         }
-        if (errno == ENOENT && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return;
         if (errno == EEXIST) continue; // another program put an entry there meanwhile
         if (cannotSwap(errno)) return placeByRenames(fresh, target);
         throw Failure(target, errno);
@@ -114,7 +204,19 @@ void place(const fs::path& fresh, const fs::path& target) {
     throw Failure(target, EBUSY);
 }
 
+void make(const fs::path& folder, mode_t mode) {
+    step();
+    if (::mkdir(folder.c_str(), mode) != 0) throw Failure(folder, errno);
+}
+
+void setMode(const fs::path& folder, mode_t mode) {
+    step();
+    if (::chmod(folder.c_str(), mode & ~S_IFMT) != 0) throw Failure(folder, errno);
+}
+
 } // namespace
+
+std::function<void()> beforeStep;
 
 Failure::Failure(fs::path target, int error) : Failure(std::move(target), std::string(std::strerror(error))) {}
 
@@ -222,6 +324,7 @@ std::optional<std::vector<uint8_t>> read(const fs::path& path) {
 }
 
 void write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    step();
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) throw Failure(path, errno);
     int error = 0;
@@ -244,36 +347,36 @@ void write(const fs::path& path, const std::vector<uint8_t>& bytes) {
 void placeByRenames(const fs::path& fresh, const fs::path& target) {
     for (int attempt = 0; attempt < maxPlacings; ++attempt) {
         // A file over a file, or anything where nothing stands, goes in one step.
+        step();
         if (std::rename(fresh.c_str(), target.c_str()) == 0) return;
         if (!isTaken(errno)) throw Failure(target, errno);
         const fs::path old = sibling(target, oldPurpose);
+        step();
         if (std::rename(target.c_str(), old.c_str()) != 0) {
             if (errno == ENOENT) continue; // another program moved it meanwhile
             throw Failure(target, errno);
         }
-        if (std::rename(fresh.c_str(), target.c_str()) == 0) {
-            removeAll(old);
-            return;
-        }
+        step();
+        if (std::rename(fresh.c_str(), target.c_str()) == 0) return removeOrFail(old, target);
         const int error = errno;
         // The old entry goes back, unless another program put a newer one in its place meanwhile.
-        if (std::rename(old.c_str(), target.c_str()) != 0 && typeOf(target) != fs::file_type::not_found) removeAll(old);
+        step();
+        if (std::rename(old.c_str(), target.c_str()) != 0 && typeOf(target) != fs::file_type::not_found)
+            removeOrFail(old, target);
         if (!isTaken(error)) throw Failure(target, error);
     }
     throw Failure(target, EBUSY);
 }
 
-void replace(const fs::path& path, const std::function<void(const fs::path&)>& fill,
-             const std::function<bool()>& restore) {
+void replace(const fs::path& path, const std::function<void(const fs::path&)>& fill) {
     requireReplaceable(path);
     const fs::path fresh = sibling(path, savingPurpose);
-    // What `fill` moved in goes back out first; the fresh entry stays where something would be lost with it.
-    const auto discard = [&] {
-        if (!restore || restore()) removeAll(fresh);
-    };
+    // Once the new entry stands, what is at `fresh` is the old one: removed as a half-built one is.
+    const auto discard = [&] { removeTree(fresh); };
     try {
         fill(fresh);
         place(fresh, path);
+        removeOrFail(fresh, path);
     } catch (const Failure& failure) {
         discard();
         throw Failure(path, failure.reason());
@@ -288,6 +391,49 @@ void replace(const fs::path& path, const std::function<void(const fs::path&)>& f
 
 void replace(const fs::path& path, const std::vector<uint8_t>& bytes) {
     replace(path, [&bytes](const fs::path& fresh) { write(fresh, bytes); });
+}
+
+void removeLeftovers(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code unlisted;
+    std::vector<std::string> leftovers = namesIn(folder, unlisted);
+    // A folder that cannot be listed shows none; the replacement says what keeps it from writing there.
+    std::erase_if(leftovers, [&](const std::string& name) { return !isDrawnFor(path, name, savingPurpose); });
+    for (const std::string& name : leftovers) removeOrFail(folder / name, path);
+}
+
+void makeFolder(const fs::path& path) { make(path, S_IRWXU | S_IRWXG | S_IRWXO); }
+
+void carry(const fs::path& from, const fs::path& to) {
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) throw Failure(from, errno);
+    if (S_ISDIR(info.st_mode)) {
+        // Only its maker may look in while it is filled; it takes the old folder's mode once full.
+        make(to, S_IRWXU);
+        std::error_code error;
+        for (const std::string& name : namesIn(from, error)) carry(from / name, to / name);
+        if (error) throw Failure(from, error.value());
+        return setMode(to, info.st_mode);
+    }
+    step();
+    // Without following a link: a link is carried as itself.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return;
+    const int refused = errno;
+    if (!linkRefused(refused)) throw Failure(to, refused);
+    std::error_code error;
+    if (S_ISREG(info.st_mode))
+        fs::copy_file(from, to, error);
+    else if (S_ISLNK(info.st_mode))
+        fs::copy_symlink(from, to, error);
+    else
+        error.assign(refused, std::generic_category());
+    if (error) throw Failure(to, error.value());
+}
+
+void copyMode(const fs::path& from, const fs::path& to) {
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) throw Failure(from, errno);
+    setMode(to, info.st_mode);
 }
 
 } // namespace TolvaCore::SafeFile

@@ -82,16 +82,32 @@ void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 
 /// Builds the new entry with `fill` at a fresh path beside `path`, then swaps it with what stood
 /// at `path` (file or folder, removed once the new entry stands) in one step. A folder is thus
-/// replaced whole, never merged into. The fresh name keeps within `maxNameBytes`; a target name
-/// longer than that, a folder that cannot be entered or written and a target without write
-/// permission fail before `fill` runs. When `fill` or the swap fails, the old entry stands,
-/// `restore` moves what `fill` moved into the fresh entry back out, and the fresh entry is removed
-/// (kept when `restore` answers that something stays in it, so that nothing is lost); the failure
-/// goes on to the caller, a file system failure as a `Failure` naming `path`. Nothing is left
-/// beside `path` either way, unless `restore` answered so.
-void replace(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& fill,
-             const std::function<bool()>& restore = {});
+/// replaced whole, never merged into, and what stands at `path` is not changed before the swap:
+/// at every instant `path` holds the old entry or the new one. The fresh name keeps within
+/// `maxNameBytes`; a target name longer than that, a folder that cannot be entered or written, a
+/// target without write permission and a folder inside the target that could not be read, or
+/// emptied once the swap is made (a read-only one of the user's own is opened up as it goes),
+/// fail before `fill` runs. When `fill`, the swap or the removal of the old entry fails, the
+/// fresh entry is removed and the failure goes on to the caller, a file system failure as a
+/// `Failure` naming `path`.
+void replace(const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& fill);
 /// Replaces the file at `path` with one holding `bytes`, as above.
 void replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+/// Removes the fresh entries that replacements of `path` cut off midway (a crash, a power cut)
+/// left beside it: only names `replace` draws for `path`. Another replacement of `path` under way
+/// would lose its entry: the caller holds what keeps it from running meanwhile. Throws `Failure`
+/// naming `path` when one cannot be removed.
+void removeLeftovers(const std::filesystem::path& path);
+
+/// Makes the folder `path`, writable to its maker while it is filled. Throws `Failure` naming it.
+void makeFolder(const std::filesystem::path& path);
+/// Puts at `to` what stands at `from`, leaving `from` as it is and taking no room: a file, link or
+/// other entry that is no folder as a hard link to it, copied only where the file system refuses
+/// a link; a folder made anew, its entries carried in turn and its mode that of `from` once it is
+/// filled. Throws `Failure` naming the entry that could not be made.
+void carry(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Gives the folder `to` the permissions of the folder `from`, once nothing more goes into it.
+void copyMode(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace TolvaCore::SafeFile

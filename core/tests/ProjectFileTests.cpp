@@ -7,14 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "core/model/DocumentError.h"
 #include "core/document/ProjectFile.h"
+#include "core/foundation/SafeFile.h"
+#include "core/foundation/SafeFileInternal.h"
 
 using namespace TolvaCore;
 namespace fs = std::filesystem;
@@ -396,14 +401,10 @@ struct stat statOf(const fs::path& path) {
     return found;
 }
 
-// Lets every user change `folder`: the saves below run as an ordinary user, for whom a file of
-// mode 000 cannot be read as it can by the superuser.
-void openToEveryone(const fs::path& folder) { fs::permissions(folder, fs::perms::all); }
-
 } // namespace
 
 // A package is a folder people put notes, pictures and exports into: a save writes the project's
-// own entries and moves every other one over as it is, attachments the project could not read
+// own entries and links every other one over as it is, attachments the project could not read
 // included; the only entries it drops are an old thumbnail and an attachment the project dropped.
 TEST(ProjectFile, SavingKeepsWhatIsNotTheProjects) {
     TempDir dir;
@@ -423,9 +424,10 @@ TEST(ProjectFile, SavingKeepsWhatIsNotTheProjects) {
     fs::create_symlink(dir.path / "elsewhere.step", path / "maps" / "linked.step");
     fs::create_directory(path / "maps" / "folder.step");
     ASSERT_EQ(::mkfifo((path / "maps" / "pipe.step").c_str(), 0600), 0);
-    for (const fs::path& folder : {dir.path, path, path / "maps", path / "refs", path / "maps" / "folder.step"})
-        openToEveryone(folder);
-    const ino_t notes = statOf(path / "notes.txt").st_ino, refs = statOf(path / "refs").st_ino;
+    // The user's own package, saved by that user, for whom a file of mode 000 cannot be read as it
+    // can by the superuser.
+    ASSERT_TRUE(ownedByOrdinaryUser(dir.path));
+    const ino_t notes = statOf(path / "notes.txt").st_ino, photo = statOf(path / "refs" / "photo.png").st_ino;
 
     EXPECT_EQ(asOrdinaryUser([&] {
                   return failureMessage([&] {
@@ -442,9 +444,9 @@ TEST(ProjectFile, SavingKeepsWhatIsNotTheProjects) {
                                         "maps/cyl.step",    "maps/linked.step",
                                         "maps/folder.step", "maps/pipe.step"};
     EXPECT_EQ(entriesBelow(path), kept);
-    // Moved, not copied.
+    // Linked, not copied.
     EXPECT_EQ(statOf(path / "notes.txt").st_ino, notes);
-    EXPECT_EQ(statOf(path / "refs").st_ino, refs);
+    EXPECT_EQ(statOf(path / "refs" / "photo.png").st_ino, photo);
     EXPECT_EQ(textOf(path / "refs" / "photo.png"), "photo");
     EXPECT_EQ(fs::read_symlink(path / "maps" / "linked.step"), dir.path / "elsewhere.step");
     EXPECT_EQ(fs::symlink_status(path / "maps" / "cyl.step").permissions(), fs::perms::none);
@@ -482,9 +484,9 @@ TEST(ProjectFile, AttachmentsThatCannotBeReadKeepTheirNameAndReason) {
                     "linked 2.png");
 }
 
-// A save that fails after moving entries over into the new package moves them back: the package
-// is as it was, and nothing is left beside it.
-TEST(ProjectFile, AFailedSaveMovesWhatItCarriedBack) {
+// A save that fails after carrying entries over into the new package leaves the package as it
+// was, and nothing beside it.
+TEST(ProjectFile, AFailedSaveAfterCarryingLeavesThePackageAsItWas) {
     TempDir dir;
     const fs::path path = dir.path / "p.quarvel";
     ProjectFile::save(ProjectFile::decode(minimal), path);
@@ -543,4 +545,174 @@ TEST(ProjectFile, PackagesShareTheAttachmentsBytes) {
     ProjectFile::Package package = ProjectFile::wrapper(project);
     EXPECT_EQ(package.folders.at("maps").at("terrain.png").data(), bytes);
     EXPECT_EQ(ProjectFile::project(std::move(package)).attachments.at("terrain.png").data(), bytes);
+}
+
+namespace {
+
+// Every entry below `folder` with its bytes, "folder" for a folder and the target for a link.
+std::map<std::string, std::string> contentsBelow(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        found[name] = entry.is_symlink()        ? "-> " + fs::read_symlink(entry.path()).string()
+                      : entry.is_regular_file() ? textOf(entry.path())
+                                                : "folder";
+    }
+    return found;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// While it lives, the safe writer calls `hook` before each step that changes the file system.
+struct StepHook {
+    explicit StepHook(std::function<void()> hook) { SafeFile::beforeStep = std::move(hook); }
+    ~StepHook() { SafeFile::beforeStep = nullptr; }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+};
+
+// The user's package: the project with two attachments, notes and a reference picture beside it.
+Project keepPackage(const fs::path& path) {
+    Project project = ProjectFile::decode(minimal);
+    project.attachments["cylinder.step"] = bytes("solid");
+    project.attachments["terrain.png"] = bytes("old terrain");
+    ProjectFile::save(project, path);
+    writeText(path / "notes.txt", "notes");
+    fs::create_directories(path / "refs" / "old");
+    writeText(path / "refs" / "photo.png", "photo");
+    writeText(path / "refs" / "old" / "draft.png", "draft");
+    return ProjectFile::open(path);
+}
+
+} // namespace
+
+// A save cut off at any of its steps, by the program ending there (a crash, a power cut) or by the
+// step failing, leaves the package whole: the old one or the new one, each with every attachment
+// and every entry the user put in it. The next save removes what the cut-off one left beside it.
+TEST(ProjectFile, ASaveCutOffAtAnyStepLeavesThePackageWhole) {
+    // Far more than a save of this package takes: a save that never ends fails the test.
+    constexpr int mostSteps = 200;
+    enum class Cut { killed, failed };
+    for (const Cut cut : {Cut::killed, Cut::failed}) {
+        bool finished = false;
+        int step = 1;
+        for (; step <= mostSteps && !finished; ++step) {
+            const std::string round =
+                (cut == Cut::killed ? "killed before step " : "failed at step ") + std::to_string(step);
+            TempDir dir;
+            const fs::path path = dir.path / "Keep.quarvel";
+            const Project old = keepPackage(path);
+            Project changed = old;
+            changed.features.push_back(Project::sample().features.front());
+            changed.attachments["terrain.png"] = bytes("new terrain");
+            const std::map<std::string, std::string> before = contentsBelow(path);
+            std::map<std::string, std::string> after = before;
+            after["project.json"] = ProjectFile::encode(changed);
+            after["maps/terrain.png"] = "new terrain";
+
+            int reached = 0;
+            if (cut == Cut::killed) {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    const StepHook hook([&] {
+                        if (++reached == step) ::raise(SIGKILL);
+                    });
+                    const std::string said = failureMessage([&] { ProjectFile::save(changed, path); });
+                    ::_exit(said == "no failure" ? 0 : 1);
+                }
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                finished = WIFEXITED(status);
+                ASSERT_TRUE(finished ? WEXITSTATUS(status) == 0 : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                    << round;
+            } else {
+                std::string said;
+                {
+                    const StepHook hook([&] {
+                        if (++reached == step) throw SafeFile::Failure(path, EIO);
+                    });
+                    said = failureMessage([&] { ProjectFile::save(changed, path); });
+                }
+                finished = reached < step;
+                EXPECT_EQ(said, finished ? "no failure"
+                                         : "The project could not be saved to “Keep.quarvel”: Input/output error.")
+                    << round;
+                EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"Keep.quarvel"}) << round;
+            }
+            const std::map<std::string, std::string> found = contentsBelow(path);
+            EXPECT_TRUE(found == before || found == after) << round;
+            if (finished) {
+                EXPECT_EQ(found, after) << round;
+            }
+            const Project opened = ProjectFile::open(path);
+            EXPECT_TRUE(opened == old || opened == changed) << round;
+
+            ProjectFile::save(changed, path);
+            EXPECT_EQ(contentsBelow(path), after) << round;
+            EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"Keep.quarvel"}) << round << ": nothing beside";
+        }
+        EXPECT_TRUE(finished) << "a save took more than " << mostSteps << " steps";
+        // Making, writing, linking, swapping and removing: each step was cut once.
+        EXPECT_GT(step, 10);
+    }
+}
+
+// A folder inside a package that its owner made read-only keeps its mode through a save; one the
+// saver cannot open up, being another user's, is named with the reason before anything is
+// written. Either way nothing is left beside the package.
+TEST(ProjectFile, AReadOnlyFolderInsideAPackageKeepsItsModeOrIsNamedFirst) {
+    // The superuser stands for the other user.
+    const bool superuser = ::geteuid() == 0;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    const std::string refused = "The project could not be saved to “Keep.quarvel”: its folder ";
+    const struct {
+        std::string folder;
+        fs::perms mode;
+        bool saversOwn;
+        std::string said;
+    } cases[] = {
+        {"refs", readOnly, true, "no failure"},
+        {"maps", readOnly, true, "no failure"},
+        {"refs/old", readOnly, true, "no failure"},
+        {"refs/old", fs::perms::none, true, refused + "“refs/old” cannot be read: Permission denied."},
+        {"refs", readOnly, false, refused + "“refs” cannot be changed: Permission denied."},
+        {"maps", readOnly, false, refused + "“maps” cannot be changed: Permission denied."},
+        {"refs/old", readOnly, false, refused + "“refs/old” cannot be changed: Permission denied."},
+    };
+    for (const auto& c : cases) {
+        if (!c.saversOwn && !superuser) continue; // only the superuser makes another user's folder
+        const std::string name = c.folder + (c.saversOwn ? ", the saver's" : ", another user's");
+        TempDir dir;
+        const fs::path path = dir.path / "Keep.quarvel";
+        keepPackage(path);
+        ASSERT_TRUE(ownedByOrdinaryUser(dir.path));
+        if (!c.saversOwn) {
+            ASSERT_EQ(::chown((path / c.folder).c_str(), 0, 0), 0);
+        }
+        fs::permissions(path / c.folder, c.mode);
+        const std::map<std::string, std::string> before = contentsBelow(path);
+
+        EXPECT_EQ(asOrdinaryUser([&] {
+                      return failureMessage([&] {
+                          Project read = ProjectFile::open(path);
+                          read.features.push_back(Project::sample().features.front());
+                          ProjectFile::save(read, path);
+                      });
+                  }),
+                  c.said)
+            << name;
+        const bool saved = c.said == "no failure";
+        std::map<std::string, std::string> after = contentsBelow(path);
+        EXPECT_EQ(after.at("project.json") != before.at("project.json"), saved) << name;
+        after["project.json"] = before.at("project.json");
+        EXPECT_EQ(after, before) << name;
+        EXPECT_EQ(fs::symlink_status(path / c.folder).permissions(), c.mode) << name;
+        EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"Keep.quarvel"}) << name << ": nothing beside";
+    }
 }

@@ -270,5 +270,44 @@ TEST(SafeFile, TwoProgramsReplacingOneFolderLeaveNothingBesideIt) {
     }
 }
 
+// A replacement cut off midway leaves its fresh entry beside the target, the old entry or a
+// half-built one; the next one of that target removes it, and nothing else: only the exact names
+// the writer draws for the target go.
+TEST(SafeFile, WhatACutOffReplacementLeftIsRemovedAndNothingElse) {
+    const TempDir dir;
+    const std::string keep = "Keep.quarvel", longName = repeated("a", 240) + ".quarvel"; // 248 bytes
+    const struct {
+        std::string target, entry;
+        bool removed;
+    } cases[] = {
+        {keep, "Keep.quarvel.saving-0", true},
+        {keep, "Keep.quarvel.saving-999999999", true},
+        {longName, repeated("a", 238) + ".saving-123456789", true}, // the target's name cut to fit
+        {longName, repeated("a", 240) + ".quarv.saving-1", true},
+        {longName, repeated("a", 238) + ".saving-1", false}, // cut for another number
+        {keep, "Keep.quarvel.saving-0123", false},
+        {keep, "Keep.quarvel.saving-1000000000", false},
+        {keep, "Keep.quarvel.saving-", false},
+        {keep, "Keep.quarvel.saving-12 notes", false},
+        {keep, "Keep.quarvel.saving-12.saving-3", false},
+        {keep, "Keep.quarvel.old-12", false},
+        {keep, "Other.quarvel.saving-12", false},
+        {keep, "Keep.saving-12", false},
+    };
+    std::set<std::string> kept{keep, longName};
+    for (const auto& c : cases) {
+        // A half-built package with a folder its owner made read-only.
+        fillFolder(dir.path / c.entry, {1});
+        fs::create_directory(dir.path / c.entry / "refs");
+        SafeFile::write(dir.path / c.entry / "refs" / "photo.png", {2});
+        fs::permissions(dir.path / c.entry / "refs", fs::perms::owner_read | fs::perms::owner_exec);
+        if (!c.removed) kept.insert(c.entry);
+    }
+    fillFolder(dir.path / keep, {3});
+    fillFolder(dir.path / longName, {4});
+    for (const std::string& target : {keep, longName}) SafeFile::removeLeftovers(dir.path / target);
+    EXPECT_EQ(namesIn(dir.path), kept);
+}
+
 } // namespace
 } // namespace TolvaCore

@@ -2,6 +2,7 @@
 // Test helpers that make writes fail as they fail for users: a full disk, and folders an ordinary
 // user may not enter or write.
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -67,4 +68,16 @@ inline std::string asOrdinaryUser(const std::function<std::string()>& run) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return answer;
+}
+
+/// Gives `folder` and everything below it, links themselves, to the user `asOrdinaryUser` runs as,
+/// as a user's own files are; false where that fails. Nothing to do when the tests run as such a
+/// user.
+inline bool ownedByOrdinaryUser(const std::filesystem::path& folder) {
+    if (::geteuid() != 0) return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return false;
+    return true;
 }

@@ -389,7 +389,7 @@ const std::function<void(QFileDialog&, const QString&)> typeName = typeItem, dou
 
 // An existing package chosen in the Save Project dialog, however it is chosen, is saved over only
 // once the user says so: Cancel writes nothing and leaves the window and the dialog where they
-// were, outside the package.
+// were, outside the package; Replace replaces it whole, the notes and pictures it held with it.
 TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
     Services s;
     const fs::path folder = freshFolder("save-as-over");
@@ -410,6 +410,8 @@ TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
                  {"clicked, cancelled", clickName, "Keep.quarvel", "Cancel"}};
     for (const Case& c : cases) {
         boxWithMaps(keep);
+        fs::copy(data / "Keep.quarvel" / "notes.txt", keep / "notes.txt");
+        fs::copy(data / "Keep.quarvel" / "refs", keep / "refs", fs::copy_options::recursive);
         const std::string saved = bytesOf(keep / "project.json");
         ProjectWindow window(TolvaCore::Project{}, std::nullopt, s.shell);
         window.show();
@@ -435,11 +437,18 @@ TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
             c.answer);
         EXPECT_EQ(asked, std::vector{question}) << c.name;
         const bool replaced = c.answer == QStringLiteral("Replace");
+        std::vector<std::string> held;
+        for (const auto& entry : fs::recursive_directory_iterator(keep))
+            held.push_back(entry.path().lexically_relative(keep).string());
+        std::sort(held.begin(), held.end());
         if (replaced) {
             EXPECT_TRUE(TolvaCore::ProjectFile::open(keep) == window.document()) << c.name;
+            EXPECT_EQ(held, std::vector<std::string>{"project.json"}) << c.name;
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Keep[*] — Quarvel")) << c.name;
         } else {
             EXPECT_EQ(bytesOf(keep / "project.json"), saved) << c.name;
+            EXPECT_EQ(held, (std::vector<std::string>{"maps", "notes.txt", "project.json", "refs", "refs/photo.png"}))
+                << c.name;
             EXPECT_EQ(lookIn.toStdString(), folder.string()) << c.name << ": the dialog went into the package";
             EXPECT_EQ(acceptLabel, QStringLiteral("&Save")) << c.name;
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled[*] — Quarvel")) << c.name;
