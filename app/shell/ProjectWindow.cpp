@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -40,6 +41,7 @@
 #include "app/viewport/HintText.h"
 #include "core/document/ProjectFile.h"
 #include "core/foundation/SafeFile.h"
+#include "core/foundation/SaveLock.h"
 
 namespace Quarvel {
 
@@ -52,6 +54,8 @@ constexpr auto packageSuffix = TolvaCore::ProjectFile::packageSuffix.data();
 constexpr int toolbarGap = 16;
 /// The longest path the system takes, in bytes, without its ending zero.
 constexpr qsizetype longestPath = PATH_MAX - 1;
+/// How often a save waiting for another program's save looks whether it may go on.
+constexpr auto saveLockLook = std::chrono::milliseconds(50);
 
 // Set while Quit closes the windows: a window that closes later, once the OK it waited for is
 // saved, goes on with the quit.
@@ -208,6 +212,10 @@ ProjectWindow::ProjectWindow(TolvaCore::Project project, std::optional<std::file
     buildToolbar();
     watchRequests();
     resize(defaultWidth, defaultHeight);
+    saveWait_ = new QTimer(this);
+    saveWait_->setSingleShot(true);
+    saveWait_->setInterval(saveLockLook);
+    connect(saveWait_, &QTimer::timeout, this, [this] { std::exchange(waitingSave_, {})(); });
     connect(undo_, &QUndoStack::cleanChanged, this, [this] {
         updateTitle();
         updateFileActions();
@@ -424,7 +432,11 @@ void ProjectWindow::updateFileActions() {
 
 bool ProjectWindow::isUntouched() const { return !path_ && readFrom_.isEmpty() && undo_->count() == 0; }
 
-bool ProjectWindow::writeTo(const std::filesystem::path& path, TolvaCore::ProjectFile::Others others) {
+bool ProjectWindow::writeTo(const std::filesystem::path& path, TolvaCore::ProjectFile::Others others,
+                            std::optional<TolvaCore::SaveLock> lock) {
+    // What the user agreed to write over is written over once at most.
+    agreedStamp_.clear();
+    std::optional<QString> failure;
     try {
         TolvaCore::ProjectFile::Package package = TolvaCore::ProjectFile::wrapper(document_);
         // The files the project could not read are those of its own package, which Save As does
@@ -433,7 +445,12 @@ bool ProjectWindow::writeTo(const std::filesystem::path& path, TolvaCore::Projec
         TolvaCore::ProjectFile::writePackage(package, path, others);
         savedStamp_ = stampOf(package);
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, tr("The project could not be saved"), QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
+    }
+    // Let go once written, before a message waits for the user: another program's save may go on.
+    lock.reset();
+    if (failure) {
+        QMessageBox::warning(this, tr("The project could not be saved"), *failure);
         return false;
     }
     path_ = path;
@@ -452,46 +469,85 @@ bool ProjectWindow::readyToSave(std::function<void()> again) {
     return false;
 }
 
-bool ProjectWindow::save() {
-    if (!readyToSave([this] { save(); })) return false;
-    if (!path_) return saveAs();
-    // Another window or program may have saved, moved or locked the package since: its work is not
-    // lost unasked.
-    if (!overwriteConfirmed()) return false;
-    return writeTo(*path_, TolvaCore::ProjectFile::Others::kept);
+std::optional<TolvaCore::SaveLock> ProjectWindow::saveLock(const std::filesystem::path& path,
+                                                           std::function<void()> again) {
+    if (std::optional<TolvaCore::SaveLock> lock = TolvaCore::SaveLock::tryTake(path)) return lock;
+    // Looked at again from the window's loop rather than waited for: the window keeps answering.
+    waitingSave_ = std::move(again);
+    saveWait_->start();
+    return std::nullopt;
 }
 
-bool ProjectWindow::overwriteConfirmed() {
+bool ProjectWindow::save() {
+    // The save waiting already writes the project as it is when it goes on.
+    if (saveWait_->isActive()) return false;
+    return saveThen({});
+}
+
+bool ProjectWindow::saveThen(std::function<void()> written) {
+    const auto again = [this, written] {
+        if (saveThen(written) && written) written();
+    };
+    if (!readyToSave(again)) return false;
+    if (!path_) return saveAsThen(written);
+    // Held from the look at the disk to the end of the write: another program's save between them
+    // would be written over unasked.
+    std::optional<TolvaCore::SaveLock> lock = saveLock(*path_, again);
+    if (!lock) return false;
+    QByteArray found;
+    const std::optional<Question> question = overwriteQuestion(found);
+    if (!question) return writeTo(*path_, TolvaCore::ProjectFile::Others::kept, std::move(lock));
+    // The question waits for the user, other programs' saves need not. Told to go on, the save
+    // looks again under the lock, and writes over only what the user was told of.
+    lock.reset();
+    if (!confirmedBeforeLoss(this, question->title, question->text, question->action)) return false;
+    agreedStamp_ = found;
+    return saveThen(written);
+}
+
+std::optional<ProjectWindow::Question> ProjectWindow::overwriteQuestion(QByteArray& found) {
     const QString title = tr("Overwrite the project on disk?");
     const QString overwrite = tr("Do you want to overwrite it with this window's project?");
     // The project file there cannot be read.
     const auto unreadable = [&](const std::exception& e) {
-        return confirmedBeforeLoss(this, title, QString::fromUtf8(e.what()) + QLatin1Char(' ') + overwrite,
-                                   tr("Overwrite"));
+        return Question{title, QString::fromUtf8(e.what()) + QLatin1Char(' ') + overwrite, tr("Overwrite")};
     };
-    try {
-        if (stampOnDisk(*path_) == savedStamp_) return true;
-    } catch (const TolvaCore::ProjectFile::Failure& failure) {
-        using Kind = TolvaCore::ProjectFile::Failure::Kind;
-        if (failure.kind() == Kind::gone)
-            return confirmedBeforeLoss(this, tr("Save the project again?"),
-                                       tr("The project “%1” is no longer where this window opened or last saved it: "
-                                          "it was moved, renamed or deleted. Do you want to save it there again?")
-                                           .arg(documentName()),
-                                       tr("Save"));
-        if (failure.kind() != Kind::missingProject) return unreadable(failure);
-    } catch (const std::exception& e) {
-        return unreadable(e);
-    }
-    return confirmedBeforeLoss(
-        this, title,
+    Question question{
+        title,
         tr("The project “%1” has changed on disk since this window opened or last saved it. ").arg(documentName()) +
             overwrite,
-        tr("Overwrite"));
+        tr("Overwrite")};
+    try {
+        found = stampOnDisk(*path_);
+        if (found == savedStamp_) return std::nullopt;
+    } catch (const TolvaCore::ProjectFile::Failure& failure) {
+        // The reason stands for the stamp where there is none: it is never one.
+        found = failure.what();
+        using Kind = TolvaCore::ProjectFile::Failure::Kind;
+        if (failure.kind() == Kind::gone)
+            question = {tr("Save the project again?"),
+                        tr("The project “%1” is no longer where this window opened or last saved it: it was moved, "
+                           "renamed or deleted. Do you want to save it there again?")
+                            .arg(documentName()),
+                        tr("Save")};
+        else if (failure.kind() != Kind::missingProject)
+            question = unreadable(failure);
+    } catch (const std::exception& e) {
+        found = e.what();
+        question = unreadable(e);
+    }
+    // What the user was asked about and agreed to is not asked about again.
+    if (!found.isEmpty() && found == agreedStamp_) return std::nullopt;
+    return question;
 }
 
-bool ProjectWindow::saveAs() {
-    if (!readyToSave([this] { saveAs(); })) return false;
+bool ProjectWindow::saveAs() { return saveAsThen({}); }
+
+bool ProjectWindow::saveAsThen(std::function<void()> written) {
+    if (!readyToSave([this, written] {
+            if (saveAsThen(written) && written) written();
+        }))
+        return false;
     const QString name = readFrom_.isEmpty() ? tr("Untitled") : QFileInfo(readFrom_).completeBaseName();
     SaveProjectDialog dialog(this, name, [this](const QString& package) -> QWidget* {
         const QString source = projectSource(package);
@@ -503,8 +559,17 @@ bool ProjectWindow::saveAs() {
     });
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (auto* other = qobject_cast<ProjectWindow*>(dialog.refusedFor())) other->bringForward();
-    // A package chosen over was to be replaced, everything it holds lost, as the dialog said.
-    return accepted && writeTo(pathOf(dialog.chosen()), TolvaCore::ProjectFile::Others::dropped);
+    return accepted && writeWhenFree(pathOf(dialog.chosen()), std::move(written));
+}
+
+bool ProjectWindow::writeWhenFree(const std::filesystem::path& path, std::function<void()> written) {
+    // The user chose to replace what is there: nothing on disk is looked at, but the write waits
+    // its turn. A package chosen over was to be replaced, everything it holds lost, as the dialog
+    // said.
+    std::optional<TolvaCore::SaveLock> lock = saveLock(path, [this, path, written] {
+        if (writeWhenFree(path, written) && written) written();
+    });
+    return lock && writeTo(path, TolvaCore::ProjectFile::Others::dropped, std::move(lock));
 }
 
 void ProjectWindow::bringForward() {
@@ -537,21 +602,25 @@ void ProjectWindow::revert() {
 void ProjectWindow::closeEvent(QCloseEvent* event) {
     // A number typed but not confirmed is a change; one its field refuses keeps the window open.
     if (!NumberField::finishFocusedEdit(*this)) return event->ignore();
-    if (!hasChanges()) return event->accept();
+    const auto accept = [&] {
+        // A save still waiting for its turn goes with the window.
+        saveWait_->stop();
+        event->accept();
+    };
+    if (!hasChanges()) return accept();
     const auto answer =
         QMessageBox::question(this, tr("Save changes?"), tr("Do you want to save the changes to this project?"),
                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Discard) return event->accept();
+    if (answer == QMessageBox::Discard) return accept();
     event->ignore();
     if (answer != QMessageBox::Save) return;
-    // An OK waiting for the rebuild is saved once it is in; the window closes then, and a quit
-    // goes on.
-    const bool ready = readyToSave([this, goOn = quitting] {
-        if (!save()) return;
-        close();
-        if (goOn) quitProgram();
-    });
-    if (ready && save()) event->accept();
+    // A save that waits (for an OK to go in, or for another program's save) closes the window once
+    // written, and a quit goes on.
+    if (saveThen([this, goOn = quitting] {
+            close();
+            if (goOn) quitProgram();
+        }))
+        accept();
 }
 
 QString ProjectWindow::projectSource(const QString& path) {

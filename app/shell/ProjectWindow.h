@@ -12,10 +12,12 @@
 
 #include "app/editor/Editor.h"
 #include "core/document/ProjectFile.h"
+#include "core/foundation/SaveLock.h"
 
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QUndoStack;
 class QWidget;
 
@@ -69,10 +71,13 @@ public:
     /// overwrite a package that changed on disk since this window read or saved it. False when not
     /// saved. Like Save As and closing, it first finishes the number being typed in the focused
     /// field, and stops where the field refuses it; an OK waiting for the running rebuild is saved
-    /// too: the save is made once it is in, and false returned now.
+    /// too: the save is made once it is in, and false returned now. Another program saving in the
+    /// package's folder is waited for, the window answering, and false returned now: the save then
+    /// looks at the disk as that save left it. While a save waits, Save does nothing more.
     bool save();
-    /// Asks for a new place, and saves there. A package chosen is saved over once confirmed, unless
-    /// another window shows it: that window comes forward and nothing is written.
+    /// Asks for a new place, and saves there, after another program's save there as Save does. A
+    /// package chosen is saved over once confirmed, unless another window shows it: that window
+    /// comes forward and nothing is written.
     bool saveAs();
     /// Changes not saved: an undo step since the last save, or an OK waiting for the running rebuild.
     bool hasChanges() const;
@@ -102,14 +107,30 @@ private:
     void updateInspector();
     void updateHintBar();
     void revert();
-    bool writeTo(const std::filesystem::path& path, TolvaCore::ProjectFile::Others others);
+    /// A question asked before a save writes over what is on disk.
+    struct Question {
+        QString title, text, action;
+    };
+    /// Writes the project to `path` under its save `lock`, let go once written.
+    bool writeTo(const std::filesystem::path& path, TolvaCore::ProjectFile::Others others,
+                 std::optional<TolvaCore::SaveLock> lock);
     /// Whether a save may write now: finishes the number being typed in the focused field, false
     /// where the field refuses it; with an OK waiting for the running rebuild, false, and `again`
     /// runs once it is in.
     bool readyToSave(std::function<void()> again);
-    /// Whether Save may write over what is on disk: at once where the package is as this window
-    /// read or last saved it; else once the user, told what happened to it, says so.
-    bool overwriteConfirmed();
+    /// The lock a save of `path` holds; none while another program's save in its folder holds it:
+    /// `again` then runs shortly, in place of any save waiting so far.
+    std::optional<TolvaCore::SaveLock> saveLock(const std::filesystem::path& path, std::function<void()> again);
+    /// Save and Save As, true where written now; where they wait (for an OK to go in, or for
+    /// another program's save), false now and `written` runs once they have written.
+    bool saveThen(std::function<void()> written);
+    bool saveAsThen(std::function<void()> written);
+    /// Writes to `path` once its save lock is free, as `saveThen`.
+    bool writeWhenFree(const std::filesystem::path& path, std::function<void()> written);
+    /// What Save asks before writing over the package, none where it holds what this window read
+    /// or last saved, or what the user already agreed to write over; `found` is set to the stamp
+    /// found there (a failure's reason where there is none).
+    std::optional<Question> overwriteQuestion(QByteArray& found);
 
     ShellServices services_;
     TolvaCore::Project document_;
@@ -119,6 +140,12 @@ private:
     /// What the package held when this window read or last wrote it: Save asks before writing over
     /// anything else.
     QByteArray savedStamp_;
+    /// What the package held when the user agreed to write over it: a save that waited for its
+    /// turn since writes over that without asking again, and over nothing else.
+    QByteArray agreedStamp_;
+    /// A save waiting for another program's save to end, and the timer that tries it again.
+    std::function<void()> waitingSave_;
+    QTimer* saveWait_ = nullptr;
     QAction* revert_ = nullptr;
     QMenu* recent_ = nullptr;
     QUndoStack* undo_ = nullptr;

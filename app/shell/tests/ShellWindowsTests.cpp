@@ -23,12 +23,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "app/commands/Commands.h"
 #include "app/inspector/NumberField.h"
@@ -38,6 +42,7 @@
 #include "app/shell/WindowFiles.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/document/ProjectFile.h"
+#include "core/foundation/SaveLock.h"
 
 namespace Quarvel {
 namespace {
@@ -96,39 +101,54 @@ std::string saveByKeys(ProjectWindow& window, const QString& answer) {
     return asked;
 }
 
-// Runs `act`, answering what comes up modal as a user would: a file dialog, each time it comes up
-// or back after a question, goes to `onDialog` with how often it came before; a question is kept
-// (title and text on two lines) and answered by its button labelled `answer`, an alert without one
-// by Escape. Each answer runs from an event of its own, so that a question it brings up is answered
-// too. Whatever is still open a few seconds later is closed, so that a fault fails the test rather
-// than hanging it. Returns the questions in order.
-std::vector<std::string> answering(const std::function<void()>& act,
-                                   const std::function<void(QFileDialog&, int)>& onDialog, const QString& answer) {
-    constexpr int patience = 3000; // milliseconds
+// While it lives, answers what comes up modal as a user would: a file dialog, each time it comes up
+// or back after a question, goes to `onDialog` with how often it came before; a question is kept in
+// `asked` (title and text on two lines) and answered by its button labelled `answerTo(title)`, an
+// alert without one by Escape. Each answer runs from an event of its own, so that a question it
+// brings up is answered too. Whatever is still open a few seconds later is closed, so that a fault
+// fails the test rather than hanging it.
+class ModalAnswers {
+public:
+    ModalAnswers(std::function<void(QFileDialog&, int)> onDialog, std::function<QString(const QString&)> answerTo)
+        : onDialog_(std::move(onDialog)), answerTo_(std::move(answerTo)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { answer(); });
+        poll_.start(20);
+    }
     std::vector<std::string> asked;
-    int dialogs = 0;
-    QPointer<QWidget> handled;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+
+private:
+    void answer() {
+        constexpr int patience = 3000; // milliseconds
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == handled || !modal->isVisible()) return;
-        handled = modal;
+        if (!modal || modal == handled_ || !modal->isVisible()) return;
+        handled_ = modal;
         QTimer::singleShot(patience, modal, [modal] { modal->close(); });
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             asked.push_back((box->windowTitle() + QLatin1Char('\n') + box->text()).toStdString());
-            QTimer::singleShot(0, box, [box, answer] {
+            QTimer::singleShot(0, box, [box, label = answerTo_(box->windowTitle())] {
                 for (QAbstractButton* button : box->buttons())
-                    if (button->text() == answer) return QTest::mouseClick(button, Qt::LeftButton);
+                    if (button->text() == label) return QTest::mouseClick(button, Qt::LeftButton);
                 QTest::keyClick(box, Qt::Key_Escape);
             });
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            QTimer::singleShot(0, dialog, [dialog, &onDialog, seen = dialogs++] { onDialog(*dialog, seen); });
+            QTimer::singleShot(0, dialog, [this, dialog, seen = dialogs_++] { onDialog_(*dialog, seen); });
         }
-    });
-    poll.start(20);
+    }
+    std::function<void(QFileDialog&, int)> onDialog_;
+    std::function<QString(const QString&)> answerTo_;
+    int dialogs_ = 0;
+    QPointer<QWidget> handled_;
+    QTimer poll_;
+};
+
+// Runs `act`, answering what comes up modal as ModalAnswers does, every question by its button
+// labelled `answer`. Returns the questions in order.
+std::vector<std::string> answering(const std::function<void()>& act,
+                                   const std::function<void(QFileDialog&, int)>& onDialog, const QString& answer) {
+    ModalAnswers answers(onDialog, [answer](const QString&) { return answer; });
     act();
     waitFor([] { return !QApplication::activeModalWidget(); });
-    return asked;
+    return answers.asked;
 }
 
 // Chooses `item` in a file dialog by typing its name over the name offered, and Return.
@@ -456,6 +476,167 @@ TEST(ProjectWindow, SaveAsOverAnExistingPackageAsksFirst) {
         EXPECT_EQ(window.isWindowModified(), !replaced) << c.name;
         EXPECT_FALSE(fs::exists(keep / "Untitled.quarvel")) << c.name;
         window.undoStack().setClean();
+    }
+}
+
+// Another program saving `package`: it holds the save lock from its look at the package to the end
+// of its write, until told to go on (or a few seconds, so that a window that does not wait fails
+// rather than hangs), then writes `project` there and ends.
+class OtherProgramSaving {
+public:
+    OtherProgramSaving(const fs::path& package, const TolvaCore::Project& project) {
+        if (::pipe(held_) != 0 || ::pipe(go_) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            constexpr int patience = 10000; // milliseconds
+            std::optional<TolvaCore::SaveLock> lock;
+            while (!(lock = TolvaCore::SaveLock::tryTake(package))) ::usleep(1000);
+            const char held = 'h';
+            pollfd go{go_[0], POLLIN, 0};
+            const bool told = ::write(held_[1], &held, 1) == 1 && ::poll(&go, 1, patience) == 1;
+            try {
+                TolvaCore::ProjectFile::save(project, package);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(told ? 0 : 2);
+        }
+        char held = 0;
+        holding_ = child_ > 0 && ::read(held_[0], &held, 1) == 1;
+    }
+    ~OtherProgramSaving() {
+        if (child_ > 0) goOn();
+        for (const int end : {held_[0], held_[1], go_[0], go_[1]}) ::close(end);
+    }
+    OtherProgramSaving(const OtherProgramSaving&) = delete;
+    OtherProgramSaving& operator=(const OtherProgramSaving&) = delete;
+    bool holding() const { return holding_; }
+    /// Lets it write and waits for its end; whether it wrote when told to.
+    bool goOn() {
+        const char go = 'g';
+        const bool told = ::write(go_[1], &go, 1) == 1;
+        int status = 0;
+        ::waitpid(std::exchange(child_, 0), &status, 0);
+        return told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    int held_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t child_ = 0;
+    bool holding_ = false;
+};
+
+// Another program saving the package as the window saves: the window's save waits its turn, the
+// window answering meanwhile (a second Ctrl+S adds nothing), then finds the package changed and
+// asks as Save does. Nothing either program wrote is lost but what the user agreed to write over,
+// nor any file the user put in the package. Closing with Save closes once written; Save As onto a
+// new package beside it waits its turn too.
+TEST(ProjectWindow, ASaveWaitsForAnotherProgramsSaveThenAsks) {
+    Services s;
+    const std::string changed = "Overwrite the project on disk?\nThe project “Keep” has changed on disk since this "
+                                "window opened or last saved it. Do you want to overwrite it with this window's "
+                                "project?";
+    const std::string closing = "Save changes?\nDo you want to save the changes to this project?";
+    const auto keys = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](ProjectWindow& w) { QTest::keyClick(&w, key, modifiers); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ProjectWindow&)> act;
+        QString answer;
+        std::vector<std::string> asked;
+        // The package the window's project is written to, none where it is not.
+        std::string written;
+        bool closes;
+        // The other program saves once more while the window asks: asked again, as that is news.
+        bool savedAgainWhileAsked = false;
+    } cases[] = {
+        {"Ctrl+S, cancelled", keys(Qt::Key_S, Qt::ControlModifier), "Cancel", {changed}, "", false},
+        {"Ctrl+S, overwritten", keys(Qt::Key_S, Qt::ControlModifier), "Overwrite", {changed}, "Keep.quarvel", false},
+        {"Ctrl+S, saved again while asked, overwritten",
+         keys(Qt::Key_S, Qt::ControlModifier),
+         "Overwrite",
+         {changed, changed},
+         "Keep.quarvel",
+         false,
+         true},
+        {"closed, saved, overwritten",
+         keys(Qt::Key_W, Qt::ControlModifier),
+         "Overwrite",
+         {closing, changed},
+         "Keep.quarvel",
+         true},
+        {"saved as a new package",
+         keys(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier),
+         "",
+         {},
+         "Copy.quarvel",
+         false},
+    };
+    const std::vector<std::string> userFiles{"notes.txt", "refs/photo.png", "maps/cylinder.step"};
+    constexpr int otherSave = 300; // milliseconds
+    for (const Case& c : cases) {
+        const fs::path folder = freshFolder("other-program");
+        const fs::path keep = folder / "Keep.quarvel";
+        fs::copy(data / "Keep.quarvel", keep, fs::copy_options::recursive);
+        std::map<std::string, std::string> kept;
+        for (const std::string& file : userFiles) kept[file] = bytesOf(keep / file);
+        QString failure;
+        std::unique_ptr<ProjectWindow> window(ProjectWindow::open(text(keep), s.shell, failure));
+        ASSERT_TRUE(window) << failure.toStdString();
+        window->show();
+        ASSERT_TRUE(waitUntilActive(*window));
+        window->editor().updateProject([](TolvaCore::Project& p) { p.bodies[UUID::random()].name = "Lid"; });
+        TolvaCore::Project other = TolvaCore::ProjectFile::open(keep);
+        other.bodies[UUID::random()].name = "Hinge";
+        const std::string before = bytesOf(keep / "project.json");
+
+        OtherProgramSaving program(keep, other);
+        ASSERT_TRUE(program.holding()) << c.what;
+        ModalAnswers answers(
+            [&](QFileDialog& dialog, int) {
+                dialog.setDirectory(text(folder));
+                typeItem(dialog, QStringLiteral("Copy"));
+            },
+            [&](const QString& title) {
+                if (c.savedAgainWhileAsked && answers.asked.size() == 1) {
+                    other.bodies[UUID::random()].name = "Latch";
+                    const TolvaCore::SaveLock lock = *TolvaCore::SaveLock::tryTake(keep);
+                    TolvaCore::ProjectFile::save(other, keep);
+                }
+                return title == QStringLiteral("Save changes?") ? QStringLiteral("Save") : c.answer;
+            });
+        // The keys come back while the other program holds its turn: the window answers.
+        c.act(*window);
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        // The other program's save goes on for a while.
+        QTest::qWait(otherSave);
+        EXPECT_EQ(bytesOf(keep / "project.json"), before) << c.what << ": written while the other program saves";
+        EXPECT_FALSE(fs::exists(folder / "Copy.quarvel")) << c.what;
+        std::vector<std::string> askedFirst;
+        std::ranges::copy_if(c.asked, std::back_inserter(askedFirst),
+                             [&](const std::string& q) { return q != changed; });
+        EXPECT_EQ(answers.asked, askedFirst) << c.what;
+        EXPECT_TRUE(window->isVisible() && window->isWindowModified()) << c.what;
+
+        EXPECT_TRUE(program.goOn()) << c.what;
+        EXPECT_TRUE(waitFor([&] {
+            return answers.asked.size() == c.asked.size() && !QApplication::activeModalWidget() &&
+                   window->isWindowModified() == c.written.empty() && window->isVisible() != c.closes;
+        })) << c.what;
+        EXPECT_EQ(answers.asked, c.asked) << c.what;
+        EXPECT_TRUE(TolvaCore::ProjectFile::open(keep) == (c.written == "Keep.quarvel" ? window->document() : other))
+            << c.what;
+        if (c.written == "Copy.quarvel") {
+            EXPECT_TRUE(TolvaCore::ProjectFile::open(folder / "Copy.quarvel") == window->document()) << c.what;
+        }
+        for (const std::string& file : userFiles) EXPECT_EQ(bytesOf(keep / file), kept[file]) << c.what << ": " << file;
+        std::set<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(folder)) beside.insert(entry.path().filename().string());
+        std::set<std::string> packages{"Keep.quarvel"};
+        if (!c.written.empty()) packages.insert(c.written);
+        EXPECT_EQ(beside, packages) << c.what;
+        window->undoStack().setClean();
     }
 }
 
