@@ -235,8 +235,9 @@ public:
     /// Drops the open command's deferred OK and cancels it.
     void cancelCommand();
     /// Runs `then` on the main thread once the OK waiting for the regeneration is in the project,
-    /// at once when none waits. Never for an OK that came to nothing: its command stays open and
-    /// says why. The wait holds the editor.
+    /// at once when none waits and nothing asked before it still waits: each runs in the order
+    /// asked. Never for an OK that came to nothing: its command stays open and says why. The wait
+    /// holds the editor.
     void afterHeldCommit(std::function<void()> then);
 
     // Sketch mode and the selection.
@@ -434,6 +435,11 @@ private:
     /// Runs `then` on the main thread once `regenerating` has fallen, looking every `look`. The
     /// wait holds the editor.
     void afterRegeneration(HostLoop::Duration look, std::function<void()> then);
+    /// What waits for the held OK, in the order asked.
+    std::vector<std::function<void()>> heldCommitWaiters_;
+    /// Runs the waiters once the OK `held` is in, looking every `regenerationLook`; drops them
+    /// when it came to nothing.
+    void watchHeldCommit(const UUID& held);
 
     /// The camera moved and distanced to frame the visible bodies.
     Camera framingVisibleBodies(Camera camera) const;

@@ -332,12 +332,20 @@ void Editor::commitCommand() {
 }
 
 void Editor::afterHeldCommit(std::function<void()> then) {
-    const std::optional<UUID> held = commitWhenRegenerated.get();
-    if (!held) return then();
-    host_.loop.startTimer(regenerationLook, [self = shared_from_this(), held, then = std::move(then)]() mutable {
-        if (self->commitWhenRegenerated.get() == held) return self->afterHeldCommit(std::move(then));
-        if (self->command.get() && self->command.get()->id == *held) return;
-        then();
+    // Behind what already waits, though the OK may be in by now: an undo pressed after a save
+    // acts after it.
+    const bool watching = !heldCommitWaiters_.empty();
+    if (!watching && !commitWhenRegenerated.get()) return then();
+    heldCommitWaiters_.push_back(std::move(then));
+    if (!watching) watchHeldCommit(*commitWhenRegenerated.get());
+}
+
+void Editor::watchHeldCommit(const UUID& held) {
+    host_.loop.startTimer(regenerationLook, [self = shared_from_this(), held] {
+        if (self->commitWhenRegenerated.get() == held) return self->watchHeldCommit(held);
+        const auto waiters = std::exchange(self->heldCommitWaiters_, {});
+        if (self->command.get() && self->command.get()->id == held) return;
+        for (const auto& then : waiters) then();
     });
 }
 

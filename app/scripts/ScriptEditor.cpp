@@ -69,7 +69,7 @@ ScriptPanel::ScriptPanel(Editor& editor) : editor_(editor) {
     draftWatch_ = editor_.scriptDraft.subscribe([this] {
         error_ = std::nullopt;
         saveFailure_ = std::nullopt;
-        ran_ = false;
+        ran_ = std::nullopt;
     });
 }
 
@@ -83,24 +83,28 @@ void ScriptPanel::run() {
     const std::string draft = editor_.scriptDraft;
     saveFailure_ = std::nullopt;
     error_ = std::nullopt;
-    ran_ = false;
-    editor_.runScriptFile(draft, false, [&editor = editor_, panel = std::weak_ptr(self_), draft](ScriptRunEnd end) {
-        if (!end.error && !end.dropped) editor.scriptDraftRun.set(draft);
-        if (const auto open = panel.lock()) (*open)->runEnded(std::move(end));
-    });
+    ran_ = std::nullopt;
+    // A run is dropped when the project changes under it: what it replaces is the project now.
+    editor_.runScriptFile(draft, false,
+                          [&editor = editor_, panel = std::weak_ptr(self_), draft,
+                           before = editor_.project.get()](ScriptRunEnd end) mutable {
+                              if (!end.error && !end.dropped) editor.scriptDraftRun.set(draft);
+                              if (const auto open = panel.lock()) (*open)->runEnded(std::move(end), std::move(before));
+                          });
     // After the run it replaced was told its end.
     running_ = true;
     if (ran) ran();
 }
 
-void ScriptPanel::runEnded(ScriptRunEnd end) {
+void ScriptPanel::runEnded(ScriptRunEnd end, Project before) {
     running_ = false;
     if (end.error) {
         error_ = std::move(end.error);
         showLine(error_->line);
     }
     // Typing while it ran leaves the draft edited.
-    ran_ = !end.error && !end.dropped && editor_.scriptDraft.get() == editor_.scriptDraftRun.get();
+    if (!end.error && !end.dropped && editor_.scriptDraft.get() == editor_.scriptDraftRun.get())
+        ran_ = Ran{std::move(before), editor_.project};
     if (ran) ran();
 }
 
@@ -143,7 +147,9 @@ ScriptStatus ScriptPanel::status() const {
     if (saveFailure_) return {Kind::saveFailed, *saveFailure_};
     if (running_) return {Kind::running, std::string(runningText)};
     if (error_) return {Kind::error, error_->errorDescription()};
-    if (ran_) return {Kind::ran, "Rebuilt from the script. Ctrl+Z undoes it."};
+    if (ran_ && editor_.project.get() == ran_->built) return {Kind::ran, "Rebuilt from the script. Ctrl+Z undoes it."};
+    if (ran_ && editor_.project.get() == ran_->before)
+        return {Kind::undone, "The run was undone. Ctrl+Shift+Z redoes it."};
     if (editor_.scriptDraft.get() == editor_.scriptDraftRun.get())
         return {Kind::inStep, "Change a value, or write steps, then Run."};
     return {Kind::edited, "Edited \u2013 press Run to rebuild the part."};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/editor/HostLoop.h"
+#include "core/document/Project.h"
 #include "core/script/ScriptParameters.h"
 #include "core/script/ScriptSyntax.h"
 
@@ -44,7 +45,7 @@ TextRange lineRange(const std::string& text, int line);
 
 /// What the panel's footer says.
 struct ScriptStatus {
-    enum class Kind { error, saveFailed, ran, inStep, edited, running };
+    enum class Kind { error, saveFailed, ran, undone, inStep, edited, running };
     Kind kind = Kind::inStep;
     std::string text;
     friend bool operator==(const ScriptStatus&, const ScriptStatus&) = default;
@@ -97,12 +98,17 @@ public:
 
 private:
     void cancelPendingRun();
-    void runEnded(ScriptRunEnd end);
+    void runEnded(ScriptRunEnd end, TolvaCore::Project before);
 
     Editor& editor_;
     std::optional<TolvaCore::ScriptError> error_;
     std::optional<std::string> saveFailure_;
-    bool ran_ = false;
+    /// The projects before and after the last run, while the draft is what ran: the footer says
+    /// whether an undo or a redo left the project as the run made it or as it was before.
+    struct Ran {
+        TolvaCore::Project before, built;
+    };
+    std::optional<Ran> ran_;
     bool running_ = false;
     /// Held only by the panel: a run that ends after the panel closed finds it gone.
     std::shared_ptr<ScriptPanel*> self_ = std::make_shared<ScriptPanel*>(this);

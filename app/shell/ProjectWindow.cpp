@@ -314,12 +314,11 @@ void ProjectWindow::buildMenus() {
     file->addAction(tr("&Quit"), QKeySequence::Quit, qApp, [] { quitProgram(); });
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    QAction* undo = undo_->createUndoAction(this, tr("&Undo"));
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = undo_->createRedoAction(this, tr("&Redo"));
-    redo->setShortcut(QKeySequence::Redo);
-    edit->addAction(undo);
-    edit->addAction(redo);
+    // The items' keys are also what the script panel hands on from its text.
+    undoAction_ = edit->addAction(tr("&Undo"), QKeySequence::Undo, this, [this] { moveInHistory(true); });
+    redoAction_ = edit->addAction(tr("&Redo"), QKeySequence::Redo, this, [this] { moveInHistory(false); });
+    connect(undo_, &QUndoStack::indexChanged, this, [this] { updateHistoryActions(); });
+    updateHistoryActions();
 
     addEditorMenus(*menuBar(), *editor_);
 }
@@ -376,7 +375,10 @@ void ProjectWindow::watchRequests() {
     e.message.subscribe([this] { updateHintBar(); });
     e.mode.subscribe([this] { updateHintBar(); });
     e.tool.subscribe([this] { updateHintBar(); });
-    e.commitWhenRegenerated.subscribe([this] { updateTitle(); });
+    e.commitWhenRegenerated.subscribe([this] {
+        updateTitle();
+        updateHistoryActions();
+    });
 
     // The file panels answer the imports, the script files and the exports; the script views the
     // script panel, the Part Library and the smart objects.
@@ -421,6 +423,28 @@ QString ProjectWindow::documentName() const {
 void ProjectWindow::updateTitle() {
     setWindowTitle(documentName() + QStringLiteral("[*] — Quarvel"));
     setWindowModified(hasChanges());
+}
+
+void ProjectWindow::updateHistoryActions() {
+    const auto named = [](QAction* action, const QString& verb, const QString& step) {
+        action->setText(step.isEmpty() ? verb : verb + QLatin1Char(' ') + step);
+    };
+    named(undoAction_, tr("&Undo"), undo_->undoText());
+    named(redoAction_, tr("&Redo"), undo_->redoText());
+    // An OK waiting for the rebuild is the step an undo takes back.
+    undoAction_->setEnabled(undo_->canUndo() || editor_->commitWhenRegenerated.get());
+    redoAction_->setEnabled(undo_->canRedo());
+}
+
+void ProjectWindow::moveInHistory(bool back) {
+    // The OK waiting for the rebuild goes in first, so that an undo takes back that OK rather than
+    // the step before it, which would leave the OK nowhere to go.
+    editor_->afterHeldCommit([this, back] {
+        if (back)
+            undo_->undo();
+        else
+            undo_->redo();
+    });
 }
 
 bool ProjectWindow::hasChanges() const { return !undo_->isClean() || editor_->commitWhenRegenerated.get(); }

@@ -104,6 +104,12 @@ private:
     void watchRequests();
     void updateTitle();
     void updateFileActions();
+    /// Undo and Redo name the step they move over; Undo also takes back an OK waiting for the
+    /// running rebuild.
+    void updateHistoryActions();
+    /// Undo (`back`) or Redo, from the menu, its keys or the script panel: after the OK waiting
+    /// for the running rebuild is in, the window answering meanwhile.
+    void moveInHistory(bool back);
     void updateInspector();
     void updateHintBar();
     void revert();
@@ -147,6 +153,8 @@ private:
     std::function<void()> waitingSave_;
     QTimer* saveWait_ = nullptr;
     QAction* revert_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QMenu* recent_ = nullptr;
     QUndoStack* undo_ = nullptr;
     std::unique_ptr<class WindowHost> host_;

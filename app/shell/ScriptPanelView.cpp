@@ -1,5 +1,6 @@
 #include "app/shell/ScriptPanelView.h"
 
+#include <QAbstractButton>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QSignalBlocker>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -37,6 +40,8 @@ constexpr int referenceHeight = 560;
 constexpr int referenceInset = 16;
 const QColor errorColour(0xD7, 0x3A, 0x31);
 const QColor ranColour(0x2E, 0x9E, 0x4F);
+/// Between the footer's icon and its sentence.
+constexpr int statusIconGap = 6;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -175,6 +180,51 @@ QWidget* makeReference(QWidget* parent, std::function<void()> hidden) {
 
 } // namespace
 
+/// The footer's sentence beside its icon, wrapped to the footer's width rather than cut: a failed
+/// save names the file and the reason. A button, as a click on a script error shows its line.
+class ScriptStatusLine final : public QAbstractButton {
+public:
+    explicit ScriptStatusLine(QWidget* parent) : QAbstractButton(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(statusIconGap);
+        icon_ = new QLabel(this);
+        sentence_ = new QLabel(this);
+        sentence_->setTextFormat(Qt::PlainText);
+        sentence_->setWordWrap(true);
+        // Clicks and the pointer are the button's.
+        for (QLabel* label : {icon_, sentence_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon_, 0, Qt::AlignTop);
+        row->addWidget(sentence_, 1);
+    }
+
+    /// Shows `sentence`, also the button's text, in `colour`, with `icon` unless it is null.
+    void showStatus(const QString& sentence, const QIcon& icon, const QColor& colour) {
+        setText(sentence);
+        sentence_->setText(sentence);
+        icon_->setVisible(!icon.isNull());
+        if (!icon.isNull()) icon_->setPixmap(icon.pixmap(iconSize()));
+        // The labels draw in the button's text colour.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::ButtonText, colour);
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+
+private:
+    QLabel* icon_ = nullptr;
+    QLabel* sentence_ = nullptr;
+};
+
 ScriptPanelView::ScriptPanelView(std::shared_ptr<Editor> editor, QWidget* parent)
     : QWidget(parent), editor_(std::move(editor)), panel_(std::make_unique<ScriptPanel>(*editor_)) {
     setObjectName(QStringLiteral("ScriptPanel"));
@@ -254,11 +304,9 @@ ScriptPanelView::ScriptPanelView(std::shared_ptr<Editor> editor, QWidget* parent
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(headerInset, headerInset, headerInset, headerInset);
     footer->setSpacing(10);
-    status_ = new QPushButton(this);
+    status_ = new ScriptStatusLine(this);
     status_->setObjectName(QStringLiteral("ScriptStatus"));
-    status_->setFlat(true);
-    status_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
-    connect(status_, &QPushButton::clicked, this, [this] {
+    connect(status_, &QAbstractButton::clicked, this, [this] {
         if (panel_->error() && panel_->status().kind == ScriptStatus::Kind::error) {
             panel_->showLine(panel_->error()->line);
             showSelection();
@@ -285,6 +333,8 @@ ScriptPanelView::ScriptPanelView(std::shared_ptr<Editor> editor, QWidget* parent
         refresh();
     });
     watch_.watch(editor_->scriptDraftRun, [this] { refresh(); });
+    // An undo or redo of the run changes what the footer says.
+    watch_.watch(editor_->project, [this] { refresh(); });
     watch_.watch(editor_->scriptReferenceShown, [this] { showReference(); });
     watch_.watch(editor_->scriptSaveRequested, [this] {
         if (!editor_->scriptSaveRequested.get()) return;
@@ -321,12 +371,14 @@ void ScriptPanelView::run() {
 }
 
 bool ScriptPanelView::eventFilter(QObject* watched, QEvent* event) {
-    // After a run the footer says Ctrl+Z undoes it, whether Run was clicked or Ctrl+Return pressed
-    // in the text: until the text changes, undo and redo are the window's, not the typing's.
-    if (watched == text_ && event->type() == QEvent::ShortcutOverride &&
-        panel_->status().kind == ScriptStatus::Kind::ran) {
+    // After a run the footer says Ctrl+Z undoes it, and after that undo that Ctrl+Shift+Z redoes
+    // it, whether Run was clicked or Ctrl+Return pressed in the text: until the text changes, undo
+    // and redo are the window's, not the typing's.
+    if (watched == text_ && event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+        const ScriptStatus::Kind kind = panel_->status().kind;
+        if ((key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) &&
+            (kind == ScriptStatus::Kind::ran || kind == ScriptStatus::Kind::undone)) {
             event->ignore();
             return true;
         }
@@ -372,27 +424,16 @@ void ScriptPanelView::refresh() {
                                         : std::min(content, ScriptPanel::valuesMaxHeight));
     }
     const ScriptStatus status = panel_->status();
-    status_->setText(qt(status.text));
-    QPalette palette = this->palette();
+    const QString text = qt(status.text);
+    status_->setToolTip(status.kind == ScriptStatus::Kind::error ? tr("Show the line") : QString());
     switch (status.kind) {
     case ScriptStatus::Kind::error:
     case ScriptStatus::Kind::saveFailed:
-        status_->setIcon(symbolIcon("xmark.octagon.fill"));
-        // A save's sentence may be cut by the footer's width: the tip shows it whole.
-        status_->setToolTip(status.kind == ScriptStatus::Kind::error ? tr("Show the line") : qt(status.text));
-        palette.setColor(QPalette::ButtonText, errorColour);
+        status_->showStatus(text, symbolIcon("xmark.octagon.fill"), errorColour);
         break;
-    case ScriptStatus::Kind::ran:
-        status_->setIcon(symbolIcon("checkmark.circle.fill"));
-        status_->setToolTip({});
-        palette.setColor(QPalette::ButtonText, ranColour);
-        break;
-    default:
-        status_->setIcon({});
-        status_->setToolTip({});
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::PlaceholderText));
+    case ScriptStatus::Kind::ran: status_->showStatus(text, symbolIcon("checkmark.circle.fill"), ranColour); break;
+    default: status_->showStatus(text, {}, palette().color(QPalette::PlaceholderText));
     }
-    status_->setPalette(palette);
 }
 
 void ScriptPanelView::showReference() {

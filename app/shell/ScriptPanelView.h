@@ -19,6 +19,7 @@ namespace Quarvel {
 
 class Editor;
 class ScriptPanel;
+class ScriptStatusLine;
 class ScriptValuesView;
 
 class ScriptPanelView final : public QWidget {
@@ -53,7 +54,7 @@ private:
     EditorWatch watch_;
     QPlainTextEdit* text_ = nullptr;
     QPushButton* run_ = nullptr;
-    QPushButton* status_ = nullptr;
+    ScriptStatusLine* status_ = nullptr;
     QToolButton* valuesToggle_ = nullptr;
     QScrollArea* valuesArea_ = nullptr;
     ScriptValuesView* values_ = nullptr;

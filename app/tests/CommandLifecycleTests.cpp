@@ -143,6 +143,26 @@ TEST(CommandLifecycle, WorkAfterAHeldOkWaitsForItAndNeverFollowsOneThatCameToNot
     EXPECT_TRUE(ran);
 }
 
+// What waits for a held OK runs in the order asked, also where the OK went in between two asks:
+// a save and an undo pressed after it, or an undo and a redo, keep their order.
+TEST(CommandLifecycle, WorkAfterAHeldOkRunsInTheOrderAsked) {
+    CommandHarness h;
+    const auto r = ExtrudedRectangle::make();
+    auto editor = h.open(r.project);
+    begin(*editor, readyExtrude(r));
+    editor->commitCommand();
+    ASSERT_TRUE(editor->commitWhenRegenerated.get());
+    std::string order;
+    editor->afterHeldCommit([&] { order += 'a'; });
+    h.finishRegeneration();
+    ASSERT_FALSE(editor->commitWhenRegenerated.get());
+    editor->afterHeldCommit([&] { order += 'b'; });
+    h.loop.advance(1s);
+    EXPECT_EQ(order, "ab");
+    editor->afterHeldCommit([&] { order += 'c'; });
+    EXPECT_EQ(order, "abc"); // nothing waits any more
+}
+
 TEST(CommandLifecycle, ACommandThatIsNotReadyOrFailedStaysOpen) {
     CommandHarness h;
     const auto r = ExtrudedRectangle::make();

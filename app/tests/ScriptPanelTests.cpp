@@ -195,6 +195,30 @@ TEST(ScriptPanel, ANewerRunAnEditOrClosingDropsTheRunUnderWay) {
     }
 }
 
+// After the run is undone the footer says so and how to redo it, and after the redo again that
+// the part is the script's; once the project is neither, it says neither.
+TEST(ScriptPanel, TheFooterFollowsTheRunThroughUndoAndRedo) {
+    PanelHarness h;
+    auto editor = h.open(ScriptRunner::run("box 1, 1, 1 on xy at (0, 0)\n"));
+    const Project before = editor->project;
+    openScriptPanel(*editor, std::string("box 1, 1, 1 on xy at (0, 0)\nsphere r 2\n"));
+    ScriptPanel panel(*editor);
+    panel.run();
+    h.finishRegeneration();
+    const Project built = editor->project;
+    ASSERT_NE(built, before);
+    const ScriptStatus ran{ScriptStatus::Kind::ran, "Rebuilt from the script. Ctrl+Z undoes it."};
+    const ScriptStatus undone{ScriptStatus::Kind::undone, "The run was undone. Ctrl+Shift+Z redoes it."};
+    EXPECT_EQ(panel.status(), ran);
+    // Undo and redo hand the window's projects to the editor.
+    editor->documentChanged(before);
+    EXPECT_EQ(panel.status(), undone);
+    editor->documentChanged(built);
+    EXPECT_EQ(panel.status(), ran);
+    editor->updateProject([](Project& p) { p.append(Primitive{{Primitive::Kind::Sphere{3}}}); });
+    EXPECT_EQ(panel.status().kind, ScriptStatus::Kind::inStep);
+}
+
 TEST(ScriptPanel, LinesAreFoundByTheirNumber) {
     struct Case {
         std::string text;

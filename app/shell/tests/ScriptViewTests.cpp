@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -12,6 +13,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -25,6 +27,7 @@
 #include <set>
 
 #include "app/commands/CommandHooks.h"
+#include "app/commands/Commands.h"
 #include "app/icons/Symbol.h"
 #include "app/panelviews/CommandPanel.h"
 #include "app/scripts/ScriptEditor.h"
@@ -40,6 +43,7 @@
 #include "app/panelviews/ScriptValuesView.h"
 #include "app/shell/tests/WindowFixtures.h"
 #include "core/script/ScriptRunner.h"
+#include "core/tests/WriteFaults.h"
 
 namespace Quarvel {
 namespace {
@@ -149,8 +153,8 @@ TEST_F(ScriptWindow, ThePanelOpensFromTheMenuAndRunsWhatIsTypedAndSet) {
 }
 
 // The footer's "Ctrl+Z undoes it" holds however the run started, with the keys pressed in the text:
-// Ctrl+Z gives back the project before the run and keeps the typing; once typed again, the text's
-// own undo takes the keys back.
+// Ctrl+Z gives back the project before the run and keeps the typing, and the footer then says how
+// to redo it; once typed again, the text's own undo takes the keys back.
 TEST_F(ScriptWindow, CtrlZAfterARunUndoesTheRunHoweverItStarted) {
     for (const bool byKeyboard : {true, false}) {
         open(TolvaCore::ScriptRunner::run("a = box 10, 10, 10 on xy at (0, 0)\n"));
@@ -180,6 +184,16 @@ TEST_F(ScriptWindow, CtrlZAfterARunUndoesTheRunHoweverItStarted) {
         QTest::keyClick(view->text(), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(window->document(), before) << byKeyboard;
         EXPECT_EQ(view->text()->toPlainText(), typed) << byKeyboard;
+        EXPECT_EQ(view->statusText(), QStringLiteral("The run was undone. Ctrl+Shift+Z redoes it.")) << byKeyboard;
+        // As the footer says, the redo too is the window's; after it the footer says so again.
+        QTest::keyClick(view->text(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(window->document().features.size(), before.features.size() + 1) << byKeyboard;
+        EXPECT_EQ(view->text()->toPlainText(), typed) << byKeyboard;
+        EXPECT_EQ(view->statusText(), QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it.")) << byKeyboard;
+        screenshot(view, QStringLiteral("script-panel-redone"));
+        QTest::keyClick(view->text(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(window->document(), before) << byKeyboard;
+        screenshot(view, QStringLiteral("script-panel-undone"));
 
         QTest::keyClicks(view->text(), QStringLiteral("0"));
         QTest::keyClick(view->text(), Qt::Key_Z, Qt::ControlModifier);
@@ -187,6 +201,112 @@ TEST_F(ScriptWindow, CtrlZAfterARunUndoesTheRunHoweverItStarted) {
         EXPECT_EQ(window->document(), before) << byKeyboard;
         window.reset();
     }
+}
+
+// An undo or a redo pressed while an OK waits for its rebuild lets that OK in first, from the Edit
+// menu, its keys on the window and in the script text alike: Ctrl+Z takes back exactly that OK and
+// Ctrl+Shift+Z brings it back. The step before it stays, and the OK is not dropped as having lost
+// its step.
+TEST_F(ScriptWindow, UndoAndRedoWhileAnOkWaitsForItsRebuildActOnThatOk) {
+    enum class Path { windowKeys, menu, scriptText };
+    const auto diameter = [](const TolvaCore::Project& p) {
+        return 2 * p.features.front()
+                       .operation.get<TolvaCore::Primitive>()
+                       .kind.get<TolvaCore::Primitive::Kind::Sphere>()
+                       .radius;
+    };
+    for (const Path path : {Path::windowKeys, Path::menu, Path::scriptText}) {
+        open({});
+        // The OK is held from the moment the draft's rebuild starts, however short it is.
+        editor().scriptToOpen = std::string("b = sphere d 10\npattern b along x 2 every 12 and y 2 every 12\n");
+        ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+        ScriptPanelView* view = panel();
+        QTest::mouseClick(view->runButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return view->statusText() == QStringLiteral("Rebuilt from the script. Ctrl+Z undoes it.") &&
+                   !editor().regenerating.get();
+        }));
+        const TolvaCore::Project ran = window->document();
+        ASSERT_EQ(ran.features.size(), 2u);
+        const int steps = window->undoStack().count();
+
+        editFeature(editor(), ran.features.front().id);
+        modifyDraftOperation(editor(), [](TolvaCore::FeatureOperation& operation) {
+            operation.get<TolvaCore::Primitive>().kind = {TolvaCore::Primitive::Kind::Sphere{5.5}};
+        });
+        ASSERT_TRUE(editor().regenerating.get());
+        editor().commitCommand();
+        ASSERT_TRUE(editor().commitWhenRegenerated.get());
+        const auto move = [&](bool back) {
+            const Qt::KeyboardModifiers keys = back ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+            switch (path) {
+            case Path::windowKeys: QTest::keyClick(window.get(), Qt::Key_Z, keys); break;
+            case Path::menu:
+                menuItem(back ? QStringLiteral("&Undo Edit") : QStringLiteral("&Redo Edit"))->trigger();
+                break;
+            case Path::scriptText:
+                view->text()->setFocus();
+                ASSERT_TRUE(waitForKeyboard(*view->text()));
+                QTest::keyClick(view->text(), Qt::Key_Z, keys);
+                break;
+            }
+        };
+        move(true);
+        // The window answers meanwhile: the undo waits without holding it.
+        EXPECT_TRUE(editor().commitWhenRegenerated.get()) << int(path);
+        EXPECT_TRUE(waitFor([&] { return !editor().commitWhenRegenerated.get() && window->document() == ran; }))
+            << int(path);
+        EXPECT_FALSE(editor().command.get()) << int(path);
+        EXPECT_FALSE(editor().message.get()) << int(path);
+        EXPECT_EQ(window->undoStack().count(), steps + 1) << int(path);
+        EXPECT_EQ(window->undoStack().index(), steps) << int(path);
+
+        move(false);
+        EXPECT_TRUE(waitFor([&] { return window->undoStack().index() == steps + 1; })) << int(path);
+        EXPECT_EQ(diameter(window->document()), 11) << int(path);
+        EXPECT_EQ(window->document().features.size(), 2u) << int(path);
+        window.reset();
+    }
+}
+
+// A failed save's sentence shows whole in the footer at the panel's width, wrapped rather than cut.
+TEST_F(ScriptWindow, AFailedSavesSentenceShowsWholeInTheFooter) {
+    open({});
+    editor().scriptToOpen = std::string("box 10, 10, 10 on xy at (0, 0)\n");
+    ASSERT_TRUE(waitFor([&] { return panel() != nullptr; }));
+    ScriptPanelView* view = panel();
+    const QString file = QString::fromStdString(
+        (WindowFixtures::freshFolder("script-footer") / "A bracket for the shelf by the window.qvscript").string());
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    answer.start(20);
+    {
+        // The disk refuses the script's bytes.
+        const FileSizeLimit full(1);
+        editor().scriptSaveRequested = true;
+        ASSERT_TRUE(waitFor([&] { return !editor().scriptSaveRequested.get(); }));
+    }
+    answer.stop();
+    const QString sentence = QStringLiteral(
+        "The script could not be saved to “A bracket for the shelf by the window.qvscript”: File too large.");
+    EXPECT_EQ(view->statusText(), sentence);
+    auto* status = view->findChild<QAbstractButton*>(QStringLiteral("ScriptStatus"));
+    ASSERT_TRUE(status);
+    const QLabel* shown = nullptr;
+    for (const QLabel* label : status->findChildren<QLabel*>())
+        if (label->text() == sentence) shown = label;
+    ASSERT_TRUE(shown);
+    // Longer than the footer is wide, it takes as many lines as it needs, within the panel.
+    EXPECT_GT(shown->fontMetrics().horizontalAdvance(sentence), shown->width());
+    EXPECT_TRUE(waitFor([&] { return shown->height() >= shown->heightForWidth(shown->width()); }));
+    EXPECT_GE(shown->height(), 2 * shown->fontMetrics().height());
+    EXPECT_LE(shown->mapTo(view, QPoint(shown->width(), 0)).x(), view->width());
+    screenshot(view, QStringLiteral("script-footer-save-failed"));
 }
 
 TEST_F(ScriptWindow, SevenValuesScrollWithinTheirHeight) {
