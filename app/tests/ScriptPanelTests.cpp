@@ -186,7 +186,9 @@ TEST(ScriptPanel, ANewerRunAnEditOrClosingDropsTheRunUnderWay) {
         if (edits) {
             const auto& kind = kept.back().features.at(0).operation.get<Primitive>().kind;
             EXPECT_EQ(kind.is<Primitive::Kind::Box>(), meanwhile == Meanwhile::runAgain);
-            if (meanwhile == Meanwhile::runAgain) EXPECT_EQ(kind.get<Primitive::Kind::Box>().size.x, 2);
+            if (meanwhile == Meanwhile::runAgain) {
+                EXPECT_EQ(kind.get<Primitive::Kind::Box>().size.x, 2);
+            }
         }
         EXPECT_EQ(editor->project.get(), edits ? kept.back() : Project{});
         EXPECT_EQ(panel.status().kind,
