@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "app/editor/Editor.h"
-#include "app/shell/ProjectWindow.h"
-#include "app/shell/QtHost.h"
+#include "bench/WindowBench.h"
 #include "core/document/ProjectFile.h"
 
 using namespace Quarvel;
@@ -24,20 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double bytesPerMB = 1 << 20;
-
-// One application for every run, never released, as in the program.
-ShellServices services() {
-    static int argc = 1;
-    static char name[] = "ProjectPackage";
-    static char* argv[] = {name, nullptr};
-    [[maybe_unused]] static auto* app = [] {
-        auto* made = new QApplication(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("QuarvelBench"));
-        return made;
-    }();
-    static QtSettings settings;
-    return {settings};
-}
 
 // A kibibyte-count line of /proc/self/status, in bytes.
 double statusBytes(const std::string& key) {
@@ -73,7 +58,7 @@ fs::path packageWith(int megabytes) {
 std::unique_ptr<ProjectWindow> openWindow(const fs::path& path, benchmark::State& state) {
     QString failure;
     std::unique_ptr<ProjectWindow> window(
-        ProjectWindow::open(QString::fromStdString(path.string()), services(), failure));
+        ProjectWindow::open(QString::fromStdString(path.string()), BenchFixtures::shellServices(), failure));
     if (!window) {
         state.SkipWithError(failure.toStdString().c_str());
         return window;
