@@ -136,12 +136,12 @@ std::function<void()> readMesh(Editor& editor, const std::vector<uint8_t>& data,
                                const std::string& extension) {
     const std::string ext = lowered(extension);
     if (ext != "step" && ext != "stp") {
-        // Shared, so that the change stays copyable without copying the triangles.
-        auto mesh = std::make_shared<const TolvaCore::MeshImport>(
-            TolvaCore::MeshImport::make(baseName, TolvaCore::MeshFile::triangles(data, extension)));
-        return [&editor, mesh, baseName] {
+        // The record shares its triangles: the change and the project's copies never copy them.
+        TolvaCore::MeshImport mesh =
+            TolvaCore::MeshImport::make(baseName, TolvaCore::MeshFile::triangles(data, extension));
+        return [&editor, mesh = std::move(mesh), baseName] {
             editor.addImport([&](Project& p) {
-                const UUID feature = p.append(*mesh, baseName);
+                const UUID feature = p.append(mesh, baseName);
                 if (auto info = p.bodies.find(feature); info != p.bodies.end()) info->second.name = baseName;
                 return feature;
             });

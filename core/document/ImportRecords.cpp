@@ -32,7 +32,7 @@ std::vector<float> MeshImport::floats() const {
     return values;
 }
 
-Json toJSON(const MeshImport& r) { return {{"name", toJSON(r.name)}, {"triangles", toJSON(r.triangles)}}; }
+Json toJSON(const MeshImport& r) { return {{"name", toJSON(r.name)}, {"triangles", toJSON(r.triangles.get())}}; }
 
 MeshImport fromJSON(const Json& j, MeshImport*) {
     return {field<std::string>(j, "name"), field<std::vector<uint8_t>>(j, "triangles")};

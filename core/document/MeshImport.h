@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "core/foundation/Json.h"
+#include "core/foundation/SharedBytes.h"
 
 namespace TolvaCore {
 
 struct MeshImport {
     std::string name;
-    /// Nine little-endian 32-bit floats per triangle (x, y, z of three corners), packed.
-    std::vector<uint8_t> triangles;
+    /// Nine little-endian 32-bit floats per triangle (x, y, z of three corners), packed. Shared by
+    /// every copy of the project, whose edits would otherwise copy up to a million triangles.
+    SharedBytes triangles;
 
     /// Stores the floats' bytes in list order.
     static MeshImport make(std::string name, const std::vector<float>& floats);

@@ -28,6 +28,13 @@ std::optional<size_t> firstWhere(std::span<const Feature> features, Test test) {
     return std::nullopt;
 }
 
+// Whether the step builds as the one cached: a step's name is only shown, so that renaming it,
+// a keystroke at a time, builds nothing again.
+bool buildsAsCached(const Feature& step, const Feature& cached) {
+    return step.id == cached.id && step.suppressed == cached.suppressed && step.operation == cached.operation &&
+           step.anchors == cached.anchors;
+}
+
 size_t finishKey(const std::vector<FinishMesh::Item>& items) {
     size_t seed = items.size();
     for (const auto& item : items) hashCombine(seed, std::hash<FinishMesh::Item>{}(item));
@@ -49,7 +56,7 @@ RegenResult Regenerator::evaluate(const Project& project) {
     const std::span<const Feature> active = project.activeFeatures();
 
     size_t r = 0;
-    while (r < active.size() && r < cachedFeatures_.size() && active[r] == cachedFeatures_[r]) ++r;
+    while (r < active.size() && r < cachedFeatures_.size() && buildsAsCached(active[r], cachedFeatures_[r])) ++r;
     auto lowerTo = [&r](std::optional<size_t> position) {
         if (position) r = std::min(r, *position);
     };

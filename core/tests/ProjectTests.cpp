@@ -241,6 +241,31 @@ TEST(Project, LibraryInstances) {
     EXPECT_TRUE(p.libraryParts().empty());
 }
 
+TEST(Project, CopiesAndEditsShareAMeshImportsTriangles) {
+    // A mesh may hold a million triangles, and a project is copied on every edit.
+    Project p;
+    const UUID mesh = p.append(MeshImport::make("Scan", {0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    const auto triangles = [&](const Project& project) {
+        return project[mesh]->operation.get<MeshImport>().triangles.data();
+    };
+    const uint8_t* held = triangles(p);
+    const std::function<void(Project&)> edits[] = {
+        [](Project&) {},
+        [&](Project& copy) { copy.update(mesh, [](Feature& f) { f.name = "Renamed"; }); },
+        [&](Project& copy) { copy.bodies.at(mesh).name = "Ball"; },
+        [](Project& copy) { copy.append(Sketch{}); },
+    };
+    for (const auto& edit : edits) {
+        Project copy = p;
+        edit(copy);
+        EXPECT_EQ(triangles(copy), held);
+    }
+    // Read back from its file, the mesh is the same, held apart.
+    const Project read = decode<Project>(parseJSON(dumpJSON(toJSON(p))));
+    EXPECT_NE(triangles(read), held);
+    EXPECT_EQ(read, p);
+}
+
 TEST(Project, FitSettingsDefault) {
     Project p;
     EXPECT_EQ(p.fitSettings(), FitSettings{});

@@ -171,13 +171,13 @@ TEST(Records, MeshImportData) {
     MeshImport m{"m", std::vector<uint8_t>(40)};
     EXPECT_EQ(m.floats().size(), 10u);
     EXPECT_EQ(m.triangleCount(), 1u);
-    m.triangles.resize(38);
+    m.triangles = std::vector<uint8_t>(38);
     EXPECT_EQ(m.floats().size(), 9u);
     EXPECT_EQ(m.triangleCount(), 1u);
     MeshImport mesh = MeshImport::make("part", {1.5f, -2, 3e-7f, 0, 0, 0, 1, 1, 1});
     EXPECT_EQ(mesh.floats(), (std::vector<float>{1.5f, -2, 3e-7f, 0, 0, 0, 1, 1, 1}));
-    EXPECT_EQ(mesh.triangles[0], 0x00); // 1.5f = 0x3FC00000, little-endian
-    EXPECT_EQ(mesh.triangles[3], 0x3F);
+    EXPECT_EQ(mesh.triangles.get()[0], 0x00); // 1.5f = 0x3FC00000, little-endian
+    EXPECT_EQ(mesh.triangles.get()[3], 0x3F);
     EXPECT_EQ(decode<MeshImport>(parseJSON(dumpJSON(toJSON(mesh)))), mesh);
     Json bad = toJSON(mesh);
     bad["triangles"] = "not base64!";

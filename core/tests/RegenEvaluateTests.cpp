@@ -53,7 +53,13 @@ TEST(Regenerator, RebuildsOnlyFromTheFirstChangedStep) {
     ASSERT_EQ(again.bodies.size(), 5u);
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(again.bodies[i].mesh, first.bodies[i].mesh);
 
+    // A step's name is only shown: renamed, it builds nothing again.
     project.features[2].name = "Renamed";
+    const RegenResult renamed = regenerator.evaluate(project);
+    EXPECT_EQ(regenerator.lastApplied(), 0);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(renamed.bodies[i].mesh, first.bodies[i].mesh);
+
+    project.features[2].operation = box({5, 5, 6}, {20, 0});
     regenerator.evaluate(project);
     EXPECT_EQ(regenerator.lastApplied(), 3);
 
