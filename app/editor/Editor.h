@@ -428,6 +428,11 @@ private:
         bool stopped = false;
     };
     void applyRegeneration(RegenOutcome outcome);
+    /// Starts a run, or folds the request into the one after the run under way.
+    void runRegeneration();
+    /// Whether something the view draws besides the results may have changed since the last run
+    /// was applied: after every request but a project edit that only renamed steps or bodies.
+    bool drawnChanged_ = true;
     void rebuildLibraryPreviewIfOpen();
     void turnToSketchPlane(const UUID& sketch);
     /// How often the turn to a new sketch, an export and a save look whether the regeneration is over.

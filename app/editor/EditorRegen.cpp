@@ -74,6 +74,16 @@ bool pickExists(const Pick& pick, const TolvaCore::RegenResult& r, EntityIds& en
         pick.value);
 }
 
+// Whether two projects differ at most in the names of steps and bodies, which the view does not
+// draw. The copies share their meshes' and attachments' bytes.
+bool differOnlyInNames(Project a, Project b) {
+    for (Project* p : {&a, &b}) {
+        for (Feature& step : p->features) step.name.clear();
+        for (auto& [id, body] : p->bodies) body.name.clear();
+    }
+    return a == b;
+}
+
 } // namespace
 
 MergeKey Editor::newMergeKey() {
@@ -87,10 +97,11 @@ void Editor::updateProject(const std::function<void(Project&)>& edit, MergeKey m
     if (copy == project.get()) return;
     // A script run under way was started on the project before this edit.
     stopScriptRun();
+    if (!differOnlyInNames(copy, project)) drawnChanged_ = true;
     project = std::move(copy);
     if (onChange) onChange(project, merge);
     rebuildLibraryPreviewIfOpen();
-    regenerate();
+    runRegeneration();
 }
 
 void Editor::setProject(Project replacement) {
@@ -145,11 +156,12 @@ void Editor::setRollback(const std::optional<UUID>& after) {
 void Editor::documentChanged(const Project& changed) {
     if (changed == project.get()) return;
     stopScriptRun();
+    if (!differOnlyInNames(changed, project)) drawnChanged_ = true;
     project = changed;
     if (const auto sketch = mode->sketchID(); sketch && !changed[*sketch]) mode = EditorMode::model();
     if (const auto feature = selectedFeature.get(); feature && !changed[*feature]) selectedFeature = std::nullopt;
     rebuildLibraryPreviewIfOpen();
-    regenerate();
+    runRegeneration();
 }
 
 void Editor::rebuildLibraryPreviewIfOpen() {
@@ -157,6 +169,11 @@ void Editor::rebuildLibraryPreviewIfOpen() {
 }
 
 void Editor::regenerate() {
+    drawnChanged_ = true;
+    runRegeneration();
+}
+
+void Editor::runRegeneration() {
     if (regenRunning_) {
         pendingRegen_ = true;
         // A newer value stops the run under way at its next check: its results would only be
@@ -218,29 +235,36 @@ void Editor::applyRegeneration(RegenOutcome outcome) {
         // Nothing changed; the results shown must still catch up with the project.
         regenRunning_ = pendingRegen_ = false;
         regenBase_ = regenShown_ = nullptr;
-        regenerate();
+        runRegeneration();
         return;
     }
+    bool resultChanged = false;
     if (outcome.failure) {
         // The last results stay; the run still ends so that later runs and a deferred OK go on.
         message = "The model could not be rebuilt: " + *outcome.failure;
     } else {
         baseResult = std::move(outcome.base);
+        resultChanged = !(outcome.shown == result.get());
         result = std::move(outcome.shown);
     }
     // Views told of the new results may ask for another run: until here that run waits for this
     // one, so `regenerating` never falls while a run is under way.
     EntityIds entities(project);
     const std::optional<UUID> sketch = mode->sketchID();
+    const size_t picked = selection->size();
     selection.modify(
         [&](Selection& s) { s.filter([&](const Pick& pick) { return pickExists(pick, result, entities, sketch); }); });
-    bumpSceneRevision();
+    // The view draws the results, the project and the selection. A run that changed none of what
+    // it draws, as after a rename, asks for no frame: with a big mesh, a frame of the software
+    // renderer would hold the window for each keystroke.
+    if (resultChanged || drawnChanged_ || selection->size() != picked) bumpSceneRevision();
+    drawnChanged_ = false;
     startPrintCheck();
     regenRunning_ = false;
     regenBase_ = regenShown_ = nullptr;
     if (pendingRegen_) {
         pendingRegen_ = false;
-        regenerate();
+        runRegeneration();
         return;
     }
     regenerating = false;

@@ -348,6 +348,59 @@ TEST(EditorRegen, BodyNamesAndVisibility) {
     EXPECT_TRUE(editor->status(sample.extrude).is<TolvaCore::FeatureStatus::Ok>());
 }
 
+// A run asks the view for a frame only when something drawn changed: a rename, of a step or a
+// body, made or undone, builds the same bodies and announces neither results nor a frame, which
+// with a big mesh would cost the software renderer a redraw per keystroke.
+TEST(EditorRegen, ARunAsksForAFrameOnlyWhenSomethingDrawnChanged) {
+    using Edit = std::function<void(Project&, const ExtrudedRectangle&)>;
+    struct Case {
+        std::string_view name;
+        Edit edit;
+        bool throughDocument; // as an undo brings it
+        int results, frames;
+    };
+    const Edit stepRenamed = [](Project& p, const ExtrudedRectangle& s) {
+        p.update(s.extrude, [](Feature& f) { f.name = "Plate"; });
+    };
+    const Edit bodyRenamed = [](Project& p, const ExtrudedRectangle& s) { p.bodies.at(s.extrude).name = "Lid"; };
+    const Edit recoloured = [](Project& p, const ExtrudedRectangle& s) { p.bodies.at(s.extrude).color = {1, 0, 0}; };
+    const Edit hidden = [](Project& p, const ExtrudedRectangle& s) { p.bodies.at(s.extrude).hidden = true; };
+    const Edit taller = [](Project& p, const ExtrudedRectangle& s) {
+        p.update(s.extrude, [](Feature& f) { f.operation.get<TolvaCore::Extrude>().distance = 20; });
+    };
+    const Case cases[] = {
+        {"step renamed", stepRenamed, false, 0, 0},
+        {"step renamed by undo", stepRenamed, true, 0, 0},
+        {"body renamed", bodyRenamed, false, 0, 0},
+        {"recoloured", recoloured, false, 0, 1},
+        {"hidden", hidden, false, 0, 1},
+        {"taller", taller, false, 1, 1},
+        {"taller by undo", taller, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const auto sample = ExtrudedRectangle::make();
+        auto editor = h.make(sample.project);
+        editor->regenerate();
+        h.finishRegeneration();
+        const int* results = countAnnouncements(editor->result);
+        const int* frames = countAnnouncements(editor->sceneRevision);
+        if (c.throughDocument) {
+            Project changed = sample.project;
+            c.edit(changed, sample);
+            editor->documentChanged(changed);
+        } else {
+            editor->updateProject([&](Project& p) { c.edit(p, sample); });
+        }
+        EXPECT_EQ(h.regen.waiting(), 1u); // statuses are still brought up to date
+        h.finishRegeneration();
+        EXPECT_FALSE(editor->regenerating.get());
+        EXPECT_EQ(*results, c.results);
+        EXPECT_EQ(*frames, c.frames);
+    }
+}
+
 TEST(EditorRegen, ABackendFailureStillEndsTheRun) {
     Harness h;
     h.commands.ready = true;

@@ -20,7 +20,7 @@ Feature sketchStep() {
             std::nullopt};
 }
 
-TEST(EditorState, EqualWritesAnnounceNothingButResultsAlways) {
+TEST(EditorState, EqualWritesAnnounceNothingButCommandsAndDragsAlways) {
     Harness h;
     auto editor = h.make();
     int* selection = countAnnouncements(editor->selection);
@@ -38,8 +38,7 @@ TEST(EditorState, EqualWritesAnnounceNothingButResultsAlways) {
     editor->result = TolvaCore::RegenResult{};
     editor->command = std::nullopt;
     editor->dragStart = std::nullopt;
-    EXPECT_EQ(*selection + *hover + *mode + *camera, 0);
-    EXPECT_EQ(*result, 1);
+    EXPECT_EQ(*selection + *hover + *mode + *camera + *result, 0);
     EXPECT_EQ(*command, 1);
     EXPECT_EQ(*drag, 1);
 
@@ -50,6 +49,11 @@ TEST(EditorState, EqualWritesAnnounceNothingButResultsAlways) {
     EXPECT_EQ(*camera, 1);
     editor->selection.modify([](Selection& s) { s.insert(Pick::originPlane(StandardPlane::xz)); });
     EXPECT_EQ(*selection, 1);
+    TolvaCore::RegenResult built;
+    built.status[UUID::random()] = TolvaCore::FeatureStatus::ok();
+    editor->result = built;
+    editor->result = built;
+    EXPECT_EQ(*result, 1);
 }
 
 TEST(EditorState, PrintSettingsAreWrittenOnEveryCall) {

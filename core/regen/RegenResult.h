@@ -72,6 +72,9 @@ public:
     /// Three plane points per triangle.
     const std::vector<TolvaKernel::Vec2>& triangles() const { return *triangles_; }
 
+    /// The same region: its face, mesh and triangles shared, so compared by identity.
+    friend bool operator==(const SketchRegion&, const SketchRegion&) = default;
+
 private:
     TolvaKernel::ShapeRef face_;
     std::shared_ptr<const TolvaKernel::Mesh> mesh_;
@@ -88,6 +91,8 @@ struct BodyResult {
     std::shared_ptr<const TolvaKernel::Mesh> mesh;
     /// 0 without finishes, else an odd hash of the finish items that changes with them.
     size_t finishKey = 0;
+    /// The same shape and mesh, compared by identity, not by their triangles.
+    friend bool operator==(const BodyResult&, const BodyResult&) = default;
 };
 
 struct RegenResult {
@@ -112,6 +117,8 @@ struct RegenResult {
 
     /// The first body with this id, or null.
     const BodyResult* body(const UUID& id) const;
+    /// Field by field, shapes and meshes by identity: as cheap as the records are small.
+    friend bool operator==(const RegenResult&, const RegenResult&) = default;
 };
 
 } // namespace TolvaCore
